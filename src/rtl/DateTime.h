@@ -1,0 +1,94 @@
+// Dates and times as the engine counts them: TDateTime is a double of days since
+// 1899-12-30 00:00, the time of day being the fraction. Also the format settings,
+// FormatDateTime with its format language, the date and time readers, and the date
+// arithmetic the predefined tags use.
+//
+//   TFormatSettings fs = TFormatSettings::Create();   // the user's locale
+//   FormatDateTime(u"yyyy-mm-dd hh:nn:ss", Now(), fs);
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "rtl/Strings.h"
+
+namespace rtl {
+
+using TDateTime = double;
+
+struct TFormatSettings {
+  char16_t DateSeparator = u'/';
+  char16_t TimeSeparator = u':';
+  char16_t DecimalSeparator = u'.';
+  char16_t ThousandSeparator = u',';
+  String ShortDateFormat = u"yyyy/mm/dd";
+  String LongDateFormat = u"dddd, mmmm d, yyyy";
+  String ShortTimeFormat = u"hh:nn";
+  String LongTimeFormat = u"hh:nn:ss";
+  String TimeAMString = u"AM";
+  String TimePMString = u"PM";
+  std::array<String, 12> ShortMonthNames;  // [0] = January
+  std::array<String, 12> LongMonthNames;
+  std::array<String, 7> ShortDayNames;  // [0] = Sunday
+  std::array<String, 7> LongDayNames;
+  // Two-digit years are placed within this many years after (now - 100 + window);
+  // 50 means a two-digit year lands within 50 years of the current year.
+  int TwoDigitYearCenturyWindow = 50;
+
+  // Settings of the current user's locale (LC_TIME and LC_NUMERIC of the environment):
+  // month and day names, AM/PM texts, separators.
+  static TFormatSettings Create();
+  // English names, ISO-like formats; independent of the environment.
+  static TFormatSettings Invariant();
+};
+
+// The process-wide default settings (the user's locale, read once).
+const TFormatSettings& DefaultFormatSettings();
+
+// --- Encoding and decoding -------------------------------------------------------
+bool TryEncodeDate(int year, int month, int day, TDateTime& result);
+bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& result);
+TDateTime EncodeDate(int year, int month, int day);  // raises EConvertError when invalid
+TDateTime EncodeTime(int hour, int minute, int second, int msec);
+void DecodeDate(TDateTime value, int& year, int& month, int& day);
+void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& msec);
+// 1 = Sunday ... 7 = Saturday.
+int DayOfWeek(TDateTime value);
+bool IsLeapYear(int year);
+int DaysInMonth(int year, int month);
+
+// The current local date and time, with milliseconds.
+TDateTime Now();
+TDateTime Date();
+
+// --- Arithmetic (milliseconds are exact, as whole-millisecond counts) ---------------
+// The absolute difference in milliseconds, divided by 86,400,000 / 1000, truncated.
+int64_t DaysBetween(TDateTime a, TDateTime b);
+int64_t SecondsBetween(TDateTime a, TDateTime b);
+int64_t MilliSecondsBetween(TDateTime a, TDateTime b);
+TDateTime IncDay(TDateTime value, int64_t days);
+TDateTime IncHour(TDateTime value, int64_t hours);
+TDateTime IncSecond(TDateTime value, int64_t seconds);
+TDateTime IncMilliSecond(TDateTime value, int64_t msecs);
+
+// --- Formatting ------------------------------------------------------------------
+// Format language: c, d, dd, ddd, dddd, ddddd, dddddd, m, mm, mmm, mmmm (m right after
+// h or hh means minutes), yy, yyyy, h, hh, n, nn, s, ss, z, zzz, t, tt, am/pm, a/p,
+// ampm, `/` and `:` as the settings' separators, '...' and "..." literals; any other
+// character is copied. Codes are case-insensitive.
+String FormatDateTime(StringView format, TDateTime value, const TFormatSettings& settings);
+String FormatDateTime(StringView format, TDateTime value);  // default settings
+
+// --- Reading ---------------------------------------------------------------------
+// Dates: year, month and day in that order, separated by the settings' date separator
+// (two-digit years by TwoDigitYearCenturyWindow). Times: h:n[:s[.z]] with the settings'
+// time separator, optionally followed by am/pm (or the settings' AM/PM texts).
+// Date-times: a date, blanks and a time; or a date alone; or a time alone.
+bool TryStrToDate(StringView s, TDateTime& value, const TFormatSettings& settings);
+bool TryStrToTime(StringView s, TDateTime& value, const TFormatSettings& settings);
+bool TryStrToDateTime(StringView s, TDateTime& value, const TFormatSettings& settings);
+TDateTime StrToDateDef(StringView s, TDateTime def, const TFormatSettings& settings);
+TDateTime StrToTimeDef(StringView s, TDateTime def, const TFormatSettings& settings);
+TDateTime StrToDateTimeDef(StringView s, TDateTime def, const TFormatSettings& settings);
+
+}  // namespace rtl

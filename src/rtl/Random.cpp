@@ -1,0 +1,33 @@
+#include "rtl/Random.h"
+
+#include <chrono>
+
+namespace rtl {
+
+namespace detail {
+// Seeded at start so that a draw before the first Randomize is still random-looking.
+RandomState gRandom = {{0x9E3779B97F4A7C15ull, 0xBF58476D1CE4E5B9ull, 0x94D049BB133111EBull,
+                        0x2545F4914F6CDD1Dull}};
+}  // namespace detail
+
+namespace {
+uint64_t SplitMix64(uint64_t& x) {
+  uint64_t z = (x += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+}  // namespace
+
+void RandSeed(uint64_t seed) {
+  // SplitMix64 spreads any seed (0 included) over the full state, as the generator's
+  // authors recommend.
+  for (auto& word : detail::gRandom.s) word = SplitMix64(seed);
+}
+
+void Randomize() {
+  const auto now = std::chrono::high_resolution_clock::now().time_since_epoch().count();
+  RandSeed(static_cast<uint64_t>(now));
+}
+
+}  // namespace rtl

@@ -1,0 +1,73 @@
+// The process-wide random source. One generator (xoshiro256**) serves the whole
+// program; a generation run re-seeds it from the clock with Randomize, and a fixed
+// seed (RandSeed) makes a run repeat exactly. Random(n) is uniform and unbiased.
+//
+// Not thread-safe by design: during a run only the worker thread draws from it.
+#pragma once
+
+#include <cstdint>
+
+namespace rtl {
+
+namespace detail {
+struct RandomState {
+  uint64_t s[4];
+};
+extern RandomState gRandom;
+
+inline uint64_t Rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+
+inline uint64_t NextRandom64() {
+  uint64_t* s = gRandom.s;
+  const uint64_t result = Rotl(s[1] * 5, 7) * 9;
+  const uint64_t t = s[1] << 17;
+  s[2] ^= s[0];
+  s[3] ^= s[1];
+  s[1] ^= s[2];
+  s[0] ^= s[3];
+  s[2] ^= t;
+  s[3] = Rotl(s[3], 45);
+  return result;
+}
+}  // namespace detail
+
+// Seeds the generator with a fixed number: the same seed gives the same draws.
+void RandSeed(uint64_t seed);
+// Seeds the generator from the clock.
+void Randomize();
+
+// A uniform integer in 0..n-1; 0 when n is 0 (the empty range).
+inline uint32_t Random(uint32_t n) {
+  // Lemire's multiply-and-reject: unbiased, one multiplication in the common case.
+  uint64_t m = static_cast<uint64_t>(static_cast<uint32_t>(detail::NextRandom64() >> 32)) * n;
+  uint32_t low = static_cast<uint32_t>(m);
+  if (low < n) {
+    const uint32_t threshold = static_cast<uint32_t>(-n) % n;
+    while (low < threshold) {
+      m = static_cast<uint64_t>(static_cast<uint32_t>(detail::NextRandom64() >> 32)) * n;
+      low = static_cast<uint32_t>(m);
+    }
+  }
+  return static_cast<uint32_t>(m >> 32);
+}
+
+// A uniform integer in 0..n-1 for 64-bit ranges; 0 when n is 0.
+inline uint64_t Random64(uint64_t n) {
+  if (n == 0) return 0;
+  __uint128_t m = static_cast<__uint128_t>(detail::NextRandom64()) * n;
+  uint64_t low = static_cast<uint64_t>(m);
+  if (low < n) {
+    const uint64_t threshold = (0 - n) % n;
+    while (low < threshold) {
+      m = static_cast<__uint128_t>(detail::NextRandom64()) * n;
+      low = static_cast<uint64_t>(m);
+    }
+  }
+  return static_cast<uint64_t>(m >> 64);
+}
+
+// Random(n) for a signed count as the Parts use it: 0 when n is 0 or negative.
+inline int32_t RandomInt(int32_t n) { return n <= 0 ? 0 : static_cast<int32_t>(Random(static_cast<uint32_t>(n))); }
+inline int64_t RandomInt64(int64_t n) { return n <= 0 ? 0 : static_cast<int64_t>(Random64(static_cast<uint64_t>(n))); }
+
+}  // namespace rtl

@@ -1,0 +1,262 @@
+#include "rtl/StringList.h"
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+
+#include "rtl/SysUtils.h"
+
+namespace rtl {
+
+TStringList::TStringList(const TStringList& other) { Assign(other); }
+
+TStringList& TStringList::operator=(const TStringList& other) {
+  if (this != &other) Assign(other);
+  return *this;
+}
+
+TStringList::~TStringList() = default;
+
+void TStringList::CheckIndex(int index) const {
+  if (index < 0 || index >= Count()) {
+    throw EListError(Format(u"List index out of bounds (%d)", {index}));
+  }
+}
+
+const String& TStringList::Get(int index) const {
+  CheckIndex(index);
+  return FItems[static_cast<size_t>(index)].text;
+}
+
+void TStringList::Put(int index, const String& s) {
+  CheckIndex(index);
+  FItems[static_cast<size_t>(index)].text = s;
+  NotifyChanged();
+}
+
+TObject* TStringList::GetObject(int index) const {
+  CheckIndex(index);
+  return FItems[static_cast<size_t>(index)].object;
+}
+
+void TStringList::PutObject(int index, TObject* object) {
+  CheckIndex(index);
+  FItems[static_cast<size_t>(index)].object = object;
+  NotifyChanged();
+}
+
+int TStringList::AddObject(const String& s, TObject* object) {
+  const int index = Count();
+  InsertLine(index, s, object);
+  return index;
+}
+
+void TStringList::InsertObject(int index, const String& s, TObject* object) {
+  if (index < 0 || index > Count()) {
+    throw EListError(Format(u"List index out of bounds (%d)", {index}));
+  }
+  InsertLine(index, s, object);
+}
+
+void TStringList::InsertLine(int index, const String& s, TObject* object) {
+  FItems.insert(FItems.begin() + index, Item{s, object});
+  NotifyChanged();
+}
+
+void TStringList::AddStrings(const TStringList& other) {
+  BeginUpdate();
+  for (int i = 0; i < other.Count(); ++i) AddObject(other.Get(i), other.GetObject(i));
+  EndUpdate();
+}
+
+void TStringList::Delete(int index) {
+  CheckIndex(index);
+  FItems.erase(FItems.begin() + index);
+  NotifyChanged();
+}
+
+void TStringList::Clear() {
+  if (FItems.empty()) return;
+  FItems.clear();
+  NotifyChanged();
+}
+
+void TStringList::Assign(const TStringList& other) {
+  if (this == &other) return;
+  BeginUpdate();
+  Clear();
+  FCaseSensitive = other.FCaseSensitive;
+  FNameValueSeparator = other.FNameValueSeparator;
+  AddStrings(other);
+  EndUpdate();
+}
+
+bool TStringList::SameKey(StringView a, StringView b) const {
+  if (FCaseSensitive) return a == b;
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i] && UnicodeUpper(a[i]) != UnicodeUpper(b[i])) return false;
+  }
+  return true;
+}
+
+int TStringList::IndexOf(const String& s) const {
+  for (int i = 0; i < Count(); ++i) {
+    if (SameKey(FItems[static_cast<size_t>(i)].text, s)) return i;
+  }
+  return -1;
+}
+
+int TStringList::IndexOfName(const String& name) const {
+  for (int i = 0; i < Count(); ++i) {
+    const String& line = FItems[static_cast<size_t>(i)].text;
+    const size_t sep = line.find(FNameValueSeparator);
+    if (sep != String::npos && SameKey(StringView(line).substr(0, sep), name)) return i;
+  }
+  return -1;
+}
+
+String TStringList::Names(int index) const {
+  const String& line = Get(index);
+  const size_t sep = line.find(FNameValueSeparator);
+  return sep == String::npos ? String() : line.substr(0, sep);
+}
+
+String TStringList::ValueFromIndex(int index) const {
+  const String& line = Get(index);
+  const size_t sep = line.find(FNameValueSeparator);
+  return sep == String::npos ? String() : line.substr(sep + 1);
+}
+
+void TStringList::SetValueFromIndex(int index, const String& value) {
+  String line = Names(index);
+  line.push_back(FNameValueSeparator);
+  line += value;
+  Put(index, line);
+}
+
+String TStringList::Values(const String& name) const {
+  const int i = IndexOfName(name);
+  return i < 0 ? String() : ValueFromIndex(i);
+}
+
+void TStringList::SetValues(const String& name, const String& value) {
+  const int i = IndexOfName(name);
+  if (value.empty()) {
+    if (i >= 0) Delete(i);
+    return;
+  }
+  String line = name;
+  line.push_back(FNameValueSeparator);
+  line += value;
+  if (i < 0) {
+    Add(line);
+  } else {
+    Put(i, line);
+  }
+}
+
+String TStringList::Text() const {
+  String out;
+  size_t total = 0;
+  for (const auto& item : FItems) total += item.text.size() + 2;
+  out.reserve(total);
+  for (const auto& item : FItems) {
+    out += item.text;
+    out += u"\r\n";
+  }
+  return out;
+}
+
+void TStringList::SetText(StringView text) {
+  BeginUpdate();
+  Clear();
+  size_t start = 0;
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n) {
+    const char16_t c = text[i];
+    if (c == u'\r' || c == u'\n') {
+      Add(String(text.substr(start, i - start)));
+      if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
+      ++i;
+      start = i;
+    } else {
+      ++i;
+    }
+  }
+  if (start < n) Add(String(text.substr(start)));
+  EndUpdate();
+}
+
+String TStringList::DecodeText(std::string_view bytes) {
+  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+    return Utf8ToString(bytes.substr(3));
+  }
+  if (bytes.size() >= 2 && bytes.substr(0, 2) == "\xFF\xFE") {
+    return Utf16BytesToString(bytes.substr(2), false);
+  }
+  if (bytes.size() >= 2 && bytes.substr(0, 2) == "\xFE\xFF") {
+    return Utf16BytesToString(bytes.substr(2), true);
+  }
+  return IsValidUtf8(bytes) ? Utf8ToString(bytes) : Win1252ToString(bytes);
+}
+
+void TStringList::LoadFromFile(const String& fileName) {
+  const std::string path = StringToUtf8(fileName);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    throw EFileError(u"Cannot open file \"" + fileName + u"\". " + SystemErrorText(errno));
+  }
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    throw EFileError(u"Cannot read file \"" + fileName + u"\". " + SystemErrorText(errno));
+  }
+  SetText(DecodeText(bytes));
+}
+
+void TStringList::SaveToFile(const String& fileName) const {
+  const std::string path = StringToUtf8(fileName);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    throw EFileError(u"Cannot create file \"" + fileName + u"\". " + SystemErrorText(errno));
+  }
+  const std::string bytes = StringToUtf8(Text());
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) {
+    throw EFileError(u"Cannot write file \"" + fileName + u"\". " + SystemErrorText(errno));
+  }
+}
+
+void TStringList::SetCaseSensitive(bool value) {
+  if (FCaseSensitive == value) return;
+  FCaseSensitive = value;
+  NotifyChanged();
+}
+
+void TStringList::SetNameValueSeparator(char16_t value) {
+  if (FNameValueSeparator == value) return;
+  FNameValueSeparator = value;
+  NotifyChanged();
+}
+
+void TStringList::BeginUpdate() { ++FUpdateCount; }
+
+void TStringList::EndUpdate() {
+  if (FUpdateCount == 0) return;
+  if (--FUpdateCount == 0 && FChangedInUpdate) {
+    FChangedInUpdate = false;
+    if (OnChange) OnChange(*this);
+  }
+}
+
+void TStringList::NotifyChanged() {
+  if (FUpdateCount > 0) {
+    FChangedInUpdate = true;
+    return;
+  }
+  if (OnChange) OnChange(*this);
+}
+
+}  // namespace rtl

@@ -1,0 +1,110 @@
+// TStringList: an ordered list of strings, each with an optional object, with the
+// name=value helpers, text and file round trips, and the overridable steps a derived
+// list needs to keep indexes of its own (InsertLine, Put, PutObject, Delete, Clear,
+// IndexOf, IndexOfName, NotifyChanged).
+//
+//   TStringList list;
+//   list.Add(u"Rows=100");
+//   list.Values(u"rows");                 // "100": names ignore case
+//   list.SaveToFile(u"/tmp/x.ini");        // UTF-8, CR LF after every line
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "rtl/Strings.h"
+
+namespace rtl {
+
+// Root of the objects a list line can carry. The base list never owns them.
+class TObject {
+ public:
+  virtual ~TObject() = default;
+};
+
+class TStringList {
+ public:
+  using TNotifyEvent = std::function<void(TStringList& sender)>;
+
+  TStringList() = default;
+  TStringList(const TStringList& other);
+  TStringList& operator=(const TStringList& other);
+  virtual ~TStringList();
+
+  int Count() const { return static_cast<int>(FItems.size()); }
+  // The line at `index`; raises EListError "List index out of bounds (%d)" outside 0..Count-1.
+  const String& Get(int index) const;
+  const String& operator[](int index) const { return Get(index); }
+  virtual void Put(int index, const String& s);
+  TObject* GetObject(int index) const;
+  virtual void PutObject(int index, TObject* object);
+
+  int Add(const String& s) { return AddObject(s, nullptr); }
+  int AddObject(const String& s, TObject* object);
+  void Insert(int index, const String& s) { InsertObject(index, s, nullptr); }
+  void InsertObject(int index, const String& s, TObject* object);
+  void AddStrings(const TStringList& other);
+  virtual void Delete(int index);
+  virtual void Clear();
+  void Assign(const TStringList& other);
+
+  virtual int IndexOf(const String& s) const;
+  // First line whose name equals `name` (compared by the list's case rule), or -1.
+  virtual int IndexOfName(const String& name) const;
+
+  // name=value lines: the name is the text before the first separator; a line with no
+  // separator has none (empty).
+  String Names(int index) const;
+  String ValueFromIndex(int index) const;
+  void SetValueFromIndex(int index, const String& value);
+  String Values(const String& name) const;
+  // Replaces or appends name=value; an empty value deletes the line.
+  void SetValues(const String& name, const String& value);
+
+  // Every line followed by CR LF.
+  String Text() const;
+  // Splits at CR LF, LF or CR; a final line break adds no empty line.
+  void SetText(StringView text);
+
+  // Reads a file: byte-order mark for UTF-8 and UTF-16 LE/BE, else UTF-8 when valid,
+  // else Windows-1252. Raises EFileError naming the file when it cannot be read.
+  void LoadFromFile(const String& fileName);
+  // Decodes file bytes by the same rules (exposed for readers of in-memory data).
+  static String DecodeText(std::string_view bytes);
+  // Writes UTF-8 without a mark, CR LF after every line. Raises EFileError on failure.
+  void SaveToFile(const String& fileName) const;
+
+  bool CaseSensitive() const { return FCaseSensitive; }
+  void SetCaseSensitive(bool value);
+  char16_t NameValueSeparator() const { return FNameValueSeparator; }
+  void SetNameValueSeparator(char16_t value);
+
+  // Update blocks hold back the change event until the outermost EndUpdate.
+  void BeginUpdate();
+  void EndUpdate();
+  int UpdateCount() const { return FUpdateCount; }
+
+  TNotifyEvent OnChange;
+
+ protected:
+  // Every insertion passes through here (Add, Insert, loading, SetText).
+  virtual void InsertLine(int index, const String& s, TObject* object);
+  // Called at the end of every modification; fires OnChange outside update blocks.
+  virtual void NotifyChanged();
+  // Compares two names or lines by the list's case rule.
+  bool SameKey(StringView a, StringView b) const;
+  void CheckIndex(int index) const;
+
+ private:
+  struct Item {
+    String text;
+    TObject* object = nullptr;
+  };
+  std::vector<Item> FItems;
+  bool FCaseSensitive = false;
+  char16_t FNameValueSeparator = u'=';
+  int FUpdateCount = 0;
+  bool FChangedInUpdate = false;
+};
+
+}  // namespace rtl

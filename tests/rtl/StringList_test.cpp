@@ -1,0 +1,136 @@
+#include "rtl/StringList.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "rtl/SysUtils.h"
+
+using namespace rtl;
+
+namespace {
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string TempPath(const char* name) {
+  return std::string(::testing::TempDir()) + name;
+}
+
+}  // namespace
+
+TEST(StringList, NameValueLinesIgnoreCaseAndEmptyNames) {
+  TStringList list;
+  list.Add(u"Rows=5");
+  list.Add(u"NoSeparator");
+  list.Add(u"=orphan");
+  list.Add(u"a=b=c");
+  EXPECT_EQ(list.IndexOfName(u"rows"), 0);
+  EXPECT_EQ(list.Values(u"ROWS"), u"5");
+  EXPECT_EQ(list.IndexOfName(u"NoSeparator"), -1);
+  EXPECT_EQ(list.Names(1), u"");
+  EXPECT_EQ(list.Names(2), u"");
+  EXPECT_EQ(list.ValueFromIndex(2), u"orphan");
+  EXPECT_EQ(list.Names(3), u"a");
+  EXPECT_EQ(list.ValueFromIndex(3), u"b=c");
+
+  list.SetValues(u"rows", u"7");
+  EXPECT_EQ(list.Get(0), u"rows=7");
+  list.SetValues(u"New", u"1");
+  EXPECT_EQ(list.Get(list.Count() - 1), u"New=1");
+  list.SetValues(u"new", u"");
+  EXPECT_EQ(list.IndexOfName(u"New"), -1);
+}
+
+TEST(StringList, IndexErrorsCarryTheIndex) {
+  TStringList list;
+  list.Add(u"x");
+  try {
+    list.Get(1);
+    FAIL() << "no error";
+  } catch (const EListError& e) {
+    EXPECT_EQ(e.Message(), u"List index out of bounds (1)");
+  }
+  EXPECT_THROW(list.Delete(-1), EListError);
+}
+
+TEST(StringList, TextSplitsAtEveryLineBreakKind) {
+  TStringList list;
+  list.SetText(u"a\r\nb\nc\rd\r\n");
+  ASSERT_EQ(list.Count(), 4);
+  EXPECT_EQ(list.Get(3), u"d");
+  EXPECT_EQ(list.Text(), u"a\r\nb\r\nc\r\nd\r\n");
+  list.SetText(u"\n\n");
+  EXPECT_EQ(list.Count(), 2);  // empty lines are lines
+}
+
+TEST(StringList, ChangeEventsAreHeldBackInUpdateBlocks) {
+  TStringList list;
+  int changes = 0;
+  list.OnChange = [&](TStringList&) { ++changes; };
+  list.Add(u"a");
+  EXPECT_EQ(changes, 1);
+  list.BeginUpdate();
+  list.Add(u"b");
+  list.Add(u"c");
+  EXPECT_EQ(changes, 1);
+  list.EndUpdate();
+  EXPECT_EQ(changes, 2);
+  list.Clear();
+  list.Clear();  // an empty list makes no notification
+  EXPECT_EQ(changes, 3);
+}
+
+struct LoadCase {
+  const char* name;
+  std::string bytes;
+};
+
+TEST(StringList, LoadFromFileDetectsTheEncoding) {
+  const std::vector<LoadCase> cases = {
+      {"utf8 bom", "\xEF\xBB\xBFK\xC3\xB6ln\r\nx"},
+      {"utf8 plain", "K\xC3\xB6ln\nx\n"},
+      {"utf16le bom", std::string("\xFF\xFEK\0\xF6\0l\0n\0\r\0\n\0x\0", 16)},
+      {"utf16be bom", std::string("\xFE\xFF\0K\0\xF6\0l\0n\0\r\0x", 14)},
+      {"windows-1252", "K\xF6ln\rx"},
+  };
+  const std::string path = TempPath("load_case.txt");
+  for (const auto& c : cases) {
+    WriteBytes(path, c.bytes);
+    TStringList list;
+    list.LoadFromFile(Utf8ToString(path));
+    ASSERT_EQ(list.Count(), 2) << c.name;
+    EXPECT_EQ(list.Get(0), u"K\u00F6ln") << c.name;
+    EXPECT_EQ(list.Get(1), u"x") << c.name;
+  }
+  std::remove(path.c_str());
+}
+
+TEST(StringList, SaveToFileWritesUtf8WithCrLfAfterEveryLine) {
+  const std::string path = TempPath("save.txt");
+  TStringList list;
+  list.Add(u"\u20AC1");
+  list.Add(u"");
+  list.SaveToFile(Utf8ToString(path));
+  EXPECT_EQ(ReadBytes(path), "\xE2\x82\xAC" "1\r\n\r\n");
+  std::remove(path.c_str());
+}
+
+TEST(StringList, MissingFileRaisesAnErrorNamingIt) {
+  TStringList list;
+  try {
+    list.LoadFromFile(u"/nonexistent/dir/rot.txt");
+    FAIL() << "no error";
+  } catch (const EFileError& e) {
+    EXPECT_NE(e.Message().find(u"/nonexistent/dir/rot.txt"), String::npos);
+  }
+}
