@@ -1,0 +1,674 @@
+#include "rtl/DateTime.h"
+
+#include <langinfo.h>
+#include <locale.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <string_view>
+
+#include "rtl/SysUtils.h"
+
+namespace rtl {
+
+namespace {
+
+constexpr int64_t kMSecsPerDay = 86400000;
+// 1970-01-01 counted from 1899-12-30.
+constexpr int64_t kUnixEpochDay = 25569;
+// Days outside 0001-01-01 .. 9999-12-31 (with some room) are clamped before they
+// are turned into millisecond counts, so no value can overflow 64 bits.
+constexpr double kMaxDayMagnitude = 4.0e6;
+
+int64_t FloorDiv(int64_t a, int64_t b) {
+  int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return q;
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date (valid for any year).
+int64_t DaysFromCivil(int64_t y, int m, int d) {
+  y -= m <= 2;
+  const int64_t era = FloorDiv(y, 400);
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(int64_t z, int& year, int& month, int& day) {
+  z += 719468;
+  const int64_t era = FloorDiv(z, 146097);
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t y = yoe + era * 400;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  year = static_cast<int>(y + (month <= 2));
+}
+
+// A TDateTime as a point on a linear millisecond scale. The integer part is the
+// day and the magnitude of the fraction the time of day, also before 1899-12-30
+// (-1.25 is 1899-12-29 06:00), so the scale is day * 86,400,000 + time of day.
+int64_t ToMSecs(TDateTime value) {
+  if (!std::isfinite(value)) value = 0;
+  value = std::clamp(value, -kMaxDayMagnitude, kMaxDayMagnitude);
+  const double day = std::trunc(value);
+  const double frac = std::fabs(value - day);
+  return static_cast<int64_t>(day) * kMSecsPerDay + std::llround(frac * kMSecsPerDay);
+}
+
+TDateTime FromMSecs(int64_t msecs) {
+  const int64_t day = FloorDiv(msecs, kMSecsPerDay);
+  const double time = static_cast<double>(msecs - day * kMSecsPerDay) / kMSecsPerDay;
+  return day >= 0 ? static_cast<double>(day) + time : static_cast<double>(day) - time;
+}
+
+// The calendar parts of a value, after rounding to whole milliseconds.
+struct TParts {
+  int Year, Month, Day, Hour, Minute, Second, MSec, DayOfWeek;
+};
+
+TParts Split(TDateTime value) {
+  const int64_t ms = ToMSecs(value);
+  const int64_t day = FloorDiv(ms, kMSecsPerDay);
+  int64_t t = ms - day * kMSecsPerDay;
+  TParts p{};
+  CivilFromDays(day - kUnixEpochDay, p.Year, p.Month, p.Day);
+  p.Hour = static_cast<int>(t / 3600000);
+  t %= 3600000;
+  p.Minute = static_cast<int>(t / 60000);
+  t %= 60000;
+  p.Second = static_cast<int>(t / 1000);
+  p.MSec = static_cast<int>(t % 1000);
+  // 1899-12-30 (day 0) was a Saturday.
+  p.DayOfWeek = static_cast<int>(FloorDiv(day - 1, 7) * -7 + (day - 1)) + 1;
+  return p;
+}
+
+// Date part plus time of day by the negative-date rule.
+TDateTime Combine(TDateTime date, TDateTime time) {
+  return date < 0 ? date - time : date + time;
+}
+
+char16_t AsciiUpper(char16_t c) { return (c >= u'a' && c <= u'z') ? c - (u'a' - u'A') : c; }
+
+bool StartsWithText(StringView s, size_t pos, std::u16string_view word) {
+  if (s.size() - pos < word.size()) return false;
+  for (size_t k = 0; k < word.size(); ++k)
+    if (AsciiUpper(s[pos + k]) != AsciiUpper(word[k])) return false;
+  return true;
+}
+
+void AppendNumber(String& out, int value, size_t minDigits) {
+  if (value < 0) {
+    out += u'-';
+    value = -value;
+  }
+  char16_t buf[16];
+  size_t n = 0;
+  do {
+    buf[n++] = static_cast<char16_t>(u'0' + value % 10);
+    value /= 10;
+  } while (value != 0 && n < sizeof buf / sizeof buf[0]);
+  for (size_t k = n; k < minDigits; ++k) out += u'0';
+  while (n > 0) out += buf[--n];
+}
+
+// True when an `h` just before `rest` is to be shown on the 12-hour clock: the next
+// unquoted `a` (before any further `h`) starts am/pm, a/p or ampm.
+bool Uses12HourClock(StringView rest) {
+  bool quoted = false;
+  for (size_t i = 0; i < rest.size(); ++i) {
+    const char16_t c = rest[i];
+    if (c == u'\'' || c == u'"') {
+      quoted = !quoted;
+    } else if (!quoted && (c == u'a' || c == u'A')) {
+      return StartsWithText(rest, i, u"am/pm") || StartsWithText(rest, i, u"a/p") ||
+             StartsWithText(rest, i, u"ampm");
+    } else if (!quoted && (c == u'h' || c == u'H')) {
+      return false;
+    }
+  }
+  return false;
+}
+
+// Nested formats (ddddd, dddddd, t, tt, c) may themselves hold such codes; two
+// levels are expanded, deeper ones are left out so a self-referring format ends.
+constexpr int kMaxNesting = 2;
+
+void AppendFormatted(String& out, StringView fmt, const TParts& p, const TFormatSettings& fs,
+                     int level) {
+  char16_t lastToken = u' ';
+  size_t i = 0;
+  const size_t n = fmt.size();
+  auto takeCount = [&](char16_t c) {
+    const char16_t u = AsciiUpper(c);
+    size_t j = i;
+    while (j < n && AsciiUpper(fmt[j]) == u) ++j;
+    const size_t count = j - i;
+    i = j;
+    return count;
+  };
+  auto nested = [&](const String& sub) {
+    if (level < kMaxNesting) AppendFormatted(out, sub, p, fs, level + 1);
+  };
+  while (i < n) {
+    const char16_t c = fmt[i];
+    char16_t token = AsciiUpper(c);
+    if (token >= u'A' && token <= u'Z') {
+      if (token == u'M' && lastToken == u'H') token = u'N';
+      lastToken = token;
+    }
+    switch (token) {
+      case u'Y': {
+        const size_t count = takeCount(c);
+        if (count <= 2)
+          AppendNumber(out, ((p.Year % 100) + 100) % 100, 2);
+        else
+          AppendNumber(out, p.Year, 4);
+        break;
+      }
+      case u'M': {
+        const size_t count = takeCount(c);
+        if (count <= 2)
+          AppendNumber(out, p.Month, count);
+        else if (count == 3)
+          out += fs.ShortMonthNames[p.Month - 1];
+        else
+          out += fs.LongMonthNames[p.Month - 1];
+        break;
+      }
+      case u'N':
+        AppendNumber(out, p.Minute, std::min<size_t>(takeCount(c), 2));
+        break;
+      case u'D': {
+        const size_t count = takeCount(c);
+        if (count <= 2)
+          AppendNumber(out, p.Day, count);
+        else if (count == 3)
+          out += fs.ShortDayNames[p.DayOfWeek - 1];
+        else if (count == 4)
+          out += fs.LongDayNames[p.DayOfWeek - 1];
+        else if (count == 5)
+          nested(fs.ShortDateFormat);
+        else
+          nested(fs.LongDateFormat);
+        break;
+      }
+      case u'H': {
+        const size_t count = takeCount(c);
+        int h = p.Hour;
+        if (Uses12HourClock(fmt.substr(i))) {
+          if (h == 0)
+            h = 12;
+          else if (h > 12)
+            h -= 12;
+        }
+        AppendNumber(out, h, std::min<size_t>(count, 2));
+        break;
+      }
+      case u'S':
+        AppendNumber(out, p.Second, std::min<size_t>(takeCount(c), 2));
+        break;
+      case u'Z':
+        AppendNumber(out, p.MSec, std::min<size_t>(takeCount(c), 3));
+        break;
+      case u'T':
+        nested(takeCount(c) == 1 ? fs.ShortTimeFormat : fs.LongTimeFormat);
+        break;
+      case u'C':
+        takeCount(c);
+        nested(fs.ShortDateFormat);
+        // Midnight shows the date alone.
+        if (p.Hour != 0 || p.Minute != 0 || p.Second != 0 || p.MSec != 0) {
+          out += u' ';
+          nested(fs.LongTimeFormat);
+        }
+        break;
+      case u'A':
+        if (StartsWithText(fmt, i, u"am/pm")) {
+          // Written in the case the format uses: AM/PM, am/pm, Am/Pm...
+          out += fmt.substr(p.Hour >= 12 ? i + 3 : i, 2);
+          i += 5;
+        } else if (StartsWithText(fmt, i, u"a/p")) {
+          out += fmt[p.Hour >= 12 ? i + 2 : i];
+          i += 3;
+        } else if (StartsWithText(fmt, i, u"ampm")) {
+          out += p.Hour >= 12 ? fs.TimePMString : fs.TimeAMString;
+          i += 4;
+        } else {
+          out += c;
+          ++i;
+        }
+        break;
+      case u'/':
+        if (fs.DateSeparator != 0) out += fs.DateSeparator;
+        ++i;
+        break;
+      case u':':
+        if (fs.TimeSeparator != 0) out += fs.TimeSeparator;
+        ++i;
+        break;
+      case u'\'':
+      case u'"': {
+        const size_t close = fmt.find(c, i + 1);
+        const size_t end = close == StringView::npos ? n : close;
+        out.append(fmt.substr(i + 1, end - i - 1));
+        i = close == StringView::npos ? n : close + 1;
+        break;
+      }
+      default:
+        out += c;
+        ++i;
+        break;
+    }
+  }
+}
+
+// --- Locale -------------------------------------------------------------------------
+
+String LocaleText(const char* bytes) {
+  if (bytes == nullptr) return String();
+  const std::string_view view(bytes);
+  return IsValidUtf8(view) ? Utf8ToString(view) : Win1252ToString(view);
+}
+
+// The locale name the environment selects for `category` (LC_ALL, then the
+// category's own variable, then LANG).
+std::string EnvironmentLocale(const char* categoryVar) {
+  for (const char* var : {"LC_ALL", categoryVar, "LANG"}) {
+    const char* v = std::getenv(var);
+    if (v != nullptr && *v != '\0') return v;
+  }
+  return "C";
+}
+
+bool IsPlainCLocale(const std::string& name) {
+  return name == "C" || name == "POSIX" || name.rfind("C.", 0) == 0;
+}
+
+// Turns a C library date or time layout (%d.%m.%Y, %H:%M:%S, %I:%M:%S %p) into our
+// format language. `separator` receives the first separator met, which the result
+// then writes as `/` or `:` so the settings' separator applies.
+String FromStrftime(std::string_view layout, char16_t placeholder, char16_t& separator) {
+  String out;
+  separator = 0;
+  for (size_t i = 0; i < layout.size(); ++i) {
+    const char c = layout[i];
+    if (c != '%' || i + 1 >= layout.size()) {
+      const char16_t ch = static_cast<unsigned char>(c);
+      if (separator == 0 && !(ch >= u'0' && ch <= u'9') && ch != u' ' &&
+          !((ch | 0x20) >= u'a' && (ch | 0x20) <= u'z')) {
+        separator = ch;
+      }
+      out += ch == separator && separator != 0 ? placeholder : ch;
+      continue;
+    }
+    char code = layout[++i];
+    while ((code == 'E' || code == 'O' || code == '-' || code == '_' || code == '0') &&
+           i + 1 < layout.size())
+      code = layout[++i];
+    switch (code) {
+      case 'd': out += u"dd"; break;
+      case 'e': out += u"d"; break;
+      case 'm': out += u"mm"; break;
+      case 'b': case 'h': out += u"mmm"; break;
+      case 'B': out += u"mmmm"; break;
+      case 'a': out += u"ddd"; break;
+      case 'A': out += u"dddd"; break;
+      case 'y': out += u"yy"; break;
+      case 'Y': case 'C': out += u"yyyy"; break;
+      case 'H': case 'I': case 'k': case 'l': out += u"hh"; break;
+      case 'M': out += u"nn"; break;
+      case 'S': out += u"ss"; break;
+      case 'p': case 'P': out += u"ampm"; break;
+      case 'F': out += String(u"yyyy") + placeholder + u"mm" + placeholder + u"dd";
+                if (separator == 0) separator = u'-';
+                break;
+      case 'D': out += String(u"mm") + placeholder + u"dd" + placeholder + u"yy";
+                if (separator == 0) separator = u'/';
+                break;
+      case 'T': out += String(u"hh") + placeholder + u"nn" + placeholder + u"ss";
+                if (separator == 0) separator = u':';
+                break;
+      case 'R': out += String(u"hh") + placeholder + u"nn";
+                if (separator == 0) separator = u':';
+                break;
+      case '%': out += u'%'; break;
+      default: break;
+    }
+  }
+  return out;
+}
+
+// The short time format: the long one without its seconds.
+String WithoutSeconds(const String& longTime) {
+  String out = longTime;
+  const size_t s = out.find(u"ss");
+  if (s == String::npos) return out;
+  size_t from = s;
+  if (from > 0 && out[from - 1] == u':') --from;
+  out.erase(from, s + 2 - from);
+  return out;
+}
+
+// --- Reading ------------------------------------------------------------------------
+
+bool IsBlank(char16_t c) { return c <= u' '; }
+
+StringView TrimView(StringView s) {
+  size_t b = 0, e = s.size();
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+// Reads 1 to maxDigits ASCII digits at pos.
+bool ReadNumber(StringView s, size_t& pos, size_t maxDigits, int& value, size_t& digits) {
+  value = 0;
+  digits = 0;
+  while (pos < s.size() && s[pos] >= u'0' && s[pos] <= u'9') {
+    if (digits == maxDigits) return false;
+    value = value * 10 + (s[pos] - u'0');
+    ++digits;
+    ++pos;
+  }
+  return digits > 0;
+}
+
+int CurrentYear() {
+  int y, m, d;
+  DecodeDate(Now(), y, m, d);
+  return y;
+}
+
+bool ParseDate(StringView s, TDateTime& value, const TFormatSettings& fs) {
+  s = TrimView(s);
+  const char16_t sep = fs.DateSeparator != 0 ? fs.DateSeparator : u'-';
+  size_t pos = 0, yd = 0, md = 0, dd = 0;
+  int y = 0, m = 0, d = 0;
+  if (!ReadNumber(s, pos, 4, y, yd) || pos >= s.size() || s[pos++] != sep) return false;
+  if (!ReadNumber(s, pos, 2, m, md) || pos >= s.size() || s[pos++] != sep) return false;
+  if (!ReadNumber(s, pos, 2, d, dd) || pos != s.size()) return false;
+  if (yd <= 2) {
+    // A two-digit year lands in the century window around the current year.
+    const int window = fs.TwoDigitYearCenturyWindow;
+    const int current = CurrentYear();
+    if (window > 0) {
+      const int threshold = current - window;
+      y += threshold / 100 * 100;
+      if (y < threshold) y += 100;
+    } else {
+      y += current / 100 * 100;
+    }
+  }
+  return TryEncodeDate(y, m, d, value);
+}
+
+bool MatchesMarker(StringView s, size_t pos, StringView marker) {
+  return !marker.empty() && s.size() - pos == marker.size() && StartsWithText(s, pos, marker);
+}
+
+bool ParseTime(StringView s, TDateTime& value, const TFormatSettings& fs) {
+  s = TrimView(s);
+  const char16_t sep = fs.TimeSeparator != 0 ? fs.TimeSeparator : u':';
+  size_t pos = 0, digits = 0;
+  int h = 0, n = 0, sec = 0, ms = 0;
+  if (!ReadNumber(s, pos, 2, h, digits) || pos >= s.size() || s[pos++] != sep) return false;
+  if (!ReadNumber(s, pos, 2, n, digits)) return false;
+  if (pos < s.size() && s[pos] == sep) {
+    ++pos;
+    if (!ReadNumber(s, pos, 2, sec, digits)) return false;
+    if (pos < s.size() && (s[pos] == u'.' || s[pos] == fs.DecimalSeparator)) {
+      ++pos;
+      // A fraction of a second: .5 is 500 ms, .05 is 50 ms.
+      if (!ReadNumber(s, pos, 3, ms, digits)) return false;
+      for (size_t k = digits; k < 3; ++k) ms *= 10;
+    }
+  }
+  while (pos < s.size() && IsBlank(s[pos])) ++pos;
+  if (pos < s.size()) {
+    bool pm;
+    if (MatchesMarker(s, pos, u"am") || MatchesMarker(s, pos, fs.TimeAMString))
+      pm = false;
+    else if (MatchesMarker(s, pos, u"pm") || MatchesMarker(s, pos, fs.TimePMString))
+      pm = true;
+    else
+      return false;
+    if (h > 12) return false;
+    if (h == 12) h = 0;
+    if (pm) h += 12;
+  }
+  return TryEncodeTime(h, n, sec, ms, value);
+}
+
+}  // namespace
+
+// --- Format settings -----------------------------------------------------------------
+
+TFormatSettings TFormatSettings::Invariant() { return TFormatSettings(); }
+
+TFormatSettings TFormatSettings::Create() {
+  TFormatSettings fs;
+  const std::string timeName = EnvironmentLocale("LC_TIME");
+  if (!IsPlainCLocale(timeName)) {
+    locale_t loc = newlocale(LC_TIME_MASK, timeName.c_str(), static_cast<locale_t>(0));
+    if (loc != static_cast<locale_t>(0)) {
+      for (int k = 0; k < 12; ++k) {
+        fs.ShortMonthNames[k] = LocaleText(nl_langinfo_l(ABMON_1 + k, loc));
+        fs.LongMonthNames[k] = LocaleText(nl_langinfo_l(MON_1 + k, loc));
+      }
+      for (int k = 0; k < 7; ++k) {
+        fs.ShortDayNames[k] = LocaleText(nl_langinfo_l(ABDAY_1 + k, loc));
+        fs.LongDayNames[k] = LocaleText(nl_langinfo_l(DAY_1 + k, loc));
+      }
+      // Many locales have no AM/PM texts; the English ones keep "ampm" readable.
+      const String am = LocaleText(nl_langinfo_l(AM_STR, loc));
+      const String pm = LocaleText(nl_langinfo_l(PM_STR, loc));
+      if (!am.empty() && !pm.empty()) {
+        fs.TimeAMString = am;
+        fs.TimePMString = pm;
+      }
+      char16_t sep = 0;
+      const String shortDate = FromStrftime(nl_langinfo_l(D_FMT, loc), u'/', sep);
+      if (!shortDate.empty() && sep != 0) {
+        fs.ShortDateFormat = shortDate;
+        fs.DateSeparator = sep;
+      }
+      const String longTime = FromStrftime(nl_langinfo_l(T_FMT, loc), u':', sep);
+      if (!longTime.empty() && sep != 0) {
+        fs.LongTimeFormat = longTime;
+        fs.ShortTimeFormat = WithoutSeconds(longTime);
+        fs.TimeSeparator = sep;
+      }
+      freelocale(loc);
+    }
+  }
+  const std::string numericName = EnvironmentLocale("LC_NUMERIC");
+  if (!IsPlainCLocale(numericName)) {
+    locale_t loc = newlocale(LC_NUMERIC_MASK, numericName.c_str(), static_cast<locale_t>(0));
+    if (loc != static_cast<locale_t>(0)) {
+      const String dec = LocaleText(nl_langinfo_l(RADIXCHAR, loc));
+      const String thou = LocaleText(nl_langinfo_l(THOUSEP, loc));
+      if (dec.size() == 1) fs.DecimalSeparator = dec[0];
+      if (thou.size() == 1) fs.ThousandSeparator = thou[0];
+      freelocale(loc);
+    }
+  }
+  return fs;
+}
+
+const TFormatSettings& DefaultFormatSettings() {
+  static const TFormatSettings settings = TFormatSettings::Create();
+  return settings;
+}
+
+// --- Encoding and decoding ----------------------------------------------------------
+
+bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+
+int DaysInMonth(int year, int month) {
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12) return 0;
+  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+bool TryEncodeDate(int year, int month, int day, TDateTime& result) {
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+      day > DaysInMonth(year, month))
+    return false;
+  result = static_cast<double>(DaysFromCivil(year, month, day) + kUnixEpochDay);
+  return true;
+}
+
+bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& result) {
+  if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 ||
+      msec < 0 || msec > 999)
+    return false;
+  const int64_t ms = ((static_cast<int64_t>(hour) * 60 + minute) * 60 + second) * 1000 + msec;
+  result = static_cast<double>(ms) / kMSecsPerDay;
+  return true;
+}
+
+TDateTime EncodeDate(int year, int month, int day) {
+  TDateTime result;
+  if (!TryEncodeDate(year, month, day, result))
+    throw EConvertError(Format(u"Invalid date: %d-%.2d-%.2d", {year, month, day}));
+  return result;
+}
+
+TDateTime EncodeTime(int hour, int minute, int second, int msec) {
+  TDateTime result;
+  if (!TryEncodeTime(hour, minute, second, msec, result))
+    throw EConvertError(
+        Format(u"Invalid time: %.2d:%.2d:%.2d.%.3d", {hour, minute, second, msec}));
+  return result;
+}
+
+void DecodeDate(TDateTime value, int& year, int& month, int& day) {
+  const TParts p = Split(value);
+  year = p.Year;
+  month = p.Month;
+  day = p.Day;
+}
+
+void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& msec) {
+  const TParts p = Split(value);
+  hour = p.Hour;
+  minute = p.Minute;
+  second = p.Second;
+  msec = p.MSec;
+}
+
+int DayOfWeek(TDateTime value) { return Split(value).DayOfWeek; }
+
+TDateTime Now() {
+  const auto now = std::chrono::system_clock::now();
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+  const std::time_t secs = static_cast<std::time_t>(FloorDiv(ms, 1000));
+  std::tm tm{};
+  localtime_r(&secs, &tm);
+  TDateTime date = 0, time = 0;
+  TryEncodeDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, date);
+  // A leap second (tm_sec 60) is shown as the last second of the minute.
+  TryEncodeTime(tm.tm_hour, tm.tm_min, std::min(tm.tm_sec, 59),
+                static_cast<int>(ms - FloorDiv(ms, 1000) * 1000), time);
+  return Combine(date, time);
+}
+
+TDateTime Date() { return std::trunc(Now()); }
+
+// --- Arithmetic ---------------------------------------------------------------------
+
+int64_t MilliSecondsBetween(TDateTime a, TDateTime b) {
+  const int64_t d = ToMSecs(a) - ToMSecs(b);
+  return d < 0 ? -d : d;
+}
+
+int64_t DaysBetween(TDateTime a, TDateTime b) { return MilliSecondsBetween(a, b) / kMSecsPerDay; }
+
+int64_t SecondsBetween(TDateTime a, TDateTime b) { return MilliSecondsBetween(a, b) / 1000; }
+
+TDateTime IncMilliSecond(TDateTime value, int64_t msecs) {
+  // Keep the sum inside the clamped range so it cannot overflow.
+  constexpr int64_t kLimit = static_cast<int64_t>(kMaxDayMagnitude) * kMSecsPerDay * 2;
+  msecs = std::clamp<int64_t>(msecs, -kLimit, kLimit);
+  return FromMSecs(ToMSecs(value) + msecs);
+}
+
+TDateTime IncSecond(TDateTime value, int64_t seconds) {
+  constexpr int64_t kLimit = static_cast<int64_t>(kMaxDayMagnitude) * 86400 * 2;
+  return IncMilliSecond(value, std::clamp<int64_t>(seconds, -kLimit, kLimit) * 1000);
+}
+
+TDateTime IncHour(TDateTime value, int64_t hours) {
+  constexpr int64_t kLimit = static_cast<int64_t>(kMaxDayMagnitude) * 24 * 2;
+  return IncMilliSecond(value, std::clamp<int64_t>(hours, -kLimit, kLimit) * 3600000);
+}
+
+TDateTime IncDay(TDateTime value, int64_t days) {
+  constexpr int64_t kLimit = static_cast<int64_t>(kMaxDayMagnitude) * 2;
+  return IncMilliSecond(value, std::clamp<int64_t>(days, -kLimit, kLimit) * kMSecsPerDay);
+}
+
+// --- Formatting ---------------------------------------------------------------------
+
+String FormatDateTime(StringView format, TDateTime value, const TFormatSettings& settings) {
+  String out;
+  const TParts parts = Split(value);
+  // An empty format shows the value as `c` does.
+  AppendFormatted(out, format.empty() ? StringView(u"c") : format, parts, settings, 0);
+  return out;
+}
+
+String FormatDateTime(StringView format, TDateTime value) {
+  return FormatDateTime(format, value, DefaultFormatSettings());
+}
+
+// --- Reading ------------------------------------------------------------------------
+
+bool TryStrToDate(StringView s, TDateTime& value, const TFormatSettings& settings) {
+  return ParseDate(s, value, settings);
+}
+
+bool TryStrToTime(StringView s, TDateTime& value, const TFormatSettings& settings) {
+  return ParseTime(s, value, settings);
+}
+
+bool TryStrToDateTime(StringView s, TDateTime& value, const TFormatSettings& settings) {
+  s = TrimView(s);
+  if (ParseDate(s, value, settings) || ParseTime(s, value, settings)) return true;
+  size_t blank = 0;
+  while (blank < s.size() && !IsBlank(s[blank])) ++blank;
+  if (blank == s.size()) return false;
+  TDateTime date, time;
+  if (!ParseDate(s.substr(0, blank), date, settings) ||
+      !ParseTime(s.substr(blank), time, settings))
+    return false;
+  value = Combine(date, time);
+  return true;
+}
+
+TDateTime StrToDateDef(StringView s, TDateTime def, const TFormatSettings& settings) {
+  TDateTime v;
+  return TryStrToDate(s, v, settings) ? v : def;
+}
+
+TDateTime StrToTimeDef(StringView s, TDateTime def, const TFormatSettings& settings) {
+  TDateTime v;
+  return TryStrToTime(s, v, settings) ? v : def;
+}
+
+TDateTime StrToDateTimeDef(StringView s, TDateTime def, const TFormatSettings& settings) {
+  TDateTime v;
+  return TryStrToDateTime(s, v, settings) ? v : def;
+}
+
+}  // namespace rtl
