@@ -1,0 +1,120 @@
+// Line-oriented text output and input.
+// TLineWriter is the sink of every generation run: it writes lines to a byte stream
+// (UTF-8, each followed by LineBreak, through a 1024-byte buffer), to a file (optionally
+// through a temporary file that replaces the target in one step on Close), or to a string
+// list. TLineReader reads lines of UTF-8 text from a stream, a file or a string list.
+//
+//   TLineWriter w(u"rows.csv", false, u".tmp");
+//   w.SetWriteBOM(true);
+//   w.WriteLine(u"a,b");
+//   w.Close();          // raises rtl::EFileError on failure; the destructor stays silent
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "rtl/DateTime.h"
+#include "rtl/StringList.h"
+#include "rtl/Streams.h"
+#include "rtl/Strings.h"
+
+class TStreamReaderEx;
+
+// UTF-8 (code page 65001) whose decoding never fails: each malformed sequence becomes
+// U+FFFD. Lone surrogates are encoded as U+FFFD. The only encoding the engine uses, so it is
+// a plain class rather than one member of a family.
+class TFixedUTF8Encoding {
+ public:
+  static constexpr int kCodePage = 65001;
+
+  int CodePage() const { return kCodePage; }
+  std::unique_ptr<TFixedUTF8Encoding> Clone() const;
+  int GetMaxByteCount(int CharCount) const { return (CharCount + 1) * 3; }
+  int GetMaxCharCount(int ByteCount) const { return ByteCount + 1; }
+  // EF BB BF.
+  std::string_view GetPreamble() const { return {"\xEF\xBB\xBF", 3}; }
+
+  std::string GetBytes(rtl::StringView S) const;
+  rtl::String GetString(std::string_view Bytes) const;
+  void AppendString(std::string_view Bytes, rtl::String& Out) const;
+
+  // Encodes whole characters of S from Pos on into Dest while they fit in Room bytes;
+  // advances Pos and returns the number of bytes written. A character that does not fit
+  // whole stays at Pos.
+  size_t EncodeSome(rtl::StringView S, size_t& Pos, uint8_t* Dest, size_t Room) const;
+  // The number of bytes still missing when Bytes ends inside a well-formed but unfinished
+  // multi-byte sequence; 0 otherwise.
+  int MissingTailBytes(std::string_view Bytes) const;
+};
+
+class TLineWriter {
+ public:
+  static constexpr int kBufferSize = 1024;
+
+  // Writes to a stream the caller owns. Without Append a non-empty stream is truncated at
+  // once; with Append writing starts at the stream's position. A null Encoding means UTF-8.
+  TLineWriter(rtl::TStream& Stream, bool Append, const TFixedUTF8Encoding* Encoding = nullptr);
+  // Writes to a file. With a TempFileExt the lines go to Filename + TempFileExt (a copy of
+  // Filename when appending) and replace Filename on Close. Raises rtl::EFCreateError or
+  // rtl::EFOpenError when the file cannot be made or opened.
+  TLineWriter(const rtl::String& Filename, bool Append, const rtl::String& TempFileExt = {},
+              const TFixedUTF8Encoding* Encoding = nullptr);
+  // Appends lines to a list the caller owns; without Append the list is cleared at once.
+  TLineWriter(rtl::TStringList& Lines, bool Append, const TFixedUTF8Encoding* Encoding = nullptr);
+  // Closes, swallowing errors: call Close() first to learn whether everything was written.
+  ~TLineWriter();
+  TLineWriter(const TLineWriter&) = delete;
+  TLineWriter& operator=(const TLineWriter&) = delete;
+
+  void WriteLine(rtl::StringView S);
+  void WriteLines(const rtl::TStringList& Lines);
+  // Moves the buffered bytes to the stream (after the preamble when WriteBOM is set and
+  // the stream is at position 0). On failure the bytes stay buffered.
+  void Flush();
+  // Flushes, detaches the list and closes an owned file; then a temporary file is renamed
+  // over the target. Raises rtl::EWriteError / rtl::EFileError when any step fails; the
+  // target then keeps its old content. Closing twice does no harm.
+  void Close();
+  // Empties the target: a stream is truncated to 0 bytes (buffered bytes are dropped), a
+  // list is cleared.
+  void Clear();
+
+  int LineIndex() const { return FLineIndex; }
+  bool AutoFlush() const { return FAutoFlush; }
+  void SetAutoFlush(bool Value) { FAutoFlush = Value; }
+  const rtl::String& LineBreak() const { return FLineBreak; }
+  void SetLineBreak(const rtl::String& Value);
+  bool WriteBOM() const { return FWriteBOM; }
+  void SetWriteBOM(bool Value) { FWriteBOM = Value; }
+  // Local time of the last WriteLine (at first, of creation).
+  rtl::TDateTime LastWriteTime() const;
+  void* Data() const { return FData; }
+  void SetData(void* Value) { FData = Value; }
+  const rtl::String& FileName() const { return FFileName; }
+  const rtl::String& TempFileName() const { return FTempFileName; }
+
+ private:
+  void Init(const TFixedUTF8Encoding* Encoding);
+  void PutBytes(const uint8_t* Bytes, size_t Count);
+
+  rtl::TStream* FStream = nullptr;
+  std::unique_ptr<rtl::TFileStream> FOwnedStream;  // set when the writer opened the file
+  rtl::TStringList* FLines = nullptr;
+  const TFixedUTF8Encoding* FEncoding = nullptr;
+  std::unique_ptr<TFixedUTF8Encoding> FOwnedEncoding;
+  int FLineIndex = 0;
+  bool FAutoFlush = false;
+  uint8_t FBuffer[kBufferSize];
+  int FBufferIndex = 0;
+  rtl::String FLineBreak;
+  std::string FLineBreakBytes;  // FLineBreak encoded once, not per line
+  bool FWriteBOM = false;
+  // Taken per line from the cheap wall clock; turned into local time only when asked for.
+  std::chrono::system_clock::time_point FLastWriteTime;
+  rtl::String FFileName;
+  rtl::String FTempFileName;
+  void* FData = nullptr;
+};
