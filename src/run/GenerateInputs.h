@@ -1,0 +1,58 @@
+// TGenerateInputs: everything a generation run reads from the main window, as plain
+// values, with the window's designed defaults in one place. The window copies its
+// controls into it and back; the settings file and `qvrn` fill it too.
+//
+//   TGenerateInputs in;            // the designed defaults
+//   in.Rows = u"50"; in.Mode = pgFile; in.OutputFile = u"out.csv";
+#pragma once
+
+#include "rtl/StringList.h"
+#include "rtl/Strings.h"
+
+// Index of the active result page; it picks the run's mode.
+constexpr int pgList = 0;  // "Result List"
+constexpr int pgFile = 1;  // "Result File"
+constexpr int pgSQL = 2;   // "SQL Insert"
+constexpr int PageCount = 3;
+
+// Item indexes of the file page's and SQL page's drop-down lists.
+constexpr int ffUTF8 = 0;     // "UTF-8 without BOM"
+constexpr int ffUTF8BOM = 1;  // "UTF-8"
+constexpr int feWindows = 0;  // "Windows"
+constexpr int feUnix = 1;     // "Unix"
+constexpr int sqDoubleQuotes = 0;   // "Double Quotes"
+constexpr int sqBackticks = 1;      // "Backticks"
+constexpr int sqSquareBrackets = 2; // "Square Brackets"
+
+struct TGenerateInputs {
+  // Memos: one line per list item, as typed (empty lines included).
+  rtl::TStringList Columns = DefaultColumns();  // RegExpMemo
+  rtl::TStringList Macroses;                    // MacroMemo
+  rtl::TStringList Rotates;                     // RotateMemo
+  bool RotateRegExp = false;                    // RotateRegExpCheckBox
+
+  rtl::String Rows = u"1000";           // RowsEdit, converted when the run starts
+  rtl::String Delimiter = u",";         // DelimiterEdit; "^t" stands for TAB
+  bool QuoteValues = true;              // QuoteCheckBox
+  rtl::String QuoteChar = u"\"";        // QuoteEdit
+  bool WriteHeader = true;              // HeadersCheckBox
+  bool UseAliasSymbol = true;           // AliasSymbolCheckBox
+  rtl::String AliasSymbol = u"@";       // AliasSymbolComboBox text
+  bool PredefinedMacroses = true;       // PredefinedMacrosesCheckBox
+
+  int Mode = pgList;                    // PageControl1 active page
+  rtl::String OutputFile;               // OutputFileEdit
+  int OutFileFormat = ffUTF8;           // OutFileFormatComboBox item (-1: none)
+  int OutFileEndings = feWindows;       // OutFileEndingsComboBox item (-1: none)
+
+  rtl::String SQLTableName;             // SQLTableNameEdit
+  bool SQLEscapeNames = false;          // SQLEscapeNamesCheckBox
+  int SQLQuotes = sqDoubleQuotes;       // SQLQuotesComboBox item (-1: none selected)
+
+  static rtl::TStringList DefaultColumns() {
+    rtl::TStringList l;
+    l.Add(u"Column1=[0-9]{6}");
+    l.Add(u"Column2=[A-Z]{5,10}");
+    return l;
+  }
+};

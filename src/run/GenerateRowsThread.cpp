@@ -1,0 +1,34 @@
+#include "run/GenerateRowsThread.h"
+
+#include <exception>
+
+#include "progress/uMsgEvent.h"
+#include "rtl/SysUtils.h"
+
+TGenerateRowsThread::TGenerateRowsThread(std::function<void()> AWork, TMsgEvent& ACompleteEvent)
+    : FWork(std::move(AWork)), FCompleteEvent(ACompleteEvent) {
+  FThread = std::thread([this] { Execute(); });
+}
+
+TGenerateRowsThread::~TGenerateRowsThread() { WaitFor(); }
+
+void TGenerateRowsThread::WaitFor() {
+  if (FThread.joinable()) FThread.join();
+}
+
+void TGenerateRowsThread::Execute() {
+  try {
+    FWork();
+  } catch (const rtl::Exception& e) {
+    FFailed = true;
+    FErrorMessage = e.Message();
+  } catch (const std::exception& e) {
+    FFailed = true;
+    FErrorMessage = rtl::Utf8ToString(e.what());
+  } catch (...) {
+    FFailed = true;
+    FErrorMessage = u"Unknown error while generating rows";
+  }
+  // Last act, also after an error: the waiting thread may now free everything.
+  FCompleteEvent.SetEvent();
+}

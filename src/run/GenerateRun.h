@@ -1,0 +1,129 @@
+// TGenerateRun: the Generate command's steps that need no window. Prepare checks the
+// inputs and sets up the generator, the column list, the header and the writer; Start
+// hands the rows to a worker thread; Wait keeps the caller's pump running; Finish closes
+// the writer, ends the progress display and says what happened. The window shows the
+// outcome in its labels and boxes, `qvrn` on standard error.
+//
+//   TGenerateRun run(quorvane, progress, completeEvent);
+//   if (run.Prepare(inputs, gmFile)) { run.Start(); run.Wait(pump); }
+//   const TRunOutcome& o = run.Finish();   // o.Status, o.Message, o.Rows, o.CompletionText
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "rtl/StringList.h"
+#include "rtl/Strings.h"
+#include "run/GenerateInputs.h"
+#include "run/RowWriter.h"
+
+class TQuorvane;
+class TProgress;
+class TMsgEvent;
+class TLineWriter;
+class TGenerateRowsThread;
+
+enum class TRunStatus {
+  rsCompleted,     // all rows written, or fewer after a Break
+  rsRefused,       // a required input is missing (a warning box in the window)
+  rsInvalidInput,  // an input that does not convert (the row count)
+  rsFailed,        // a file or other error, before or during the rows
+};
+
+// Caption of the window's refusal boxes.
+inline constexpr char16_t kGenerateCaption[] = u"Generate List";
+inline constexpr char16_t kNoTableNameMessage[] = u"Please, enter SQL Table Name.";
+inline constexpr char16_t kNoOutputFileMessage[] = u"Please, enter Output File Name.";
+
+struct TRunOutcome {
+  TRunStatus Status = TRunStatus::rsCompleted;
+  // Refusal or error text; empty after a success.
+  rtl::String Message;
+  // Rows generated and counted (after a Break or a worker error: those written before).
+  int64_t Rows = 0;
+  // True when the run ended early because Terminated was raised.
+  bool Broken = false;
+  // "Completed. N rows generated." (file), "N SQL statements generated." (SQL), or empty
+  // (list mode, or a run that did not complete).
+  rtl::String CompletionText;
+};
+
+class TGenerateRun {
+ public:
+  // Creates the writer itself when file mode runs (not used for list and SQL modes):
+  // lets a caller write to a stream it owns, such as standard output.
+  using TWriterFactory = std::function<std::unique_ptr<TLineWriter>()>;
+  // Called while waiting, about every AStepMs (the window's message processing,
+  // `qvrn`'s progress line and interrupt check).
+  using TPump = std::function<void()>;
+
+  // All three outlive the run.
+  TGenerateRun(TQuorvane& AQuorvane, TProgress& AProgress, TMsgEvent& ACompleteEvent);
+  // Waits for a worker still running, then frees the writer and the lists.
+  ~TGenerateRun();
+  TGenerateRun(const TGenerateRun&) = delete;
+  TGenerateRun& operator=(const TGenerateRun&) = delete;
+
+  void SetFileWriterFactory(TWriterFactory AFactory) { FWriterFactory = std::move(AFactory); }
+
+  // The mode of a result page index; false for any other index.
+  static bool ModeFromPage(int APage, TGenerateMode& AMode);
+  // The SQL name quoting the two SQL page controls select.
+  static TSQLNameQuotes NameQuotesFrom(bool AEscapeNames, int AItemIndex);
+  // The delimiter text with every "^t" (any case) replaced by a TAB.
+  static rtl::String ExpandDelimiter(const rtl::String& AText);
+
+  // Checks the inputs (row count, SQL table name, output file name, in this order),
+  // configures the generator and loads the rotate lists, builds the column list and the
+  // header line, and only then creates the writer and writes the header. False when
+  // the run is refused or fails; Outcome() then says why, and an existing output file
+  // has not been touched unless the failure came from creating or writing it.
+  bool Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode);
+
+  // The header line built from the column names (also when it is not written).
+  const rtl::String& HeaderLine() const { return FHeaderLine; }
+  bool HeaderWritten() const { return FWriteHeader; }
+  TGenerateMode Mode() const { return FGRS.mode; }
+  const TGenerateRowsSettings& GRS() const { return FGRS; }
+
+  // Starts the progress display (0 .. row count), resets the completion event and
+  // starts the worker.
+  void Start();
+  // Waits for the worker in steps of AStepMs, calling APump after each step that timed
+  // out.
+  void Wait(const TPump& APump, uint32_t AStepMs = 1000);
+  // Closes the writer (the file then holds the header and every written line), ends the
+  // progress display and fills the outcome. Safe to call after a failed Prepare.
+  const TRunOutcome& Finish();
+
+  const TRunOutcome& Outcome() const { return FOutcome; }
+  // The lines collected in list and SQL modes (valid after Finish; the caller may take
+  // them with swap).
+  rtl::TStringList& CollectedLines() { return FCollected; }
+
+  // Prepare, Start, Wait and Finish in one call.
+  const TRunOutcome& Execute(const TGenerateInputs& AInputs, TGenerateMode AMode,
+                             const TPump& APump = {}, uint32_t AStepMs = 1000);
+
+ private:
+  void Fail(TRunStatus AStatus, const rtl::String& AMessage);
+
+  TQuorvane& FQuorvane;
+  TProgress& FProgress;
+  TMsgEvent& FCompleteEvent;
+  TWriterFactory FWriterFactory;
+
+  TGenerateRowsSettings FGRS;
+  rtl::TStringList FColumns;
+  rtl::TStringList FValues;
+  rtl::TStringList FCollected;
+  std::unique_ptr<TLineWriter> FWriter;
+  std::unique_ptr<TGenerateRowsThread> FThread;
+  rtl::String FHeaderLine;
+  bool FWriteHeader = false;
+  bool FPrepared = false;
+  bool FStarted = false;
+  bool FFinished = false;
+  TRunOutcome FOutcome;
+};

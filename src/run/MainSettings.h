@@ -1,0 +1,44 @@
+// The main window's settings file (qvrn.ini): its inputs and the stored column sets as
+// a flat list of key=value lines. Loading applies each key by its own rule over the
+// inputs as they stand (the designed defaults on a first start); saving writes the whole
+// file anew through a temporary file that replaces the old one.
+//
+//   TGenerateInputs in;  TStoredSettingsList sets;
+//   LoadSettings(GetSettingsFileName(true), in, sets);
+//   SaveSettings(GetSettingsFileName(false), in, sets);
+#pragma once
+
+#include "rtl/StringList.h"
+#include "rtl/Strings.h"
+#include "run/GenerateInputs.h"
+
+class TVHashedStringList;
+class TStoredSettingsList;
+
+// The settings file's full name (folder chosen by the command line, see uAppFolder):
+// only a load may seed a newly created settings folder with a default qvrn.ini.
+rtl::String GetSettingsFileName(bool ForLoad);
+
+// Reads AFileName into AInputs and AStored. A missing file changes nothing and returns
+// false; a file that exists but cannot be read raises rtl::EFileError before anything
+// has changed.
+bool LoadSettings(const rtl::String& AFileName, TGenerateInputs& AInputs,
+                  TStoredSettingsList& AStored);
+// Writes AFileName from AInputs and AStored. Raises rtl::EFileError naming the file when
+// it cannot be written; the old file is then left as it was.
+void SaveSettings(const rtl::String& AFileName, const TGenerateInputs& AInputs,
+                  const TStoredSettingsList& AStored);
+
+// The settings list as SaveSettings writes it (the file's lines, in order).
+void SaveSettingsToList(TVHashedStringList& lst, const TGenerateInputs& AInputs,
+                        const TStoredSettingsList& AStored);
+// Applies a loaded settings list.
+void LoadSettingsFromList(const TVHashedStringList& lst, TGenerateInputs& AInputs,
+                          TStoredSettingsList& AStored);
+
+// One memo block: APrefix1..APrefixK for the non-empty lines, then APrefixN=K.
+void SaveMemoLines(TVHashedStringList& lst, const rtl::TStringList& AMemo,
+                   const rtl::String& APrefix);
+// Replaces AMemo with the non-empty values of APrefix1..APrefixN.
+void LoadMemoLines(const TVHashedStringList& lst, rtl::TStringList& AMemo,
+                   const rtl::String& APrefix);
