@@ -1,0 +1,95 @@
+// The compiled form of a pattern: the text is parsed once into sequences of
+// alternatives, each a list of quantified atoms, and values are then drawn from that
+// program without touching the text again. Used by PatternGenUnit; Dump() gives a
+// compact text of the parse (cat{lit{a}rep{2,5}{class{0-9}}}) for exact tests.
+//
+//   auto p = TCompiledPattern::Get(u"[A-Z]{5,10}");   // cached per thread by text
+//   p->AppendTo(buffer);                               // appends one value
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "rtl/Strings.h"
+
+// The longest value one pattern yields, in UTF-16 code units (4 MiB of units). Longer
+// results are cut here; generation stops as soon as the value is this long.
+constexpr size_t kMaxGeneratedValueLength = size_t{4} * 1024 * 1024;
+// Repetitions one value may spend in total. Bounds the time of patterns whose repeats
+// mostly yield nothing, such as (a||||){2000000000}; ordinary values use a tiny part.
+constexpr int64_t kMaxGenerationSteps = int64_t{1} << 26;
+// Groups nested deeper than this are treated as unclosed (they and the rest of their
+// sequence yield nothing), so a hostile pattern cannot exhaust the stack.
+constexpr int kMaxGroupDepth = 1000;
+
+class TCompiledPattern {
+ public:
+  explicit TCompiledPattern(rtl::StringView pattern);
+
+  // The compiled form of `pattern`, from a per-thread cache keyed by the pattern text.
+  static std::shared_ptr<const TCompiledPattern> Get(rtl::StringView pattern);
+
+  // Appends one random value to `out` (at most kMaxGeneratedValueLength units).
+  void AppendTo(rtl::String& out) const;
+  // Generates alternative `index` (0-based, in the order written) of the top sequence.
+  void AppendAlternative(int index, rtl::String& out) const;
+  int TopAlternativeCount() const;
+
+  // Appends one character of the class text (what stands between `[` and `]`): its distinct
+  // characters and ranges, each equally likely. Appends nothing when it has no candidate.
+  static void AppendClassChar(rtl::StringView classText, rtl::String& out);
+
+  // Parse dump: cat{...} for a sequence, alt{cat{..}cat{..}} with alternatives, lit{text},
+  // dot{}, class{a-z_} (merged code point ranges), grp{...}, rep{n}{..} and rep{lo,hi}{..}.
+  rtl::String Dump() const;
+
+ private:
+  enum class Op : uint8_t { Lit, Dot, Class, Group };
+  struct Item {
+    Op op;
+    int32_t lo;  // repeat count, or the lower end when lo < hi
+    int32_t hi;
+    uint32_t a;  // Lit: offset in FLiterals; Class: class index; Group: sequence index
+    uint32_t b;  // Lit: length
+  };
+  struct Alt {
+    uint32_t first;
+    uint32_t count;
+  };
+  struct Seq {
+    uint32_t firstAlt;
+    uint32_t altCount;
+    bool canEmit;  // false when no choice can produce a character
+  };
+  struct Range {
+    uint32_t lo;
+    uint32_t hi;
+  };
+  struct ClassSet {
+    std::vector<Range> ranges;     // sorted, disjoint, not adjacent
+    std::vector<uint32_t> ends;    // running totals of range sizes
+    uint32_t total = 0;
+  };
+  struct Gen;
+  struct Parser;
+
+  static ClassSet BuildClass(rtl::StringView text);
+  static void AppendCodePoint(rtl::String& out, uint32_t cp, size_t copies);
+  static uint32_t DrawFromClass(const ClassSet& cls);
+
+  void GenSeq(Gen& g, uint32_t seq) const;
+  void GenAlt(Gen& g, const Alt& alt) const;
+  void GenItem(Gen& g, const Item& it) const;
+  void DumpSeq(rtl::String& out, uint32_t seq) const;
+  bool ItemCanEmit(const Item& it) const;
+
+  std::vector<Item> FItems;
+  std::vector<Alt> FAlts;
+  std::vector<Seq> FSeqs;  // FSeqs[FTop] is the whole pattern
+  std::vector<ClassSet> FClasses;
+  rtl::String FLiterals;
+  uint32_t FTop = 0;
+
+};
