@@ -1,0 +1,162 @@
+// TListViewEx: the table every window uses. It is virtual: it holds only an item count and
+// the columns, and asks its OnData handler for a row's texts when it paints the row.
+// Columns are added and cleared in one batch; optional companion buttons get keyboard and
+// double-click shortcuts and stay enabled only while an item is selected.
+//
+//   view->OnData = [&](TListViewEx&, TListItem& item) { item.Caption = ...; item.SubItems... };
+//   view->AddColumns(names, &widths);
+//   view->SetItemsCount(lines.Count());
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include <QAbstractTableModel>
+#include <QTableView>
+
+#include "rtl/StringList.h"
+
+class QAbstractButton;
+class QLabel;
+class TIntList;
+class TListViewExModel;
+
+// One row as the OnData handler fills it: the caption is column 0, the sub-items the rest.
+struct TListItem {
+  int Index = -1;
+  rtl::String Caption;
+  std::vector<rtl::String> SubItems;
+
+  void Reset(int index) {
+    Index = index;
+    Caption.clear();
+    SubItems.clear();
+  }
+};
+
+class TListViewEx : public QTableView {
+  Q_OBJECT
+
+ public:
+  using TDataEvent = std::function<void(TListViewEx& Sender, TListItem& Item)>;
+  using TNotifyEvent = std::function<void(TListViewEx& Sender)>;
+  using TChangeEvent = std::function<void(TListViewEx& Sender, int Item)>;
+  using TKeyEvent =
+      std::function<void(TListViewEx& Sender, int& Key, Qt::KeyboardModifiers Shift)>;
+  using TItemCheckedEvent = std::function<void(TListViewEx& Sender, int Item)>;
+  using TSortByColumnEvent = std::function<void(TListViewEx& Sender, int Column, bool Desc)>;
+
+  explicit TListViewEx(QWidget* parent = nullptr);
+  ~TListViewEx() override;
+
+  // --- Rows ---------------------------------------------------------------------
+  int ItemsCount() const;
+  void SetItemsCount(int count);
+  // The texts of one row as OnData gives them (empty when there is no handler).
+  const TListItem& Item(int index);
+  // Forgets the cached row texts and repaints: call after the data behind the rows changed.
+  void InvalidateData();
+  // Repaints one row.
+  void InvalidateItem(int index);
+  bool IsSelected(int index) const;
+  // Selected rows in ascending order.
+  std::vector<int> SelectedIndexes() const;
+  void UnSelectAll();
+  // Sets the count (unless -1 or unchanged), repaints, updates the buttons and CountLabel.
+  void InvalidateListView(int AItemsCount);
+
+  // --- Columns --------------------------------------------------------------------
+  int ColumnsCount() const;
+  rtl::String ColumnCaption(int column) const;
+  int ColumnWidth(int column) const;
+  void AddColumn(const rtl::String& caption, int width);
+  // One column per name, with the width at the same index when widths are given, else the
+  // default width. The widths must then hold at least as many entries as there are names.
+  void AddColumns(const rtl::TStringList& ColumnNames, const TIntList* ColumnWidths);
+  void AddColumns(const rtl::TStringList& ColumnNames, const std::vector<int>* ColumnWidths);
+  void ClearColumns();
+  void SetShowColumnHeaders(bool show);
+  void SetColumnClick(bool clickable);
+  static constexpr int DefaultColumnWidth = 50;
+
+  // --- Events ---------------------------------------------------------------------
+  TDataEvent OnData;
+  TNotifyEvent OnSelected;
+  TItemCheckedEvent OnItemChecked;
+  TNotifyEvent OnInvalidated;
+  TSortByColumnEvent OnSortByColumn;
+  // Item changed (current row or its selection). Defaults to repainting the row; a window
+  // may replace it.
+  TChangeEvent OnChange;
+  // Key pressed. Defaults to the companion-button shortcuts; a window may replace it.
+  // Setting Key to 0 consumes the key.
+  TKeyEvent OnKeyDown;
+
+  // --- Companions (referenced, not owned) --------------------------------------------
+  QAbstractButton* AddButton = nullptr;
+  QAbstractButton* EditButton = nullptr;
+  QAbstractButton* DeleteButton = nullptr;
+  QAbstractButton* DeleteAllButton = nullptr;
+  QAbstractButton* CheckSelectedButton = nullptr;
+  QAbstractButton* UnCheckSelectedButton = nullptr;
+  QAbstractButton* MoveUpButton = nullptr;
+  QAbstractButton* MoveDownButton = nullptr;
+  QLabel* CountLabel = nullptr;
+
+  int SelectedItemIndex() const { return FSelectedItemIndex; }
+  int SortedByColumn() const { return FSortedByColumn; }
+  void SetSortedByColumn(int column) { FSortedByColumn = column; }
+
+  // The list view's own handlers, for windows that replace and still want to chain.
+  void DefaultChange(int Item);
+  void DefaultKeyDown(int& Key, Qt::KeyboardModifiers Shift);
+
+  // The check area of an item: 16 pixels starting at (label left - 15) / 2.
+  static bool InCheckArea(int x, int labelLeft);
+  // Where an item's label starts when items carry a check area.
+  static constexpr int CheckLabelIndent = 25;
+
+ protected:
+  virtual void DoSelected();
+  virtual void DoItemChecked(int Item);
+  virtual void DoInvalidated();
+  virtual void DoSortByColumn(int Column, bool Desc);
+
+  void keyPressEvent(QKeyEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void selectionChanged(const QItemSelection& selected,
+                        const QItemSelection& deselected) override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+ private:
+  void SelectionMayHaveChanged();
+  static void ClickIfEnabled(QAbstractButton* button);
+
+  TListViewExModel* FModel;
+  int FSelectedItemIndex = -1;
+  int FSortedByColumn = -1;
+};
+
+// The table model behind TListViewEx: a count, the columns, and one cached row.
+class TListViewExModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  explicit TListViewExModel(TListViewEx& view) : FView(view) {}
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+ private:
+  friend class TListViewEx;
+  const TListItem& Row(int index) const;
+
+  TListViewEx& FView;
+  int FCount = 0;
+  std::vector<rtl::String> FColumns;
+  mutable TListItem FCache;
+};

@@ -1,0 +1,53 @@
+// TVForm: base of both windows. It gives them a warning box with a formatted text, the
+// copyright and edition texts of the labels, a row repaint for virtual list views, and a
+// modal show that runs its own event loop until the window is closed.
+//
+//   Warning(u"Load Settings", u"Settings \"%s\" not found", {name});
+//   ShowModal();   // returns when the window closes
+#pragma once
+
+#include <initializer_list>
+
+#include <QWidget>
+
+#include "rtl/SysUtils.h"
+
+class TListViewEx;
+class QEventLoop;
+
+class TVForm : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TVForm(QWidget* parent = nullptr);
+  ~TVForm() override;
+
+  // Modal box owned by this window: warning icon, the title, OK only.
+  void Warning(const rtl::String& ATitle, const rtl::String& AFormat,
+               std::initializer_list<rtl::FmtArg> AArgs);
+  void Warning(const rtl::String& ATitle, const rtl::String& AMsg);
+
+  // "Copyright © 2013-26" or "Copyright © 2026" from the current year of the clock.
+  static rtl::String FormatCopyright(int StartYear);
+  static rtl::String FormatCopyright(int StartYear, const rtl::String& CompanyName);
+  // The same for a given current year (the clock-free core of the two above).
+  static rtl::String FormatCopyrightFor(int StartYear, const rtl::String& CompanyName,
+                                        int CurrentYear);
+  // "64-Bit Edition".
+  static rtl::String FormatEdition();
+
+  // Item-change handler for virtual list views: repaints the changed row at once.
+  // An item index below 0 stands for "no item" and changes nothing.
+  void ListViewChange(TListViewEx& Sender, int Item);
+
+  // Shows the window application-modal and returns when it is closed.
+  void ShowModal();
+  bool IsShownModal() const { return FModalLoop != nullptr; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  QEventLoop* FModalLoop = nullptr;
+};
