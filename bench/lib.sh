@@ -1,0 +1,110 @@
+# Helpers shared by bench/run and bench/qvrn_run.sh (sourced, not run): tool checks, the
+# peers' install, the floor's build, finding qvrn, the workloads' command lines and one
+# measured run (wall time and peak resident memory).
+
+bench_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+root="$(cd "$bench_dir/.." && pwd)"
+out_dir="${BENCH_OUT:-$bench_dir/out}"
+mkdir -p "$out_dir"
+
+say() { printf '%s\n' "$*" >&2; }
+
+# Installs the Debian packages of scripts/install-deps.sh when a tool the benchmarks use is missing.
+need_tools() {
+  local missing=()
+  for t in node npm python3 cc; do
+    command -v "$t" >/dev/null 2>&1 || missing+=("$t")
+  done
+  [ -x /usr/bin/time ] || missing+=(/usr/bin/time)
+  if [ ${#missing[@]} -gt 0 ]; then
+    say "bench: missing ${missing[*]}; installing with scripts/install-deps.sh"
+    bash "$root/scripts/install-deps.sh"
+  fi
+}
+
+# Installs the pinned peers from the committed lock file when they are missing or stale.
+need_peers() {
+  local peers="$bench_dir/peers"
+  if [ ! -f "$peers/node_modules/.package-lock.json" ] ||
+     [ "$peers/package-lock.json" -nt "$peers/node_modules/.package-lock.json" ]; then
+    say "bench: installing randexp and @faker-js/faker (npm ci in bench/peers)"
+    (cd "$peers" && npm ci --no-audit --no-fund --loglevel=error) >&2
+  fi
+}
+
+# Builds the native floor program when it is missing or older than its source.
+need_floor() {
+  floor_bin="$out_dir/floor"
+  if [ ! -x "$floor_bin" ] || [ "$bench_dir/peers/floor.c" -nt "$floor_bin" ]; then
+    say "bench: building the native floor"
+    cc -O3 -Wall -Wextra -o "$floor_bin" "$bench_dir/peers/floor.c"
+  fi
+}
+
+# Sets qvrn_bin to the qvrn to measure ($QVRN, else build/qvrn, built with scripts/build.sh
+# when missing unless $1 is "no-build"); empty when there is none.
+find_qvrn() {
+  qvrn_bin="${QVRN:-$root/build/qvrn}"
+  if [ ! -x "$qvrn_bin" ] && [ -z "${QVRN:-}" ] && [ "${1:-}" != no-build ]; then
+    say "bench: $qvrn_bin is missing; building with scripts/build.sh"
+    bash "$root/scripts/build.sh" >&2 || say "bench: scripts/build.sh failed"
+  fi
+  if [ ! -x "$qvrn_bin" ]; then
+    say "bench: no qvrn at $qvrn_bin; skipping qvrn (set QVRN=/path/to/qvrn to measure another build)"
+    qvrn_bin=""
+  fi
+}
+
+# A rotate list of 1,000 lines for W3.
+need_rotate() {
+  rotate_file="$out_dir/rotate1000.txt"
+  if [ ! -f "$rotate_file" ]; then
+    local i
+    for ((i = 1; i <= 1000; i++)); do printf 'City %04d\r\n' "$i"; done >"$rotate_file"
+  fi
+}
+
+# The workloads as qvrn options: quoted with ", comma-delimited, a header, CR LF.
+qvrn_common=(-d , -q '"' --header --eol windows --quiet)
+qvrn_w1=(-c 'Column1=[0-9]{6}' -c 'Column2=[A-Z]{5,10}')
+qvrn_w2=(-c 'Id=%%ROW%%' -c 'Name=[A-Z][a-z]{3,9}'
+         -c 'Email=[a-z]{5,10}@(example|test|mail)\.(com|org|net)'
+         -c 'Amount=[1-9][0-9]{0,4}\.[0-9]{2}')
+qvrn_w3_extra=(-c 'City=%CITY%' -c 'Date=%%DATE:2000-01-01,2020-12-31%%' -c 'NameCopy=%%=Name%%')
+
+# Sets CMD to the command line of PROGRAM on WORKLOAD for ROWS rows written to FILE
+# ("-" for standard output). Returns 1 when the program does not do that workload.
+make_cmd() {
+  local prog=$1 w=$2 rows=$3 file=$4
+  case "$prog:$w" in
+    qvrn:W1) CMD=("$qvrn_bin" "${qvrn_w1[@]}" "${qvrn_common[@]}" -n "$rows" -o "$file") ;;
+    qvrn:W2) CMD=("$qvrn_bin" "${qvrn_w2[@]}" "${qvrn_common[@]}" -n "$rows" -o "$file") ;;
+    qvrn:W3) CMD=("$qvrn_bin" "${qvrn_w2[@]}" "${qvrn_w3_extra[@]}" -r "%CITY%=$rotate_file"
+                  "${qvrn_common[@]}" -n "$rows" -o "$file") ;;
+    floor:W1 | floor:W2) CMD=("$floor_bin" "$w" "$rows" "$file") ;;
+    randexp:W1 | randexp:W2 | faker:W1 | faker:W2)
+      CMD=(node "$bench_dir/peers/${prog}_gen.mjs" "$w" "$rows" "$file") ;;
+    *) return 1 ;;
+  esac
+}
+
+# Runs "$@" with standard output to $STDOUT_TO (default /dev/null) and sets M_NS (wall time in
+# nanoseconds), M_KB (peak resident memory, KiB) and M_RC (exit status). Standard error is kept
+# in $out_dir/last.err.
+measure() {
+  local t0 t1
+  t0=$(date +%s%N)
+  M_RC=0
+  /usr/bin/time -f '%M' -o "$out_dir/last.mem" "$@" >"${STDOUT_TO:-/dev/null}" 2>"$out_dir/last.err" || M_RC=$?
+  t1=$(date +%s%N)
+  M_NS=$((t1 - t0))
+  M_KB=$(tail -n 1 "$out_dir/last.mem")
+}
+
+# Checks one output file; prints the checker's verdict on failure and returns its status.
+check_output() {
+  local w=$1 rows=$2 file=$3
+  local extra=()
+  [ "$w" = W3 ] && extra=(--rotate "$rotate_file")
+  python3 "$bench_dir/check/check_output.py" --workload "$w" --rows "$rows" "${extra[@]}" "$file" >/dev/null
+}
