@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
+#include <locale.h>
+#include <wctype.h>
 #include <limits>
 
 namespace rtl {
@@ -68,7 +70,8 @@ bool ParseInteger(StringView s, bool is64, int64_t& out) {
     // Hexadecimal is a bit pattern: reinterpret in the target width.
     int64_t r = bits == 64 ? static_cast<int64_t>(v)
                            : static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(v)));
-    out = negative ? -r : r;
+    // Negated in unsigned arithmetic: -$8000000000000000 is the smallest value, not an overflow.
+    out = negative ? static_cast<int64_t>(0 - static_cast<uint64_t>(r)) : r;
     return true;
   }
   out = negative ? static_cast<int64_t>(0 - v) : static_cast<int64_t>(v);
@@ -281,7 +284,17 @@ String LowerCase(StringView s) {
 char16_t UnicodeUpper(char16_t c) {
   if (c < 0x80) return AsciiUpper(c);
   if (IsHighSurrogate(c) || IsLowSurrogate(c)) return c;
-  const auto u = std::towupper(static_cast<wint_t>(c));
+  // The process locale is "C" unless the program calls setlocale, and there towupper
+  // maps ASCII only; a UTF-8 locale of our own gives the full Unicode table.
+  static const locale_t unicode = [] {
+    locale_t loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    if (loc == static_cast<locale_t>(0))
+      loc = newlocale(LC_CTYPE_MASK, "en_US.UTF-8", static_cast<locale_t>(0));
+    return loc;
+  }();
+  const auto u = unicode != static_cast<locale_t>(0)
+                     ? ::towupper_l(static_cast<wint_t>(c), unicode)
+                     : std::towupper(static_cast<wint_t>(c));
   // Keep the length: only mappings that stay in one UTF-16 unit are taken.
   return u <= 0xFFFF ? static_cast<char16_t>(u) : c;
 }
