@@ -1,1 +1,185 @@
 #include "run/MainSettings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "containers/VHashedStringList.h"
+#include "rtl/Streams.h"
+#include "rtl/SysUtils.h"
+#include "settings/uAppFolder.h"
+#include "settings/uStoredSettings.h"
+
+using rtl::String;
+
+namespace {
+
+const String kApplicationName = u"Quorvane";
+const String kSettingsFile = u"qvrn.ini";
+const String kStoredPrefix = u"StoredColumns";
+const String kStoredLine = u"Column";
+
+String Bool01(bool b) { return b ? u"1" : u"0"; }
+
+// Applies a check-box key only when present: ticked exactly when the value is "1".
+void ReadFlagIfPresent(const TVHashedStringList& lst, const String& key, bool& flag) {
+  if (lst.IndexOfName(key) >= 0) flag = lst.GetValue(key) == u"1";
+}
+
+void ReadTextIfPresent(const TVHashedStringList& lst, const String& key, String& text) {
+  if (lst.IndexOfName(key) >= 0) text = lst.GetValue(key);
+}
+
+[[noreturn]] void RaiseSaveError(const String& fileName, int err) {
+  throw rtl::EFileError(rtl::Format(u"Cannot write settings file \"%s\". %s",
+                                    {fileName, rtl::SystemErrorText(err)}));
+}
+
+// Writes the bytes to a new file beside the target and renames it over the target, so
+// the target holds either its old or its new content, never part of it.
+void ReplaceFile(const String& fileName, const std::string& bytes) {
+  std::string target = rtl::StringToUtf8(fileName);
+  std::string temp = target + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) RaiseSaveError(fileName, errno);
+  ::fchmod(fd, 0644);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int err = n < 0 ? errno : ENOSPC;
+      ::close(fd);
+      ::unlink(temp.c_str());
+      RaiseSaveError(fileName, err);
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    RaiseSaveError(fileName, err);
+  }
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    RaiseSaveError(fileName, err);
+  }
+}
+
+}  // namespace
+
+String GetSettingsFileName(bool ForLoad) {
+  const String folder = GetAppSettingsFolder(kApplicationName, ForLoad ? kSettingsFile : String());
+  return GetAppSettingsFile(kSettingsFile, folder);
+}
+
+void SaveMemoLines(TVHashedStringList& lst, const rtl::TStringList& AMemo, const String& APrefix) {
+  int k = 0;
+  for (int i = 0; i < AMemo.Count(); ++i) {
+    const String& line = AMemo.Get(i);
+    if (line.empty()) continue;
+    String entry = APrefix;
+    rtl::AppendInt(entry, ++k);
+    entry += u'=';
+    entry += line;
+    lst.Add(entry);
+  }
+  String count = APrefix + u"N=";
+  rtl::AppendInt(count, k);
+  lst.Add(count);
+}
+
+void LoadMemoLines(const TVHashedStringList& lst, rtl::TStringList& AMemo, const String& APrefix) {
+  const int k = rtl::StrToIntDef(lst.GetValue(APrefix + u"N"), -1);
+  rtl::TStringList lines;
+  int pos = -1;
+  String key;
+  for (int j = 1; j <= k; ++j) {
+    key = APrefix;
+    rtl::AppendInt(key, j);
+    // A file written by SaveMemoLines has the numbered lines in a row: try the next one
+    // before asking the name index.
+    int found = -1;
+    if (pos >= 0 && pos < lst.Count() - 1 && rtl::SameText(lst.Names(pos + 1), key))
+      found = pos + 1;
+    else
+      found = lst.IndexOfName(key);
+    pos = found;
+    if (found >= 0) {
+      String value = lst.ValueFromIndex(found);
+      if (!value.empty()) lines.Add(value);
+    }
+  }
+  AMemo.Assign(lines);
+}
+
+void SaveSettingsToList(TVHashedStringList& lst, const TGenerateInputs& in,
+                        const TStoredSettingsList& AStored) {
+  SaveMemoLines(lst, in.Columns, u"Columns");
+  SaveMemoLines(lst, in.Macroses, u"Macroses");
+  SaveMemoLines(lst, in.Rotates, u"Rotates");
+  lst.SetValue(u"UseAliasSymbol", Bool01(in.UseAliasSymbol));
+  lst.SetValue(u"AliasSymbol", in.AliasSymbol);
+  lst.SetValue(u"RotateRegExp", Bool01(in.RotateRegExp));
+  lst.SetValue(u"PredefinedMacroses", Bool01(in.PredefinedMacroses));
+  lst.SetValue(u"Rows", in.Rows);
+  lst.SetValue(u"Delimiter", in.Delimiter);
+  lst.SetValue(u"QuoteValues", Bool01(in.QuoteValues));
+  lst.SetValue(u"QuoteChar", in.QuoteChar);
+  lst.SetValue(u"WriteHeader", Bool01(in.WriteHeader));
+  lst.SetValue(u"Mode", rtl::IntToStr(in.Mode));
+  lst.SetValue(u"OutputFile", in.OutputFile);
+  if (in.OutFileFormat == ffUTF8) lst.SetValue(u"OutFileFormat", u"UTF8");
+  if (in.OutFileFormat == ffUTF8BOM) lst.SetValue(u"OutFileFormat", u"UTF8BOM");
+  if (in.OutFileEndings == feWindows) lst.SetValue(u"OutFileEndings", u"Windows");
+  if (in.OutFileEndings == feUnix) lst.SetValue(u"OutFileEndings", u"Unix");
+  lst.SetValue(u"SQLTableName", in.SQLTableName);
+  lst.SetValue(u"SQLEscapeNames", Bool01(in.SQLEscapeNames));
+  lst.SetValue(u"SQLQuotes", rtl::IntToStr(in.SQLQuotes));
+  AStored.SaveToList(lst, kStoredPrefix, kStoredLine);
+}
+
+void LoadSettingsFromList(const TVHashedStringList& lst, TGenerateInputs& in,
+                          TStoredSettingsList& AStored) {
+  LoadMemoLines(lst, in.Columns, u"Columns");
+  LoadMemoLines(lst, in.Macroses, u"Macroses");
+  LoadMemoLines(lst, in.Rotates, u"Rotates");
+  ReadFlagIfPresent(lst, u"UseAliasSymbol", in.UseAliasSymbol);
+  ReadTextIfPresent(lst, u"AliasSymbol", in.AliasSymbol);
+  ReadFlagIfPresent(lst, u"RotateRegExp", in.RotateRegExp);
+  ReadFlagIfPresent(lst, u"PredefinedMacroses", in.PredefinedMacroses);
+  in.Rows = rtl::IntToStr(rtl::StrToIntDef(lst.GetValue(u"Rows"), 1000));
+  ReadTextIfPresent(lst, u"Delimiter", in.Delimiter);
+  ReadFlagIfPresent(lst, u"QuoteValues", in.QuoteValues);
+  ReadTextIfPresent(lst, u"QuoteChar", in.QuoteChar);
+  ReadFlagIfPresent(lst, u"WriteHeader", in.WriteHeader);
+  const int mode = rtl::StrToIntDef(lst.GetValue(u"Mode"), -1);
+  in.Mode = (mode < 0 || mode >= PageCount) ? pgList : mode;
+  in.OutputFile = lst.GetValue(u"OutputFile");
+  in.OutFileFormat = lst.GetValue(u"OutFileFormat") == u"UTF8BOM" ? ffUTF8BOM : ffUTF8;
+  in.OutFileEndings = lst.GetValue(u"OutFileEndings") == u"Unix" ? feUnix : feWindows;
+  in.SQLTableName = lst.GetValue(u"SQLTableName");
+  in.SQLEscapeNames = lst.GetValue(u"SQLEscapeNames") == u"1";
+  const int quotes = rtl::StrToIntDef(lst.GetValue(u"SQLQuotes"), -1);
+  if (quotes >= 0 && quotes <= 2) in.SQLQuotes = quotes;
+  AStored.LoadFromList(lst, kStoredPrefix, kStoredLine);
+}
+
+bool LoadSettings(const String& AFileName, TGenerateInputs& AInputs, TStoredSettingsList& AStored) {
+  if (!rtl::FileExists(AFileName)) return false;
+  TVHashedStringList lst(256);
+  lst.LoadFromFile(AFileName);  // raises before anything has changed
+  LoadSettingsFromList(lst, AInputs, AStored);
+  return true;
+}
+
+void SaveSettings(const String& AFileName, const TGenerateInputs& AInputs,
+                  const TStoredSettingsList& AStored) {
+  TVHashedStringList lst(256);
+  SaveSettingsToList(lst, AInputs, AStored);
+  ReplaceFile(AFileName, rtl::StringToUtf8(lst.Text()));
+}
