@@ -1,0 +1,413 @@
+#include "textio/uLineReaderWriter.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "TextioTestUtil.h"
+#include "rtl/Streams.h"
+
+using namespace textio_test;
+using rtl::String;
+
+namespace {
+
+const std::string kBOM = "\xEF\xBB\xBF";
+
+// --- Encoding ----------------------------------------------------------------------------
+
+TEST(FixedUTF8Encoding, SizesAndPreamble) {
+  TFixedUTF8Encoding utf8;
+  EXPECT_EQ(utf8.CodePage(), 65001);
+  EXPECT_EQ(utf8.GetMaxByteCount(1), 6);
+  EXPECT_EQ(utf8.GetMaxCharCount(10), 11);
+  EXPECT_EQ(std::string(utf8.GetPreamble()), kBOM);
+  EXPECT_EQ(utf8.Clone()->CodePage(), 65001);
+}
+
+TEST(FixedUTF8Encoding, MalformedInputDecodesToReplacementCharacters) {
+  TFixedUTF8Encoding utf8;
+  // A stray continuation byte, an invalid byte, an overlong form, and a cut sequence at the end.
+  EXPECT_EQ(utf8.GetString("a\x80" "b\xFF" "c\xC0\xAF" "d\xE2\x82"),
+            u"a\uFFFDb\uFFFDc\uFFFD\uFFFDd\uFFFD");
+  // Lone surrogates cannot be encoded and become U+FFFD.
+  EXPECT_EQ(utf8.GetBytes(String(1, char16_t(0xD800)) + u"x"), "\xEF\xBF\xBDx");
+}
+
+TEST(FixedUTF8Encoding, EncodeSomeStopsBeforeACharacterThatDoesNotFit) {
+  TFixedUTF8Encoding utf8;
+  const String text = u"a\u00E9\u20AC\U0001F600";  // 1 + 2 + 3 + 4 bytes
+  struct Case {
+    size_t room, bytes, pos;
+  } cases[] = {{0, 0, 0}, {1, 1, 1}, {2, 1, 1}, {3, 3, 2}, {5, 3, 2}, {6, 6, 3}, {9, 6, 3},
+               {10, 10, 5}};
+  for (const Case& c : cases) {
+    uint8_t out[16];
+    size_t pos = 0;
+    EXPECT_EQ(utf8.EncodeSome(text, pos, out, c.room), c.bytes) << "room " << c.room;
+    EXPECT_EQ(pos, c.pos) << "room " << c.room;
+  }
+}
+
+TEST(FixedUTF8Encoding, MissingTailBytes) {
+  TFixedUTF8Encoding utf8;
+  struct Case {
+    const char* bytes;
+    int missing;
+  } cases[] = {
+      {"", 0},           {"abc", 0},           {"a\xC3", 1},        {"a\xC3\xA9", 0},
+      {"\xE2", 2},       {"\xE2\x82", 1},      {"\xE2\x82\xAC", 0}, {"\xF0\x9F", 2},
+      {"\xF0\x9F\x98", 1}, {"\xF0\x9F\x98\x80", 0},
+      {"\x80\x80", 0},   // continuation bytes without a lead
+      {"\xE0\x80", 0},   // can never become valid
+      {"\xFF", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(utf8.MissingTailBytes(c.bytes), c.missing) << c.bytes;
+}
+
+// --- Writer over a stream ----------------------------------------------------------------
+
+TEST(LineWriter, StreamBytesFollowBOMAndLineBreakSettings) {
+  struct Case {
+    const char* name;
+    bool bom;
+    const char16_t* lineBreak;  // null keeps the default
+    std::vector<String> lines;
+    std::string expected;
+  } cases[] = {
+      {"nothing written, even with BOM", true, nullptr, {}, ""},
+      {"default CR LF", false, nullptr, {u"a,b", u"c"}, "a,b\r\nc\r\n"},
+      {"BOM before the first line", true, nullptr, {u"x"}, kBOM + "x\r\n"},
+      {"unix line ends", false, u"\n", {u"1", u"2", u"3"}, "1\n2\n3\n"},
+      {"empty lines still end", false, u"\n", {u"", u""}, "\n\n"},
+      {"UTF-8 of non-ASCII", false, u"\n", {u"\u00E9\u20AC\U0001F600"},
+       "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\n"},
+  };
+  for (const Case& c : cases) {
+    rtl::TMemoryStream stream;
+    {
+      TLineWriter writer(stream, false);
+      writer.SetWriteBOM(c.bom);
+      if (c.lineBreak) writer.SetLineBreak(c.lineBreak);
+      for (const String& line : c.lines) writer.WriteLine(line);
+      EXPECT_EQ(writer.LineIndex(), static_cast<int>(c.lines.size())) << c.name;
+    }
+    EXPECT_EQ(std::string(stream.Bytes()), c.expected) << c.name;
+  }
+}
+
+TEST(LineWriter, LongLinesGoOutInWholeBufferWrites) {
+  // 1 + 1500 * 2 bytes: the two-byte characters straddle every buffer boundary.
+  const String line = u"a" + String(1500, u'\u00E9');
+  std::string expectedLine = "a";
+  for (int i = 0; i < 1500; ++i) expectedLine += "\xC3\xA9";
+  RecordingStream stream;
+  TLineWriter writer(stream, false);
+  writer.WriteLine(line);
+  writer.WriteLine(u"end");
+  EXPECT_EQ(stream.writes, (std::vector<int64_t>{1024, 1024}));  // nothing written early
+  writer.Close();
+  EXPECT_EQ(stream.writes, (std::vector<int64_t>{1024, 1024, 3001 + 2 + 5 - 2048}));
+  EXPECT_EQ(std::string(stream.Bytes()), expectedLine + "\r\nend\r\n");
+}
+
+TEST(LineWriter, AppendToAStreamKeepsContentAndAddsNoBOM) {
+  rtl::TMemoryStream stream;
+  stream.WriteBuffer("old\r\n", 5);
+  {
+    TLineWriter writer(stream, true);
+    writer.SetWriteBOM(true);
+    writer.WriteLine(u"new");
+  }
+  EXPECT_EQ(std::string(stream.Bytes()), "old\r\nnew\r\n");
+
+  TLineWriter truncating(stream, false);  // without Append the stream is emptied at once
+  EXPECT_EQ(stream.Size(), 0);
+  truncating.WriteLine(u"only");
+  truncating.Close();
+  EXPECT_EQ(std::string(stream.Bytes()), "only\r\n");
+}
+
+TEST(LineWriter, AutoFlushAndClear) {
+  rtl::TMemoryStream stream;
+  TLineWriter writer(stream, false);
+  writer.WriteLine(u"held");
+  EXPECT_EQ(stream.Size(), 0);
+  writer.SetAutoFlush(true);
+  writer.WriteLine(u"now");
+  EXPECT_EQ(std::string(stream.Bytes()), "held\r\nnow\r\n");
+
+  writer.SetAutoFlush(false);
+  writer.WriteLine(u"buffered");
+  writer.Clear();  // drops written and buffered bytes alike
+  writer.WriteLine(u"after");
+  writer.Close();
+  EXPECT_EQ(std::string(stream.Bytes()), "after\r\n");
+}
+
+TEST(LineWriter, CloseFlushesButLeavesACallerStreamAttached) {
+  rtl::TMemoryStream stream;
+  TLineWriter writer(stream, false);
+  writer.WriteLine(u"a");
+  writer.Close();
+  EXPECT_EQ(std::string(stream.Bytes()), "a\r\n");
+  writer.Close();
+  writer.WriteLine(u"b");  // the stream belongs to the caller and stays the target
+  writer.Close();
+  EXPECT_EQ(writer.LineIndex(), 2);
+  EXPECT_EQ(std::string(stream.Bytes()), "a\r\nb\r\n");
+}
+
+// --- Writer over a list --------------------------------------------------------------------
+
+TEST(LineWriter, ListTargetTakesLinesAsTheyAre) {
+  rtl::TStringList lines;
+  lines.Add(u"old");
+  {
+    TLineWriter writer(lines, true);
+    writer.SetWriteBOM(true);
+    writer.SetLineBreak(u"\n");
+    writer.WriteLine(u"a,b");
+    writer.WriteLine(u"");
+    EXPECT_EQ(writer.LineIndex(), 2);
+  }
+  ASSERT_EQ(lines.Count(), 3);
+  EXPECT_EQ(lines[0], u"old");
+  EXPECT_EQ(lines[1], u"a,b");
+  EXPECT_EQ(lines[2], u"");
+
+  TLineWriter replacing(lines, false);
+  EXPECT_EQ(lines.Count(), 0);
+  rtl::TStringList more;
+  more.Add(u"x");
+  more.Add(u"y");
+  replacing.WriteLines(more);
+  replacing.Close();
+  replacing.WriteLine(u"after close");
+  EXPECT_EQ(lines.Text(), u"x\r\ny\r\n");
+}
+
+// --- Writer over a file ---------------------------------------------------------------------
+
+class LineWriterFile : public TempDirTest {};
+
+TEST_F(LineWriterFile, CreatesTruncatesAndAppends) {
+  const auto file = Path("out.csv");
+  WriteBytes(file, "previous content\r\n");
+  {
+    TLineWriter writer(PathString(file), false);
+    writer.SetWriteBOM(true);
+    writer.SetLineBreak(u"\n");
+    writer.WriteLine(u"h1,h2");
+    writer.WriteLine(u"1,2");
+    writer.Close();
+  }
+  EXPECT_EQ(ReadBytes(file), kBOM + "h1,h2\n1,2\n");
+  {
+    TLineWriter writer(PathString(file), true);
+    writer.SetWriteBOM(true);  // appending to content: no second mark
+    writer.WriteLine(u"3,4");
+  }
+  EXPECT_EQ(ReadBytes(file), kBOM + "h1,h2\n1,2\n3,4\r\n");
+}
+
+TEST_F(LineWriterFile, WritesAfterCloseAreNotCounted) {
+  const auto file = Path("closed.csv");
+  TLineWriter writer(PathString(file), false);
+  writer.WriteLine(u"a");
+  writer.Close();
+  writer.WriteLine(u"b");
+  writer.Flush();
+  writer.Close();
+  EXPECT_EQ(writer.LineIndex(), 1);
+  EXPECT_EQ(ReadBytes(file), "a\r\n");
+}
+
+TEST_F(LineWriterFile, NoLinesLeavesAnEmptyFileEvenWithBOM) {
+  const auto file = Path("empty.csv");
+  TLineWriter writer(PathString(file), false);
+  writer.SetWriteBOM(true);
+  writer.Close();
+  EXPECT_TRUE(std::filesystem::exists(file));
+  EXPECT_EQ(ReadBytes(file), "");
+}
+
+TEST_F(LineWriterFile, TemporaryFileReplacesTargetOnlyOnClose) {
+  const auto file = Path("data.csv");
+  const auto temp = Path("data.csv.tmp");
+  WriteBytes(file, "old\r\n");
+  WriteBytes(temp, "stale leftover");
+
+  TLineWriter writer(PathString(file), false, u".tmp");
+  EXPECT_EQ(writer.TempFileName(), PathString(temp));
+  EXPECT_EQ(ReadBytes(temp), "");  // the leftover is gone
+  for (int i = 0; i < 300; ++i) writer.WriteLine(u"row " + rtl::IntToStr(i));
+  EXPECT_EQ(ReadBytes(file), "old\r\n");  // unchanged while writing, though bytes were flushed
+  writer.Close();
+
+  std::string expected;
+  for (int i = 0; i < 300; ++i) expected += "row " + std::to_string(i) + "\r\n";
+  EXPECT_EQ(ReadBytes(file), expected);
+  EXPECT_FALSE(std::filesystem::exists(temp));
+  EXPECT_EQ(writer.TempFileName(), u"");
+}
+
+TEST_F(LineWriterFile, TemporaryFileWithAppendStartsFromACopy) {
+  const auto file = Path("data.csv");
+  WriteBytes(file, kBOM + "old\r\n");
+  {
+    TLineWriter writer(PathString(file), true, u".part");
+    writer.SetWriteBOM(true);
+    writer.WriteLine(u"new");
+    EXPECT_EQ(ReadBytes(file), kBOM + "old\r\n");
+  }
+  EXPECT_EQ(ReadBytes(file), kBOM + "old\r\nnew\r\n");
+  EXPECT_FALSE(std::filesystem::exists(Path("data.csv.part")));
+}
+
+TEST_F(LineWriterFile, TemporaryFileWithAppendToAMissingTarget) {
+  const auto file = Path("fresh.csv");
+  {
+    TLineWriter writer(PathString(file), true, u".tmp");
+    writer.WriteLine(u"first");
+  }
+  EXPECT_EQ(ReadBytes(file), "first\r\n");
+}
+
+TEST_F(LineWriterFile, FailedRenameIsReportedAndKeepsTheWrittenData) {
+  // A folder in the target's place cannot be replaced by a file.
+  const auto target = Path("taken");
+  std::filesystem::create_directory(target);
+  TLineWriter writer(PathString(target), false, u".tmp");
+  writer.WriteLine(u"precious");
+  try {
+    writer.Close();
+    FAIL() << "Close reported success";
+  } catch (const rtl::EFileError& e) {
+    EXPECT_NE(e.Message().find(u"Cannot rename file"), String::npos) << e.what();
+    EXPECT_NE(e.Message().find(PathString(target)), String::npos) << e.what();
+  }
+  EXPECT_EQ(ReadBytes(Path("taken.tmp")), "precious\r\n");
+}
+
+TEST_F(LineWriterFile, FileThatCannotBeCreatedRaisesWithItsName) {
+  const String name = PathString(Path("no such folder") / "out.csv");
+  try {
+    TLineWriter writer(name, false);
+    FAIL() << "no error";
+  } catch (const rtl::EFCreateError& e) {
+    EXPECT_EQ(e.Message(),
+              u"Cannot create file \"" + name + u"\". " + rtl::SystemErrorText(ENOENT));
+  }
+}
+
+TEST(LineWriterErrors, DiskFullSurfacesAndBytesStayBuffered) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  rtl::TFileStream full(u"/dev/full", rtl::fmOpenWrite);
+  TLineWriter writer(full, true);
+  writer.WriteLine(u"abc");
+  try {
+    writer.Flush();
+    FAIL() << "no error";
+  } catch (const rtl::EWriteError& e) {
+    EXPECT_EQ(e.ErrorCode(), ENOSPC);
+    EXPECT_EQ(e.Message(), u"Cannot write to file \"/dev/full\". " + rtl::SystemErrorText(ENOSPC));
+  }
+  EXPECT_THROW(writer.Close(), rtl::EWriteError);  // still buffered, still failing
+}
+
+TEST(LineWriterErrors, ClosedPipeIsABrokenPipeError) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ::close(fds[0]);
+  auto previous = std::signal(SIGPIPE, SIG_IGN);
+  {
+    rtl::THandleStream out(fds[1], u"pipe", true);
+    TLineWriter writer(out, false);  // a pipe has no size to truncate
+    writer.SetAutoFlush(true);
+    EXPECT_THROW(writer.WriteLine(u"lost"), rtl::EBrokenPipeError);
+  }  // the destructor flushes again; SIGPIPE must still be ignored then
+  std::signal(SIGPIPE, previous);
+}
+
+// --- TLineReader -----------------------------------------------------------------------------
+
+TEST(LineReader, ReadsAStreamAndCountsLines) {
+  rtl::TMemoryStream stream;
+  const std::string text = kBOM + "one\r\ntwo\nthree";
+  stream.WriteBuffer(text.data(), text.size());
+  stream.SetPosition(0);
+  TLineReader reader(stream, 16);
+  EXPECT_EQ(reader.StreamSize(), static_cast<int64_t>(text.size()));
+  std::vector<String> lines;
+  while (!reader.EndOfLines()) lines.push_back(reader.ReadLine());
+  EXPECT_EQ(lines, (std::vector<String>{u"one", u"two", u"three"}));
+  EXPECT_EQ(reader.LineIndex(), 3);
+  EXPECT_EQ(reader.ReadLine(), u"");  // past the end: empty, not counted
+  EXPECT_EQ(reader.LineIndex(), 3);
+  EXPECT_EQ(reader.StreamPosition(), static_cast<int64_t>(text.size()));
+}
+
+TEST(LineReader, EmptyStreamHasNoLines) {
+  rtl::TMemoryStream stream;
+  TLineReader reader(stream, 1024);
+  EXPECT_TRUE(reader.EndOfLines());
+  EXPECT_EQ(reader.ReadLine(), u"");
+  EXPECT_EQ(reader.LineIndex(), 0);
+}
+
+TEST(LineReader, ReadsAListAndNothingAfterClose) {
+  rtl::TStringList list;
+  list.Add(u"a");
+  list.Add(u"b");
+  TLineReader reader(list);
+  EXPECT_EQ(reader.ReadLine(), u"a");
+  EXPECT_FALSE(reader.EndOfLines());
+  EXPECT_EQ(reader.ReadLine(), u"b");
+  EXPECT_TRUE(reader.EndOfLines());
+  EXPECT_EQ(reader.ReadLine(), u"");
+  EXPECT_EQ(reader.LineIndex(), 2);
+  reader.Close();
+  EXPECT_TRUE(reader.EndOfLines());
+  EXPECT_EQ(reader.StreamSize(), 0);
+}
+
+TEST(LineReader, RejectFilterKeepsOnlyAllowedCharacters) {
+  rtl::TStringList list;
+  list.Add(u"ab-12\tZ\\x");
+  TLineReader reader(list);
+  TLineReader::SetRejectChars(u"a-b1\\t\\-\\\\");
+  const String filtered = reader.ReadLine();
+  TLineReader::ResetRejectChars();
+  EXPECT_EQ(filtered, u"ab-1\t\\");
+}
+
+class LineReaderFile : public TempDirTest {};
+
+TEST_F(LineReaderFile, ReadsBackWhatTheWriterWrote) {
+  const auto file = Path("round.csv");
+  std::vector<String> lines = {u"h\u00E9llo", u"", String(3000, u'x') + u"\u20AC", u"last"};
+  {
+    TLineWriter writer(PathString(file), false);
+    writer.SetWriteBOM(true);
+    for (const String& line : lines) writer.WriteLine(line);
+  }
+  TLineReader reader(PathString(file), 128);
+  std::vector<String> back;
+  while (!reader.EndOfLines()) back.push_back(reader.ReadLine());
+  EXPECT_EQ(back, lines);
+}
+
+TEST_F(LineReaderFile, MissingFileRaisesWithItsName) {
+  const String name = PathString(Path("absent.csv"));
+  try {
+    TLineReader reader(name, 1024);
+    FAIL() << "no error";
+  } catch (const rtl::EFOpenError& e) {
+    EXPECT_NE(e.Message().find(name), String::npos) << e.what();
+  }
+}
+
+}  // namespace
