@@ -19,6 +19,8 @@ struct AppFolder : ::testing::Test {
            ("qvrn-appfolder-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root);
+    program = root / "prog";
+    config = root / "config";
     fs::create_directories(program);
     fs::create_directories(config);
     std::ofstream(program / "qvrn.ini") << "Rows=5\r\n";
@@ -32,8 +34,8 @@ struct AppFolder : ::testing::Test {
                               GetAppSettingsFolder(u"Quorvane", forLoad ? u"qvrn.ini" : u""));
   }
   fs::path root;
-  fs::path program = root / "prog";
-  fs::path config = root / "config";
+  fs::path program;
+  fs::path config;
 };
 
 TEST_F(AppFolder, FirstLoadCreatesAndSeedsTheUserFolder) {
