@@ -1,0 +1,439 @@
+#include "generator/QuorvaneUnit.h"
+
+#include "generator/CompiledPattern.h"
+#include "generator/PatternGenUnit.h"
+#include "generator/uStrUtils.h"
+#include "rtl/Random.h"
+#include "rtl/SysUtils.h"
+
+namespace {
+
+constexpr int kMaxInt = 2147483647;
+
+// Name and value of a line Name=Value; a line without `=` has neither.
+void SplitLine(const rtl::String& line, rtl::StringView& name, rtl::StringView& value) {
+  const size_t eq = line.find(u'=');
+  if (eq == rtl::String::npos) {
+    name = {};
+    value = {};
+    return;
+  }
+  name = rtl::StringView(line).substr(0, eq);
+  value = rtl::StringView(line).substr(eq + 1);
+}
+
+struct PMacrosInfo {
+  rtl::StringView prefix;
+  bool hasParams;
+};
+
+// The prefix of a template: up to the first `:` (or, lacking one, the first `=`) when a
+// "%%" follows it; otherwise the whole template, which then takes no parameters.
+PMacrosInfo DerivePrefix(rtl::StringView tpl) {
+  size_t at = tpl.find(u':');
+  if (at == rtl::StringView::npos) at = tpl.find(u'=');
+  if (at != rtl::StringView::npos && tpl.find(u"%%", at + 1) != rtl::StringView::npos) {
+    return {tpl.substr(0, at + 1), true};
+  }
+  return {tpl, false};
+}
+
+const std::array<PMacrosInfo, kPMacrosCount>& PMacrosTable() {
+  static const std::array<PMacrosInfo, kPMacrosCount> table = [] {
+    std::array<PMacrosInfo, kPMacrosCount> t{};
+    for (int i = 0; i < kPMacrosCount; ++i) t[static_cast<size_t>(i)] = DerivePrefix(PMacrosTemplates[static_cast<size_t>(i)]);
+    return t;
+  }();
+  return table;
+}
+
+// Replaces S[p-1 .. p-1+len) by `with`; p is 1-based.
+void Splice(rtl::String& S, int p, size_t len, rtl::StringView with) {
+  S.replace(static_cast<size_t>(p - 1), len, with.data(), with.size());
+}
+
+}  // namespace
+
+rtl::StringView PMacrosPrefix(TPMacrosIndex k) { return PMacrosTable()[k].prefix; }
+bool PMacrosHasParams(TPMacrosIndex k) { return PMacrosTable()[k].hasParams; }
+
+// ---------------------------------------------------------------------------------
+// TRotateList
+
+TRotateList::TRotateList(const rtl::String& AName)
+    : FName(AName), FList(std::make_unique<rtl::TStringList>()) {}
+
+void TRotateList::LoadFromFile(const rtl::String& FileName) {
+  FList->Clear();
+  FCurrent = 0;
+  rtl::TStringList file;
+  file.LoadFromFile(FileName);
+  const int n = file.Count();
+  if (n <= 0) return;
+  // A uniformly random order: each remaining line is equally likely to come next.
+  std::vector<int> table(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) table[static_cast<size_t>(i)] = i;
+  FList->BeginUpdate();
+  for (int i = 0; i < n; ++i) {
+    const int j = i + rtl::RandomInt(n - i);
+    const int t = table[static_cast<size_t>(j)];
+    table[static_cast<size_t>(j)] = table[static_cast<size_t>(i)];
+    FList->Add(file.Get(t));
+  }
+  FList->EndUpdate();
+}
+
+const rtl::String& TRotateList::NextLine() {
+  static const rtl::String kEmpty;
+  if (FList->Count() == 0) return kEmpty;
+  if (FCurrent >= FList->Count()) FCurrent = 0;
+  return FList->Get(FCurrent++);
+}
+
+// ---------------------------------------------------------------------------------
+// TQuorvane: configuration
+
+TQuorvane::TQuorvane()
+    : FMacroses(std::make_unique<rtl::TStringList>()),
+      FFmtStngs(rtl::TFormatSettings::Create()),
+      FGroupValues(std::make_unique<rtl::TStringList>()) {
+  FFmtStngs.DateSeparator = u'-';
+  FFmtStngs.ShortDateFormat = u"yyyy-mm-dd";
+  FFmtStngs.LongDateFormat = u"yyyy-mm-dd";
+  FFmtStngs.TimeSeparator = u':';
+  FFmtStngs.ShortTimeFormat = u"hh:nn";
+  FFmtStngs.LongTimeFormat = u"hh:nn:ss";
+  FRowSettings = FFmtStngs;
+}
+
+TQuorvane::~TQuorvane() = default;
+
+void TQuorvane::SetMacroses(const rtl::TStringList& AMacroses) {
+  FMacroses->Clear();
+  for (int i = 0; i < AMacroses.Count(); ++i) {
+    const rtl::String& line = AMacroses.Get(i);
+    rtl::StringView name, value;
+    SplitLine(line, name, value);
+    if (name.empty()) continue;
+    // Before the first stored tag whose pattern uses this one, so it is expanded later
+    // and finds this name inside that tag's replacement.
+    int at = FMacroses->Count();
+    for (int j = 0; j < FMacroses->Count(); ++j) {
+      rtl::StringView n2, v2;
+      SplitLine(FMacroses->Get(j), n2, v2);
+      if (PosTextEx(name, v2, 1, kMaxInt) > 0) {
+        at = j;
+        break;
+      }
+    }
+    FMacroses->Insert(at, line);
+  }
+  FMacroList.clear();
+  for (int i = 0; i < FMacroses->Count(); ++i) {
+    rtl::StringView name, value;
+    SplitLine(FMacroses->Get(i), name, value);
+    Macro m{rtl::String(name), rtl::String(value), u"("};
+    m.group.append(value);
+    m.group.push_back(u')');
+    FMacroList.push_back(std::move(m));
+  }
+}
+
+void TQuorvane::LoadRotates(const rtl::TStringList& ARotates) {
+  FRotates.clear();
+  for (int i = 0; i < ARotates.Count(); ++i) {
+    rtl::StringView name, path;
+    SplitLine(ARotates.Get(i), name, path);
+    if (name.empty()) continue;
+    FRotates.push_back(std::make_unique<TRotateList>(rtl::String(name)));
+    FRotates.back()->LoadFromFile(rtl::String(path));
+  }
+}
+
+// ---------------------------------------------------------------------------------
+// Tag expansion
+
+void TQuorvane::ProcessMacroses(rtl::String& S, bool ARegExp) {
+  // Last stored first: a tag used by another is stored before it, so it is processed
+  // after it and is found inside that tag's replacement.
+  for (size_t m = FMacroList.size(); m-- > 0;) {
+    const Macro& macro = FMacroList[m];
+    int p = PosTextEx(macro.name, S, 1, kMaxInt);
+    while (p > 0) {
+      size_t replaced;
+      if (ARegExp) {
+        Splice(S, p, macro.name.size(), macro.group);
+        replaced = macro.group.size();
+      } else {
+        FSpliceBuf.clear();
+        AppendRegExpValue(macro.pattern, FSpliceBuf);
+        Splice(S, p, macro.name.size(), FSpliceBuf);
+        replaced = FSpliceBuf.size();
+      }
+      // Never inside its own replacement, so a tag naming itself expands once.
+      p = PosTextEx(macro.name, S, p + static_cast<int>(replaced), kMaxInt);
+    }
+  }
+}
+
+void TQuorvane::ProcessRotates(rtl::String& S, bool ARegExp) {
+  if (IsEmptyStr(S)) return;
+  for (const auto& rotate : FRotates) {
+    const rtl::String& name = rotate->Name();
+    if (name.empty()) continue;
+    int p = PosTextEx(name, S, 1, kMaxInt);
+    while (p > 0) {
+      const rtl::String& line = rotate->NextLine();
+      size_t replaced;
+      if (ARegExp) {
+        FSpliceBuf.assign(1, u'(');
+        FSpliceBuf.append(line);
+        FSpliceBuf.push_back(u')');
+        Splice(S, p, name.size(), FSpliceBuf);
+        replaced = FSpliceBuf.size();
+      } else {
+        Splice(S, p, name.size(), line);
+        replaced = line.size();
+      }
+      p = PosTextEx(name, S, p + static_cast<int>(replaced), kMaxInt);
+    }
+  }
+}
+
+void TQuorvane::ProcessGroups(rtl::String& S) {
+  int p = 1;
+  for (;;) {
+    const int open = PosTextEx(u"%!", S, p, kMaxInt);
+    if (open == 0) return;
+    const int close = PosTextEx(u"!%", S, open + 2, kMaxInt);
+    if (close == 0) return;
+    const rtl::String group = S.substr(static_cast<size_t>(open + 1),
+                                       static_cast<size_t>(close - open - 2));
+    rtl::String value;
+    int found = -1;
+    for (int i = 0; i < FGroupValues->Count(); ++i) {
+      rtl::StringView n, v;
+      SplitLine(FGroupValues->Get(i), n, v);
+      if (rtl::SameText(n, group)) {
+        found = i;
+        value.assign(v);
+        break;
+      }
+    }
+    if (found < 0) {
+      value = u"%" + group + u"%";
+      ProcessMacroses(value, false);
+      ProcessRotates(value, FRotateRegExp);
+      FGroupValues->Add(group + u"=" + value);
+    }
+    Splice(S, open, static_cast<size_t>(close + 2 - open), value);
+    p = open + static_cast<int>(value.size());
+  }
+}
+
+// ---------------------------------------------------------------------------------
+// Rows and templates
+
+void TQuorvane::GenerateValues(int64_t ARow, const rtl::TStringList& AColumns,
+                               rtl::TStringList& AValues, bool AProcessMacroses) {
+  const int n = AColumns.Count();
+  if (AValues.Count() != n) {
+    AValues.Clear();
+    for (int i = 0; i < n; ++i) AValues.Add(rtl::String());
+  }
+  if (FColumnPrograms.size() < static_cast<size_t>(n)) FColumnPrograms.resize(static_cast<size_t>(n));
+  const bool rotatePatterns = FRotateRegExp && !FRotates.empty();
+  for (int i = 0; i < n; ++i) {
+    rtl::StringView name, pattern;
+    SplitLine(AColumns.Get(i), name, pattern);
+    if (AProcessMacroses || rotatePatterns) {
+      FPatternBuf.assign(pattern);
+      if (AProcessMacroses) ProcessMacroses(FPatternBuf, true);
+      if (FRotateRegExp) ProcessRotates(FPatternBuf, true);
+      pattern = FPatternBuf;
+    }
+    FValueBuf.clear();
+    if (!pattern.empty()) {
+      // The column's compiled pattern stays until its text changes.
+      ColumnProgram& cp = FColumnPrograms[static_cast<size_t>(i)];
+      if (!cp.program || cp.text != pattern) {
+        cp.text.assign(pattern);
+        cp.program = TCompiledPattern::Get(pattern);
+      }
+      cp.program->AppendTo(FValueBuf);
+    }
+    if (!FRotateRegExp) ProcessRotates(FValueBuf, false);
+    AValues.Put(i, FValueBuf);
+  }
+
+  if (!FPredefinedMacroses) return;
+  // The row's copy of the settings: only the separators are ever changed in it.
+  FRowSettings.DateSeparator = FFmtStngs.DateSeparator;
+  FRowSettings.TimeSeparator = FFmtStngs.TimeSeparator;
+  for (int i = 0; i < n; ++i) {
+    const rtl::String& value = AValues.Get(i);
+    if (value.find(u"%%") == rtl::String::npos) continue;  // no tag can start here
+    FTagBuf.assign(value);
+    ProcessPredefinedMacroses(FTagBuf, ARow, &AColumns, &AValues, FRowSettings);
+    AValues.Put(i, FTagBuf);
+  }
+}
+
+void TQuorvane::GenerateValue(const rtl::String& APattern, bool /*ARegExp*/,
+                              rtl::String& AValue, int64_t ARow,
+                              const rtl::TStringList* AColumns, const rtl::TStringList* AValues,
+                              bool AProcessMacroses) {
+  AValue = APattern;
+  if (AProcessMacroses) ProcessMacroses(AValue, false);
+  ProcessRotates(AValue, FRotateRegExp);
+  ProcessGroups(AValue);
+  if (FPredefinedMacroses) {
+    rtl::TFormatSettings settings = FFmtStngs;
+    ProcessPredefinedMacroses(AValue, ARow, AColumns, AValues, settings);
+  }
+}
+
+void TQuorvane::StartGroup() { FGroupValues->Clear(); }
+
+// ---------------------------------------------------------------------------------
+// Predefined tags
+
+void TQuorvane::ProcessPredefinedMacroses(rtl::String& S, int64_t ARow,
+                                          const rtl::TStringList* AColumns,
+                                          const rtl::TStringList* AValues,
+                                          rtl::TFormatSettings& Settings) {
+  for (int k = 0; k < kPMacrosCount; ++k) {
+    const auto kind = static_cast<TPMacrosIndex>(k);
+    if ((FAllowedPMacroses & PMacrosBit(kind)) == 0) continue;
+    const PMacrosInfo& info = PMacrosTable()[static_cast<size_t>(k)];
+    int p = 1;
+    for (;;) {
+      p = PosTextEx(info.prefix, S, p, kMaxInt);
+      if (p == 0) break;
+      size_t len = info.prefix.size();
+      if (info.hasParams) {
+        const size_t from = static_cast<size_t>(p - 1) + len;
+        const size_t close = S.find(u"%%", from);
+        if (close == rtl::String::npos) break;  // unclosed: this kind stops here
+        // The parameters are copied out before S changes.
+        FTagParams.assign(S, from, close - from);
+        len = close + 2 - static_cast<size_t>(p - 1);
+        PredefinedResult(kind, FTagParams, ARow, AColumns, AValues, Settings, FResultBuf);
+      } else {
+        PredefinedResult(kind, {}, ARow, AColumns, AValues, Settings, FResultBuf);
+      }
+      Splice(S, p, len, FResultBuf);
+      p += static_cast<int>(FResultBuf.size());
+    }
+  }
+}
+
+namespace {
+
+// Splits P at its first comma; `hasComma` tells whether there was one.
+void SplitComma(rtl::StringView P, rtl::StringView& before, rtl::StringView& after,
+                bool& hasComma) {
+  const size_t c = P.find(u',');
+  hasComma = c != rtl::StringView::npos;
+  before = hasComma ? P.substr(0, c) : P;
+  after = hasComma ? P.substr(c + 1) : rtl::StringView();
+}
+
+}  // namespace
+
+void TQuorvane::PredefinedResult(TPMacrosIndex k, rtl::StringView P, int64_t ARow,
+                                 const rtl::TStringList* AColumns,
+                                 const rtl::TStringList* AValues,
+                                 rtl::TFormatSettings& Settings, rtl::String& R) {
+  R.clear();
+  rtl::StringView first, rest;
+  bool comma = false;
+  switch (k) {
+    case pmiColumn: {
+      if (AColumns == nullptr || AValues == nullptr) return;
+      for (int i = 0; i < AColumns->Count(); ++i) {
+        rtl::StringView name, value;
+        SplitLine(AColumns->Get(i), name, value);
+        if (!name.empty() && rtl::SameText(name, P)) {
+          if (i < AValues->Count()) R.assign(AValues->Get(i));
+          return;
+        }
+      }
+      return;
+    }
+    case pmiRow:
+      rtl::AppendInt(R, ARow);
+      return;
+    case pmiRowRange: {
+      SplitComma(P, first, rest, comma);
+      const int64_t start = rtl::StrToIntDef(first, 0);
+      const int64_t step = comma ? rtl::StrToIntDef(rest, 0) : 1;
+      // Wrapping arithmetic: a huge row count times a step must not be undefined.
+      const uint64_t v = static_cast<uint64_t>(start) +
+                         (static_cast<uint64_t>(ARow) - 1u) * static_cast<uint64_t>(step);
+      rtl::AppendInt(R, static_cast<int64_t>(v));
+      return;
+    }
+    case pmiDate:
+      R = rtl::FormatDateTime(u"yyyy-mm-dd", rtl::Now(), rtl::DefaultFormatSettings());
+      return;
+    case pmiTime:
+      R = rtl::FormatDateTime(u"hh:nn:ss", rtl::Now(), rtl::DefaultFormatSettings());
+      return;
+    case pmiDateTime:
+      R = rtl::FormatDateTime(u"yyyy-mm-dd hh:nn:ss", rtl::Now(), rtl::DefaultFormatSettings());
+      return;
+    case pmiDateRange: {
+      SplitComma(P, first, rest, comma);
+      rtl::TDateTime start = 0, end = 0;
+      if (!rtl::TryStrToDate(first, start, FFmtStngs)) return;
+      int64_t span = 0;
+      if (comma) {
+        span = rtl::TryStrToDate(rest, end, FFmtStngs) ? rtl::DaysBetween(start, end)
+                                                        : rtl::StrToIntDef(rest, -1);
+      }
+      if (span < 0) return;
+      if (span > 0) start = rtl::IncHour(start, 24 * rtl::RandomInt64(span + 1));
+      R = rtl::FormatDateTime(u"yyyy-mm-dd", start, rtl::DefaultFormatSettings());
+      return;
+    }
+    case pmiTimeRange:
+    case pmiDateTimeRange:
+    case pmiFormatDT: {
+      const bool timeOnly = k == pmiTimeRange;
+      auto read = [&](rtl::StringView text, rtl::TDateTime& v) {
+        return timeOnly ? rtl::TryStrToTime(text, v, FFmtStngs)
+                        : rtl::TryStrToDateTime(text, v, FFmtStngs);
+      };
+      rtl::StringView format, range = P;
+      if (k == pmiFormatDT) {
+        SplitComma(P, format, range, comma);
+        if (!comma) range = {};
+      }
+      rtl::TDateTime moment = 0, end = 0;
+      int64_t span = 0;
+      if (k == pmiFormatDT && !comma) {
+        moment = rtl::Now();
+      } else {
+        SplitComma(range, first, rest, comma);
+        if (!read(first, moment)) return;
+        if (comma) {
+          span = read(rest, end) ? rtl::SecondsBetween(moment, end) : rtl::StrToIntDef(rest, -1);
+        }
+      }
+      if (span < 0) return;
+      if (span > 0) moment = rtl::IncMilliSecond(moment, 1000 * rtl::RandomInt64(span + 1));
+      if (k == pmiTimeRange) {
+        R = rtl::FormatDateTime(u"hh:nn:ss", moment, rtl::DefaultFormatSettings());
+      } else if (k == pmiDateTimeRange) {
+        R = rtl::FormatDateTime(u"yyyy-mm-dd hh:nn:ss", moment, rtl::DefaultFormatSettings());
+      } else {
+        Settings.DateSeparator =
+            format.find(u'/') != rtl::StringView::npos ? u'/' : FFmtStngs.DateSeparator;
+        Settings.TimeSeparator = u':';
+        R = rtl::FormatDateTime(format, moment, Settings);
+      }
+      return;
+    }
+  }
+}

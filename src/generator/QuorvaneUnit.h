@@ -1,0 +1,163 @@
+// The row value generator: for every column line Name=Pattern it expands macro tags and
+// rotate lists, draws a value from the pattern and then evaluates the predefined %%...%%
+// tags (row numbers, dates and times, other columns of the row).
+//
+//   TQuorvane q;
+//   q.SetMacroses(tags);  q.LoadRotates(rotates);        // once per run
+//   for (int64_t row = 1; row <= n; ++row) q.GenerateValues(row, columns, values, false);
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "rtl/DateTime.h"
+#include "rtl/StringList.h"
+#include "rtl/Strings.h"
+
+class TCompiledPattern;
+
+// The kinds of predefined tag, in the order they are evaluated.
+enum TPMacrosIndex : uint8_t {
+  pmiColumn,
+  pmiRow,
+  pmiRowRange,
+  pmiDate,
+  pmiDateRange,
+  pmiTime,
+  pmiTimeRange,
+  pmiDateTime,
+  pmiDateTimeRange,
+  pmiFormatDT,
+};
+constexpr int kPMacrosCount = 10;
+
+// A set of kinds: bit i stands for kind i.
+using TPMacrosIndexSet = uint16_t;
+constexpr TPMacrosIndexSet kAllPMacroses = 1023;
+constexpr TPMacrosIndexSet PMacrosBit(TPMacrosIndex k) {
+  return static_cast<TPMacrosIndexSet>(1u << k);
+}
+
+// The text shown to the user for each kind; it also defines what is searched for.
+inline constexpr std::array<std::u16string_view, kPMacrosCount> PMacrosTemplates = {
+    u"%%=Name%%",
+    u"%%ROW%%",
+    u"%%ROW:First,Increment%%",
+    u"%%DATE%%",
+    u"%%DATE:Start,End%%",
+    u"%%TIME%%",
+    u"%%TIME:Start,End%%",
+    u"%%DATETIME%%",
+    u"%%DATETIME:Start,End%%",
+    u"%%FORMATDT:yyyy-mm-dd hh:nn:ss,Start,End%%",
+};
+
+// What is searched for in a value ("%%ROW:" or the whole "%%ROW%%"), and whether the kind
+// reads parameters up to the next "%%".
+rtl::StringView PMacrosPrefix(TPMacrosIndex k);
+bool PMacrosHasParams(TPMacrosIndex k);
+
+// One rotate list: the lines of a file in a random order, handed out in turn, repeating.
+class TRotateList : public rtl::TObject {
+ public:
+  explicit TRotateList(const rtl::String& AName);
+
+  const rtl::String& Name() const { return FName; }
+  // Replaces the lines with those of the file, shuffled; the next line is the first.
+  // Raises rtl::EFileError naming the file when it cannot be read.
+  void LoadFromFile(const rtl::String& FileName);
+  // The next line, wrapping around; the empty string when there are no lines.
+  const rtl::String& NextLine();
+  const rtl::TStringList& Lines() const { return *FList; }
+
+ private:
+  rtl::String FName;
+  std::unique_ptr<rtl::TStringList> FList;
+  int FCurrent = 0;
+};
+
+class TQuorvane : public rtl::TObject {
+ public:
+  TQuorvane();
+  ~TQuorvane() override;
+  TQuorvane(const TQuorvane&) = delete;
+  TQuorvane& operator=(const TQuorvane&) = delete;
+
+  TPMacrosIndexSet AllowedPMacroses() const { return FAllowedPMacroses; }
+  void SetAllowedPMacroses(TPMacrosIndexSet v) { FAllowedPMacroses = v; }
+  bool RotateRegExp() const { return FRotateRegExp; }
+  void SetRotateRegExp(bool v) { FRotateRegExp = v; }
+  bool PredefinedMacroses() const { return FPredefinedMacroses; }
+  void SetPredefinedMacroses(bool v) { FPredefinedMacroses = v; }
+  const rtl::TFormatSettings& FmtStngs() const { return FFmtStngs; }
+
+  // Replaces the macro tags (lines TagName=Pattern); a tag used in another tag's pattern
+  // is stored before the first tag that uses it. Lines without a name are skipped.
+  void SetMacroses(const rtl::TStringList& AMacroses);
+  // The macro tags in their stored order.
+  const rtl::TStringList& Macroses() const { return *FMacroses; }
+  // Replaces the rotate lists (lines TagName=FilePath) and loads their files. A file that
+  // cannot be read raises rtl::EFileError; the lists before it stay loaded.
+  void LoadRotates(const rtl::TStringList& ARotates);
+  int RotateCount() const { return static_cast<int>(FRotates.size()); }
+  TRotateList& Rotate(int index) { return *FRotates[static_cast<size_t>(index)]; }
+
+  // Replaces macro tag names in S (case of ASCII letters ignored): by "(" + pattern + ")"
+  // when ARegExp, else by a value generated from the pattern.
+  void ProcessMacroses(rtl::String& S, bool ARegExp);
+
+  // One value per line of AColumns into AValues, at the same indexes. AValues' lines are
+  // overwritten in place when it already has one per column, so a row costs no list work.
+  void GenerateValues(int64_t ARow, const rtl::TStringList& AColumns, rtl::TStringList& AValues,
+                      bool AProcessMacroses);
+
+  // Fills the template APattern (it is not read as a pattern): macro tags by generated
+  // values, rotate tags, group tags %!Name!% and predefined tags. ARegExp has no effect.
+  void GenerateValue(const rtl::String& APattern, bool ARegExp, rtl::String& AValue,
+                     int64_t ARow, const rtl::TStringList* AColumns,
+                     const rtl::TStringList* AValues, bool AProcessMacroses);
+  // Forgets the remembered group values.
+  void StartGroup();
+
+ private:
+  struct Macro {
+    rtl::String name;
+    rtl::String pattern;
+    rtl::String group;  // "(" + pattern + ")"
+  };
+  struct ColumnProgram {
+    rtl::String text;
+    std::shared_ptr<const TCompiledPattern> program;
+  };
+
+  void ProcessRotates(rtl::String& S, bool ARegExp);
+  void ProcessGroups(rtl::String& S);
+  void ProcessPredefinedMacroses(rtl::String& S, int64_t ARow, const rtl::TStringList* AColumns,
+                                 const rtl::TStringList* AValues, rtl::TFormatSettings& Settings);
+  // The result of one predefined tag into R (cleared first).
+  void PredefinedResult(TPMacrosIndex k, rtl::StringView P, int64_t ARow,
+                        const rtl::TStringList* AColumns, const rtl::TStringList* AValues,
+                        rtl::TFormatSettings& Settings, rtl::String& R);
+
+  std::unique_ptr<rtl::TStringList> FMacroses;
+  std::vector<Macro> FMacroList;  // FMacroses split once into name and pattern
+  std::vector<std::unique_ptr<TRotateList>> FRotates;
+  TPMacrosIndexSet FAllowedPMacroses = kAllPMacroses;
+  bool FRotateRegExp = false;
+  bool FPredefinedMacroses = true;
+  rtl::TFormatSettings FFmtStngs;
+  std::unique_ptr<rtl::TStringList> FGroupValues;
+
+  // Buffers reused from row to row.
+  std::vector<ColumnProgram> FColumnPrograms;
+  rtl::TFormatSettings FRowSettings;  // the row's copy of FFmtStngs
+  rtl::String FPatternBuf;
+  rtl::String FValueBuf;
+  rtl::String FTagBuf;
+  rtl::String FResultBuf;
+  rtl::String FSpliceBuf;
+  rtl::String FTagParams;
+};
