@@ -293,25 +293,38 @@ bool IsPlainCLocale(const std::string& name) {
   return name == "C" || name == "POSIX" || name.rfind("C.", 0) == 0;
 }
 
-// Turns a C library date or time layout (%d.%m.%Y, %H:%M:%S, %I:%M:%S %p) into our
-// format language. `separator` receives the first separator met, which the result
-// then writes as `/` or `:` so the settings' separator applies.
-String FromStrftime(std::string_view layout, char16_t placeholder, char16_t& separator) {
+}  // namespace
+
+String detail::FromStrftime(std::string_view bytes, char16_t placeholder, char16_t& separator) {
+  // Decoded first, so a separator or literal outside ASCII stays one character.
+  const String layout = LocaleText(std::string(bytes).c_str());
   String out;
   separator = 0;
   for (size_t i = 0; i < layout.size(); ++i) {
-    const char c = layout[i];
-    if (c != '%' || i + 1 >= layout.size()) {
-      const char16_t ch = static_cast<unsigned char>(c);
+    const char16_t ch = layout[i];
+    if (ch != u'%' || i + 1 >= layout.size()) {
       if (separator == 0 && !(ch >= u'0' && ch <= u'9') && ch != u' ' &&
           !((ch | 0x20) >= u'a' && (ch | 0x20) <= u'z')) {
         separator = ch;
       }
-      out += ch == separator && separator != 0 ? placeholder : ch;
+      if (ch == separator && separator != 0) {
+        out += placeholder;
+      } else if ((ch | 0x20) >= u'a' && (ch | 0x20) <= u'z') {
+        // A literal letter would read as a code: quote it.
+        out += u'\'';
+        out += ch;
+        out += u'\'';
+      } else if (ch == u'\'' || ch == u'"') {
+        out += ch == u'\'' ? u'"' : u'\'';
+        out += ch;
+        out += ch == u'\'' ? u'"' : u'\'';
+      } else {
+        out += ch;
+      }
       continue;
     }
-    char code = layout[++i];
-    while ((code == 'E' || code == 'O' || code == '-' || code == '_' || code == '0') &&
+    char16_t code = layout[++i];
+    while ((code == u'E' || code == u'O' || code == u'-' || code == u'_' || code == u'0') &&
            i + 1 < layout.size())
       code = layout[++i];
     switch (code) {
@@ -323,7 +336,7 @@ String FromStrftime(std::string_view layout, char16_t placeholder, char16_t& sep
       case 'a': out += u"ddd"; break;
       case 'A': out += u"dddd"; break;
       case 'y': out += u"yy"; break;
-      case 'Y': case 'C': out += u"yyyy"; break;
+      case 'Y': out += u"yyyy"; break;
       case 'H': case 'I': case 'k': case 'l': out += u"hh"; break;
       case 'M': out += u"nn"; break;
       case 'S': out += u"ss"; break;
@@ -340,12 +353,17 @@ String FromStrftime(std::string_view layout, char16_t placeholder, char16_t& sep
       case 'R': out += String(u"hh") + placeholder + u"nn";
                 if (separator == 0) separator = u':';
                 break;
+      case 'r': out += String(u"hh") + placeholder + u"nn" + placeholder + u"ss ampm";
+                if (separator == 0) separator = u':';
+                break;
       case '%': out += u'%'; break;
       default: break;
     }
   }
   return out;
 }
+
+namespace {
 
 // The short time format: the long one without its seconds.
 String WithoutSeconds(const String& longTime) {
@@ -476,12 +494,12 @@ TFormatSettings TFormatSettings::Create() {
         fs.TimePMString = pm;
       }
       char16_t sep = 0;
-      const String shortDate = FromStrftime(nl_langinfo_l(D_FMT, loc), u'/', sep);
+      const String shortDate = detail::FromStrftime(nl_langinfo_l(D_FMT, loc), u'/', sep);
       if (!shortDate.empty() && sep != 0) {
         fs.ShortDateFormat = shortDate;
         fs.DateSeparator = sep;
       }
-      const String longTime = FromStrftime(nl_langinfo_l(T_FMT, loc), u':', sep);
+      const String longTime = detail::FromStrftime(nl_langinfo_l(T_FMT, loc), u':', sep);
       if (!longTime.empty() && sep != 0) {
         fs.LongTimeFormat = longTime;
         fs.ShortTimeFormat = WithoutSeconds(longTime);

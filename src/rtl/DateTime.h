@@ -42,15 +42,24 @@ struct TFormatSettings {
   // 50 means a two-digit year lands within 50 years of the current year.
   int TwoDigitYearCenturyWindow = 50;
 
-  // Settings of the current user's locale (LC_TIME and LC_NUMERIC of the environment):
-  // month and day names, AM/PM texts, separators.
+  // Settings of the current user's locale (LC_ALL, LC_TIME / LC_NUMERIC, LANG of the
+  // environment): month and day names, AM/PM texts (English when the locale has none),
+  // the short date and long time formats with their separators, the decimal and
+  // thousand separators. A C or POSIX locale, or one not installed, gives Invariant().
   static TFormatSettings Create();
-  // English names, ISO-like formats; independent of the environment.
+  // English names, year-month-day formats; independent of the environment.
   static TFormatSettings Invariant();
 };
 
-// The process-wide default settings (the user's locale, read once).
+// The process-wide default settings (the user's locale, read once; safe from any thread).
 const TFormatSettings& DefaultFormatSettings();
+
+namespace detail {
+// A C library date or time layout ("%d.%m.%Y", "%r") in our format language. The first
+// separator met goes to `separator` and is written as `placeholder` (`/` or `:`), so
+// the settings' separator applies. Used by TFormatSettings::Create.
+String FromStrftime(std::string_view layout, char16_t placeholder, char16_t& separator);
+}  // namespace detail
 
 // --- Encoding and decoding -------------------------------------------------------
 bool TryEncodeDate(int year, int month, int day, TDateTime& result);
@@ -82,15 +91,18 @@ TDateTime IncMilliSecond(TDateTime value, int64_t msecs);
 // Format language: c, d, dd, ddd, dddd, ddddd, dddddd, m, mm, mmm, mmmm (m right after
 // h or hh means minutes), yy, yyyy, h, hh, n, nn, s, ss, z, zzz, t, tt, am/pm, a/p,
 // ampm, `/` and `:` as the settings' separators, '...' and "..." literals; any other
-// character is copied. Codes are case-insensitive.
+// character is copied. Codes are case-insensitive. h and hh show the 12-hour clock when
+// the next unquoted `a` after them starts am/pm, a/p or ampm; am/pm and a/p are written in
+// the case the format uses. c leaves out the time at midnight; an empty format means c.
 String FormatDateTime(StringView format, TDateTime value, const TFormatSettings& settings);
 String FormatDateTime(StringView format, TDateTime value);  // default settings
 
 // --- Reading ---------------------------------------------------------------------
 // Dates: year, month and day in that order, separated by the settings' date separator
 // (two-digit years by TwoDigitYearCenturyWindow). Times: h:n[:s[.z]] with the settings'
-// time separator, optionally followed by am/pm (or the settings' AM/PM texts).
-// Date-times: a date, blanks and a time; or a date alone; or a time alone.
+// time separator, optionally followed by am/pm (or the settings' AM/PM texts); a bare
+// number is no time; .5 is half a second. Date-times: a date, blanks and a time; or a
+// date alone; or a time alone (on 1899-12-30). Blanks around the text are ignored.
 bool TryStrToDate(StringView s, TDateTime& value, const TFormatSettings& settings);
 bool TryStrToTime(StringView s, TDateTime& value, const TFormatSettings& settings);
 bool TryStrToDateTime(StringView s, TDateTime& value, const TFormatSettings& settings);

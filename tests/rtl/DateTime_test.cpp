@@ -412,3 +412,43 @@ TEST(DateTime, PlainCLocaleGivesEnglishSettings) {
   }
   EXPECT_EQ(&DefaultFormatSettings(), &DefaultFormatSettings());
 }
+
+TEST(DateTime, LocaleLayoutsBecomeFormats) {
+  struct Case {
+    const char* layout;
+    char16_t placeholder;
+    const char16_t* format;
+    char16_t separator;
+  } cases[] = {
+      {"%d.%m.%Y", u'/', u"dd/mm/yyyy", u'.'},
+      {"%m/%d/%Y", u'/', u"mm/dd/yyyy", u'/'},
+      {"%Y-%m-%d", u'/', u"yyyy/mm/dd", u'-'},
+      {"%d/%m/%y", u'/', u"dd/mm/yy", u'/'},
+      {"%F", u'/', u"yyyy/mm/dd", u'-'},
+      {"%e %B %Y", u'/', u"d mmmm yyyy", 0},
+      {"%H:%M:%S", u':', u"hh:nn:ss", u':'},
+      {"%T", u':', u"hh:nn:ss", u':'},
+      {"%r", u':', u"hh:nn:ss ampm", u':'},
+      {"%I:%M:%S %p", u':', u"hh:nn:ss ampm", u':'},
+      {"%Hh%M", u':', u"hh'h'nn", 0},
+      {"%d de %B", u'/', u"dd 'd''e' mmmm", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layout);
+    char16_t separator = u'?';
+    EXPECT_EQ(detail::FromStrftime(c.layout, c.placeholder, separator), c.format);
+    EXPECT_EQ(separator, c.separator);
+  }
+  char16_t sep = 0;
+  EXPECT_EQ(FormatDateTime(detail::FromStrftime("%Hh%M", u':', sep), At(2017, 1, 31, 13, 5),
+                           TFormatSettings::Invariant()),
+            u"13h05");
+  // A layout in the locale's own script keeps its characters.
+  char16_t separator = 0;
+  const String ja = detail::FromStrftime("%Y\xE5\xB9\xB4%m\xE6\x9C\x88%d\xE6\x97\xA5", u'/', separator);
+  TFormatSettings fs = TFormatSettings::Invariant();
+  fs.DateSeparator = separator;
+  EXPECT_NE(separator, 0);
+  EXPECT_EQ(StringToUtf8(FormatDateTime(ja, At(2017, 1, 31), fs)),
+            "2017\xE5\xB9\xB4" "01\xE6\x9C\x88" "31\xE6\x97\xA5");
+}
