@@ -7,6 +7,7 @@
 //   worker.WaitFor();  if (worker.Failed()) report worker.ErrorMessage();
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <thread>
 
@@ -26,6 +27,8 @@ class TGenerateRowsThread {
   void WaitFor();
   bool Failed() const { return FFailed; }
   const rtl::String& ErrorMessage() const { return FErrorMessage; }
+  // The error itself, for callers that tell kinds apart (a closed pipe, say).
+  std::exception_ptr Error() const { return FError; }
 
  private:
   void Execute();
@@ -34,5 +37,6 @@ class TGenerateRowsThread {
   TMsgEvent& FCompleteEvent;
   bool FFailed = false;
   rtl::String FErrorMessage;
+  std::exception_ptr FError;
   std::thread FThread;
 };

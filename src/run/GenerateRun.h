@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -47,6 +48,8 @@ struct TRunOutcome {
   // "Completed. N rows generated." (file), "N SQL statements generated." (SQL), or empty
   // (list mode, or a run that did not complete).
   rtl::String CompletionText;
+  // The error behind rsFailed, when there was one (lets `qvrn` tell a closed pipe apart).
+  std::exception_ptr Error;
 };
 
 class TGenerateRun {
@@ -107,7 +110,10 @@ class TGenerateRun {
                              const TPump& APump = {}, uint32_t AStepMs = 1000);
 
  private:
-  void Fail(TRunStatus AStatus, const rtl::String& AMessage);
+  void Fail(TRunStatus AStatus, const rtl::String& AMessage,
+            std::exception_ptr AError = nullptr);
+  void BuildColumns(const TGenerateInputs& AInputs);
+  void BuildHeaderLine();
 
   TQuorvane& FQuorvane;
   TProgress& FProgress;

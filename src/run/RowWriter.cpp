@@ -1,22 +1,129 @@
 #include "run/RowWriter.h"
 
-#include "rtl/SysUtils.h"
+#include <vector>
 
-rtl::String QuoteSQLName(const rtl::String& Name, TSQLNameQuotes Quotes) {
-  (void)Quotes;
+#include "generator/QuorvaneUnit.h"
+#include "generator/uStrUtils.h"
+#include "progress/uProgress.h"
+#include "rtl/SysUtils.h"
+#include "textio/uLineReaderWriter.h"
+
+using rtl::String;
+using rtl::StringView;
+
+namespace {
+
+// Doubles every AQuoteChar in AName (none when 0), encloses the result in AOpen/AClose,
+// and turns every dot into AClose . AOpen, so each dotted part is its own identifier.
+String QuoteParts(const String& AName, char16_t AOpen, char16_t AClose, char16_t ADoubled) {
+  String r;
+  r.reserve(AName.size() + 2);
+  r += AOpen;
+  for (char16_t c : AName) {
+    if (c == u'.') {
+      r += AClose;
+      r += u'.';
+      r += AOpen;
+      continue;
+    }
+    r += c;
+    if (c == ADoubled) r += c;
+  }
+  r += AClose;
+  return r;
+}
+
+bool SameAsciiText(StringView a, StringView b) {
+  for (size_t i = 0; i < a.size(); ++i)
+    if (UpCaseAscii(a[i]) != UpCaseAscii(b[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+String QuoteSQLName(const String& Name, TSQLNameQuotes Quotes) {
+  switch (Quotes) {
+    case qDoubleQuotes: return QuoteParts(Name, u'"', u'"', u'"');
+    case qBackticks: return QuoteParts(Name, u'`', u'`', u'`');
+    case qSquareBrackets: return QuoteParts(Name, u'[', u']', u']');
+    case qNone: break;
+  }
   return Name;
 }
 
-void AppendQuotedValue(rtl::String& AOut, rtl::StringView AValue, bool AQuote,
-                       const rtl::String& ASQuote, const rtl::String& ADoubleQuote) {
-  (void)AQuote; (void)ASQuote; (void)ADoubleQuote;
-  AOut.append(AValue);
+void AppendQuotedValue(String& AOut, StringView AValue, bool AQuote, const String& ASQuote,
+                       const String& ADoubleQuote) {
+  if (!AQuote || ASQuote.empty()) {
+    AOut.append(AValue);
+    return;
+  }
+  AOut += ASQuote;
+  const size_t n = ASQuote.size();
+  const char16_t first = UpCaseAscii(ASQuote[0]);
+  size_t copied = 0;
+  size_t i = 0;
+  while (i + n <= AValue.size()) {
+    if (UpCaseAscii(AValue[i]) == first && SameAsciiText(ASQuote, AValue.substr(i, n))) {
+      AOut.append(AValue.substr(copied, i - copied));
+      AOut += ADoubleQuote;
+      i += n;
+      copied = i;
+    } else {
+      ++i;
+    }
+  }
+  AOut.append(AValue.substr(copied));
+  AOut += ASQuote;
 }
 
-bool IsWrittenColumn(rtl::StringView AName, bool AAliasSymbol, const rtl::String& ASymbol) {
-  return !AAliasSymbol || AName.substr(0, ASymbol.size()) != ASymbol;
+bool IsWrittenColumn(StringView AName, bool AAliasSymbol, const String& ASymbol) {
+  return !AAliasSymbol || AName.substr(0, ASymbol.size()) != StringView(ASymbol);
 }
 
-void GenerateRows(TGenerateRowsSettings&, TQuorvane&, TProgress&) {
-  throw rtl::Exception(u"GenerateRows is not available yet");
+void GenerateRows(TGenerateRowsSettings& AGRS, TQuorvane& AQuorvane, TProgress& AProgress) {
+  const rtl::TStringList& columns = *AGRS.lstColumns;
+  rtl::TStringList& values = *AGRS.lstValues;
+  const bool sql = AGRS.mode == gmSQL;
+
+  // Which columns are written, and the statement head: both once per run.
+  std::vector<char> written(static_cast<size_t>(columns.Count()));
+  String head;
+  for (int i = 0; i < columns.Count(); ++i) {
+    const String& line = columns.Get(i);
+    const StringView name = StringView(line).substr(0, line.find(u'='));
+    written[static_cast<size_t>(i)] = IsWrittenColumn(name, AGRS.bAliasSymbol, AGRS.sAliasSymbol);
+    if (!sql || !written[static_cast<size_t>(i)]) continue;
+    if (head.empty()) {
+      head = u"INSERT INTO ";
+      head += QuoteSQLName(AGRS.sSQLTableName, AGRS.qSQLNameQuotes);
+      head += u" (";
+    } else {
+      head += u',';
+    }
+    head += QuoteSQLName(String(name), AGRS.qSQLNameQuotes);
+  }
+  if (!head.empty()) head += u") VALUES (";
+
+  String line;  // reused for every row
+  for (int32_t row = 1; row <= AGRS.nRows; ++row) {
+    AQuorvane.GenerateValues(row, columns, values, AGRS.bProcessMacroses);
+    line.clear();
+    bool first = true;
+    const int count = values.Count();
+    for (int i = 0; i < count; ++i) {
+      if (static_cast<size_t>(i) < written.size() && !written[static_cast<size_t>(i)]) continue;
+      if (first) {
+        if (sql) line += head;
+        first = false;
+      } else {
+        line += AGRS.sDelimiter;
+      }
+      AppendQuotedValue(line, values.Get(i), AGRS.bQuote, AGRS.sQuote, AGRS.sDoubleQuote);
+    }
+    if (sql && !line.empty()) line += u");";
+    AGRS.outLines->WriteLine(line);
+    AProgress.IncProcessed(1);
+    AProgress.IncProgress(1);
+    if (AProgress.Terminated()) break;
+  }
 }
