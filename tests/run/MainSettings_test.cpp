@@ -1,0 +1,225 @@
+#include "run/MainSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "containers/VHashedStringList.h"
+#include "rtl/SysUtils.h"
+#include "settings/uStoredSettings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using rtl::String;
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct SettingsFile : ::testing::Test {
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("qvrn-ini-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    file = dir / "qvrn.ini";
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  String Name() { return rtl::Utf8ToString(file.string()); }
+  // Loads the given bytes over the designed defaults.
+  TGenerateInputs Load(const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
+    TGenerateInputs in;
+    TStoredSettingsList sets;
+    EXPECT_TRUE(LoadSettings(Name(), in, sets));
+    return in;
+  }
+  std::string Save(const TGenerateInputs& in) {
+    TStoredSettingsList sets;
+    SaveSettings(Name(), in, sets);
+    return ReadFile(file);
+  }
+  fs::path dir, file;
+};
+
+TEST_F(SettingsFile, DesignedDefaultsMatchTheReferenceFileByteForByte) {
+  EXPECT_EQ(Save(TGenerateInputs()), ReadFile(fs::path(QUORVANE_TEST_DATA) / "settings/defaults.ini"));
+}
+
+TEST_F(SettingsFile, EveryInputSurvivesASaveAndALoad) {
+  TGenerateInputs in;
+  in.Columns.SetText(u"id=%%ROW%%\r\nname=[a-z]{3}=x\r\n");
+  in.Macroses.SetText(u"<D>=[0-9]\r\n");
+  in.Rotates.SetText(u"<C>=/data/cities.txt\r\n");
+  in.RotateRegExp = true;
+  in.Rows = u"25";
+  in.Delimiter = u"^t";
+  in.QuoteValues = false;
+  in.QuoteChar = u"'";
+  in.WriteHeader = false;
+  in.UseAliasSymbol = false;
+  in.AliasSymbol = u"#";
+  in.PredefinedMacroses = false;
+  in.Mode = pgSQL;
+  in.OutputFile = u"/data/out \u00e9.csv";
+  in.OutFileFormat = ffUTF8BOM;
+  in.OutFileEndings = feUnix;
+  in.SQLTableName = u"dbo.T";
+  in.SQLEscapeNames = true;
+  in.SQLQuotes = sqSquareBrackets;
+  TStoredSettingsList sets;
+  sets.Add(std::make_unique<TStoredSettings>(u"Set A"));
+  sets.GetSettings(0).Settings().SetText(u"x=1\r\ny=2\r\n");
+  SaveSettings(Name(), in, sets);
+
+  TGenerateInputs back;
+  TStoredSettingsList backSets;
+  ASSERT_TRUE(LoadSettings(Name(), back, backSets));
+  EXPECT_EQ(back.Columns.Text(), in.Columns.Text());
+  EXPECT_EQ(back.Macroses.Text(), in.Macroses.Text());
+  EXPECT_EQ(back.Rotates.Text(), in.Rotates.Text());
+  EXPECT_EQ(back.RotateRegExp, true);
+  EXPECT_EQ(back.Rows, u"25");
+  EXPECT_EQ(back.Delimiter, u"^t");
+  EXPECT_EQ(back.QuoteValues, false);
+  EXPECT_EQ(back.QuoteChar, u"'");
+  EXPECT_EQ(back.WriteHeader, false);
+  EXPECT_EQ(back.UseAliasSymbol, false);
+  EXPECT_EQ(back.AliasSymbol, u"#");
+  EXPECT_EQ(back.PredefinedMacroses, false);
+  EXPECT_EQ(back.Mode, pgSQL);
+  EXPECT_EQ(back.OutputFile, in.OutputFile);
+  EXPECT_EQ(back.OutFileFormat, ffUTF8BOM);
+  EXPECT_EQ(back.OutFileEndings, feUnix);
+  EXPECT_EQ(back.SQLTableName, u"dbo.T");
+  EXPECT_EQ(back.SQLEscapeNames, true);
+  EXPECT_EQ(back.SQLQuotes, sqSquareBrackets);
+  ASSERT_EQ(backSets.Count(), 1);
+  EXPECT_EQ(backSets.GetSettings(0).Settings().Text(), u"x=1\r\ny=2\r\n");
+}
+
+TEST_F(SettingsFile, EmptyValuesWriteNoLineAndLoadAsTheDefault) {
+  TGenerateInputs in;
+  in.Columns.SetText(u"a=1\r\n\r\nb=2\r\n");
+  in.Delimiter.clear();
+  in.QuoteChar.clear();
+  in.AliasSymbol.clear();
+  in.Rows = u"12abc";
+  const std::string bytes = Save(in);
+  EXPECT_NE(bytes.find("Columns1=a=1\r\nColumns2=b=2\r\nColumnsN=2\r\n"), std::string::npos);
+  EXPECT_NE(bytes.find("Rows=12abc\r\n"), std::string::npos);
+  for (const char* key : {"\r\nDelimiter=", "\r\nQuoteChar=", "\r\nAliasSymbol="})
+    EXPECT_EQ(bytes.find(key), std::string::npos) << key;
+
+  TGenerateInputs back = Load(bytes);
+  EXPECT_EQ(back.Columns.Text(), u"a=1\r\nb=2\r\n");
+  EXPECT_EQ(back.Delimiter, u",");
+  EXPECT_EQ(back.QuoteChar, u"\"");
+  EXPECT_EQ(back.AliasSymbol, u"@");
+  EXPECT_EQ(back.Rows, u"1000");
+}
+
+TEST_F(SettingsFile, ReadRules) {
+  struct Case {
+    const char* what;
+    const char* file;
+    std::function<bool(const TGenerateInputs&)> check;
+  } cases[] = {
+      {"leading zeros", "Rows=0012\r\n", [](auto& in) { return in.Rows == u"12"; }},
+      {"absent rows", "X=1\r\n", [](auto& in) { return in.Rows == u"1000"; }},
+      {"key case ignored", "rows=50\r\n", [](auto& in) { return in.Rows == u"50"; }},
+      {"later duplicate wins", "Rows=5\r\nA=1\r\nRows=7\r\n", [](auto& in) { return in.Rows == u"7"; }},
+      {"mode 3", "Mode=3\r\n", [](auto& in) { return in.Mode == pgList; }},
+      {"mode -2", "Mode=-2\r\n", [](auto& in) { return in.Mode == pgList; }},
+      {"mode 1", "Mode=1\r\n", [](auto& in) { return in.Mode == pgFile; }},
+      {"no ColumnsN empties the memo", "Columns1=a=1\r\n",
+       [](auto& in) { return in.Columns.Count() == 0; }},
+      {"a gap in the numbers", "Columns1=a=1\r\nColumns3=c=3\r\nColumnsN=3\r\n",
+       [](auto& in) { return in.Columns.Text() == u"a=1\r\nc=3\r\n"; }},
+      {"numbered lines in any order", "Columns2=b\r\nColumnsN=2\r\nColumns1=a\r\n",
+       [](auto& in) { return in.Columns.Text() == u"a\r\nb\r\n"; }},
+      {"flag other than 1 clears", "UseAliasSymbol=yes\r\n", [](auto& in) { return !in.UseAliasSymbol; }},
+      {"absent flag keeps the default", "X=1\r\n", [](auto& in) { return in.UseAliasSymbol; }},
+      {"format compared with case", "OutFileFormat=utf8bom\r\n",
+       [](auto& in) { return in.OutFileFormat == ffUTF8; }},
+      {"unix endings", "OutFileEndings=Unix\r\n", [](auto& in) { return in.OutFileEndings == feUnix; }},
+      {"SQL quotes out of range keep the item", "SQLQuotes=5\r\n",
+       [](auto& in) { return in.SQLQuotes == sqDoubleQuotes; }},
+      {"SQL quotes 2", "SQLQuotes=2\r\n", [](auto& in) { return in.SQLQuotes == sqSquareBrackets; }},
+      {"value holding =", "Delimiter==\r\nSQLTableName=a=b\r\n",
+       [](auto& in) { return in.Delimiter == u"=" && in.SQLTableName == u"a=b"; }},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(c.check(Load(c.file))) << c.what;
+}
+
+TEST_F(SettingsFile, LoadsEveryEncodingAndLineEnd) {
+  // "Delimiter=é€" and a column line, in each encoding, with each kind of line end.
+  const String delimiter = u"\u00e9\u20ac";
+  auto utf16 = [](const String& text, bool be) {
+    std::string b = be ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t c : text) {
+      const char hi = static_cast<char>(c >> 8), lo = static_cast<char>(c & 0xFF);
+      b += be ? hi : lo;
+      b += be ? lo : hi;
+    }
+    return b;
+  };
+  for (const char* eol : {"\r\n", "\n", "\r"}) {
+    const String text = u"ColumnsN=1" + rtl::S(eol) + u"Columns1=c=[0-9]" + rtl::S(eol) +
+                        u"Delimiter=" + delimiter + rtl::S(eol);
+    const std::string utf8 = rtl::StringToUtf8(text);
+    const std::string win1252 = "ColumnsN=1" + std::string(eol) + "Columns1=c=[0-9]" + eol + "Delimiter=\xE9\x80" + eol;
+    const std::pair<const char*, std::string> files[] = {
+        {"UTF-8", utf8},
+        {"UTF-8 with mark", "\xEF\xBB\xBF" + utf8},
+        {"UTF-16 LE with mark", utf16(text, false)},
+        {"UTF-16 BE with mark", utf16(text, true)},
+        {"Windows-1252", win1252},
+    };
+    for (const auto& [what, bytes] : files) {
+      TGenerateInputs in = Load(bytes);
+      EXPECT_EQ(in.Delimiter, delimiter) << what << " eol " << int(eol[1]);
+      EXPECT_EQ(in.Columns.Text(), u"c=[0-9]\r\n") << what << " eol " << int(eol[1]);
+    }
+  }
+}
+
+TEST_F(SettingsFile, MissingFileChangesNothing) {
+  TGenerateInputs in;
+  in.Rows = u"77";
+  TStoredSettingsList sets;
+  EXPECT_FALSE(LoadSettings(Name(), in, sets));
+  EXPECT_EQ(in.Rows, u"77");
+}
+
+TEST_F(SettingsFile, SaveReplacesTheFileWholeAndLeavesNoTemporaryFile) {
+  std::ofstream(file, std::ios::binary) << "Old=1\r\nRows=3\r\n";
+  Save(TGenerateInputs());
+  EXPECT_EQ(ReadFile(file).find("Old=1"), std::string::npos);
+  int entries = 0;
+  for (auto& e : fs::directory_iterator(dir)) {
+    (void)e;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1);
+}
+
+TEST_F(SettingsFile, SaveIntoAMissingFolderRaisesAnErrorNamingTheFile) {
+  file = dir / "nope" / "qvrn.ini";
+  TStoredSettingsList sets;
+  try {
+    SaveSettings(Name(), TGenerateInputs(), sets);
+    FAIL() << "no error";
+  } catch (const rtl::EFileError& e) {
+    EXPECT_NE(std::string(e.what()).find("nope/qvrn.ini"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
