@@ -52,12 +52,38 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count) {
 
 // --- THandleStream ----------------------------------------------------------------
 
-THandleStream::THandleStream(int handle, String name, bool ownsHandle) : FName(std::move(name)) {
+THandleStream::THandleStream(int handle, String name, bool ownsHandle, int writeBufferSize)
+    : FName(std::move(name)), FWriteBufferSize(static_cast<size_t>(std::max(writeBufferSize, 0))) {
   SetHandle(handle, ownsHandle);
 }
 
 THandleStream::~THandleStream() {
+  try {
+    FlushBuffer();
+  } catch (const EFileError&) {
+    // Nobody is left to tell; callers that care call Close() or FlushBuffer() first.
+  }
   if (FOwnsHandle && FHandle >= 0) ::close(FHandle);
+}
+
+void THandleStream::FlushBuffer() {
+  if (FWriteBuffer.empty()) return;
+  size_t done = 0;
+  try {
+    while (done < FWriteBuffer.size()) {
+      const ssize_t n = ::write(FHandle, FWriteBuffer.data() + done, FWriteBuffer.size() - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        RaiseWriteError(errno);
+      }
+      if (n == 0) RaiseWriteError(ENOSPC);
+      done += static_cast<size_t>(n);
+    }
+  } catch (...) {
+    FWriteBuffer.erase(FWriteBuffer.begin(), FWriteBuffer.begin() + static_cast<ptrdiff_t>(done));
+    throw;
+  }
+  FWriteBuffer.clear();
 }
 
 void THandleStream::SetHandle(int handle, bool ownsHandle) {
@@ -74,6 +100,7 @@ void THandleStream::RaiseWriteError(int err) const {
 }
 
 int64_t THandleStream::Read(void* buffer, int64_t count) {
+  FlushBuffer();
   auto* p = static_cast<char*>(buffer);
   for (;;) {
     const ssize_t n = ::read(FHandle, p, static_cast<size_t>(std::max<int64_t>(count, 0)));
@@ -89,6 +116,21 @@ int64_t THandleStream::Read(void* buffer, int64_t count) {
 
 int64_t THandleStream::Write(const void* buffer, int64_t count) {
   const auto* p = static_cast<const char*>(buffer);
+  if (count <= 0) return 0;
+  if (static_cast<size_t>(count) < FWriteBufferSize) {
+    if (FWriteBuffer.size() + static_cast<size_t>(count) > FWriteBufferSize) FlushBuffer();
+    if (FWriteBuffer.capacity() < FWriteBufferSize) FWriteBuffer.reserve(FWriteBufferSize);
+    FWriteBuffer.insert(FWriteBuffer.end(), p, p + count);
+    FStreamPosition += count;
+    return count;
+  }
+  FlushBuffer();
+  WriteDirect(p, count);
+  FStreamPosition += count;
+  return count;
+}
+
+void THandleStream::WriteDirect(const char* p, int64_t count) {
   int64_t done = 0;
   // The system may take part of a large write; carry on until all of it is out.
   while (done < count) {
@@ -100,8 +142,6 @@ int64_t THandleStream::Write(const void* buffer, int64_t count) {
     if (n == 0) RaiseWriteError(ENOSPC);
     done += n;
   }
-  FStreamPosition += done;
-  return done;
 }
 
 int64_t THandleStream::Seek(int64_t offset, TSeekOrigin origin) {
@@ -111,6 +151,14 @@ int64_t THandleStream::Seek(int64_t offset, TSeekOrigin origin) {
     if (origin == TSeekOrigin::soEnd && offset == 0) return FStreamPosition;
     throw EFileError(u"Cannot seek in " + Quoted(FName) + u". " + SystemErrorText(ESPIPE));
   }
+  // Asking for the position needs no flush: it is where the collected bytes end.
+  if (origin == TSeekOrigin::soCurrent && offset == 0) {
+    const off_t here = ::lseek(FHandle, 0, SEEK_CUR);
+    if (here < 0)
+      throw EFileError(u"Cannot seek in " + Quoted(FName) + u". " + SystemErrorText(errno));
+    return here + static_cast<int64_t>(FWriteBuffer.size());
+  }
+  FlushBuffer();
   const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
                      : origin == TSeekOrigin::soCurrent ? SEEK_CUR
                                                         : SEEK_END;
@@ -122,6 +170,7 @@ int64_t THandleStream::Seek(int64_t offset, TSeekOrigin origin) {
 
 int64_t THandleStream::Size() {
   if (!FSeekable) return FStreamPosition;
+  FlushBuffer();
   struct stat st {};
   if (::fstat(FHandle, &st) != 0)
     throw EFileError(u"Cannot read the size of " + Quoted(FName) + u". " +
@@ -130,6 +179,7 @@ int64_t THandleStream::Size() {
 }
 
 void THandleStream::SetSize(int64_t newSize) {
+  FlushBuffer();
   if (!FSeekable) {
     if (newSize == FStreamPosition) return;
     RaiseWriteError(ESPIPE);
@@ -140,6 +190,7 @@ void THandleStream::SetSize(int64_t newSize) {
 }
 
 void THandleStream::Close() {
+  FlushBuffer();
   if (!FOwnsHandle || FHandle < 0) return;
   const int handle = FHandle;
   FHandle = -1;
@@ -147,14 +198,16 @@ void THandleStream::Close() {
   if (::close(handle) != 0 && errno != EINTR) RaiseWriteError(errno);
 }
 
-std::unique_ptr<THandleStream> THandleStream::StdOutput() {
+std::unique_ptr<THandleStream> THandleStream::StdOutput(int writeBufferSize) {
   std::signal(SIGPIPE, SIG_IGN);
-  return std::make_unique<THandleStream>(STDOUT_FILENO, u"standard output", false);
+  return std::make_unique<THandleStream>(STDOUT_FILENO, u"standard output", false,
+                                         writeBufferSize);
 }
 
 // --- TFileStream ------------------------------------------------------------------
 
-TFileStream::TFileStream(const String& fileName, uint16_t mode) : THandleStream(-1, fileName) {
+TFileStream::TFileStream(const String& fileName, uint16_t mode, int writeBufferSize)
+    : THandleStream(-1, fileName, false, writeBufferSize) {
   const std::string path = StringToUtf8(fileName);
   int handle;
   if (mode == fmCreate) {

@@ -78,6 +78,8 @@ class TStream {
   virtual int64_t Size();
   // Truncates or extends; a position beyond the new end moves to the end.
   virtual void SetSize(int64_t newSize) = 0;
+  // Hands bytes a stream collects on its own to the system; nothing for most streams.
+  virtual void FlushBuffer() {}
 
   int64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }
   void SetPosition(int64_t position) { Seek(position, TSeekOrigin::soBeginning); }
@@ -95,7 +97,10 @@ class TStream {
 class THandleStream : public TStream {
  public:
   // `name` appears in error messages. The descriptor is closed only when `ownsHandle`.
-  THandleStream(int handle, String name, bool ownsHandle = false);
+  // With a `writeBufferSize` above 0, writes smaller than it are collected and reach the
+  // system in pieces of that size; FlushBuffer (and every read, seek, resize or Close)
+  // hands them over.
+  THandleStream(int handle, String name, bool ownsHandle = false, int writeBufferSize = 0);
   ~THandleStream() override;
   THandleStream(const THandleStream&) = delete;
   THandleStream& operator=(const THandleStream&) = delete;
@@ -109,17 +114,21 @@ class THandleStream : public TStream {
   int Handle() const { return FHandle; }
   const String& Name() const { return FName; }
   bool Seekable() const { return FSeekable; }
-  // Closes an owned descriptor now, raising EWriteError when the system reports a failure
+  // Writes the collected bytes to the system; on failure they stay collected.
+  void FlushBuffer() override;
+  // Flushes and closes an owned descriptor now, raising EWriteError when the system reports a failure
   // (some file systems report write errors only here). Further calls do nothing.
   void Close();
 
-  // Standard output, not owned, named "standard output". SIGPIPE is set to be ignored so
-  // that a closed pipe raises EBrokenPipeError instead of ending the process.
-  static std::unique_ptr<THandleStream> StdOutput();
+  // Standard output, not owned, named "standard output", collecting writes in pieces of
+  // `writeBufferSize` bytes (Close or FlushBuffer hands the rest over). SIGPIPE is set to be
+  // ignored so that a closed pipe raises EBrokenPipeError instead of ending the process.
+  static std::unique_ptr<THandleStream> StdOutput(int writeBufferSize = 64 * 1024);
 
  protected:
   void SetHandle(int handle, bool ownsHandle);
   [[noreturn]] void RaiseWriteError(int err) const;
+  void WriteDirect(const char* data, int64_t count);
 
  private:
   int FHandle = -1;
@@ -127,13 +136,15 @@ class THandleStream : public TStream {
   bool FOwnsHandle = false;
   bool FSeekable = false;
   int64_t FStreamPosition = 0;  // for streams that cannot seek
+  std::vector<char> FWriteBuffer;  // collected bytes not yet written
+  size_t FWriteBufferSize = 0;
 };
 
 // A file opened by name; the stream owns the descriptor.
 class TFileStream : public THandleStream {
  public:
   // Raises EFCreateError ("Cannot create file "x". reason") or EFOpenError.
-  TFileStream(const String& fileName, uint16_t mode);
+  TFileStream(const String& fileName, uint16_t mode, int writeBufferSize = 0);
   const String& FileName() const { return Name(); }
 };
 

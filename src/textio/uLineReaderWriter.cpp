@@ -129,10 +129,11 @@ TLineWriter::TLineWriter(const String& Filename, bool Append, const String& Temp
   }
   if (Append && rtl::FileExists(target)) {
     FOwnedStream =
-        std::make_unique<rtl::TFileStream>(target, rtl::fmOpenReadWrite | rtl::fmShareDenyWrite);
+        std::make_unique<rtl::TFileStream>(target, rtl::fmOpenReadWrite | rtl::fmShareDenyWrite,
+                                           kFileWriteBufferSize);
     FOwnedStream->Seek(0, rtl::TSeekOrigin::soEnd);
   } else {
-    FOwnedStream = std::make_unique<rtl::TFileStream>(target, rtl::fmCreate);
+    FOwnedStream = std::make_unique<rtl::TFileStream>(target, rtl::fmCreate, kFileWriteBufferSize);
   }
   FStream = FOwnedStream.get();
   Init(Encoding);
@@ -187,7 +188,7 @@ void TLineWriter::PutBytes(const uint8_t* Bytes, size_t Count) {
     FBufferIndex += static_cast<int>(n);
     Bytes += n;
     Count -= n;
-    if (FBufferIndex == kBufferSize) Flush();
+    if (FBufferIndex == kBufferSize) FlushBuffer();
   }
 }
 
@@ -200,7 +201,7 @@ void TLineWriter::WriteLine(StringView S) {
     while (pos < S.size()) {
       FBufferIndex += static_cast<int>(
           FEncoding->EncodeSome(S, pos, FBuffer + FBufferIndex, kBufferSize - FBufferIndex));
-      if (FBufferIndex == kBufferSize) Flush();
+      if (FBufferIndex == kBufferSize) FlushBuffer();
       if (pos < S.size() && kBufferSize - FBufferIndex < 4) {
         uint8_t scratch[4];
         const size_t n = FEncoding->EncodeSome(S, pos, scratch, sizeof scratch);
@@ -221,6 +222,11 @@ void TLineWriter::WriteLines(const rtl::TStringList& Lines) {
 }
 
 void TLineWriter::Flush() {
+  FlushBuffer();
+  if (FStream) FStream->FlushBuffer();
+}
+
+void TLineWriter::FlushBuffer() {
   if (FBufferIndex == 0 || !FStream) return;
   if (FWriteBOM && FStream->Position() == 0) {
     const std::string_view preamble = FEncoding->GetPreamble();

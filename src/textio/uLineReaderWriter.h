@@ -72,7 +72,8 @@ class TLineWriter {
   void WriteLine(rtl::StringView S);
   void WriteLines(const rtl::TStringList& Lines);
   // Moves the buffered bytes to the stream (after the preamble when WriteBOM is set and
-  // the stream is at position 0). On failure the bytes stay buffered.
+  // the stream is at position 0), and has the stream hand them to the system. On failure
+  // the bytes stay buffered.
   void Flush();
   // Flushes, detaches the list and closes an owned file; then a temporary file is renamed
   // over the target. Raises rtl::EWriteError / rtl::EFileError when any step fails; the
@@ -97,7 +98,13 @@ class TLineWriter {
   const rtl::String& TempFileName() const { return FTempFileName; }
 
  private:
+  // The file's own stream collects this many bytes per system write: 1 KB writes cost
+  // about five times as much as 64 KB ones (see bench/textio_bench.cpp).
+  static constexpr int kFileWriteBufferSize = 64 * 1024;
+
   void Init(const TFixedUTF8Encoding* Encoding);
+  // Moves the full (or last) 1024 bytes to the stream.
+  void FlushBuffer();
   void PutBytes(const uint8_t* Bytes, size_t Count);
 
   rtl::TStream* FStream = nullptr;

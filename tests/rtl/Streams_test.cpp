@@ -110,6 +110,41 @@ TEST_F(FileStreamTest, CopyFromCopiesTheWholeSource) {
   EXPECT_EQ(ReadFileBytes(dir_ / "copy.bin"), data);
 }
 
+TEST_F(FileStreamTest, CollectedWritesReachTheFileOnFlushOrClose) {
+  const auto path = dir_ / "buffered.txt";
+  TFileStream f(Name("buffered.txt"), fmCreate, 8);
+  f.WriteBuffer("abc", 3);
+  f.WriteBuffer("def", 3);
+  EXPECT_EQ(ReadFileBytes(path), "");  // still collected
+  EXPECT_EQ(f.Position(), 6);
+  f.WriteBuffer("ghi", 3);  // would overflow: the first six go out
+  EXPECT_EQ(ReadFileBytes(path), "abcdef");
+  f.WriteBuffer("0123456789", 10);  // larger than the buffer: straight through, in order
+  EXPECT_EQ(ReadFileBytes(path), "abcdefghi0123456789");
+  f.WriteBuffer("z", 1);
+  f.FlushBuffer();
+  EXPECT_EQ(ReadFileBytes(path), "abcdefghi0123456789z");
+  f.WriteBuffer("!", 1);
+  EXPECT_EQ(f.Size(), 21);  // asking for the size hands the bytes over first
+  f.SetPosition(0);
+  char first;
+  f.ReadBuffer(&first, 1);
+  EXPECT_EQ(first, 'a');
+}
+
+TEST(HandleStream, CollectedBytesThatCannotBeWrittenAreReported) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  TFileStream full(u"/dev/full", fmOpenWrite, 64);
+  full.WriteBuffer("abc", 3);  // collected: no error yet
+  EXPECT_THROW(full.FlushBuffer(), EWriteError);
+  try {
+    full.Close();
+    FAIL() << "Close reported success";
+  } catch (const EWriteError& e) {
+    EXPECT_EQ(e.ErrorCode(), ENOSPC);
+  }
+}
+
 TEST(HandleStream, PipeCountsItsOwnPositionAndRefusesToSeek) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);

@@ -213,6 +213,18 @@ TEST_F(LineWriterFile, CreatesTruncatesAndAppends) {
   EXPECT_EQ(ReadBytes(file), kBOM + "h1,h2\n1,2\n3,4\r\n");
 }
 
+TEST_F(LineWriterFile, FlushPutsTheBytesIntoTheFile) {
+  const auto file = Path("flushed.csv");
+  TLineWriter writer(PathString(file), false);
+  writer.WriteLine(u"one");
+  EXPECT_EQ(ReadBytes(file), "");
+  writer.Flush();
+  EXPECT_EQ(ReadBytes(file), "one\r\n");
+  writer.SetAutoFlush(true);
+  writer.WriteLine(u"two");
+  EXPECT_EQ(ReadBytes(file), "one\r\ntwo\r\n");
+}
+
 TEST_F(LineWriterFile, WritesAfterCloseAreNotCounted) {
   const auto file = Path("closed.csv");
   TLineWriter writer(PathString(file), false);
@@ -316,6 +328,19 @@ TEST(LineWriterErrors, DiskFullSurfacesAndBytesStayBuffered) {
     EXPECT_EQ(e.Message(), u"Cannot write to file \"/dev/full\". " + rtl::SystemErrorText(ENOSPC));
   }
   EXPECT_THROW(writer.Close(), rtl::EWriteError);  // still buffered, still failing
+}
+
+TEST(LineWriterErrors, FileTargetReportsAFailedWriteOnClose) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  TLineWriter writer(u"/dev/full", true);
+  // Fewer bytes than the file's stream collects: the failure can only show up in Close.
+  for (int i = 0; i < 5000; ++i) writer.WriteLine(u"row");
+  try {
+    writer.Close();
+    FAIL() << "Close reported success";
+  } catch (const rtl::EWriteError& e) {
+    EXPECT_EQ(e.Message(), u"Cannot write to file \"/dev/full\". " + rtl::SystemErrorText(ENOSPC));
+  }
 }
 
 TEST(LineWriterErrors, ClosedPipeIsABrokenPipeError) {
