@@ -301,6 +301,7 @@ void TCompiledPattern::AppendCodePoint(rtl::String& out, uint32_t cp, size_t cop
 
 uint32_t TCompiledPattern::DrawFromClass(const ClassSet& cls) {
   const uint32_t r = rtl::Random(cls.total);
+  if (cls.ranges.size() == 1) return cls.ranges[0].lo + r;
   size_t k = 0;
   if (cls.ranges.size() <= 8) {
     while (cls.ends[k] <= r) ++k;
@@ -342,7 +343,12 @@ void TCompiledPattern::GenItem(Gen& g, const Item& it) const {
         return;
       }
       for (int64_t i = 0; i < n && !g.Done(); ++i) {
-        AppendCodePoint(g.out, DrawFromClass(cls), 1);
+        const uint32_t cp = DrawFromClass(cls);
+        if (cp < 0x10000) {
+          g.out.push_back(static_cast<char16_t>(cp));
+        } else {
+          AppendCodePoint(g.out, cp, 1);
+        }
         --g.steps;
       }
       break;

@@ -29,7 +29,7 @@ struct PMacrosInfo {
 
 // The prefix of a template: up to the first `:` (or, lacking one, the first `=`) when a
 // "%%" follows it; otherwise the whole template, which then takes no parameters.
-PMacrosInfo DerivePrefix(rtl::StringView tpl) {
+constexpr PMacrosInfo DerivePrefix(rtl::StringView tpl) {
   size_t at = tpl.find(u':');
   if (at == rtl::StringView::npos) at = tpl.find(u'=');
   if (at != rtl::StringView::npos && tpl.find(u"%%", at + 1) != rtl::StringView::npos) {
@@ -38,14 +38,11 @@ PMacrosInfo DerivePrefix(rtl::StringView tpl) {
   return {tpl, false};
 }
 
-const std::array<PMacrosInfo, kPMacrosCount>& PMacrosTable() {
-  static const std::array<PMacrosInfo, kPMacrosCount> table = [] {
-    std::array<PMacrosInfo, kPMacrosCount> t{};
-    for (int i = 0; i < kPMacrosCount; ++i) t[static_cast<size_t>(i)] = DerivePrefix(PMacrosTemplates[static_cast<size_t>(i)]);
-    return t;
-  }();
-  return table;
-}
+constexpr std::array<PMacrosInfo, kPMacrosCount> kPMacrosTable = [] {
+  std::array<PMacrosInfo, kPMacrosCount> t{};
+  for (size_t i = 0; i < t.size(); ++i) t[i] = DerivePrefix(PMacrosTemplates[i]);
+  return t;
+}();
 
 // Replaces S[p-1 .. p-1+len) by `with`; p is 1-based.
 void Splice(rtl::String& S, int p, size_t len, rtl::StringView with) {
@@ -54,8 +51,8 @@ void Splice(rtl::String& S, int p, size_t len, rtl::StringView with) {
 
 }  // namespace
 
-rtl::StringView PMacrosPrefix(TPMacrosIndex k) { return PMacrosTable()[k].prefix; }
-bool PMacrosHasParams(TPMacrosIndex k) { return PMacrosTable()[k].hasParams; }
+rtl::StringView PMacrosPrefix(TPMacrosIndex k) { return kPMacrosTable[k].prefix; }
+bool PMacrosHasParams(TPMacrosIndex k) { return kPMacrosTable[k].hasParams; }
 
 // ---------------------------------------------------------------------------------
 // TRotateList
@@ -305,7 +302,7 @@ void TQuorvane::ProcessPredefinedMacroses(rtl::String& S, int64_t ARow,
   for (int k = 0; k < kPMacrosCount; ++k) {
     const auto kind = static_cast<TPMacrosIndex>(k);
     if ((FAllowedPMacroses & PMacrosBit(kind)) == 0) continue;
-    const PMacrosInfo& info = PMacrosTable()[static_cast<size_t>(k)];
+    const PMacrosInfo& info = kPMacrosTable[static_cast<size_t>(k)];
     int p = 1;
     for (;;) {
       p = PosTextEx(info.prefix, S, p, kMaxInt);

@@ -335,7 +335,9 @@ TEST(PatternCap, DeepNestingDoesNotExhaustTheStack) {
   EXPECT_EQ(GenerateRegExpValue(nested(kMaxGroupDepth)), u"a");
   // The group past the limit counts as unclosed: its own sequence yields nothing, the
   // text around the outermost group is kept.
-  EXPECT_EQ(GenerateRegExpValue(u"b" + nested(kMaxGroupDepth + 1) + u"c"), u"bc");
+  String framed = u"b";
+  framed.append(nested(kMaxGroupDepth + 1)).push_back(u'c');
+  EXPECT_EQ(GenerateRegExpValue(framed), u"bc");
   EXPECT_EQ(GenerateRegExpValue(nested(200000)), u"");
 }
 
