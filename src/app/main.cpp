@@ -1,0 +1,45 @@
+// Start-up of the desktop program: reads the settings switches (-appsettingsdir,
+// -settingsdir DIR, -config FILE), creates the main window and the file viewer, and runs
+// the event loop until the main window is closed.
+#include <vector>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include "mainwindow/QuorvaneMainFormUnit.h"
+#include "settings/uAppFolder.h"
+#include "viewer/ViewCSVFileUnit.h"
+
+int main(int argc, char* argv[]) {
+  // The switches are read from the arguments as given, before Qt takes its own out.
+  SetAppCommandLine(argc, argv);
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Quorvane"));
+
+  TQuorvaneMainForm mainForm;
+  TViewCSVFileForm viewer;
+  mainForm.SetViewer(&viewer);
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect frame = mainForm.frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    mainForm.move(frame.topLeft());
+  }
+  mainForm.show();
+
+  // QUORVANE_SCREENSHOT=file.png: generate once with the current settings, save a picture
+  // of the window after the result is shown, and quit (used to make the README picture).
+  const QString screenshot = qEnvironmentVariable("QUORVANE_SCREENSHOT");
+  if (!screenshot.isEmpty()) {
+    QObject::connect(&mainForm, &TQuorvaneMainForm::RunFinished, &app, [&] {
+      QTimer::singleShot(300, &app, [&] {
+        const bool saved = mainForm.grab().save(screenshot);
+        app.exit(saved ? 0 : 1);
+      });
+    });
+    QTimer::singleShot(300, &mainForm, [&] { mainForm.GenerateButton->click(); });
+  }
+  QObject::connect(&app, &QApplication::lastWindowClosed, &app, &QApplication::quit);
+  return app.exec();
+}
