@@ -320,6 +320,13 @@ void TQuorvane::ProcessPredefinedMacroses(rtl::String& S, int64_t ARow,
         PredefinedResult(kind, {}, ARow, AColumns, AValues, Settings, FResultBuf);
       }
       Splice(S, p, len, FResultBuf);
+      if (S.size() > kMaxGeneratedValueLength) {
+        // Column references can multiply a long value; stop at the value cap as the
+        // pattern generator does.
+        S.resize(kMaxGeneratedValueLength);
+        if (rtl::IsHighSurrogate(S.back())) S.pop_back();
+        return;
+      }
       p += static_cast<int>(FResultBuf.size());
     }
   }

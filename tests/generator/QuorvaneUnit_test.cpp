@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "generator/PatternGenUnit.h"
 #include "rtl/Random.h"
 #include "rtl/SysUtils.h"
 
@@ -248,6 +249,16 @@ TEST_F(QuorvaneTest, ColumnReferences) {
   q.SetPredefinedMacroses(false);
   q.GenerateValues(1, Lines({u"A=%%ROW%%"}), values, false);
   EXPECT_EQ(values.Get(0), u"%%ROW%%");
+}
+
+TEST_F(QuorvaneTest, ColumnReferencesStopAtTheValueCap) {
+  TQuorvane q;
+  const rtl::TStringList cols = Lines({u"A=a{4000000}", u"B=(%%=A%%){1000}x"});
+  rtl::TStringList values;
+  q.GenerateValues(1, cols, values, false);
+  EXPECT_EQ(values.Get(0).size(), 4000000u);
+  EXPECT_EQ(values.Get(1).size(), kMaxGeneratedValueLength);
+  EXPECT_EQ(values.Get(1).find_first_not_of(u'a'), String::npos);
 }
 
 struct TagCase {
