@@ -117,7 +117,7 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
     FGRS.bProcessMacroses = false;
     BuildHeaderLine();
 
-    if (AMode == gmFile) {
+    if (AMode == gmFile || (AMode == gmSQL && FWriterFactory)) {
       if (FWriterFactory) {
         FWriter = FWriterFactory();
       } else {

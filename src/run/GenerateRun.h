@@ -54,8 +54,9 @@ struct TRunOutcome {
 
 class TGenerateRun {
  public:
-  // Creates the writer itself when file mode runs (not used for list and SQL modes):
-  // lets a caller write to a stream it owns, such as standard output.
+  // Makes the run's writer in file and SQL modes instead of opening OutputFile or
+  // collecting the statements in memory: lets a caller stream rows to a target of its
+  // own, such as standard output. Byte-order mark and line ends still follow the inputs.
   using TWriterFactory = std::function<std::unique_ptr<TLineWriter>()>;
   // Called while waiting, about every AStepMs (the window's message processing,
   // `qvrn`'s progress line and interrupt check).

@@ -1,0 +1,349 @@
+// qvrn: one generation run without a window. Starts from the main window's designed
+// defaults (or a settings file), applies the options, and writes the rows to standard
+// output or a file exactly as the desktop program's file mode does, or SQL statements.
+//
+//   qvrn -n 3 -c 'id=%%ROW%%' -c 'name=[A-Z][a-z]{3,8}' --eol unix
+//   qvrn -s my.ini --sql people --sql-quotes double -o people.sql
+#include <signal.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "generator/QuorvaneUnit.h"
+#include "progress/uMsgEvent.h"
+#include "progress/uProgress.h"
+#include "rtl/DateTime.h"
+#include "rtl/Random.h"
+#include "rtl/Streams.h"
+#include "rtl/SysUtils.h"
+#include "run/GenerateRun.h"
+#include "run/MainSettings.h"
+#include "settings/uStoredSettings.h"
+#include "textio/uLineReaderWriter.h"
+
+namespace {
+
+using rtl::String;
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitInterrupted = 130;
+constexpr const char* kVersion = "1.17";
+
+volatile sig_atomic_t gInterrupted = 0;
+
+void OnInterrupt(int) { gInterrupted = 1; }
+
+void Say(const std::string& text) {
+  std::string line = "qvrn: " + text + "\n";
+  std::fputs(line.c_str(), stderr);
+}
+
+void Say(const String& text) { Say(rtl::StringToUtf8(text)); }
+
+// The usage error: message on standard error, exit code 2.
+struct UsageError {
+  std::string message;
+};
+
+String U16(const std::string& s) { return rtl::Utf8ToString(s); }
+
+// Options as given; unset optionals keep what the defaults or the settings file say.
+struct Options {
+  std::string settingsFile;
+  std::vector<std::string> columns, macros, rotates;
+  std::optional<std::string> rows, delimiter, quote, alias, sqlTable, sqlQuotes, eol;
+  std::optional<bool> header, quoted, useAlias, rotateRegExp, predefined, bom;
+  std::string output = "-";
+  std::optional<uint64_t> seed;
+  bool progress = false, quiet = false;
+};
+
+void ApplyList(const std::vector<std::string>& items, const char* option, rtl::TStringList& target) {
+  if (items.empty()) return;
+  target.Clear();
+  for (const std::string& item : items) {
+    const size_t eq = item.find('=');
+    if (eq == std::string::npos || eq == 0)
+      throw UsageError{std::string(option) + " expects NAME=VALUE, not '" + item + "'"};
+    target.Add(U16(item));
+  }
+}
+
+TGenerateInputs MakeInputs(const Options& o) {
+  TGenerateInputs in;
+  if (!o.settingsFile.empty()) {
+    TStoredSettingsList unused;
+    if (!LoadSettings(U16(o.settingsFile), in, unused))
+      throw rtl::EFileError(U16("Cannot open settings file \"" + o.settingsFile +
+                                "\". No such file or directory"));
+  }
+  // A settings file's page and output file belong to the window.
+  in.Mode = pgFile;
+  in.OutputFile = U16(o.output);
+  ApplyList(o.columns, "--column", in.Columns);
+  ApplyList(o.macros, "--macro", in.Macroses);
+  ApplyList(o.rotates, "--rotate", in.Rotates);
+  if (o.rows) in.Rows = U16(*o.rows);
+  if (o.delimiter) in.Delimiter = U16(*o.delimiter);
+  if (o.quote) {
+    in.QuoteChar = U16(*o.quote);
+    in.QuoteValues = true;
+  }
+  if (o.quoted) in.QuoteValues = *o.quoted;
+  if (o.header) in.WriteHeader = *o.header;
+  if (o.alias) {
+    in.AliasSymbol = U16(*o.alias);
+    in.UseAliasSymbol = true;
+  }
+  if (o.useAlias) in.UseAliasSymbol = *o.useAlias;
+  if (o.rotateRegExp) in.RotateRegExp = *o.rotateRegExp;
+  if (o.predefined) in.PredefinedMacroses = *o.predefined;
+  if (o.bom) in.OutFileFormat = *o.bom ? ffUTF8BOM : ffUTF8;
+  if (o.eol) in.OutFileEndings = *o.eol == "unix" ? feUnix : feWindows;
+  if (o.sqlTable) {
+    in.Mode = pgSQL;
+    in.SQLTableName = U16(*o.sqlTable);
+  }
+  if (o.sqlQuotes) {
+    const std::string& q = *o.sqlQuotes;
+    in.SQLEscapeNames = q != "none";
+    in.SQLQuotes = q == "backticks" ? sqBackticks : q == "brackets" ? sqSquareBrackets : sqDoubleQuotes;
+  }
+  return in;
+}
+
+// Console stand-in for a label: keeps its caption for the progress line.
+class ConsoleLabel : public TProgressLabel {
+ public:
+  void SetVisible(bool v) override { FVisible = v; }
+  bool Visible() const override { return FVisible; }
+  void SetEnabled(bool v) override { FEnabled = v; }
+  bool Enabled() const override { return FEnabled; }
+  void SetCaption(const String& c) override { FCaption = c; }
+  const String& Caption() const { return FCaption; }
+
+ private:
+  bool FVisible = false, FEnabled = true;
+  String FCaption;
+};
+
+// The progress line on standard error: rows, percent, elapsed time, rows per second.
+class ProgressLine {
+ public:
+  explicit ProgressLine(TProgress& p) : FProgress(p) {
+    p.SetElapsedLabel(&FElapsed);
+    p.SetProcessedLabel(&FProcessed);
+    p.SetProgressLabel(&FPercent);
+    p.SetUpdatePeriod(1000);
+    p.OnDisplay = [this](TProgress&) { Print(); };
+  }
+  void Print() {
+    if (FProgress.Terminated() && FProgress.EndTime() != 0) return;
+    const int64_t ms = rtl::MilliSecondsBetween(rtl::Now(), FProgress.StartTime());
+    const int64_t rate = ms > 0 ? FProgress.Processed() * 1000 / ms : 0;
+    std::string line = "\r\033[K" + rtl::StringToUtf8(FProcessed.Caption()) + " rows  " +
+                       rtl::StringToUtf8(FPercent.Caption()) + "  " +
+                       rtl::StringToUtf8(FElapsed.Caption()) + "  " + std::to_string(rate) +
+                       " rows/s";
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+    FShown = true;
+  }
+  void Clear() {
+    if (FShown) std::fputs("\r\033[K", stderr);
+    FShown = false;
+  }
+
+ private:
+  TProgress& FProgress;
+  ConsoleLabel FElapsed, FProcessed, FPercent;
+  bool FShown = false;
+};
+
+bool IsBrokenPipe(const std::exception_ptr& e) {
+  if (!e) return false;
+  try {
+    std::rethrow_exception(e);
+  } catch (const rtl::EBrokenPipeError&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+int Run(const Options& o) {
+  const TGenerateInputs in = MakeInputs(o);
+  TGenerateMode mode = gmFile;
+  TGenerateRun::ModeFromPage(in.Mode, mode);
+
+  if (o.seed)
+    rtl::RandSeed(*o.seed);
+  else
+    rtl::Randomize();
+
+  TQuorvane quorvane;
+  TProgress progress;
+  TMsgEvent done;
+  std::unique_ptr<ProgressLine> line;
+  const bool showProgress = !o.quiet && (o.progress || ::isatty(STDERR_FILENO));
+  if (showProgress) line = std::make_unique<ProgressLine>(progress);
+
+  // Standard output: written through a stream of our own, appending so that `>>` keeps
+  // what the file held. SQL statements to a file stream too instead of piling up.
+  std::unique_ptr<rtl::THandleStream> stdOut;
+  TGenerateRun run(quorvane, progress, done);
+  const bool toStdOut = o.output == "-";
+  if (toStdOut) {
+    stdOut = rtl::THandleStream::StdOutput();
+    run.SetFileWriterFactory([&] { return std::make_unique<TLineWriter>(*stdOut, true); });
+  } else if (mode == gmSQL) {
+    run.SetFileWriterFactory([&] { return std::make_unique<TLineWriter>(in.OutputFile, false); });
+  }
+
+  // Interrupt acts as Break: the state check looks at the flag ten times a second.
+  done.SetReCheckStateMilliseconds(100);
+  done.SetCheckStateEvent([&](TMsgEvent&) {
+    if (gInterrupted && !progress.Terminated()) progress.BreakClick();
+  });
+  auto& timer = static_cast<TManualTimer&>(progress.UpdateTimer());
+
+  if (run.Prepare(in, mode)) {
+    run.Start();
+    if (gInterrupted) progress.BreakClick();
+    run.Wait([&] { timer.Fire(); }, 1000);
+  }
+  TRunOutcome outcome = run.Finish();
+  if (line) line->Clear();
+  if (stdOut && outcome.Status == TRunStatus::rsCompleted) {
+    try {
+      stdOut->FlushBuffer();
+    } catch (const rtl::Exception&) {
+      outcome.Status = TRunStatus::rsFailed;
+      outcome.Error = std::current_exception();
+      try {
+        std::rethrow_exception(outcome.Error);
+      } catch (const rtl::Exception& e) {
+        outcome.Message = e.Message();
+      }
+    }
+  }
+
+  switch (outcome.Status) {
+    case TRunStatus::rsRefused:
+    case TRunStatus::rsInvalidInput:
+      Say(outcome.Message);
+      return kExitUsage;
+    case TRunStatus::rsFailed:
+      if (IsBrokenPipe(outcome.Error)) return kExitOk;  // the reader has all it wanted
+      if (outcome.Rows > 0) {
+        Say(outcome.Message + u" (" + rtl::IntToStr(outcome.Rows) + u" rows written)");
+      } else {
+        Say(outcome.Message);
+      }
+      return kExitFailure;
+    case TRunStatus::rsCompleted:
+      break;
+  }
+  if (outcome.Broken && gInterrupted) {
+    String text = u"Interrupted. ";
+    rtl::AppendInt(text, outcome.Rows);
+    text += mode == gmSQL ? u" SQL statements generated." : u" rows generated.";
+    Say(text);
+    return kExitInterrupted;
+  }
+  if (!o.quiet) Say(outcome.CompletionText);
+  return kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  struct sigaction sa {};
+  sa.sa_handler = OnInterrupt;
+  sa.sa_flags = SA_RESTART;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+
+  Options o;
+  CLI::App app{"qvrn - generate rows of synthetic test data (delimited lines or SQL INSERT statements)",
+               "qvrn"};
+  app.get_formatter()->column_width(34);
+  app.set_version_flag("--version", std::string("qvrn ") + kVersion);
+  app.add_option("-s,--settings", o.settingsFile,
+                 "start from a settings file (qvrn.ini)   e.g. -s ~/.config/Quorvane/qvrn.ini")
+      ->check(CLI::ExistingFile);
+  app.add_option("-c,--column", o.columns, "column NAME=PATTERN (repeatable)   e.g. -c 'id=[0-9]{6}'");
+  app.add_option("-m,--macro", o.macros, "macro tag TAG=PATTERN (repeatable)   e.g. -m '<D>=[0-9]'");
+  app.add_option("-r,--rotate", o.rotates, "rotate list TAG=FILE (repeatable)   e.g. -r '<CITY>=cities.txt'");
+  app.add_option("-n,--rows", o.rows, "number of rows (default 1000)   e.g. -n 50");
+  app.add_option("-d,--delimiter", o.delimiter, "text between values, ^t for TAB   e.g. -d '^t'");
+  app.add_option("-q,--quote", o.quote, "quote values with TEXT   e.g. -q \"'\"");
+  // Switches act as they are met on the command line, so the last of a pair wins;
+  // neither one leaves the starting value alone.
+  auto addSwitch = [&](const std::string& name, std::optional<bool>& target, bool value,
+                       const std::string& help) {
+    app.add_flag_callback(name, [&target, value] { target = value; }, help)->trigger_on_parse();
+  };
+  addSwitch("--no-quote", o.quoted, false, "write values unquoted");
+  addSwitch("--header", o.header, true, "write the header line (default)");
+  addSwitch("--no-header", o.header, false, "leave out the header line");
+  app.add_option("--alias", o.alias, "leave out columns whose name starts with SYMBOL   e.g. --alias @");
+  addSwitch("--no-alias", o.useAlias, false, "write every column");
+  addSwitch("--rotate-regexp", o.rotateRegExp, true, "rotate-list lines are patterns");
+  addSwitch("--no-rotate-regexp", o.rotateRegExp, false, "rotate-list lines are literal text (default)");
+  addSwitch("--predefined", o.predefined, true, "evaluate %%ROW%%, %%DATE%% and their kin (default)");
+  addSwitch("--no-predefined", o.predefined, false, "leave predefined tags as they are");
+  app.add_option("--sql", o.sqlTable, "SQL INSERT statements into TABLE   e.g. --sql dbo.people");
+  app.add_option("--sql-quotes", o.sqlQuotes, "quote SQL names: none|double|backticks|brackets")
+      ->check(CLI::IsMember({"none", "double", "backticks", "brackets"}));
+  app.add_option("-o,--output", o.output, "output file, - for standard output   e.g. -o rows.csv");
+  addSwitch("--bom", o.bom, true, "start the output with a UTF-8 byte-order mark");
+  addSwitch("--no-bom", o.bom, false, "no byte-order mark (default)");
+  app.add_option("--eol", o.eol, "line ends: windows (default) or unix")
+      ->check(CLI::IsMember({"windows", "unix"}));
+  app.add_option("--seed", o.seed, "seed the random source: same inputs and seed, same output   e.g. --seed 42");
+  app.add_flag("--progress", o.progress, "show the progress line on standard error");
+  app.add_flag("--quiet", o.quiet, "no progress line and no completion message");
+  app.footer(
+      "Examples:\n"
+      "  qvrn -n 3\n"
+      "  qvrn -n 100 -c 'id=%%ROW%%' -c 'name=[A-Z][a-z]{2,9}' -d '^t' --no-quote -o people.tsv\n"
+      "  qvrn -n 1000 --sql people --sql-quotes double > people.sql");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::fputs(app.help().c_str(), stdout);
+    return kExitOk;
+  } catch (const CLI::CallForVersion&) {
+    std::printf("qvrn %s\n", kVersion);
+    return kExitOk;
+  } catch (const CLI::ParseError& e) {
+    Say(std::string(e.what()));
+    Say(std::string("try 'qvrn --help'"));
+    return kExitUsage;
+  }
+
+  try {
+    return Run(o);
+  } catch (const UsageError& e) {
+    Say(e.message);
+    return kExitUsage;
+  } catch (const rtl::EBrokenPipeError&) {
+    return kExitOk;
+  } catch (const rtl::Exception& e) {
+    Say(e.Message());
+    return kExitFailure;
+  } catch (const std::exception& e) {
+    Say(std::string(e.what()));
+    return kExitFailure;
+  }
+}
