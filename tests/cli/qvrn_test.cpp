@@ -1,0 +1,323 @@
+// Runs the real qvrn binary in a fresh temporary folder and checks what it writes, what
+// it says and how it exits; SQL output goes through sqlite3 and delimited output through
+// Python's csv module.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string ShellQuote(const std::string& s) {
+  std::string r = "'";
+  for (char c : s) r += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return r + "'";
+}
+
+bool HaveTool(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+struct Result {
+  int code = -1;
+  std::string out, err;
+};
+
+class Qvrn : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("qvrn-cli-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Runs qvrn with the arguments in the temporary folder.
+  Result Run(const std::vector<std::string>& args) {
+    std::string cmd = "cd " + ShellQuote(dir.string()) + " && " + ShellQuote(QVRN_BINARY);
+    for (const std::string& a : args) {
+      cmd += ' ';
+      cmd += ShellQuote(a);
+    }
+    cmd += " >stdout.bin 2>stderr.txt";
+    const int status = std::system(cmd.c_str());
+    Result r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = ReadFile(dir / "stdout.bin");
+    r.err = ReadFile(dir / "stderr.txt");
+    return r;
+  }
+  // Runs a shell line in the temporary folder; its exit code.
+  int Shell(const std::string& line) {
+    const int status = std::system(("cd " + ShellQuote(dir.string()) + " && " + line).c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+  }
+
+  fs::path dir;
+};
+
+TEST_F(Qvrn, WritesExactlyWhatTheWindowWritesToAFile) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string expected;
+  } cases[] = {
+      {"defaults: quoted, header, CR LF, alias column left out",
+       {"-n", "2", "-c", "a=x", "-c", "@b=y", "-c", "c=%%ROW%%"},
+       "\"a\",\"c\"\r\n\"x\",\"1\"\r\n\"x\",\"2\"\r\n"},
+      {"mark, unix ends, tab delimiter, no quotes",
+       {"-n", "2", "-c", "a=x", "-c", "b=%%=a%%", "--bom", "--eol", "unix", "-d", "^t", "--no-quote"},
+       "\xEF\xBB\xBF" "a\tb\nx\tx\nx\tx\n"},
+      {"longer quote text, other alias, no header",
+       {"-n", "1", "-c", "a=x", "-c", "#h=y", "-q", "**", "--alias", "#", "--no-header"},
+       "**x**\r\n"},
+      {"no alias writes every column",
+       {"-n", "1", "-c", "a=x", "-c", "@b=y", "--no-alias", "--no-header"}, "\"x\",\"y\"\r\n"},
+      {"predefined tags off", {"-n", "1", "-c", "a=%%ROW%%", "--no-predefined", "--no-header"},
+       "\"%%ROW%%\"\r\n"},
+      {"zero rows: header alone", {"-n", "0"}, "\"Column1\",\"Column2\"\r\n"},
+      {"macro tags", {"-n", "1", "-c", "a=<X>-<X>", "-m", "<X>=k", "--no-header", "--no-quote"},
+       "k-k\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-o", "out.csv"});
+    const Result r = Run(args);
+    EXPECT_EQ(r.code, 0) << c.what << "\n" << r.err;
+    EXPECT_EQ(ReadFile(dir / "out.csv"), c.expected) << c.what;
+    // Standard output gets the same bytes.
+    EXPECT_EQ(Run(c.args).out, c.expected) << c.what;
+  }
+}
+
+TEST_F(Qvrn, ReportsCompletionOnStandardErrorUnlessQuiet) {
+  Result r = Run({"-n", "3", "-o", "x.csv"});
+  EXPECT_EQ(r.err, "qvrn: Completed. 3 rows generated.\n");
+  r = Run({"-n", "2", "--sql", "t"});
+  EXPECT_EQ(r.err, "qvrn: 2 SQL statements generated.\n");
+  r = Run({"-n", "2", "--quiet"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.code, 0);
+}
+
+TEST_F(Qvrn, BadInputAndFileErrorsExitWithTheirCodesAndWriteNothing) {
+  Write("rows.txt", "a\nb\n");
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int code;
+    std::string message;  // regex over standard error
+  } cases[] = {
+      {"unknown option", {"--bogus"}, 2, "qvrn: .*--bogus[^]*"},
+      {"row count not an integer", {"-n", "12a"}, 2, "qvrn: '12a' is not a valid integer value\n"},
+      {"empty table name", {"--sql", ""}, 2, "qvrn: Please, enter SQL Table Name\\.\n"},
+      {"column without a name", {"-c", "=x"}, 2, "qvrn: --column expects NAME=VALUE.*\n"},
+      {"unknown quoting style", {"--sql", "t", "--sql-quotes", "single"}, 2, "qvrn: .*single[^]*"},
+      {"unreadable rotate file", {"-r", "<T>=missing.txt"}, 1,
+       "qvrn: Cannot open file \"missing.txt\"\\. No such file or directory\n"},
+      {"unwritable output", {"-o", "no/such/dir/out.csv"}, 1, "qvrn: .*no/such/dir/out\\.csv.*\n"},
+  };
+  for (const Case& c : cases) {
+    Write("keep.csv", "old content");
+    Result r = Run(c.args);
+    EXPECT_EQ(r.code, c.code) << c.what << "\n" << r.err;
+    EXPECT_TRUE(std::regex_match(r.err, std::regex(c.message))) << c.what << "\n" << r.err;
+    EXPECT_EQ(r.out, "") << c.what;
+    // The same failure with an existing output file leaves it alone.
+    std::vector<std::string> args = c.args;
+    if (c.what != std::string("unwritable output")) {
+      args.insert(args.end(), {"-o", "keep.csv"});
+      r = Run(args);
+      EXPECT_EQ(r.code, c.code) << c.what;
+      EXPECT_EQ(ReadFile(dir / "keep.csv"), "old content") << c.what;
+    }
+  }
+}
+
+TEST_F(Qvrn, AFailingWriteEndsWithExitOneAndTheRowCount) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const Result r = Run({"-n", "1000000", "-o", "/dev/full"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(std::regex_match(r.err, std::regex("qvrn: .*/dev/full.*No space left on device"
+                                                 " \\([0-9]+ rows written\\)\n")))
+      << r.err;
+}
+
+TEST_F(Qvrn, ASeedRepeatsTheOutputByteForByte) {
+  const Result a = Run({"-n", "2000", "--seed", "42", "-c", "d=%%DATE:2000-01-01,2030-12-31%%",
+                        "-c", "n=[0-9]{2,9}", "-c", "w=[a-z ]{0,12}"});
+  const Result b = Run({"-n", "2000", "--seed", "42", "-c", "d=%%DATE:2000-01-01,2030-12-31%%",
+                        "-c", "n=[0-9]{2,9}", "-c", "w=[a-z ]{0,12}"});
+  const Result c = Run({"-n", "2000", "--seed", "43", "-c", "d=%%DATE:2000-01-01,2030-12-31%%",
+                        "-c", "n=[0-9]{2,9}", "-c", "w=[a-z ]{0,12}"});
+  ASSERT_EQ(a.code, 0) << a.err;
+  EXPECT_GT(a.out.size(), 20000u);
+  EXPECT_EQ(a.out, b.out);
+  EXPECT_NE(a.out, c.out);
+}
+
+TEST_F(Qvrn, SettingsFileAppliesButNotItsPageOrOutputFile) {
+  Write("my.ini",
+        "Columns1=id=%%ROW%%\r\nColumns2=@x=hidden\r\nColumns3=v=<M>\r\nColumnsN=3\r\n"
+        "Macroses1=<M>=m\r\nMacrosesN=1\r\nRows=2\r\nDelimiter=|\r\nQuoteValues=0\r\n"
+        "WriteHeader=1\r\nMode=2\r\nOutputFile=never.csv\r\nOutFileEndings=Unix\r\n");
+  Result r = Run({"-s", "my.ini"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "id|v\n1|m\n2|m\n");
+  EXPECT_FALSE(fs::exists(dir / "never.csv"));
+  // Options go on top of the file; the first -c replaces the file's columns.
+  r = Run({"-s", "my.ini", "-c", "z=%%ROW%%", "-n", "1", "--eol", "windows"});
+  EXPECT_EQ(r.out, "z\r\n1\r\n");
+  r = Run({"-s", "missing.ini"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("missing.ini"), std::string::npos) << r.err;
+}
+
+TEST_F(Qvrn, DelimitedOutputReadsBackWithAnIndependentCsvReader) {
+  if (!HaveTool("python3")) GTEST_SKIP() << "python3 missing";
+  // Awkward literal values (quotes, delimiters, non-ASCII) and random ones.
+  const std::vector<std::string> columns = {"-c", "q=say \"hi\", ok", "-c", "n=[0-9]{1,6}",
+                                            "-c", "w=[a-zé]{0,8}",   "-c", "e="};
+  std::vector<std::string> csv = columns, tsv = columns;
+  csv.insert(csv.end(), {"-n", "500", "--seed", "9", "--bom", "-o", "rows.csv"});
+  tsv.insert(tsv.end(), {"-n", "500", "--seed", "9", "--no-quote", "-d", "^t", "--eol", "unix",
+                         "-o", "rows.tsv"});
+  ASSERT_EQ(Run(csv).code, 0);
+  ASSERT_EQ(Run(tsv).code, 0);
+  Write("check.py",
+        "import csv, sys\n"
+        "with open('rows.csv', newline='', encoding='utf-8-sig') as f:\n"
+        "    a = list(csv.reader(f))\n"
+        "with open('rows.tsv', newline='', encoding='utf-8') as f:\n"
+        "    b = [l.split('\\t') for l in f.read().split('\\n')[:-1]]\n"
+        "if len(a) != 501 or a != b:\n"
+        "    print(len(a), len(b), next((x, y) for x, y in zip(a, b) if x != y))\n"
+        "    sys.exit(1)\n"
+        "if a[1][0] != 'say \"hi\", ok' or a[1][3] != '':\n"
+        "    print(a[1]); sys.exit(1)\n");
+  EXPECT_EQ(Shell("python3 check.py"), 0);
+}
+
+TEST_F(Qvrn, SqlStatementsRunInSqliteForEveryQuotingStyle) {
+  if (!HaveTool("sqlite3")) GTEST_SKIP() << "sqlite3 missing";
+  struct Case {
+    const char* style;
+    std::string table;      // as given to --sql
+    std::string create;     // the same table for sqlite3
+    std::string select;     // its name in a query
+    std::string col1, col2; // awkward column names
+  } cases[] = {
+      {"none", "main.people", "CREATE TABLE people (id, name_x);", "people", "id", "name_x"},
+      {"double", "main.it's \"odd\"", "CREATE TABLE \"it's \"\"odd\"\"\" (\"a\"\"b\", \"c'd\");",
+       "\"it's \"\"odd\"\"\"", "a\"b", "c'd"},
+      {"backticks", "main.tab`le", "CREATE TABLE `tab``le` (`x``y`, `p\"q`);", "`tab``le`", "x`y",
+       "p\"q"},
+      // sqlite3 knows no escape inside brackets, so the names hold no ]; brackets: [, ' and ".
+      {"brackets", "main.we[ird", "CREATE TABLE [we[ird] ([a'b], [c\"d]);", "[we[ird]", "a'b", "c\"d"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> columns = {"-c", c.col1 + "=%%ROW%%-O'Neil's",
+                                              "-c", c.col2 + "=[A-Za-z']{0,10}", "-c", "@tmp=x"};
+    std::vector<std::string> sql = columns, tsv = columns;
+    sql.insert(sql.end(), {"-n", "300", "--seed", "5", "--sql", c.table, "--sql-quotes", c.style,
+                           "-o", "rows.sql"});
+    tsv.insert(tsv.end(), {"-n", "300", "--seed", "5", "--no-quote", "--no-header", "-d", "^t",
+                           "--eol", "unix", "-o", "rows.tsv"});
+    Result r = Run(sql);
+    ASSERT_EQ(r.code, 0) << c.style << "\n" << r.err;
+    ASSERT_EQ(Run(tsv).code, 0);
+    Write("create.sql", c.create + "\n");
+    fs::remove(dir / "db.sqlite");
+    // One transaction, so the disk is not synced once per statement.
+    ASSERT_EQ(Shell("sqlite3 -bail db.sqlite < create.sql && "
+                    "(echo 'BEGIN;'; cat rows.sql; echo 'COMMIT;') | sqlite3 -bail db.sqlite"), 0)
+        << c.style << "\n" << ReadFile(dir / "rows.sql").substr(0, 300);
+    Write("query.sql", "SELECT * FROM " + c.select + " ORDER BY rowid;\n");
+    ASSERT_EQ(Shell("sqlite3 -separator '\t' db.sqlite < query.sql > back.tsv"), 0) << c.style;
+    EXPECT_EQ(ReadFile(dir / "back.tsv"), ReadFile(dir / "rows.tsv")) << c.style;
+    EXPECT_NE(ReadFile(dir / "back.tsv").find("1-O'Neil's\t"), std::string::npos) << c.style;
+  }
+}
+
+TEST_F(Qvrn, InterruptFinishesTheRowReportsTheCountAndExits130) {
+  const std::string out = (dir / "big.csv").string(), err = (dir / "err.txt").string();
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (!std::freopen(err.c_str(), "w", stderr)) _exit(99);
+    ::execl(QVRN_BINARY, "qvrn", "-n", "2000000000", "-o", out.c_str(), static_cast<char*>(nullptr));
+    _exit(98);
+  }
+  // Wait (up to a minute, never expected) until rows are on disk, then press Ctrl+C.
+  for (int i = 0; i < 1200 && (!fs::exists(out) || fs::file_size(out) < 100000); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ::kill(pid, SIGINT);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  std::smatch m;
+  const std::string message = ReadFile(err);
+  ASSERT_TRUE(std::regex_match(message, m, std::regex("qvrn: Interrupted\\. ([0-9]+) rows generated\\.\n")))
+      << message;
+  const long long reported = std::stoll(m[1]);
+  std::ifstream in(out, std::ios::binary);
+  std::string line;
+  long long lines = 0;
+  std::getline(in, line);  // header
+  const std::regex row("\"[0-9]{6}\",\"[A-Z]{5,10}\"\r");
+  while (std::getline(in, line)) {
+    ++lines;
+    ASSERT_TRUE(std::regex_match(line, row)) << "line " << lines << ": " << line;
+  }
+  EXPECT_EQ(lines, reported);
+  EXPECT_EQ(ReadFile(out).back(), '\n');
+}
+
+TEST_F(Qvrn, AClosedPipeEndsQuietly) {
+  const int rc = Shell("bash -c '" + std::string(QVRN_BINARY) +
+                       " -n 100000000 2>err.txt | head -1 >first.txt; echo ${PIPESTATUS[0]} >rc.txt'");
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(ReadFile(dir / "rc.txt"), "0\n");
+  EXPECT_EQ(ReadFile(dir / "err.txt"), "");
+  EXPECT_EQ(ReadFile(dir / "first.txt"), "\"Column1\",\"Column2\"\r\n");
+}
+
+TEST_F(Qvrn, HelpListsEveryOptionAndVersionPrintsOne) {
+  const Result r = Run({"--help"});
+  EXPECT_EQ(r.code, 0);
+  for (const char* option :
+       {"--settings", "--column", "--macro", "--rotate", "--rows", "--delimiter", "--quote",
+        "--no-quote", "--header", "--no-header", "--alias", "--no-alias", "--rotate-regexp",
+        "--no-rotate-regexp", "--predefined", "--no-predefined", "--sql", "--sql-quotes",
+        "--output", "--bom", "--no-bom", "--eol", "--seed", "--progress", "--quiet", "--version"})
+    EXPECT_NE(r.out.find(option), std::string::npos) << option;
+  EXPECT_NE(r.out.find("Examples:"), std::string::npos);
+  EXPECT_EQ(Run({"--version"}).out, "qvrn 1.17\n");
+}
+
+}  // namespace
