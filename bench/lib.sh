@@ -41,13 +41,20 @@ need_floor() {
   fi
 }
 
-# Sets qvrn_bin to the qvrn to measure ($QVRN, else build/qvrn, built with scripts/build.sh
-# when missing unless $1 is "no-build"); empty when there is none.
+# Sets qvrn_bin to the qvrn to measure ($QVRN, else the one in build/, built with
+# scripts/build.sh when missing unless $1 is "no-build"); empty when there is none.
 find_qvrn() {
-  qvrn_bin="${QVRN:-$root/build/qvrn}"
+  built() {
+    for f in "$root/build/qvrn" "$root/build/src/qvrn"; do
+      [ -x "$f" ] && { echo "$f"; return; }
+    done
+    echo "$root/build/qvrn"
+  }
+  qvrn_bin="${QVRN:-$(built)}"
   if [ ! -x "$qvrn_bin" ] && [ -z "${QVRN:-}" ] && [ "${1:-}" != no-build ]; then
     say "bench: $qvrn_bin is missing; building with scripts/build.sh"
     bash "$root/scripts/build.sh" >&2 || say "bench: scripts/build.sh failed"
+    qvrn_bin=$(built)
   fi
   if [ ! -x "$qvrn_bin" ]; then
     say "bench: no qvrn at $qvrn_bin; skipping qvrn (set QVRN=/path/to/qvrn to measure another build)"
@@ -92,12 +99,13 @@ make_cmd() {
 # nanoseconds), M_KB (peak resident memory, KiB) and M_RC (exit status). Standard error is kept
 # in $out_dir/last.err.
 measure() {
+  # EPOCHREALTIME (microseconds) needs no extra process, so nothing but time(1) adds to a run.
   local t0 t1
-  t0=$(date +%s%N)
+  t0=${EPOCHREALTIME/[.,]/}
   M_RC=0
   /usr/bin/time -f '%M' -o "$out_dir/last.mem" "$@" >"${STDOUT_TO:-/dev/null}" 2>"$out_dir/last.err" || M_RC=$?
-  t1=$(date +%s%N)
-  M_NS=$((t1 - t0))
+  t1=${EPOCHREALTIME/[.,]/}
+  M_NS=$(((t1 - t0) * 1000))
   M_KB=$(tail -n 1 "$out_dir/last.mem")
 }
 
