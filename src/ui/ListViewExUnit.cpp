@@ -77,6 +77,7 @@ TListViewEx::TListViewEx(QWidget* parent) : QTableView(parent), FModel(new TList
 }
 
 TListViewEx::~TListViewEx() {
+  FDestroying = true;
   setModel(nullptr);
   delete FModel;
 }
@@ -215,8 +216,8 @@ void TListViewEx::DoSelected() {
     else if (DeleteAllButton)
       enable = DeleteAllButton->isEnabled();
   }
-  for (QAbstractButton* b : {EditButton, DeleteButton, CheckSelectedButton,
-                             UnCheckSelectedButton, MoveUpButton, MoveDownButton}) {
+  for (QAbstractButton* b : {EditButton.data(), DeleteButton.data(), CheckSelectedButton.data(),
+                             UnCheckSelectedButton.data(), MoveUpButton.data(), MoveDownButton.data()}) {
     if (b) b->setEnabled(enable);
   }
   if (OnSelected) OnSelected(*this);
@@ -313,6 +314,7 @@ void TListViewEx::currentChanged(const QModelIndex& current, const QModelIndex& 
 }
 
 void TListViewEx::SelectionMayHaveChanged() {
+  if (FDestroying) return;
   int first = -1;
   if (selectionModel()) {
     for (const QItemSelectionRange& range : selectionModel()->selection()) {

@@ -11,7 +11,10 @@
 #include <functional>
 #include <vector>
 
+#include <QAbstractButton>
 #include <QAbstractTableModel>
+#include <QLabel>
+#include <QPointer>
 #include <QTableView>
 
 #include "rtl/StringList.h"
@@ -92,16 +95,17 @@ class TListViewEx : public QTableView {
   // Setting Key to 0 consumes the key.
   TKeyEvent OnKeyDown;
 
-  // --- Companions (referenced, not owned) --------------------------------------------
-  QAbstractButton* AddButton = nullptr;
-  QAbstractButton* EditButton = nullptr;
-  QAbstractButton* DeleteButton = nullptr;
-  QAbstractButton* DeleteAllButton = nullptr;
-  QAbstractButton* CheckSelectedButton = nullptr;
-  QAbstractButton* UnCheckSelectedButton = nullptr;
-  QAbstractButton* MoveUpButton = nullptr;
-  QAbstractButton* MoveDownButton = nullptr;
-  QLabel* CountLabel = nullptr;
+  // --- Companions (referenced, not owned; a companion that is destroyed first is
+  // forgotten, not used) ---------------------------------------------------------------
+  QPointer<QAbstractButton> AddButton;
+  QPointer<QAbstractButton> EditButton;
+  QPointer<QAbstractButton> DeleteButton;
+  QPointer<QAbstractButton> DeleteAllButton;
+  QPointer<QAbstractButton> CheckSelectedButton;
+  QPointer<QAbstractButton> UnCheckSelectedButton;
+  QPointer<QAbstractButton> MoveUpButton;
+  QPointer<QAbstractButton> MoveDownButton;
+  QPointer<QLabel> CountLabel;
 
   int SelectedItemIndex() const { return FSelectedItemIndex; }
   int SortedByColumn() const { return FSortedByColumn; }
@@ -134,6 +138,7 @@ class TListViewEx : public QTableView {
   static void ClickIfEnabled(QAbstractButton* button);
 
   TListViewExModel* FModel;
+  bool FDestroying = false;
   int FSelectedItemIndex = -1;
   int FSortedByColumn = -1;
 };
