@@ -18,6 +18,7 @@
 #include "ui/ListViewExUnit.h"
 #include "ui/MultiInputUnit.h"
 #include "ui/QtText.h"
+#include "ui/TextWidthMeter.h"
 
 namespace {
 constexpr int kMinColumnWidth = 50;
@@ -196,7 +197,7 @@ bool TViewCSVFileForm::LoadPreview(const rtl::String& FileName, bool NoHeader) {
   FPreviewStatus.clear();
   FPreviewEof = false;
   bool ok = true;
-  const QFontMetrics fm(font());
+  TTextWidthMeter meter(font());
   try {
     TLineReader reader(FileName, 1024);
     for (int64_t i = NoHeader ? 1 : 0; i <= FPreviewMaxLines; ++i) {
@@ -216,9 +217,11 @@ bool TViewCSVFileForm::LoadPreview(const rtl::String& FileName, bool NoHeader) {
         FPreviewColumnWidths.Add(kMinColumnWidth);
       }
       for (int j = 0; j < columns; ++j) {
-        int w = fm.horizontalAdvance(QS(FCSVParser->ColumnView(j))) + kTextPadding;
+        const int stored = FPreviewColumnWidths.GetValue(j);
+        if (stored >= kMaxColumnWidth) continue;
+        int w = meter.WidthIfAbove(FCSVParser->ColumnView(j), stored - kTextPadding) + kTextPadding;
         if (w > kMaxColumnWidth) w = kMaxColumnWidth;
-        if (FPreviewColumnWidths.GetValue(j) < w) FPreviewColumnWidths.SetValue(j, w);
+        if (stored < w) FPreviewColumnWidths.SetValue(j, w);
       }
       if (i > 0) FPreviewLines.Add(line);
     }
