@@ -1,0 +1,529 @@
+#include "mainwindow/QuorvaneMainFormUnit.h"
+
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
+#include "../ui/QtTestSupport.h"
+#include "progress/uProgress.h"
+#include "settings/uAppFolder.h"
+#include "settings/uStoredSettings.h"
+#include "ui/ClickLabel.h"
+#include "ui/ListViewExUnit.h"
+#include "ui/QtText.h"
+#include "viewer/ViewCSVFileUnit.h"
+
+namespace {
+
+std::vector<std::string> FileLines(const QString& path) {
+  std::ifstream in(path.toStdString(), std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  std::vector<std::string> lines;
+  std::string text = all.str(), line;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+class MainFormTest : public ::testing::Test {
+ protected:
+  MainFormTest() {
+    TestApp();
+    // Every window of a test reads and writes the settings of its own scratch folder.
+    ResetAppFolderState({u"-settingsdir", RS(dir.path())}, RS(dir.path()), RS(dir.path()));
+  }
+  ~MainFormTest() override { ResetAppFolderState({}, {}, {}); }
+
+  std::unique_ptr<TQuorvaneMainForm> NewForm() {
+    auto form = std::make_unique<TQuorvaneMainForm>();
+    form->show();
+    QApplication::processEvents();
+    return form;
+  }
+  QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+  static void SetColumns(TQuorvaneMainForm& f, const QString& text) { f.RegExpMemo->setPlainText(text); }
+  static QString Cell(TListViewEx* view, int row, int column) {
+    return view->model()->data(view->model()->index(row, column)).toString();
+  }
+
+  QTemporaryDir dir;
+};
+
+TEST_F(MainFormTest, StartWithoutSettingsFileShowsTheDesignedDefaults) {
+  auto f = NewForm();
+  EXPECT_EQ(f->windowTitle(), QStringLiteral("Quorvane 1.17 [x64]"));
+  EXPECT_EQ(f->EditionLabel->text(), QStringLiteral("64-Bit Edition"));
+  EXPECT_TRUE(f->CopyrightLabel->text().startsWith(QStringLiteral("Copyright \u00A9 2013-")));
+  EXPECT_EQ(f->LinkLabel->text(), QStringLiteral("Quorvane on the web"));
+  EXPECT_EQ(f->RegExpMemo->toPlainText(), QStringLiteral("Column1=[0-9]{6}\nColumn2=[A-Z]{5,10}"));
+  EXPECT_TRUE(f->MacroMemo->toPlainText().isEmpty());
+  EXPECT_TRUE(f->RotateMemo->toPlainText().isEmpty());
+  EXPECT_FALSE(f->RotateRegExpCheckBox->isChecked());
+  EXPECT_EQ(f->RowsEdit->text(), QStringLiteral("1000"));
+  EXPECT_EQ(f->DelimiterEdit->text(), QStringLiteral(","));
+  EXPECT_TRUE(f->QuoteCheckBox->isChecked());
+  EXPECT_EQ(f->QuoteEdit->text(), QStringLiteral("\""));
+  EXPECT_TRUE(f->HeadersCheckBox->isChecked());
+  EXPECT_TRUE(f->AliasSymbolCheckBox->isChecked());
+  EXPECT_EQ(f->AliasSymbolComboBox->currentText(), QStringLiteral("@"));
+  EXPECT_EQ(f->AliasSymbolComboBox->count(), 2);
+  EXPECT_TRUE(f->PredefinedMacrosesCheckBox->isChecked());
+  EXPECT_EQ(f->PageControl1->currentIndex(), 0);
+  EXPECT_EQ(f->GenerateButton->text(), QStringLiteral("Generate List >>"));
+  EXPECT_TRUE(f->OutputFileEdit->text().isEmpty());
+  EXPECT_EQ(f->OutFileFormatComboBox->currentIndex(), 0);
+  EXPECT_EQ(f->OutFileEndingsComboBox->currentIndex(), 0);
+  EXPECT_TRUE(f->SQLTableNameEdit->text().isEmpty());
+  EXPECT_FALSE(f->SQLEscapeNamesCheckBox->isChecked());
+  EXPECT_EQ(f->SQLQuotesComboBox->currentIndex(), 0);
+  EXPECT_FALSE(f->ColumnsSaveButton->isEnabled());
+  EXPECT_FALSE(f->ColumnsLoadButton->isEnabled());
+  EXPECT_FALSE(f->ColumnsDeleteButton->isEnabled());
+  for (QWidget* hidden : std::initializer_list<QWidget*>{f->BreakButton, f->ProgressBar1, f->ElapsedLabel,
+                                                          f->ElapsedTitleLabel, f->ProcessedLabel,
+                                                          f->ProcessedTitleLabel, f->FileCompletedLabel,
+                                                          f->FileWaitLabel, f->SQLCompletedLabel, f->SQLWaitLabel})
+    EXPECT_TRUE(hidden->isHidden()) << hidden->objectName().toStdString();
+  EXPECT_FALSE(f->ResultView->isHidden());
+  EXPECT_TRUE(f->ResultView2->isHidden());
+  EXPECT_EQ(f->ResultView->ColumnsCount(), 0);
+  EXPECT_EQ(f->ResultLabel->text(), QStringLiteral("Result list (0):"));
+
+  const QStringList templates = f->PMacroMemo->toPlainText().split(QLatin1Char('\n'));
+  ASSERT_EQ(templates.size(), 10);
+  EXPECT_EQ(templates.first(), QStringLiteral("%%=Name%%"));
+  EXPECT_EQ(templates.last(), QStringLiteral("%%FORMATDT:yyyy-mm-dd hh:nn:ss,Start,End%%"));
+  EXPECT_TRUE(f->PMacroMemo->isReadOnly());
+
+  // Control names and design places.
+  EXPECT_EQ(f->findChild<QPushButton*>(QStringLiteral("GenerateButton")), f->GenerateButton);
+  EXPECT_EQ(f->findChild<QPlainTextEdit*>(QStringLiteral("RegExpMemo"))->geometry(), QRect(16, 35, 345, 195));
+  EXPECT_EQ(f->GenerateButton->geometry(), QRect(392, 236, 105, 32));
+  EXPECT_EQ(f->PageControl1->geometry(), QRect(584, 16, 546, 628));
+  EXPECT_EQ(f->CloseButton->geometry(), QRect(1049, 666, 81, 32));
+}
+
+TEST_F(MainFormTest, ResizeMovesAndStretchesTheAnchoredControls) {
+  auto f = NewForm();
+  const QRect pages = f->PageControl1->geometry(), macros = f->MacroMemo->geometry(),
+              pmacros = f->PMacroMemo->geometry(), rotate = f->RotateMemo->geometry(),
+              close = f->CloseButton->geometry(), edition = f->EditionLabel->geometry(),
+              regexp = f->RegExpMemo->geometry();
+  f->PageControl1->setCurrentIndex(1);
+  QApplication::processEvents();
+  const int outputWidth = f->OutputFileEdit->width();
+  f->resize(f->width() + 100, f->height() + 50);
+  QApplication::processEvents();
+  EXPECT_EQ(f->PageControl1->geometry(), pages.adjusted(0, 0, 100, 50));
+  EXPECT_EQ(f->MacroMemo->geometry(), macros.adjusted(0, 0, 0, 50));
+  EXPECT_EQ(f->PMacroMemo->geometry(), pmacros.adjusted(0, 0, 0, 50));
+  EXPECT_EQ(f->RotateMemo->geometry(), rotate.translated(0, 50));
+  EXPECT_EQ(f->CloseButton->geometry(), close.translated(100, 50));
+  EXPECT_EQ(f->EditionLabel->geometry(), edition.translated(0, 50));
+  EXPECT_EQ(f->RegExpMemo->geometry(), regexp);
+  EXPECT_EQ(f->OutputFileEdit->width(), outputWidth + 100);
+}
+
+TEST_F(MainFormTest, ListRunWithHeaderFillsTableAndLineView) {
+  auto f = NewForm();
+  f->RowsEdit->setText(QStringLiteral("3"));
+  f->GenerateButtonClick();
+  ASSERT_EQ(f->PreviewLines().Count(), 4);
+  EXPECT_EQ(f->PreviewLines()[0], u"\"Column1\",\"Column2\"");
+  EXPECT_EQ(f->ResultView->ItemsCount(), 3);
+  EXPECT_EQ(f->ResultView2->ItemsCount(), 4);
+  ASSERT_EQ(f->ResultView->ColumnsCount(), 3);
+  EXPECT_EQ(QS(f->ResultView->ColumnCaption(0)), QStringLiteral("#"));
+  EXPECT_EQ(QS(f->ResultView->ColumnCaption(1)), QStringLiteral("Column1"));
+  EXPECT_EQ(QS(f->ResultView->ColumnCaption(2)), QStringLiteral("Column2"));
+  EXPECT_EQ(f->ResultView->ColumnWidth(0), 50);
+  EXPECT_EQ(Cell(f->ResultView, 0, 0), QStringLiteral("1"));
+  EXPECT_EQ(Cell(f->ResultView, 2, 0), QStringLiteral("3"));
+  // The table shows the values without their quotes; the line view the lines as written.
+  const QString value = Cell(f->ResultView, 2, 1);
+  EXPECT_EQ(value.size(), 6);
+  EXPECT_EQ(Cell(f->ResultView2, 3, 0), QS(f->PreviewLines()[3]));
+  EXPECT_TRUE(Cell(f->ResultView2, 3, 0).startsWith(QStringLiteral("\"") + value + QStringLiteral("\",")));
+  EXPECT_EQ(Cell(f->ResultView2, 0, 0), QStringLiteral("\"Column1\",\"Column2\""));
+  EXPECT_EQ(f->ResultLabel->text(), QStringLiteral("Result list (4):"));
+  EXPECT_TRUE(f->GenerateButton->isEnabled());
+  EXPECT_TRUE(f->ProgressBar1->isHidden());
+  for (int i = 0; i < f->PreviewColumnWidths().Count(); ++i) {
+    EXPECT_GE(f->PreviewColumnWidths().GetValue(i), 50);
+    EXPECT_LE(f->PreviewColumnWidths().GetValue(i), 300);
+  }
+
+  f->ResultTabSet->setCurrentIndex(1);
+  EXPECT_TRUE(f->ResultView->isHidden());
+  EXPECT_FALSE(f->ResultView2->isHidden());
+}
+
+TEST_F(MainFormTest, ListRunWithoutHeaderStillHasColumnCaptions) {
+  auto f = NewForm();
+  f->RowsEdit->setText(QStringLiteral("3"));
+  f->HeadersCheckBox->setChecked(false);
+  SetColumns(*f, QStringLiteral("Wide=x{400}\nTiny=[ab]\n@Hidden=[0-9]"));
+  f->GenerateButtonClick();
+  EXPECT_EQ(f->PreviewLines().Count(), 3);
+  EXPECT_EQ(f->ResultView->ItemsCount(), 3);
+  EXPECT_EQ(f->ResultView2->ItemsCount(), 3);
+  ASSERT_EQ(f->ResultView->ColumnsCount(), 3);
+  EXPECT_EQ(QS(f->ResultView->ColumnCaption(1)), QStringLiteral("Wide"));
+  EXPECT_EQ(QS(f->ResultView->ColumnCaption(2)), QStringLiteral("Tiny"));
+  EXPECT_EQ(f->PreviewColumnWidths().GetValue(0), 300);  // capped
+  EXPECT_EQ(f->PreviewColumnWidths().GetValue(1), 50);   // never below
+  EXPECT_EQ(Cell(f->ResultView, 0, 0), QStringLiteral("1"));
+  EXPECT_EQ(Cell(f->ResultView, 0, 1), QString(400, QLatin1Char('x')));
+}
+
+TEST_F(MainFormTest, FileRunWritesTheFileAndReportsTheRows) {
+  auto f = NewForm();
+  f->PageControl1->setCurrentIndex(1);
+  EXPECT_EQ(f->GenerateButton->text(), QStringLiteral("Generate File >>"));
+  f->OutputFileEdit->setText(Path("out.csv"));
+  f->RowsEdit->setText(QStringLiteral("5"));
+  f->DelimiterEdit->setText(QStringLiteral("^t"));
+  f->GenerateButtonClick();
+  EXPECT_FALSE(f->FileCompletedLabel->isHidden());
+  EXPECT_TRUE(f->FileWaitLabel->isHidden());
+  EXPECT_EQ(f->FileCompletedLabel->text(), QStringLiteral("Completed. 5 rows generated."));
+  const auto lines = FileLines(Path("out.csv"));
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[0], "\"Column1\"\t\"Column2\"");
+  const QRegularExpression row(QStringLiteral("^\"[0-9]{6}\"\t\"[A-Z]{5,10}\"$"));
+  for (size_t i = 1; i < lines.size(); ++i)
+    EXPECT_TRUE(row.match(QString::fromStdString(lines[i])).hasMatch()) << lines[i];
+}
+
+TEST_F(MainFormTest, SqlRunShowsTheStatements) {
+  auto f = NewForm();
+  f->PageControl1->setCurrentIndex(2);
+  EXPECT_EQ(f->GenerateButton->text(), QStringLiteral("Generate List >>"));
+  f->SQLTableNameEdit->setText(QStringLiteral("dbo.T"));
+  f->SQLEscapeNamesCheckBox->setChecked(true);
+  f->SQLQuotesComboBox->setCurrentIndex(2);
+  f->RowsEdit->setText(QStringLiteral("3"));
+  f->GenerateButtonClick();
+  const QStringList lines = f->SQLMemo->toPlainText().split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 3);
+  for (const QString& line : lines) {
+    EXPECT_TRUE(line.startsWith(QStringLiteral("INSERT INTO [dbo].[T] ([Column1],[Column2]) VALUES ('")))
+        << line.toStdString();
+    EXPECT_TRUE(line.endsWith(QStringLiteral("');"))) << line.toStdString();
+  }
+  EXPECT_FALSE(f->SQLCompletedLabel->isHidden());
+  EXPECT_TRUE(f->SQLWaitLabel->isHidden());
+  EXPECT_EQ(f->SQLCompletedLabel->text(), QStringLiteral("3 SQL statements generated."));
+}
+
+TEST_F(MainFormTest, RefusedInputsShowTheirMessages) {
+  auto f = NewForm();
+  struct Case {
+    int page;
+    const char* rows;
+    const char* table;
+    const char* file;
+    QMessageBox::Icon icon;
+    QString title;
+    QString text;
+  } cases[] = {
+      {2, "10", "", "", QMessageBox::Warning, QStringLiteral("Generate List"),
+       QStringLiteral("Please, enter SQL Table Name.")},
+      {1, "10", "", "", QMessageBox::Warning, QStringLiteral("Generate List"),
+       QStringLiteral("Please, enter Output File Name.")},
+      // The row count is checked first.
+      {1, "12a", "", "", QMessageBox::Critical, QStringLiteral("Quorvane"),
+       QStringLiteral("'12a' is not a valid integer value")},
+  };
+  for (const Case& c : cases) {
+    f->PageControl1->setCurrentIndex(c.page);
+    f->RowsEdit->setText(QString::fromLatin1(c.rows));
+    f->SQLTableNameEdit->setText(QString::fromLatin1(c.table));
+    f->OutputFileEdit->setText(QString::fromLatin1(c.file));
+    TBoxSeen seen;
+    CloseNextBox(seen);
+    f->GenerateButtonClick();
+    ASSERT_TRUE(seen.shown) << c.text.toStdString();
+    EXPECT_EQ(seen.title, c.title);
+    EXPECT_EQ(seen.text, c.text);
+    EXPECT_EQ(seen.icon, c.icon);
+    EXPECT_TRUE(f->GenerateButton->isEnabled());
+    EXPECT_TRUE(f->FileWaitLabel->isHidden());
+    EXPECT_TRUE(f->SQLWaitLabel->isHidden());
+    EXPECT_TRUE(f->FileCompletedLabel->isHidden());
+    EXPECT_TRUE(f->BreakButton->isHidden());
+  }
+  EXPECT_FALSE(QFile::exists(Path("10")));
+}
+
+TEST_F(MainFormTest, WriteErrorInTheWorkerIsReportedWithTheRowsWritten) {
+  if (!QFile::exists(QStringLiteral("/dev/full"))) GTEST_SKIP() << "no /dev/full";
+  auto f = NewForm();
+  f->PageControl1->setCurrentIndex(1);
+  f->OutputFileEdit->setText(QStringLiteral("/dev/full"));
+  f->RowsEdit->setText(QStringLiteral("200000"));
+  TBoxSeen seen;
+  CloseNextBox(seen);
+  f->GenerateButtonClick();
+  ASSERT_TRUE(seen.shown);
+  EXPECT_EQ(seen.icon, QMessageBox::Critical);
+  EXPECT_TRUE(seen.text.contains(QStringLiteral("/dev/full"))) << seen.text.toStdString();
+  EXPECT_TRUE(seen.text.contains(QStringLiteral("rows were written"))) << seen.text.toStdString();
+  EXPECT_TRUE(f->FileCompletedLabel->isHidden());
+  EXPECT_TRUE(f->GenerateButton->isEnabled());
+}
+
+// Clicks Break once the worker has written some rows.
+void BreakWhenRunning(TQuorvaneMainForm& f, std::function<void()> action) {
+  auto* timer = new QTimer(&f);
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, &f, action] {
+    if (f.Progress().Position() < 1000) return;
+    timer->stop();
+    action();
+  });
+  timer->start();
+}
+
+TEST_F(MainFormTest, BreakStopsALongFileRunAfterACompleteRow) {
+  auto f = NewForm();
+  f->PageControl1->setCurrentIndex(1);
+  f->OutputFileEdit->setText(Path("long.csv"));
+  f->RowsEdit->setText(QStringLiteral("2000000000"));
+  bool pageRefused = false;
+  bool breakVisible = false;
+  BreakWhenRunning(*f, [&] {
+    breakVisible = !f->BreakButton->isHidden() && f->BreakButton->isEnabled();
+    // Page changes are refused while the run lasts.
+    QTabBar* tabs = f->PageControl1->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(2).center());
+    pageRefused = f->PageControl1->currentIndex() == 1;
+    QTest::mouseClick(f->BreakButton, Qt::LeftButton);
+  });
+  f->GenerateButtonClick();
+  EXPECT_TRUE(breakVisible);
+  EXPECT_TRUE(pageRefused);
+  const int64_t rows = f->Progress().Position();
+  EXPECT_GE(rows, 1000);
+  EXPECT_LT(rows, 2000000000);
+  EXPECT_EQ(f->FileCompletedLabel->text(),
+            QStringLiteral("Completed. %1 rows generated.").arg(rows));
+  const auto lines = FileLines(Path("long.csv"));
+  EXPECT_EQ(static_cast<int64_t>(lines.size()), rows + 1);
+  EXPECT_EQ(lines.back().front(), '"');
+  EXPECT_EQ(lines.back().back(), '"');
+  // After the run the page can change again.
+  QTabBar* tabs = f->PageControl1->tabBar();
+  QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(2).center());
+  EXPECT_EQ(f->PageControl1->currentIndex(), 2);
+}
+
+TEST_F(MainFormTest, ClosingDuringARunBreaksItAndClosesAfterwards) {
+  auto f = NewForm();
+  f->PageControl1->setCurrentIndex(1);
+  f->OutputFileEdit->setText(Path("closing.csv"));
+  f->RowsEdit->setText(QStringLiteral("2000000000"));
+  bool stayedOpen = false;
+  BreakWhenRunning(*f, [&] {
+    f->close();
+    stayedOpen = f->isVisible();
+  });
+  f->GenerateButtonClick();
+  EXPECT_TRUE(stayedOpen);  // the close waited for the worker
+  QApplication::processEvents();
+  EXPECT_FALSE(f->isVisible());
+  const int64_t rows = f->Progress().Position();
+  f.reset();  // saves the settings
+  EXPECT_EQ(static_cast<int64_t>(FileLines(Path("closing.csv")).size()), rows + 1);
+  auto again = NewForm();
+  EXPECT_EQ(again->OutputFileEdit->text(), Path("closing.csv"));
+}
+
+TEST_F(MainFormTest, SettingsSurviveCloseAndNewWindow) {
+  {
+    auto f = NewForm();
+    SetColumns(*f, QStringLiteral("a=1\n\nb=[x-z]{2}"));
+    f->MacroMemo->setPlainText(QStringLiteral("TAG=[0-9]"));
+    f->RowsEdit->setText(QStringLiteral("0012"));
+    f->DelimiterEdit->setText(QString());
+    f->QuoteCheckBox->setChecked(false);
+    f->HeadersCheckBox->setChecked(false);
+    f->AliasSymbolComboBox->setEditText(QStringLiteral("#"));
+    f->PageControl1->setCurrentIndex(2);
+    f->OutFileFormatComboBox->setCurrentIndex(1);
+    f->OutFileEndingsComboBox->setCurrentIndex(1);
+    f->SQLTableNameEdit->setText(QStringLiteral("people"));
+    f->SQLQuotesComboBox->setCurrentIndex(1);
+    f->RotateRegExpCheckBox->setChecked(true);
+    f->close();
+  }
+  auto g = NewForm();
+  EXPECT_EQ(g->RegExpMemo->toPlainText(), QStringLiteral("a=1\nb=[x-z]{2}"));
+  EXPECT_EQ(g->MacroMemo->toPlainText(), QStringLiteral("TAG=[0-9]"));
+  EXPECT_EQ(g->RowsEdit->text(), QStringLiteral("12"));
+  EXPECT_EQ(g->DelimiterEdit->text(), QStringLiteral(","));  // empty is not stored
+  EXPECT_FALSE(g->QuoteCheckBox->isChecked());
+  EXPECT_FALSE(g->HeadersCheckBox->isChecked());
+  EXPECT_EQ(g->AliasSymbolComboBox->currentText(), QStringLiteral("#"));
+  EXPECT_EQ(g->PageControl1->currentIndex(), 2);
+  EXPECT_EQ(g->GenerateButton->text(), QStringLiteral("Generate List >>"));
+  EXPECT_EQ(g->OutFileFormatComboBox->currentIndex(), 1);
+  EXPECT_EQ(g->OutFileEndingsComboBox->currentIndex(), 1);
+  EXPECT_EQ(g->SQLTableNameEdit->text(), QStringLiteral("people"));
+  EXPECT_EQ(g->SQLQuotesComboBox->currentIndex(), 1);
+  EXPECT_TRUE(g->RotateRegExpCheckBox->isChecked());
+}
+
+TEST_F(MainFormTest, GenerateSavesTheSettingsFirst) {
+  auto f = NewForm();
+  f->PageControl1->setCurrentIndex(1);
+  f->RowsEdit->setText(QStringLiteral("77"));
+  TBoxSeen seen;
+  CloseNextBox(seen);  // no output file: refused, but saved before
+  f->GenerateButtonClick();
+  ASSERT_TRUE(seen.shown);
+  rtl::TStringList saved;
+  saved.LoadFromFile(RS(Path("qvrn.ini")));
+  EXPECT_EQ(saved.Values(u"Rows"), u"77");
+  EXPECT_EQ(saved.Values(u"Mode"), u"1");
+}
+
+TEST_F(MainFormTest, StoredColumnSetsAreSavedLoadedAndDeleted) {
+  {
+    auto f = NewForm();
+    EXPECT_FALSE(f->ColumnsSaveButton->isEnabled());
+    f->ColumnsNameEdit->setText(QStringLiteral("ABC"));
+    EXPECT_TRUE(f->ColumnsSaveButton->isEnabled());
+    EXPECT_TRUE(f->ColumnsLoadButton->isEnabled());
+    EXPECT_TRUE(f->ColumnsDeleteButton->isEnabled());
+    SetColumns(*f, QStringLiteral("x=1\n\ny=2"));
+    f->ColumnsSaveButton->click();
+    EXPECT_EQ(f->ColumnsListBox->model()->rowCount(), 1);
+    // Another case of the same name overwrites the set; its name stays as first given.
+    f->ColumnsNameEdit->setText(QStringLiteral("abc"));
+    SetColumns(*f, QStringLiteral("x=1\n\ny=3"));
+    f->ColumnsSaveButton->click();
+    ASSERT_EQ(f->StoredColumnsList().Count(), 1);
+    EXPECT_EQ(f->StoredColumnsList().GetSettings(0).Name(), u"ABC");
+    EXPECT_EQ(f->StoredColumnsList().GetSettings(0).Settings().Count(), 3);
+    f->ColumnsNameEdit->setText(QStringLiteral("Other"));
+    SetColumns(*f, QStringLiteral("o=[a-z]"));
+    f->ColumnsSaveButton->click();
+    EXPECT_EQ(f->ColumnsListBox->model()->rowCount(), 2);
+    EXPECT_EQ(f->ColumnsListBox->model()->data(f->ColumnsListBox->model()->index(1, 0)).toString(),
+              QStringLiteral("Other"));
+  }
+  auto g = NewForm();
+  ASSERT_EQ(g->StoredColumnsList().Count(), 2);
+  EXPECT_EQ(g->ColumnsListBox->model()->rowCount(), 2);
+  // Clicking a name puts it into the name box; Load replaces the whole memo.
+  const QModelIndex first = g->ColumnsListBox->model()->index(0, 0);
+  QTest::mouseClick(g->ColumnsListBox->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    g->ColumnsListBox->visualRect(first).center());
+  EXPECT_EQ(g->ColumnsNameEdit->text(), QStringLiteral("ABC"));
+  g->ColumnsLoadButton->click();
+  EXPECT_EQ(g->RegExpMemo->toPlainText(), QStringLiteral("x=1\ny=3"));  // empty line not stored
+
+  g->ColumnsDeleteButton->click();
+  EXPECT_EQ(g->StoredColumnsList().Count(), 1);
+  EXPECT_EQ(g->ColumnsListBox->model()->rowCount(), 1);
+  EXPECT_EQ(g->ColumnsNameEdit->text(), QStringLiteral("ABC"));
+
+  for (QPushButton* button : {g->ColumnsLoadButton, g->ColumnsDeleteButton}) {
+    TBoxSeen seen;
+    CloseNextBox(seen);
+    button->click();
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(seen.title, button == g->ColumnsLoadButton ? QStringLiteral("Load Settings")
+                                                         : QStringLiteral("Delete Settings"));
+    EXPECT_EQ(seen.text, QStringLiteral("Settings \"ABC\" not found"));
+    EXPECT_EQ(seen.icon, QMessageBox::Warning);
+  }
+  EXPECT_EQ(g->RegExpMemo->toPlainText(), QStringLiteral("x=1\ny=3"));
+  g->ColumnsNameEdit->clear();
+  EXPECT_FALSE(g->ColumnsSaveButton->isEnabled());
+}
+
+TEST_F(MainFormTest, CopyPutsTheSelectedLinesOnTheClipboard) {
+  auto f = NewForm();
+  f->RowsEdit->setText(QStringLiteral("6"));
+  f->GenerateButtonClick();
+  const rtl::TStringList& lines = f->PreviewLines();
+  ASSERT_EQ(lines.Count(), 7);
+  const QString expected = QS(lines[2] + u"\r\n" + lines[5] + u"\r\n");
+
+  f->ResultView->clearSelection();
+  f->ResultView->selectionModel()->select(f->ResultView->model()->index(1, 0),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  f->ResultView->selectionModel()->select(f->ResultView->model()->index(4, 0),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  QTest::keyClick(f->ResultView, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
+
+  // The line view shows the header first, so the same lines are one row further down.
+  f->ResultTabSet->setCurrentIndex(1);
+  f->ResultView2->selectionModel()->select(f->ResultView2->model()->index(2, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  f->ResultView2->selectionModel()->select(f->ResultView2->model()->index(5, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  QGuiApplication::clipboard()->clear();
+  f->CopySelectedRows(*f->ResultView2);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
+
+  f->ResultView2->clearSelection();
+  QGuiApplication::clipboard()->setText(QStringLiteral("old"));
+  f->CopySelectedRows(*f->ResultView2);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QString());
+}
+
+TEST_F(MainFormTest, ViewOutputFileOpensTheViewerModally) {
+  auto f = NewForm();
+  TViewCSVFileForm viewer;
+  f->SetViewer(&viewer);
+  f->PageControl1->setCurrentIndex(1);
+  f->OutputFileEdit->setText(Path("view.csv"));
+  f->RowsEdit->setText(QStringLiteral("4"));
+  f->GenerateButtonClick();
+  QString title;
+  int rows = -1;
+  WhenModal([&](QWidget* w) {
+    title = w->windowTitle();
+    rows = viewer.SourceView->ItemsCount();
+    w->close();
+  });
+  f->ViewOutputFileButton->click();
+  EXPECT_EQ(title, Path("view.csv") + QStringLiteral(" - Output File"));
+  EXPECT_EQ(rows, 4);
+  EXPECT_FALSE(viewer.NoHeaderCheckBox->isChecked());
+}
+
+TEST_F(MainFormTest, ExploreWithoutAFileNameDoesNothing) {
+  auto f = NewForm();
+  f->OutputFileEdit->clear();
+  const int children = f->children().size();
+  f->Button1->click();
+  EXPECT_EQ(f->children().size(), children);  // no call to the file manager was started
+}
+
+}  // namespace
