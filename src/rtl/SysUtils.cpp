@@ -234,10 +234,10 @@ String Format(StringView fmt, std::initializer_list<FmtArg> args) {
         } else {
           RaiseFormat(fmt);
         }
-        char spec[8] = {'%', '.', '*', static_cast<char>(std::tolower(static_cast<char>(conv))), 0};
-        if (conv == u'E' || conv == u'G') spec[3] = static_cast<char>(conv);
+        char cformat[8] = {'%', '.', '*', static_cast<char>(std::tolower(static_cast<char>(conv))), 0};
+        if (conv == u'E' || conv == u'G') cformat[3] = static_cast<char>(conv);
         char buf[512];
-        std::snprintf(buf, sizeof buf, spec, precision < 0 ? 2 : precision, v);
+        std::snprintf(buf, sizeof buf, cformat, precision < 0 ? 2 : precision, v);
         body = Utf8ToString(buf);
         break;
       }
