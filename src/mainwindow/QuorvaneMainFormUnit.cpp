@@ -144,6 +144,19 @@ QPlainTextEdit* MakeMemo(QWidget* parent, const char* name, int x, int y, int w,
   return memo;
 }
 
+// A caption left of its edit box keeps its designed place; with a font wider than the
+// designed one it is narrowed just enough to end before the box.
+void FitLabelBefore(QLabel* label, const QWidget* edit) {
+  const int room = edit->x() - 2 - label->x();
+  if (room <= 0) return;
+  for (int spacing = 100; label->sizeHint().width() > room && spacing > 80; spacing -= 4) {
+    QFont f = label->font();
+    f.setLetterSpacing(QFont::PercentageSpacing, spacing - 4);
+    label->setFont(f);
+  }
+  label->adjustSize();
+}
+
 rtl::TStringList MemoLines(const QPlainTextEdit* memo) {
   rtl::TStringList lines;
   lines.SetText(RS(memo->toPlainText()));
@@ -389,6 +402,14 @@ void TQuorvaneMainForm::CreateControls() {
   QAction* copy1 = PopupMenu1->addAction(QStringLiteral("&Copy"));
   copy1->setObjectName(QStringLiteral("Copy1"));
   connect(copy1, &QAction::triggered, this, [this] { Copy1Click(); });
+
+  FitLabelBefore(RowsLabel, RowsEdit);
+  FitLabelBefore(DelimiterLabel, DelimiterEdit);
+  FitLabelBefore(Label4, QuoteEdit);
+  FitLabelBefore(Label6, OutFileFormatComboBox);
+  FitLabelBefore(Label7, OutFileEndingsComboBox);
+  FitLabelBefore(Label9, SQLTableNameEdit);
+  FitLabelBefore(Label11, SQLQuotesComboBox);
 
   FAnchors = new TAnchors(this, QSize(kDesignWidth, kDesignHeight));
   FAnchors->Add(MacroMemo, akLeft | akTop | akBottom);
