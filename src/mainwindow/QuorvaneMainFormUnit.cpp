@@ -704,7 +704,7 @@ void TQuorvaneMainForm::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  TVForm::closeEvent(event);
+  QWidget::closeEvent(event);
 }
 
 void TQuorvaneMainForm::CloseButtonClick() { close(); }

@@ -1,6 +1,5 @@
 #include "ui/VFormUnit.h"
 
-#include <QCloseEvent>
 #include <QDate>
 #include <QEventLoop>
 #include <QMessageBox>
@@ -65,10 +64,6 @@ void TVForm::ShowModal() {
   activateWindow();
   loop.exec(QEventLoop::DialogExec);
   FModalLoop = nullptr;
-}
-
-void TVForm::closeEvent(QCloseEvent* event) {
-  QWidget::closeEvent(event);
 }
 
 void TVForm::hideEvent(QHideEvent* event) {

@@ -45,7 +45,6 @@ class TVForm : public QWidget {
   bool IsShownModal() const { return FModalLoop != nullptr; }
 
  protected:
-  void closeEvent(QCloseEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
  private:

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -313,7 +314,18 @@ TEST_F(MainFormTest, BreakStopsALongFileRunAfterACompleteRow) {
   f->RowsEdit->setText(QStringLiteral("2000000000"));
   bool pageRefused = false;
   bool breakVisible = false;
+  QString counterSeen;
+  // Wait for the display's first refresh during the run (about a second in).
+  auto* ticked = new QTimer(f.get());
+  ticked->setInterval(20);
+  QObject::connect(ticked, &QTimer::timeout, [&, ticked] {
+    if (f->ProcessedLabel->text() == QStringLiteral("0")) return;
+    ticked->stop();
+    counterSeen = f->ProcessedLabel->text();
+  });
+  ticked->start();
   BreakWhenRunning(*f, [&] {
+    while (counterSeen.isEmpty()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     breakVisible = !f->BreakButton->isHidden() && f->BreakButton->isEnabled();
     // Page changes are refused while the run lasts.
     QTabBar* tabs = f->PageControl1->tabBar();
@@ -324,6 +336,7 @@ TEST_F(MainFormTest, BreakStopsALongFileRunAfterACompleteRow) {
   f->GenerateButtonClick();
   EXPECT_TRUE(breakVisible);
   EXPECT_TRUE(pageRefused);
+  EXPECT_GT(counterSeen.toLongLong(), 0);  // the row counter ticked while the rows were written
   const int64_t rows = f->Progress().Position();
   EXPECT_GE(rows, 1000);
   EXPECT_LT(rows, 2000000000);
@@ -516,6 +529,26 @@ TEST_F(MainFormTest, ViewOutputFileOpensTheViewerModally) {
   EXPECT_EQ(title, Path("view.csv") + QStringLiteral(" - Output File"));
   EXPECT_EQ(rows, 4);
   EXPECT_FALSE(viewer.NoHeaderCheckBox->isChecked());
+}
+
+TEST_F(MainFormTest, SaveToFileWritesEveryCollectedLine) {
+  auto f = NewForm();
+  f->RowsEdit->setText(QStringLiteral("3"));
+  f->GenerateButtonClick();
+  WhenModal([&](QWidget* w) {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    ASSERT_NE(dialog, nullptr);
+    dialog->selectFile(Path("saved"));
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  f->Button2->click();
+  const auto lines = FileLines(Path("saved.csv"));  // the default extension was added
+  ASSERT_EQ(lines.size(), 4u);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(lines[i], rtl::StringToUtf8(f->PreviewLines()[i]));
+
+  WhenModal([](QWidget* w) { w->close(); });  // cancelled: nothing written
+  f->Button3->click();
+  EXPECT_FALSE(QFile::exists(Path("saved.sql")));
 }
 
 TEST_F(MainFormTest, ExploreWithoutAFileNameDoesNothing) {
