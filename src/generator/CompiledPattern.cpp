@@ -10,6 +10,8 @@
 namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
+// Classes with at most this many candidates keep a table of them for direct draws.
+constexpr uint32_t kMaxClassTable = 4096;
 
 // Reads the character at `i` of `s` (below `end`): a surrogate pair is one character.
 // Returns the code point and sets `width` to 1 or 2 units.
@@ -253,6 +255,13 @@ TCompiledPattern::ClassSet TCompiledPattern::BuildClass(rtl::StringView text) {
     cls.total += r.hi - r.lo + 1;
     cls.ends.push_back(cls.total);
   }
+  cls.bmpOnly = cls.ranges.empty() || cls.ranges.back().hi < 0x10000;
+  if (cls.bmpOnly && cls.ranges.size() > 1 && cls.total <= kMaxClassTable) {
+    cls.units.reserve(cls.total);
+    for (const Range& r : cls.ranges) {
+      for (uint32_t c = r.lo; c <= r.hi; ++c) cls.units.push_back(static_cast<char16_t>(c));
+    }
+  }
   return cls;
 }
 
@@ -313,10 +322,26 @@ uint32_t TCompiledPattern::DrawFromClass(const ClassSet& cls) {
   return cls.ranges[k].lo + (r - before);
 }
 
+void TCompiledPattern::FillFromClass(const ClassSet& cls, char16_t* dest, size_t count) {
+  const uint32_t total = cls.total;
+  if (!cls.units.empty()) {
+    const char16_t* units = cls.units.data();
+    for (size_t i = 0; i < count; ++i) dest[i] = units[rtl::Random(total)];
+  } else if (cls.ranges.size() == 1) {
+    const uint32_t lo = cls.ranges[0].lo;
+    for (size_t i = 0; i < count; ++i) dest[i] = static_cast<char16_t>(lo + rtl::Random(total));
+  } else {
+    for (size_t i = 0; i < count; ++i) dest[i] = static_cast<char16_t>(DrawFromClass(cls));
+  }
+}
+
 void TCompiledPattern::GenItem(Gen& g, const Item& it) const {
   int64_t n = it.lo;
   if (it.lo < it.hi) {
-    n = it.lo + rtl::RandomInt64(static_cast<int64_t>(it.hi) - it.lo + 1);
+    // The 32-bit draw is cheaper; only a negative lower end can need more.
+    const int64_t lengths = static_cast<int64_t>(it.hi) - it.lo + 1;
+    n = it.lo + (lengths <= int64_t{0xFFFFFFFF} ? rtl::Random(static_cast<uint32_t>(lengths))
+                                                : rtl::RandomInt64(lengths));
   }
   if (n <= 0) return;
   const size_t room = g.limit - g.out.size();
@@ -340,6 +365,16 @@ void TCompiledPattern::GenItem(Gen& g, const Item& it) const {
       if (cls.ranges.size() == 1 && cls.total == 1) {
         AppendCodePoint(g.out, cls.ranges[0].lo,
                         static_cast<size_t>(std::min<int64_t>(n, static_cast<int64_t>(room))));
+        return;
+      }
+      if (cls.bmpOnly) {
+        // One unit per draw: the room and the step budget are known up front.
+        const int64_t count = std::min<int64_t>({n, static_cast<int64_t>(room), g.steps});
+        if (count <= 0) return;
+        const size_t at = g.out.size();
+        g.out.resize(at + static_cast<size_t>(count));
+        FillFromClass(cls, g.out.data() + at, static_cast<size_t>(count));
+        g.steps -= count;
         return;
       }
       for (int64_t i = 0; i < n && !g.Done(); ++i) {

@@ -71,6 +71,10 @@ class TCompiledPattern {
     std::vector<Range> ranges;     // sorted, disjoint, not adjacent
     std::vector<uint32_t> ends;    // running totals of range sizes
     uint32_t total = 0;
+    bool bmpOnly = true;           // every candidate is one UTF-16 unit
+    // For small classes of one-unit characters: every candidate in order, so a draw is
+    // one random number and one load.
+    std::vector<char16_t> units;
   };
   struct Gen;
   struct Parser;
@@ -78,6 +82,8 @@ class TCompiledPattern {
   static ClassSet BuildClass(rtl::StringView text);
   static void AppendCodePoint(rtl::String& out, uint32_t cp, size_t copies);
   static uint32_t DrawFromClass(const ClassSet& cls);
+  // Fills dest[0..count) with independent draws from a class of one-unit characters.
+  static void FillFromClass(const ClassSet& cls, char16_t* dest, size_t count);
 
   void GenSeq(Gen& g, uint32_t seq) const;
   void GenAlt(Gen& g, const Alt& alt) const;

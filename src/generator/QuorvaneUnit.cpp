@@ -44,6 +44,44 @@ constexpr std::array<PMacrosInfo, kPMacrosCount> kPMacrosTable = [] {
   return t;
 }();
 
+// Every prefix is "%%" and a third character that narrows down the kinds. For each ASCII
+// character (case folded as the search folds it): the kinds whose third character it is.
+// Kinds whose prefix does not have that shape are always possible.
+constexpr char16_t FoldAscii(char16_t c) { return c >= u'a' && c <= u'z' ? c - 32 : c; }
+
+struct TagLeadTable {
+  std::array<TPMacrosIndexSet, 128> byThird{};
+  TPMacrosIndexSet always = 0;
+};
+
+constexpr TagLeadTable kTagLeads = [] {
+  TagLeadTable t{};
+  for (size_t k = 0; k < kPMacrosTable.size(); ++k) {
+    const rtl::StringView prefix = kPMacrosTable[k].prefix;
+    const auto bit = static_cast<TPMacrosIndexSet>(1u << k);
+    if (prefix.size() < 3 || prefix[0] != u'%' || prefix[1] != u'%' || prefix[2] >= 128) {
+      t.always |= bit;
+      continue;
+    }
+    for (char16_t c = 0; c < 128; ++c) {
+      if (FoldAscii(c) == FoldAscii(prefix[2])) t.byThird[c] |= bit;
+    }
+  }
+  return t;
+}();
+
+// The kinds that may occur in S: a superset, found in one pass over its "%%" marks, so
+// the search for each absent kind is skipped.
+TPMacrosIndexSet PossibleTagKinds(rtl::StringView S) {
+  TPMacrosIndexSet kinds = kTagLeads.always;
+  for (size_t at = S.find(u"%%"); at != rtl::StringView::npos && at + 2 < S.size();
+       at = S.find(u"%%", at + 1)) {
+    const char16_t third = S[at + 2];
+    if (third < 128) kinds |= kTagLeads.byThird[third];
+  }
+  return kinds;
+}
+
 // Replaces S[p-1 .. p-1+len) by `with`; p is 1-based.
 void Splice(rtl::String& S, int p, size_t len, rtl::StringView with) {
   S.replace(static_cast<size_t>(p - 1), len, with.data(), with.size());
@@ -145,6 +183,19 @@ void TQuorvane::LoadRotates(const rtl::TStringList& ARotates) {
     FRotates.push_back(std::make_unique<TRotateList>(rtl::String(name)));
     FRotates.back()->LoadFromFile(rtl::String(path));
   }
+  FRotateLeads.fill(false);
+  FRotateLeadsWide = false;
+  for (const auto& rotate : FRotates) {
+    const char16_t c = rotate->Name().empty() ? u'\0' : rotate->Name()[0];
+    if (c >= 128) {
+      FRotateLeadsWide = true;  // no quick test for these; every value is searched
+    } else if (c != 0) {
+      // The search ignores the case of a..z, so either case of a letter may start a tag.
+      FRotateLeads[c] = true;
+      FRotateLeads[FoldAscii(c)] = true;
+      if (c >= u'A' && c <= u'Z') FRotateLeads[c + 32] = true;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------
@@ -174,7 +225,18 @@ void TQuorvane::ProcessMacroses(rtl::String& S, bool ARegExp) {
 }
 
 void TQuorvane::ProcessRotates(rtl::String& S, bool ARegExp) {
-  if (IsEmptyStr(S)) return;
+  if (IsEmptyStr(S) || FRotates.empty()) return;
+  if (!FRotateLeadsWide) {
+    // Most values hold no character a rotate tag name starts with: one pass tells.
+    bool lead = false;
+    for (char16_t c : S) {
+      if (c < 128 && FRotateLeads[c]) {
+        lead = true;
+        break;
+      }
+    }
+    if (!lead) return;
+  }
   for (const auto& rotate : FRotates) {
     const rtl::String& name = rotate->Name();
     if (name.empty()) continue;
@@ -299,11 +361,13 @@ void TQuorvane::ProcessPredefinedMacroses(rtl::String& S, int64_t ARow,
                                           const rtl::TStringList* AColumns,
                                           const rtl::TStringList* AValues,
                                           rtl::TFormatSettings& Settings) {
+  TPMacrosIndexSet possible = PossibleTagKinds(S);
   for (int k = 0; k < kPMacrosCount; ++k) {
     const auto kind = static_cast<TPMacrosIndex>(k);
-    if ((FAllowedPMacroses & PMacrosBit(kind)) == 0) continue;
+    if ((FAllowedPMacroses & possible & PMacrosBit(kind)) == 0) continue;
     const PMacrosInfo& info = kPMacrosTable[static_cast<size_t>(k)];
     int p = 1;
+    bool replaced = false;
     for (;;) {
       p = PosTextEx(info.prefix, S, p, kMaxInt);
       if (p == 0) break;
@@ -320,6 +384,7 @@ void TQuorvane::ProcessPredefinedMacroses(rtl::String& S, int64_t ARow,
         PredefinedResult(kind, {}, ARow, AColumns, AValues, Settings, FResultBuf);
       }
       Splice(S, p, len, FResultBuf);
+      replaced = true;
       if (S.size() > kMaxGeneratedValueLength) {
         // Column references can multiply a long value; stop at the value cap as the
         // pattern generator does.
@@ -329,6 +394,8 @@ void TQuorvane::ProcessPredefinedMacroses(rtl::String& S, int64_t ARow,
       }
       p += static_cast<int>(FResultBuf.size());
     }
+    // A result may bring tags of later kinds with it.
+    if (replaced) possible = PossibleTagKinds(S);
   }
 }
 
@@ -388,16 +455,25 @@ void TQuorvane::PredefinedResult(TPMacrosIndex k, rtl::StringView P, int64_t ARo
       R = rtl::FormatDateTime(u"yyyy-mm-dd hh:nn:ss", rtl::Now(), rtl::DefaultFormatSettings());
       return;
     case pmiDateRange: {
-      SplitComma(P, first, rest, comma);
-      rtl::TDateTime start = 0, end = 0;
-      if (!rtl::TryStrToDate(first, start, FFmtStngs)) return;
-      int64_t span = 0;
-      if (comma) {
-        span = rtl::TryStrToDate(rest, end, FFmtStngs) ? rtl::DaysBetween(start, end)
-                                                        : rtl::StrToIntDef(rest, -1);
+      // A column repeats the same parameters every row: they are read once.
+      DateRange& range = FDateRange;
+      if (!range.known || range.params != P) {
+        range.params.assign(P);
+        range.known = true;
+        range.valid = false;
+        SplitComma(P, first, rest, comma);
+        rtl::TDateTime end = 0;
+        if (!rtl::TryStrToDate(first, range.start, FFmtStngs)) return;
+        range.span = 0;
+        if (comma) {
+          range.span = rtl::TryStrToDate(rest, end, FFmtStngs) ? rtl::DaysBetween(range.start, end)
+                                                              : rtl::StrToIntDef(rest, -1);
+        }
+        range.valid = range.span >= 0;
       }
-      if (span < 0) return;
-      if (span > 0) start = rtl::IncHour(start, 24 * rtl::RandomInt64(span + 1));
+      if (!range.valid) return;
+      rtl::TDateTime start = range.start;
+      if (range.span > 0) start = rtl::IncHour(start, 24 * rtl::RandomInt64(range.span + 1));
       R = rtl::FormatDateTime(u"yyyy-mm-dd", start, rtl::DefaultFormatSettings());
       return;
     }

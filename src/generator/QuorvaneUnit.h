@@ -151,6 +151,20 @@ class TQuorvane : public rtl::TObject {
   rtl::TFormatSettings FFmtStngs;
   std::unique_ptr<rtl::TStringList> FGroupValues;
 
+  // The first character of each rotate tag name in either case (ASCII only); with a name
+  // starting elsewhere (Wide) every value is searched.
+  std::array<bool, 128> FRotateLeads{};
+  bool FRotateLeadsWide = false;
+  // The parameters of the last %%DATE:Start,End%% tag, read.
+  struct DateRange {
+    bool known = false;
+    bool valid = false;
+    rtl::String params;
+    rtl::TDateTime start = 0;
+    int64_t span = 0;
+  };
+  DateRange FDateRange;
+
   // Buffers reused from row to row.
   std::vector<ColumnProgram> FColumnPrograms;
   rtl::TFormatSettings FRowSettings;  // the row's copy of FFmtStngs

@@ -33,6 +33,8 @@ String QuoteParts(const String& AName, char16_t AOpen, char16_t AClose, char16_t
   return r;
 }
 
+bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
 bool SameAsciiText(StringView a, StringView b) {
   for (size_t i = 0; i < a.size(); ++i)
     if (UpCaseAscii(a[i]) != UpCaseAscii(b[i])) return false;
@@ -60,6 +62,18 @@ void AppendQuotedValue(String& AOut, StringView AValue, bool AQuote, const Strin
   AOut += ASQuote;
   const size_t n = ASQuote.size();
   const char16_t first = UpCaseAscii(ASQuote[0]);
+  if (n == 1 && !IsAsciiLetter(ASQuote[0])) {
+    // The usual quote (" or '): case plays no part, so a plain character search does.
+    size_t copied = 0;
+    for (size_t at = AValue.find(first); at != StringView::npos; at = AValue.find(first, copied)) {
+      AOut.append(AValue.substr(copied, at - copied));
+      AOut += ADoubleQuote;
+      copied = at + 1;
+    }
+    AOut.append(AValue.substr(copied));
+    AOut += ASQuote;
+    return;
+  }
   size_t copied = 0;
   size_t i = 0;
   while (i + n <= AValue.size()) {
@@ -104,6 +118,21 @@ void GenerateRows(TGenerateRowsSettings& AGRS, TQuorvane& AQuorvane, TProgress& 
   }
   if (!head.empty()) head += u") VALUES (";
 
+  // Rows are counted locally and published in small batches: two shared atomic additions
+  // per row cost more than making a short row. Whatever happens, the rows written count.
+  struct PendingRows {
+    TProgress& progress;
+    int64_t rows = 0;
+    void Publish() {
+      if (rows == 0) return;
+      progress.IncProcessed(rows);
+      progress.IncProgress(rows);
+      rows = 0;
+    }
+    ~PendingRows() { Publish(); }
+  } pending{AProgress};
+  constexpr int64_t kPublishEvery = 64;
+
   String line;  // reused for every row
   for (int32_t row = 1; row <= AGRS.nRows; ++row) {
     AQuorvane.GenerateValues(row, columns, values, AGRS.bProcessMacroses);
@@ -122,8 +151,7 @@ void GenerateRows(TGenerateRowsSettings& AGRS, TQuorvane& AQuorvane, TProgress& 
     }
     if (sql && !line.empty()) line += u");";
     AGRS.outLines->WriteLine(line);
-    AProgress.IncProcessed(1);
-    AProgress.IncProgress(1);
+    if (++pending.rows == kPublishEvery) pending.Publish();
     if (AProgress.Terminated()) break;
   }
 }

@@ -51,7 +51,8 @@ void AppendQuotedValue(rtl::String& AOut, rtl::StringView AValue, bool AQuote,
 // True when the column named AName is written (not marked by the alias symbol).
 bool IsWrittenColumn(rtl::StringView AName, bool AAliasSymbol, const rtl::String& ASymbol);
 
-// Writes AGRS.nRows rows (fewer after a Break). Counts each row on AProgress and checks
-// its Terminated flag after every row. Errors of the generator or the writer propagate;
+// Writes AGRS.nRows rows (fewer after a Break). Counts the rows on AProgress (in batches of
+// a few dozen while running, every written row by the time it returns, also when it
+// raises) and checks its Terminated flag after every row. Errors of the generator or the writer propagate;
 // the rows written before them stay written and counted.
 void GenerateRows(TGenerateRowsSettings& AGRS, TQuorvane& AQuorvane, TProgress& AProgress);

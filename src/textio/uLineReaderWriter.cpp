@@ -1,9 +1,15 @@
 #include "textio/uLineReaderWriter.h"
 
+#include <algorithm>
 #include <bitset>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "rtl/SysUtils.h"
 #include "textio/StreamReaderExUnit.h"
@@ -29,12 +35,37 @@ void TFixedUTF8Encoding::AppendString(std::string_view Bytes, String& Out) const
   rtl::AppendUtf8ToString(Bytes, Out);
 }
 
+namespace {
+
+// Copies the leading ASCII units of Src (at most Count) to Dest as bytes; returns how many.
+// Generated text is nearly all ASCII, so this runs eight units per step where it can.
+size_t CopyAsciiRun(const char16_t* Src, size_t Count, uint8_t* Dest) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 8 <= Count; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)) != 0xFFFF) break;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(Dest + i), _mm_packus_epi16(v, v));
+  }
+#endif
+  for (; i < Count && Src[i] < 0x80; ++i) Dest[i] = static_cast<uint8_t>(Src[i]);
+  return i;
+}
+
+}  // namespace
+
 size_t TFixedUTF8Encoding::EncodeSome(StringView S, size_t& Pos, uint8_t* Dest,
                                       size_t Room) const {
   const size_t n = S.size();
   size_t i = Pos;
   size_t out = 0;
   while (i < n) {
+    const size_t ascii = CopyAsciiRun(S.data() + i, std::min(n - i, Room - out), Dest + out);
+    i += ascii;
+    out += ascii;
+    if (i == n) break;
     uint32_t c = S[i];
     if (c < 0x80) {
       if (out == Room) break;
@@ -165,13 +196,27 @@ void TLineWriter::Init(const TFixedUTF8Encoding* Encoding) {
   FBufferIndex = 0;
   SetLineBreak(u"\r\n");
   FWriteBOM = false;
-  FLastWriteTime = std::chrono::system_clock::now();
+  FLastWriteTime = CoarseNow();
   FData = nullptr;
 }
 
 void TLineWriter::SetLineBreak(const String& Value) {
   FLineBreak = Value;
   FLineBreakBytes = FEncoding->GetBytes(Value);
+}
+
+std::chrono::system_clock::time_point TLineWriter::CoarseNow() {
+#if defined(CLOCK_REALTIME_COARSE)
+  // The coarse clock is the kernel's last tick (a few milliseconds at most behind): it
+  // costs a memory read where the precise clock costs a hardware timer read per line.
+  timespec ts;
+  if (clock_gettime(CLOCK_REALTIME_COARSE, &ts) == 0) {
+    return std::chrono::system_clock::time_point(std::chrono::duration_cast<
+        std::chrono::system_clock::duration>(std::chrono::seconds(ts.tv_sec) +
+                                             std::chrono::nanoseconds(ts.tv_nsec)));
+  }
+#endif
+  return std::chrono::system_clock::now();
 }
 
 rtl::TDateTime TLineWriter::LastWriteTime() const {
@@ -193,7 +238,7 @@ void TLineWriter::PutBytes(const uint8_t* Bytes, size_t Count) {
 }
 
 void TLineWriter::WriteLine(StringView S) {
-  FLastWriteTime = std::chrono::system_clock::now();
+  FLastWriteTime = CoarseNow();
   if (FStream) {
     // Encode straight into the buffer; a character that straddles the end of the buffer
     // goes through a small scratch so the stream always sees whole 1024-byte writes.

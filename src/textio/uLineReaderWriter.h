@@ -103,6 +103,8 @@ class TLineWriter {
   static constexpr int kFileWriteBufferSize = 64 * 1024;
 
   void Init(const TFixedUTF8Encoding* Encoding);
+  // The wall clock at the kernel's tick resolution, cheap enough to read for every line.
+  static std::chrono::system_clock::time_point CoarseNow();
   // Moves the full (or last) 1024 bytes to the stream.
   void FlushBuffer();
   void PutBytes(const uint8_t* Bytes, size_t Count);
@@ -119,7 +121,7 @@ class TLineWriter {
   rtl::String FLineBreak;
   std::string FLineBreakBytes;  // FLineBreak encoded once, not per line
   bool FWriteBOM = false;
-  // Taken per line from the cheap wall clock; turned into local time only when asked for.
+  // Taken per line from the coarse wall clock; turned into local time only when asked for.
   std::chrono::system_clock::time_point FLastWriteTime;
   rtl::String FFileName;
   rtl::String FTempFileName;

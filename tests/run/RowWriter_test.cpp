@@ -44,6 +44,8 @@ TEST(QuotedValue, DoublesEveryOccurrenceIgnoringAsciiCase) {
       {u"it's", true, u"'", u"'it''s'"},
       {u"a**b**", true, u"**", u"**a****b******"},
       {u"xABy", true, u"ab", u"abxababyab"},  // found ignoring case, replaced by the doubled quote
+      {u"Aha", true, u"a", u"aaahaaa"},       // a one-letter quote still ignores case
+      {u"\"\"x\"", true, u"\"", u"\"\"\"\"\"x\"\"\""},  // quotes at both ends and side by side
       {u"v", true, u"", u"v"},              // empty quote text: no quoting
       {u"v\"", false, u"\"", u"v\""},
       {u"", true, u"\"", u"\"\""},
