@@ -348,8 +348,14 @@ void TCompiledPattern::GenItem(Gen& g, const Item& it) const {
   switch (it.op) {
     case Op::Lit: {
       const rtl::StringView lit(FLiterals.data() + it.a, it.b);
-      // Never more copies than the room left can take.
-      const int64_t copies = std::min<int64_t>(n, static_cast<int64_t>(room / it.b + 1));
+      if (n == 1) {
+        g.out.append(lit);
+        break;
+      }
+      // Never more copies than the room left can take (n < 2^31 and b < 2^32: no overflow).
+      const int64_t copies = static_cast<int64_t>(n * int64_t{it.b}) <= static_cast<int64_t>(room)
+                                 ? n
+                                 : std::min<int64_t>(n, static_cast<int64_t>(room / it.b + 1));
       for (int64_t i = 0; i < copies; ++i) g.out.append(lit);
       break;
     }

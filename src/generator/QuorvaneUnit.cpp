@@ -1,5 +1,7 @@
 #include "generator/QuorvaneUnit.h"
 
+#include <cstring>
+
 #include "generator/CompiledPattern.h"
 #include "generator/PatternGenUnit.h"
 #include "generator/uStrUtils.h"
@@ -80,6 +82,20 @@ TPMacrosIndexSet PossibleTagKinds(rtl::StringView S) {
     if (third < 128) kinds |= kTagLeads.byThird[third];
   }
   return kinds;
+}
+
+// Equal texts, compared as raw memory (the character-wise comparison of the standard
+// string is several times slower on the per-row check of an unchanged column).
+bool SameUnits(rtl::StringView a, rtl::StringView b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+}
+
+// True when S holds a '%', without stopping early: the loop is branch-free and vectorised,
+// which beats a search on the short values of a row; only then is "%%" looked for.
+bool MayHoldTag(rtl::StringView S) {
+  bool percent = false;
+  for (char16_t c : S) percent |= c == u'%';
+  return percent && S.find(u"%%") != rtl::StringView::npos;
 }
 
 // Replaces S[p-1 .. p-1+len) by `with`; p is 1-based.
@@ -315,7 +331,7 @@ void TQuorvane::GenerateValues(int64_t ARow, const rtl::TStringList& AColumns,
     if (!pattern.empty()) {
       // The column's compiled pattern stays until its text changes.
       ColumnProgram& cp = FColumnPrograms[static_cast<size_t>(i)];
-      if (!cp.program || cp.text != pattern) {
+      if (!cp.program || !SameUnits(cp.text, pattern)) {
         cp.text.assign(pattern);
         cp.program = TCompiledPattern::Get(pattern);
       }
@@ -331,7 +347,7 @@ void TQuorvane::GenerateValues(int64_t ARow, const rtl::TStringList& AColumns,
   FRowSettings.TimeSeparator = FFmtStngs.TimeSeparator;
   for (int i = 0; i < n; ++i) {
     const rtl::String& value = AValues.Get(i);
-    if (value.find(u"%%") == rtl::String::npos) continue;  // no tag can start here
+    if (!MayHoldTag(value)) continue;  // no tag can start here
     FTagBuf.assign(value);
     ProcessPredefinedMacroses(FTagBuf, ARow, &AColumns, &AValues, FRowSettings);
     AValues.Put(i, FTagBuf);

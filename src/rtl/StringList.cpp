@@ -17,15 +17,12 @@ TStringList& TStringList::operator=(const TStringList& other) {
 
 TStringList::~TStringList() = default;
 
-void TStringList::CheckIndex(int index) const {
-  if (index < 0 || index >= Count()) {
-    throw EListError(Format(u"List index out of bounds (%d)", {index}));
-  }
+void TStringList::ThrowIndexError(int index) {
+  throw EListError(Format(u"List index out of bounds (%d)", {index}));
 }
 
-const String& TStringList::Get(int index) const {
-  CheckIndex(index);
-  return FItems[static_cast<size_t>(index)].text;
+void TStringList::CheckIndex(int index) const {
+  if (index < 0 || index >= Count()) ThrowIndexError(index);
 }
 
 void TStringList::Put(int index, const String& s) {

@@ -33,7 +33,11 @@ class TStringList {
 
   int Count() const { return static_cast<int>(FItems.size()); }
   // The line at `index`; raises EListError "List index out of bounds (%d)" outside 0..Count-1.
-  const String& Get(int index) const;
+  const String& Get(int index) const {
+    // Inline: row loops read every value through here.
+    if (index < 0 || index >= Count()) [[unlikely]] ThrowIndexError(index);
+    return FItems[static_cast<size_t>(index)].text;
+  }
   const String& operator[](int index) const { return Get(index); }
   virtual void Put(int index, const String& s);
   TObject* GetObject(int index) const;
@@ -94,6 +98,7 @@ class TStringList {
   // Compares two names or lines by the list's case rule.
   bool SameKey(StringView a, StringView b) const;
   void CheckIndex(int index) const;
+  [[noreturn]] static void ThrowIndexError(int index);
 
  private:
   struct Item {
