@@ -46,6 +46,15 @@ constexpr std::array<PMacrosInfo, kPMacrosCount> kPMacrosTable = [] {
   return t;
 }();
 
+// Position of the first "%%" in S at or after From, or npos.
+size_t FindTagMark(rtl::StringView S, size_t From = 0) {
+  for (size_t at = FindUnit(S, u'%', From); at != rtl::StringView::npos;
+       at = FindUnit(S, u'%', at + 1)) {
+    if (at + 1 < S.size() && S[at + 1] == u'%') return at;
+  }
+  return rtl::StringView::npos;
+}
+
 // Every prefix is "%%" and a third character that narrows down the kinds. For each ASCII
 // character (case folded as the search folds it): the kinds whose third character it is.
 // Kinds whose prefix does not have that shape are always possible.
@@ -76,8 +85,8 @@ constexpr TagLeadTable kTagLeads = [] {
 // the search for each absent kind is skipped.
 TPMacrosIndexSet PossibleTagKinds(rtl::StringView S) {
   TPMacrosIndexSet kinds = kTagLeads.always;
-  for (size_t at = S.find(u"%%"); at != rtl::StringView::npos && at + 2 < S.size();
-       at = S.find(u"%%", at + 1)) {
+  for (size_t at = FindTagMark(S); at != rtl::StringView::npos && at + 2 < S.size();
+       at = FindTagMark(S, at + 1)) {
     const char16_t third = S[at + 2];
     if (third < 128) kinds |= kTagLeads.byThird[third];
   }
@@ -90,12 +99,21 @@ bool SameUnits(rtl::StringView a, rtl::StringView b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
 }
 
-// True when S holds a '%', without stopping early: the loop is branch-free and vectorised,
-// which beats a search on the short values of a row; only then is "%%" looked for.
-bool MayHoldTag(rtl::StringView S) {
-  bool percent = false;
-  for (char16_t c : S) percent |= c == u'%';
-  return percent && S.find(u"%%") != rtl::StringView::npos;
+
+// Appends the date of V as yyyy-mm-dd, as FormatDateTime does, without reading a format.
+void AppendIsoDate(rtl::String& R, rtl::TDateTime V) {
+  int y, m, d;
+  rtl::DecodeDate(V, y, m, d);
+  if (y < 0 || y > 9999) {
+    R += rtl::FormatDateTime(u"yyyy-mm-dd", V, rtl::DefaultFormatSettings());
+    return;
+  }
+  const char16_t text[10] = {
+      static_cast<char16_t>(u'0' + y / 1000), static_cast<char16_t>(u'0' + y / 100 % 10),
+      static_cast<char16_t>(u'0' + y / 10 % 10), static_cast<char16_t>(u'0' + y % 10), u'-',
+      static_cast<char16_t>(u'0' + m / 10), static_cast<char16_t>(u'0' + m % 10), u'-',
+      static_cast<char16_t>(u'0' + d / 10), static_cast<char16_t>(u'0' + d % 10)};
+  R.append(text, 10);
 }
 
 // Replaces S[p-1 .. p-1+len) by `with`; p is 1-based.
@@ -347,7 +365,7 @@ void TQuorvane::GenerateValues(int64_t ARow, const rtl::TStringList& AColumns,
   FRowSettings.TimeSeparator = FFmtStngs.TimeSeparator;
   for (int i = 0; i < n; ++i) {
     const rtl::String& value = AValues.Get(i);
-    if (!MayHoldTag(value)) continue;  // no tag can start here
+    if (FindTagMark(value) == rtl::StringView::npos) continue;  // no tag can start here
     FTagBuf.assign(value);
     ProcessPredefinedMacroses(FTagBuf, ARow, &AColumns, &AValues, FRowSettings);
     AValues.Put(i, FTagBuf);
@@ -490,7 +508,7 @@ void TQuorvane::PredefinedResult(TPMacrosIndex k, rtl::StringView P, int64_t ARo
       if (!range.valid) return;
       rtl::TDateTime start = range.start;
       if (range.span > 0) start = rtl::IncHour(start, 24 * rtl::RandomInt64(range.span + 1));
-      R = rtl::FormatDateTime(u"yyyy-mm-dd", start, rtl::DefaultFormatSettings());
+      AppendIsoDate(R, start);
       return;
     }
     case pmiTimeRange:

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Built at compile time, so it is ready before any code runs and is read-only afterwards.
@@ -20,6 +24,23 @@ constinit const std::array<char16_t, 65536> kUpperTable = MakeUpperTable();
 
 char16_t UpCaseAscii(char16_t c) { return kUpperTable[c]; }
 
+size_t FindUnit(rtl::StringView S, char16_t C, size_t From) {
+  const size_t n = S.size();
+  const char16_t* s = S.data();
+  size_t i = From;
+#if defined(__SSE2__)
+  const __m128i needle = _mm_set1_epi16(static_cast<short>(C));
+  for (; i + 8 <= n; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(v, needle));
+    if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask))) / 2;
+  }
+#endif
+  for (; i < n; ++i)
+    if (s[i] == C) return i;
+  return rtl::StringView::npos;
+}
+
 int PosTextEx(rtl::StringView SubStr, rtl::StringView S, int Offset, int Limit) {
   if (Offset <= 0) return 0;
   const int64_t len = std::min<int64_t>(static_cast<int64_t>(S.size()), Limit);
@@ -29,6 +50,19 @@ int PosTextEx(rtl::StringView SubStr, rtl::StringView S, int Offset, int Limit) 
   const char16_t* s = S.data();
   const char16_t* sub = SubStr.data();
   const char16_t first = kUpperTable[sub[0]];
+  if (first == sub[0] && !(first >= u'A' && first <= u'Z')) {
+    // A first character that case does not touch (such as the % of tags) is found by the
+    // fast exact search; only its hits are compared in full.
+    const rtl::StringView range = S.substr(0, static_cast<size_t>(len));
+    for (size_t at = FindUnit(range, first, static_cast<size_t>(Offset - 1));
+         at != rtl::StringView::npos && static_cast<int64_t>(at) + subLen <= len;
+         at = FindUnit(range, first, at + 1)) {
+      int64_t i = 1;
+      while (i < subLen && kUpperTable[s[at + i]] == kUpperTable[sub[i]]) ++i;
+      if (i == subLen) return static_cast<int>(at + 1);
+    }
+    return 0;
+  }
   // p is 1-based; the occurrence must end at or before len.
   for (int64_t p = Offset; p + subLen - 1 <= len; ++p) {
     if (kUpperTable[s[p - 1]] != first) continue;

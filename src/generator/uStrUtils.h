@@ -33,3 +33,7 @@ void AppendQuotedSubStr(rtl::String& out, rtl::StringView S, bool QuoteEmpty, ch
 
 // The case-folding table used by PosTextEx: a..z map to A..Z, every other unit to itself.
 char16_t UpCaseAscii(char16_t c);
+
+// 0-based index of the first C in S at or after From (exact comparison), or npos. Eight
+// units per step: the row loop looks for quotes and tag marks in every value.
+size_t FindUnit(rtl::StringView S, char16_t C, size_t From = 0);

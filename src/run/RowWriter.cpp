@@ -65,7 +65,8 @@ void AppendQuotedValue(String& AOut, StringView AValue, bool AQuote, const Strin
   if (n == 1 && !IsAsciiLetter(ASQuote[0])) {
     // The usual quote (" or '): case plays no part, so a plain character search does.
     size_t copied = 0;
-    for (size_t at = AValue.find(first); at != StringView::npos; at = AValue.find(first, copied)) {
+    for (size_t at = FindUnit(AValue, first); at != StringView::npos;
+         at = FindUnit(AValue, first, copied)) {
       AOut.append(AValue.substr(copied, at - copied));
       AOut += ADoubleQuote;
       copied = at + 1;

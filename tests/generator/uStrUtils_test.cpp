@@ -36,11 +36,43 @@ TEST(PosTextEx, FindsIgnoringAsciiCaseWithinOffsetAndLimit) {
       {u"", u"abc", 5, kMaxInt, 0},
       {u"aab", u"aaab", 1, kMaxInt, 2},  // restart after a partial match
       {u"abcd", u"abc", 1, kMaxInt, 0},
+      // A first character without case: candidates are found eight units at a time.
+      {u"%City%", u"0123456789abcdef%%city%", 1, kMaxInt, 18},
+      {u"%City%", u"0123456789abcdef%%city%", 1, 22, 0},   // would end past the limit
+      {u"%City%", u"%CITY%xxxxxxxxxxxxx%city%", 2, kMaxInt, 20},
+      {u"%%", u"%a%b%c%d%e%f%g%h%i%%", 1, kMaxInt, 19},
+      {u"%%", u"%a%b%c%d%e%f%g%h%i%%", 40, kMaxInt, 0},
+      {u"-x", u"--------------------X", 1, kMaxInt, 20},
   };
   for (const PosCase& c : cases) {
     EXPECT_EQ(PosTextEx(c.sub, c.s, c.offset, c.limit), c.expected)
         << rtl::StringToUtf8(c.sub) << " in " << rtl::StringToUtf8(c.s) << " from " << c.offset
         << " limit " << c.limit;
+  }
+}
+
+TEST(FindUnit, FindsTheFirstUnitFromAnyStartInShortAndLongTexts) {
+  const rtl::String longText = u"abcdefghijklmnopqrstuvwxyz\"abc\"";
+  struct Case {
+    rtl::StringView s;
+    char16_t c;
+    size_t from;
+    size_t expected;
+  } cases[] = {
+      {longText, u'"', 0, 26},
+      {longText, u'"', 27, 30},
+      {longText, u'"', 31, rtl::StringView::npos},
+      {longText, u'a', 1, 27},
+      {longText, u'Z', 0, rtl::StringView::npos},  // exact, no case folding
+      {longText, u'a', 100, rtl::StringView::npos},
+      {u"x", u'x', 0, 0},
+      {u"", u'x', 0, rtl::StringView::npos},
+      // Units that share the quote's low byte do not match.
+      {u"\uFF22\u2222\uFF22\u2222\uFF22\u0022\uFF22\uFF22\uFF22", u'\u0022', 0, 5},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FindUnit(c.s, c.c, c.from), c.expected)
+        << rtl::StringToUtf8(c.s) << " from " << c.from;
   }
 }
 
