@@ -198,11 +198,14 @@ struct TCompiledPattern::Parser {
     }
     finishAlt();
 
-    Seq seq{static_cast<uint32_t>(prog.FAlts.size()), static_cast<uint32_t>(alts.size()), false};
+    Seq seq{static_cast<uint32_t>(prog.FAlts.size()), static_cast<uint32_t>(alts.size()), false,
+            true};
     for (const Alt& alt : alts) {
       for (uint32_t i = 0; i < alt.count && !seq.canEmit; ++i) {
         seq.canEmit = prog.ItemCanEmit(prog.FItems[alt.first + i]);
       }
+      seq.literalChoice = seq.literalChoice &&
+                          (alt.count == 0 || (alt.count == 1 && prog.IsPlainLiteral(prog.FItems[alt.first])));
     }
     prog.FAlts.insert(prog.FAlts.end(), alts.begin(), alts.end());
     prog.FSeqs.push_back(seq);
@@ -268,6 +271,24 @@ TCompiledPattern::ClassSet TCompiledPattern::BuildClass(rtl::StringView text) {
 TCompiledPattern::TCompiledPattern(rtl::StringView pattern) {
   Parser parser(*this, pattern);
   FTop = parser.ParseSeq(0, pattern.size(), 0);
+  MarkEmittable();
+}
+
+void TCompiledPattern::MarkEmittable() {
+  // Over all parts, reachable or not: a superset is all callers need.
+  for (char16_t c : FLiterals) {
+    if (c < FEmittable.size()) FEmittable[c] = true;
+  }
+  for (const Item& it : FItems) {
+    if (it.op == Op::Dot) {
+      for (char16_t c = 32; c < 127; ++c) FEmittable[c] = true;
+    }
+  }
+  for (const ClassSet& cls : FClasses) {
+    for (const Range& r : cls.ranges) {
+      for (uint32_t c = r.lo; c <= r.hi && c < FEmittable.size(); ++c) FEmittable[c] = true;
+    }
+  }
 }
 
 bool TCompiledPattern::ItemCanEmit(const Item& it) const {
@@ -395,7 +416,19 @@ void TCompiledPattern::GenItem(Gen& g, const Item& it) const {
       break;
     }
     case Op::Group: {
-      if (!FSeqs[it.a].canEmit) return;
+      const Seq& seq = FSeqs[it.a];
+      if (!seq.canEmit) return;
+      if (seq.literalChoice) {
+        for (int64_t i = 0; i < n && !g.Done(); ++i) {
+          const Alt& alt = FAlts[seq.firstAlt + (seq.altCount > 1 ? rtl::Random(seq.altCount) : 0)];
+          if (alt.count > 0) {
+            const Item& lit = FItems[alt.first];
+            g.out.append(FLiterals.data() + lit.a, lit.b);
+          }
+          --g.steps;
+        }
+        break;
+      }
       for (int64_t i = 0; i < n && !g.Done(); ++i) {
         GenSeq(g, it.a);
         --g.steps;
@@ -408,7 +441,13 @@ void TCompiledPattern::GenItem(Gen& g, const Item& it) const {
 void TCompiledPattern::GenAlt(Gen& g, const Alt& alt) const {
   for (uint32_t i = 0; i < alt.count; ++i) {
     if (g.Done()) return;
-    GenItem(g, FItems[alt.first + i]);
+    const Item& it = FItems[alt.first + i];
+    if (IsPlainLiteral(it)) {
+      // The commonest item (the @ and \. of e-mail addresses) without a call.
+      g.out.append(FLiterals.data() + it.a, it.b);
+    } else {
+      GenItem(g, it);
+    }
   }
 }
 

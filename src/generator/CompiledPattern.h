@@ -7,6 +7,7 @@
 //   p->AppendTo(buffer);                               // appends one value
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -36,6 +37,9 @@ class TCompiledPattern {
   // Generates alternative `index` (0-based, in the order written) of the top sequence.
   void AppendAlternative(int index, rtl::String& out) const;
   int TopAlternativeCount() const;
+  // False when no value of the pattern can contain C (a cheap test that spares callers a
+  // search of every value).
+  bool MayEmit(char16_t C) const { return C < FEmittable.size() ? FEmittable[C] : true; }
 
   // Appends one character of the class text (what stands between `[` and `]`): its distinct
   // characters and ranges, each equally likely. Appends nothing when it has no candidate.
@@ -62,6 +66,9 @@ class TCompiledPattern {
     uint32_t firstAlt;
     uint32_t altCount;
     bool canEmit;  // false when no choice can produce a character
+    // Every alternative is one plain literal (or nothing), as in (com|org|net): a
+    // repetition is one draw and one append.
+    bool literalChoice;
   };
   struct Range {
     uint32_t lo;
@@ -90,12 +97,16 @@ class TCompiledPattern {
   void GenItem(Gen& g, const Item& it) const;
   void DumpSeq(rtl::String& out, uint32_t seq) const;
   bool ItemCanEmit(const Item& it) const;
+  bool IsPlainLiteral(const Item& it) const { return it.op == Op::Lit && it.lo == 1 && it.hi == 1; }
+  void MarkEmittable();
 
   std::vector<Item> FItems;
   std::vector<Alt> FAlts;
   std::vector<Seq> FSeqs;  // FSeqs[FTop] is the whole pattern
   std::vector<ClassSet> FClasses;
   rtl::String FLiterals;
+  // For the ASCII units: whether some value may contain it.
+  std::array<bool, 128> FEmittable{};
   uint32_t FTop = 0;
 
 };

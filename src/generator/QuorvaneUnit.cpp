@@ -14,7 +14,7 @@ constexpr int kMaxInt = 2147483647;
 
 // Name and value of a line Name=Value; a line without `=` has neither.
 void SplitLine(const rtl::String& line, rtl::StringView& name, rtl::StringView& value) {
-  const size_t eq = line.find(u'=');
+  const size_t eq = FindUnit(line, u'=');
   if (eq == rtl::String::npos) {
     name = {};
     value = {};
@@ -258,8 +258,8 @@ void TQuorvane::ProcessMacroses(rtl::String& S, bool ARegExp) {
   }
 }
 
-void TQuorvane::ProcessRotates(rtl::String& S, bool ARegExp) {
-  if (IsEmptyStr(S) || FRotates.empty()) return;
+bool TQuorvane::ProcessRotates(rtl::String& S, bool ARegExp) {
+  if (IsEmptyStr(S) || FRotates.empty()) return false;
   if (!FRotateLeadsWide) {
     // Most values hold no character a rotate tag name starts with: one pass tells.
     bool lead = false;
@@ -269,8 +269,9 @@ void TQuorvane::ProcessRotates(rtl::String& S, bool ARegExp) {
         break;
       }
     }
-    if (!lead) return;
+    if (!lead) return false;
   }
+  bool found = false;
   for (const auto& rotate : FRotates) {
     const rtl::String& name = rotate->Name();
     if (name.empty()) continue;
@@ -288,9 +289,11 @@ void TQuorvane::ProcessRotates(rtl::String& S, bool ARegExp) {
         Splice(S, p, name.size(), line);
         replaced = line.size();
       }
+      found = true;
       p = PosTextEx(name, S, p + static_cast<int>(replaced), kMaxInt);
     }
   }
+  return found;
 }
 
 void TQuorvane::ProcessGroups(rtl::String& S) {
@@ -346,16 +349,18 @@ void TQuorvane::GenerateValues(int64_t ARow, const rtl::TStringList& AColumns,
       pattern = FPatternBuf;
     }
     FValueBuf.clear();
+    ColumnProgram& cp = FColumnPrograms[static_cast<size_t>(i)];
+    cp.mayHoldTag = false;
     if (!pattern.empty()) {
       // The column's compiled pattern stays until its text changes.
-      ColumnProgram& cp = FColumnPrograms[static_cast<size_t>(i)];
       if (!cp.program || !SameUnits(cp.text, pattern)) {
         cp.text.assign(pattern);
         cp.program = TCompiledPattern::Get(pattern);
       }
       cp.program->AppendTo(FValueBuf);
+      cp.mayHoldTag = cp.program->MayEmit(u'%');
     }
-    if (!FRotateRegExp) ProcessRotates(FValueBuf, false);
+    if (!FRotateRegExp && ProcessRotates(FValueBuf, false)) cp.mayHoldTag = true;
     AValues.Put(i, FValueBuf);
   }
 
@@ -364,8 +369,10 @@ void TQuorvane::GenerateValues(int64_t ARow, const rtl::TStringList& AColumns,
   FRowSettings.DateSeparator = FFmtStngs.DateSeparator;
   FRowSettings.TimeSeparator = FFmtStngs.TimeSeparator;
   for (int i = 0; i < n; ++i) {
+    // Most columns cannot yield a '%', so no tag can start in their values.
+    if (!FColumnPrograms[static_cast<size_t>(i)].mayHoldTag) continue;
     const rtl::String& value = AValues.Get(i);
-    if (FindTagMark(value) == rtl::StringView::npos) continue;  // no tag can start here
+    if (FindTagMark(value) == rtl::StringView::npos) continue;
     FTagBuf.assign(value);
     ProcessPredefinedMacroses(FTagBuf, ARow, &AColumns, &AValues, FRowSettings);
     AValues.Put(i, FTagBuf);

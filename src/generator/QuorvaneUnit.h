@@ -131,9 +131,11 @@ class TQuorvane : public rtl::TObject {
   struct ColumnProgram {
     rtl::String text;
     std::shared_ptr<const TCompiledPattern> program;
+    bool mayHoldTag = false;  // this row's value may contain a '%'
   };
 
-  void ProcessRotates(rtl::String& S, bool ARegExp);
+  // True when some rotate tag was replaced.
+  bool ProcessRotates(rtl::String& S, bool ARegExp);
   void ProcessGroups(rtl::String& S);
   void ProcessPredefinedMacroses(rtl::String& S, int64_t ARow, const rtl::TStringList* AColumns,
                                  const rtl::TStringList* AValues, rtl::TFormatSettings& Settings);

@@ -1,5 +1,6 @@
 #include "rtl/SysUtils.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -124,7 +125,8 @@ void AppendInt(String& out, int64_t value) {
     mag /= 10;
   } while (mag != 0);
   if (value < 0) buf[n++] = u'-';
-  while (n > 0) out.push_back(buf[--n]);
+  std::reverse(buf, buf + n);
+  out.append(buf, static_cast<size_t>(n));  // one append rather than one per digit
 }
 
 String IntToStr(int64_t value) {

@@ -6,6 +6,7 @@
 #include <regex>
 #include <string>
 
+#include "generator/CompiledPattern.h"
 #include "rtl/Random.h"
 
 namespace {
@@ -188,7 +189,9 @@ TEST(PatternStatistics, ChoicesAreUniform) {
       {u"a?", {u"a", u""}},
       {u"(a|b){2}", {u"aa", u"ab", u"ba", u"bb"}},
       {u"x(a|bc)y", {u"xay", u"xbcy"}},
+      {u"(ab|)c", {u"abc", u"c"}},  // an empty choice counts as one
       {u"[aab]", {u"a", u"b"}},
+      {u"[0x-z]", {u"0", u"x", u"y", u"z"}},
       {u"[a-cb]", {u"a", u"b", u"c"}},
       {u"[a-]", {u"a", u"-"}},
       {u"a{,2}", {u"", u"a", u"aa"}},
@@ -198,6 +201,27 @@ TEST(PatternStatistics, ChoicesAreUniform) {
        {u"\u0430\u0430", u"\u0430\U0001F600", u"\U0001F600\u0430", u"\U0001F600\U0001F600"}},
   };
   for (const Case& c : cases) ExpectUniform(c.pattern, c.values, 24000);
+}
+
+TEST(PatternGenerate, MayEmitTellsWhichCharactersCanAppear) {
+  struct Case {
+    const char16_t* pattern;
+    char16_t c;
+    bool expected;
+  } cases[] = {
+      {u"[0-9]{6}", u'%', false},
+      {u"[A-Z][a-z]{3,9}", u'%', false},
+      {u"%%ROW%%", u'%', true},
+      {u"a.b", u'%', true},      // a dot may draw any printable character
+      {u"[$-&]", u'%', true},    // inside a range
+      {u"x(a|%)", u'%', true},   // inside one alternative of a group
+      {u"\\%", u'%', true},
+      {u"[A-Z]", u'a', false},   // exact, no case folding
+      {u"a{0}%{0}", u'%', true}, // never drawn, but a superset is enough
+      {u"\u00e9", u'\u00e9', true},  // beyond ASCII the answer is always yes
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TCompiledPattern(c.pattern).MayEmit(c.c), c.expected) << U8(c.pattern);
 }
 
 TEST(PatternStatistics, NegativeLowerCountGivesEmptyMoreOften) {

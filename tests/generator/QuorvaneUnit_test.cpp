@@ -183,6 +183,14 @@ TEST_F(QuorvaneTest, RotateLinesLiteralOrAsPatterns) {
   }
 }
 
+TEST_F(QuorvaneTest, TagsBroughtByRotateLinesAreEvaluated) {
+  // The column's own pattern cannot yield a '%'; the tag comes with the rotate line.
+  TQuorvane q;
+  q.LoadRotates(Lines({(u"CITY=" + File("t.txt", "n%%ROW%%\n")).c_str()}));
+  const std::vector<String> v = Column(q, Lines({u"C=CITY", u"D=[a-z]"}), 0, 3);
+  EXPECT_EQ(v, (std::vector<String>{u"n1", u"n2", u"n3"}));
+}
+
 TEST_F(QuorvaneTest, UnreadableRotateFileRaises) {
   TQuorvane q;
   const String missing = rtl::S((dir_ / "missing.txt").string());
