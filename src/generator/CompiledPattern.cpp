@@ -347,10 +347,11 @@ void TCompiledPattern::FillFromClass(const ClassSet& cls, char16_t* dest, size_t
   const uint32_t total = cls.total;
   if (!cls.units.empty()) {
     const char16_t* units = cls.units.data();
-    for (size_t i = 0; i < count; ++i) dest[i] = units[rtl::Random(total)];
+    rtl::ForEachRandom(total, count, [=](size_t i, uint32_t r) { dest[i] = units[r]; });
   } else if (cls.ranges.size() == 1) {
     const uint32_t lo = cls.ranges[0].lo;
-    for (size_t i = 0; i < count; ++i) dest[i] = static_cast<char16_t>(lo + rtl::Random(total));
+    rtl::ForEachRandom(total, count,
+                       [=](size_t i, uint32_t r) { dest[i] = static_cast<char16_t>(lo + r); });
   } else {
     for (size_t i = 0; i < count; ++i) dest[i] = static_cast<char16_t>(DrawFromClass(cls));
   }

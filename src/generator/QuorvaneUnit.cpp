@@ -1,7 +1,5 @@
 #include "generator/QuorvaneUnit.h"
 
-#include <cstring>
-
 #include "generator/CompiledPattern.h"
 #include "generator/PatternGenUnit.h"
 #include "generator/uStrUtils.h"
@@ -81,22 +79,30 @@ constexpr TagLeadTable kTagLeads = [] {
   return t;
 }();
 
-// The kinds that may occur in S: a superset, found in one pass over its "%%" marks, so
-// the search for each absent kind is skipped.
+// True when S holds Prefix at At, ignoring the case of a..z as the tag search does.
+bool PrefixAt(rtl::StringView S, size_t At, rtl::StringView Prefix) {
+  if (S.size() - At < Prefix.size()) return false;
+  for (size_t i = 0; i < Prefix.size(); ++i)
+    if (FoldAscii(S[At + i]) != FoldAscii(Prefix[i])) return false;
+  return true;
+}
+
+// The kinds whose prefix occurs in S, found in one pass over its "%%" marks, so the
+// search for each absent kind is skipped. (Kinds of another shape are always included.)
 TPMacrosIndexSet PossibleTagKinds(rtl::StringView S) {
   TPMacrosIndexSet kinds = kTagLeads.always;
   for (size_t at = FindTagMark(S); at != rtl::StringView::npos && at + 2 < S.size();
        at = FindTagMark(S, at + 1)) {
     const char16_t third = S[at + 2];
-    if (third < 128) kinds |= kTagLeads.byThird[third];
+    if (third >= 128) continue;
+    for (TPMacrosIndexSet candidates = kTagLeads.byThird[third] & ~kinds; candidates != 0;
+         candidates &= candidates - 1) {
+      const int k = __builtin_ctz(candidates);
+      if (PrefixAt(S, at, kPMacrosTable[static_cast<size_t>(k)].prefix))
+        kinds |= static_cast<TPMacrosIndexSet>(1u << k);
+    }
   }
   return kinds;
-}
-
-// Equal texts, compared as raw memory (the character-wise comparison of the standard
-// string is several times slower on the per-row check of an unchanged column).
-bool SameUnits(rtl::StringView a, rtl::StringView b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
 }
 
 
@@ -435,7 +441,7 @@ void TQuorvane::ProcessPredefinedMacroses(rtl::String& S, int64_t ARow,
       }
       p += static_cast<int>(FResultBuf.size());
     }
-    // A result may bring tags of later kinds with it.
+    // A result may bring tags of later kinds with it, or complete one with the text around it.
     if (replaced) possible = PossibleTagKinds(S);
   }
 }
@@ -498,7 +504,7 @@ void TQuorvane::PredefinedResult(TPMacrosIndex k, rtl::StringView P, int64_t ARo
     case pmiDateRange: {
       // A column repeats the same parameters every row: they are read once.
       DateRange& range = FDateRange;
-      if (!range.known || range.params != P) {
+      if (!range.known || !SameUnits(range.params, P)) {
         range.params.assign(P);
         range.known = true;
         range.valid = false;

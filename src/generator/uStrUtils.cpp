@@ -24,7 +24,7 @@ constinit const std::array<char16_t, 65536> kUpperTable = MakeUpperTable();
 
 char16_t UpCaseAscii(char16_t c) { return kUpperTable[c]; }
 
-size_t FindUnit(rtl::StringView S, char16_t C, size_t From) {
+size_t FindUnitWide(rtl::StringView S, char16_t C, size_t From) {
   const size_t n = S.size();
   const char16_t* s = S.data();
   size_t i = From;

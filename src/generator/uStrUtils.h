@@ -34,6 +34,32 @@ void AppendQuotedSubStr(rtl::String& out, rtl::StringView S, bool QuoteEmpty, ch
 // The case-folding table used by PosTextEx: a..z map to A..Z, every other unit to itself.
 char16_t UpCaseAscii(char16_t c);
 
-// 0-based index of the first C in S at or after From (exact comparison), or npos. Eight
-// units per step: the row loop looks for quotes and tag marks in every value.
-size_t FindUnit(rtl::StringView S, char16_t C, size_t From = 0);
+// The search of FindUnit for longer texts, eight units per step.
+size_t FindUnitWide(rtl::StringView S, char16_t C, size_t From);
+
+// 0-based index of the first C in S at or after From (exact comparison), or npos. The row
+// loop looks for quotes and tag marks in every value; most values are short, and for them
+// an inline loop beats a call.
+inline size_t FindUnit(rtl::StringView S, char16_t C, size_t From = 0) {
+  if (From < S.size() && S.size() - From >= 16) return FindUnitWide(S, C, From);
+  for (size_t i = From; i < S.size(); ++i)
+    if (S[i] == C) return i;
+  return rtl::StringView::npos;
+}
+
+// Equal texts, compared eight bytes at a time (the character-wise comparison of the
+// standard string is several times slower on short texts checked every row).
+inline bool SameUnits(rtl::StringView A, rtl::StringView B) {
+  const size_t n = A.size();
+  if (n != B.size()) return false;
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    uint64_t a, b;
+    __builtin_memcpy(&a, A.data() + i, sizeof a);
+    __builtin_memcpy(&b, B.data() + i, sizeof b);
+    if (a != b) return false;
+  }
+  for (; i < n; ++i)
+    if (A[i] != B[i]) return false;
+  return true;
+}

@@ -5,6 +5,7 @@
 // Not thread-safe by design: during a run only the worker thread draws from it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace rtl {
@@ -51,6 +52,50 @@ inline uint32_t Random(uint32_t n) {
   return static_cast<uint32_t>(m >> 32);
 }
 
+// Calls put(i, r) for i = 0..count-1, each r an independent uniform integer in 0..n-1
+// (n > 0). For loops of many draws: the state stays in registers for the loop, and each
+// generator step yields two draws (one from each 32-bit half; both halves of the
+// generator's output are of full quality).
+template <class Put>
+inline void ForEachRandom(uint32_t n, size_t count, Put put) {
+  // The state in four locals, so the compiler keeps it in registers.
+  uint64_t s0 = detail::gRandom.s[0], s1 = detail::gRandom.s[1], s2 = detail::gRandom.s[2],
+           s3 = detail::gRandom.s[3];
+  auto next = [&]() {
+    const uint64_t result = detail::Rotl(s1 * 5, 7) * 9;
+    const uint64_t t = s1 << 17;
+    s2 ^= s0;
+    s3 ^= s1;
+    s1 ^= s2;
+    s0 ^= s3;
+    s2 ^= t;
+    s3 = detail::Rotl(s3, 45);
+    return result;
+  };
+  // Lemire's multiply-and-reject on one 32-bit word; a rejected word is replaced by fresh
+  // ones.
+  auto below = [&](uint32_t word) {
+    uint64_t m = static_cast<uint64_t>(word) * n;
+    if (static_cast<uint32_t>(m) < n) [[unlikely]] {
+      const uint32_t threshold = static_cast<uint32_t>(-n) % n;
+      while (static_cast<uint32_t>(m) < threshold)
+        m = static_cast<uint64_t>(static_cast<uint32_t>(next() >> 32)) * n;
+    }
+    return static_cast<uint32_t>(m >> 32);
+  };
+  size_t i = 0;
+  for (; i + 2 <= count; i += 2) {
+    const uint64_t w = next();
+    put(i, below(static_cast<uint32_t>(w >> 32)));
+    put(i + 1, below(static_cast<uint32_t>(w)));
+  }
+  if (i < count) put(i, below(static_cast<uint32_t>(next() >> 32)));
+  detail::gRandom.s[0] = s0;
+  detail::gRandom.s[1] = s1;
+  detail::gRandom.s[2] = s2;
+  detail::gRandom.s[3] = s3;
+}
+
 // A uniform integer in 0..n-1 for 64-bit ranges; 0 when n is 0.
 inline uint64_t Random64(uint64_t n) {
   if (n == 0) return 0;
@@ -66,7 +111,7 @@ inline uint64_t Random64(uint64_t n) {
   return static_cast<uint64_t>(m >> 64);
 }
 
-// Random(n) for a signed count as the Parts use it: 0 when n is 0 or negative.
+// Random(n) for a signed count: 0 when n is 0 or negative.
 inline int32_t RandomInt(int32_t n) { return n <= 0 ? 0 : static_cast<int32_t>(Random(static_cast<uint32_t>(n))); }
 inline int64_t RandomInt64(int64_t n) { return n <= 0 ? 0 : static_cast<int64_t>(Random64(static_cast<uint64_t>(n))); }
 

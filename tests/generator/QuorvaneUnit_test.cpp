@@ -289,6 +289,9 @@ TEST_F(QuorvaneTest, PredefinedTagsExact) {
       {u"%%ROW:%%%%ROW:5,5%%", 3, u"215"},
       {u"%%ROW:9223372036854775807%%", 2, u"1"},  // 32-bit reader: unreadable counts as 0
       {u"a%%ROW%%b%%ROW%%c", 7, u"a7b7c"},
+      {u"%%%ROW%%", 2, u"%2"},  // the tag starts at the second of three %
+      {u"%%RO%%=X%%W%%", 4, u"4"},  // the empty reference joins the text around it into a tag
+      {u"%%DaTe:2017-01-01%%x%%dAtEtImE:2017-03-04%%", 1, u"2017-01-01x2017-03-04 00:00:00"},
       {u"100%%", 1, u"100%%"},
       {u"%%", 1, u"%%"},
       {u"%%ROWS%%", 1, u"%%ROWS%%"},

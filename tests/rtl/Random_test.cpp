@@ -114,3 +114,65 @@ TEST(Random, RandomizeLeavesTheFixedSequence) {
   EXPECT_FALSE(a == seeded && b == seeded);
   EXPECT_NE(a, b);
 }
+
+TEST(ForEachRandom, UniformAndUnbiasedForAnyCount) {
+  RandSeed(314159);
+  struct Case {
+    uint32_t n;
+    size_t count;  // odd counts take the last draw alone
+  } cases[] = {{10, 6}, {26, 7}, {62, 1}, {3u << 30, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.n);
+    // Values are tallied in three equal bands of the range (or one cell per value).
+    const uint32_t cells = c.n <= 62 ? c.n : 3;
+    const uint32_t width = c.n <= 62 ? 1 : (1u << 30);
+    std::vector<int64_t> counts(cells);
+    int64_t draws = 0;
+    for (int round = 0; round < 40000; ++round) {
+      size_t calls = 0;
+      ForEachRandom(c.n, c.count, [&](size_t i, uint32_t v) {
+        ASSERT_EQ(i, calls++);
+        ASSERT_LT(v, c.n);
+        ++counts[v / width];
+      });
+      ASSERT_EQ(calls, c.count);
+      draws += static_cast<int64_t>(c.count);
+    }
+    EXPECT_LT(ChiSquare(counts, draws), 140.0);
+  }
+}
+
+TEST(ForEachRandom, TheTwoDrawsOfOneStepAreIndependent) {
+  // All 36 pairs of two draws from 0..5 equally likely: the halves of one generator
+  // output must not be related.
+  RandSeed(2718);
+  std::vector<int64_t> pairs(36);
+  const int64_t rounds = 36 * 5000;
+  for (int64_t r = 0; r < rounds; ++r) {
+    uint32_t first = 0;
+    ForEachRandom(6, 2, [&](size_t i, uint32_t v) {
+      if (i == 0) first = v;
+      else ++pairs[first * 6 + v];
+    });
+  }
+  EXPECT_LT(ChiSquare(pairs, rounds), 140.0);  // 35 degrees of freedom
+}
+
+TEST(ForEachRandom, RepeatsWithTheSeedAndAdvancesTheSharedState) {
+  auto run = [] {
+    std::vector<uint32_t> v;
+    for (int call = 0; call < 3; ++call)
+      ForEachRandom(1000, 5, [&](size_t, uint32_t r) { v.push_back(r); });
+    v.push_back(Random(1000));  // the plain draw continues from where the loop left off
+    return v;
+  };
+  RandSeed(77);
+  const std::vector<uint32_t> a = run();
+  RandSeed(77);
+  EXPECT_EQ(run(), a);
+  // Each call starts where the last one ended, so the three calls differ.
+  EXPECT_NE(std::vector<uint32_t>(a.begin(), a.begin() + 5),
+            std::vector<uint32_t>(a.begin() + 5, a.begin() + 10));
+  EXPECT_NE(std::vector<uint32_t>(a.begin() + 5, a.begin() + 10),
+            std::vector<uint32_t>(a.begin() + 10, a.begin() + 15));
+}
