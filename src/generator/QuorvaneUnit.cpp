@@ -1,5 +1,7 @@
 #include "generator/QuorvaneUnit.h"
 
+#include <algorithm>
+
 #include "generator/CompiledPattern.h"
 #include "generator/PatternGenUnit.h"
 #include "generator/uStrUtils.h"
@@ -87,11 +89,19 @@ bool PrefixAt(rtl::StringView S, size_t At, rtl::StringView Prefix) {
   return true;
 }
 
-// The kinds whose prefix occurs in S, found in one pass over its "%%" marks, so the
-// search for each absent kind is skipped. (Kinds of another shape are always included.)
-TPMacrosIndexSet PossibleTagKinds(rtl::StringView S) {
+constexpr size_t kMaxPrefixLength = [] {
+  size_t n = 0;
+  for (const PMacrosInfo& info : kPMacrosTable) n = std::max(n, info.prefix.size());
+  return n;
+}();
+
+// The kinds whose prefix occurs in S starting in From..To-1, found in one pass over its
+// "%%" marks, so the search for each absent kind is skipped. (Kinds of another shape are
+// always included.)
+TPMacrosIndexSet PossibleTagKinds(rtl::StringView S, size_t From = 0,
+                                  size_t To = rtl::StringView::npos) {
   TPMacrosIndexSet kinds = kTagLeads.always;
-  for (size_t at = FindTagMark(S); at != rtl::StringView::npos && at + 2 < S.size();
+  for (size_t at = FindTagMark(S, From); at < To && at != rtl::StringView::npos && at + 2 < S.size();
        at = FindTagMark(S, at + 1)) {
     const char16_t third = S[at + 2];
     if (third >= 128) continue;
@@ -414,14 +424,13 @@ void TQuorvane::ProcessPredefinedMacroses(rtl::String& S, int64_t ARow,
     if ((FAllowedPMacroses & possible & PMacrosBit(kind)) == 0) continue;
     const PMacrosInfo& info = kPMacrosTable[static_cast<size_t>(k)];
     int p = 1;
-    bool replaced = false;
     for (;;) {
       p = PosTextEx(info.prefix, S, p, kMaxInt);
       if (p == 0) break;
       size_t len = info.prefix.size();
       if (info.hasParams) {
         const size_t from = static_cast<size_t>(p - 1) + len;
-        const size_t close = S.find(u"%%", from);
+        const size_t close = FindTagMark(S, from);
         if (close == rtl::String::npos) break;  // unclosed: this kind stops here
         // The parameters are copied out before S changes.
         FTagParams.assign(S, from, close - from);
@@ -431,7 +440,12 @@ void TQuorvane::ProcessPredefinedMacroses(rtl::String& S, int64_t ARow,
         PredefinedResult(kind, {}, ARow, AColumns, AValues, Settings, FResultBuf);
       }
       Splice(S, p, len, FResultBuf);
-      replaced = true;
+      // The result may bring tags of later kinds with it, or complete one with the text
+      // before it. Such a tag starts inside the result or just before it; every other
+      // occurrence was there before and is already counted.
+      const size_t at = static_cast<size_t>(p - 1);
+      possible |= PossibleTagKinds(S, at >= kMaxPrefixLength ? at - kMaxPrefixLength + 1 : 0,
+                                   at + FResultBuf.size());
       if (S.size() > kMaxGeneratedValueLength) {
         // Column references can multiply a long value; stop at the value cap as the
         // pattern generator does.
@@ -441,8 +455,6 @@ void TQuorvane::ProcessPredefinedMacroses(rtl::String& S, int64_t ARow,
       }
       p += static_cast<int>(FResultBuf.size());
     }
-    // A result may bring tags of later kinds with it, or complete one with the text around it.
-    if (replaced) possible = PossibleTagKinds(S);
   }
 }
 

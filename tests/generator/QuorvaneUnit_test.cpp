@@ -191,6 +191,15 @@ TEST_F(QuorvaneTest, TagsBroughtByRotateLinesAreEvaluated) {
   EXPECT_EQ(v, (std::vector<String>{u"n1", u"n2", u"n3"}));
 }
 
+TEST_F(QuorvaneTest, ReferencesCanCompleteLaterTags) {
+  // B's reference brings "W" between "%%RO" and "%%": the row tag exists only afterwards.
+  TQuorvane q;
+  rtl::TStringList values;
+  q.GenerateValues(5, Lines({u"A=W", u"B=%%RO%%=A%%%%", u"C=x%%=A%%ROW%%"}), values, false);
+  EXPECT_EQ(values.Get(1), u"5");
+  EXPECT_EQ(values.Get(2), u"xWROW%%");  // no "%%" before ROW: not a tag
+}
+
 TEST_F(QuorvaneTest, UnreadableRotateFileRaises) {
   TQuorvane q;
   const String missing = rtl::S((dir_ / "missing.txt").string());
