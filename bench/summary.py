@@ -57,7 +57,10 @@ def main(path):
             line += " or %.1f of the floor (%s); reached: %.2f of the floor" % (
                 share, fmt_rate(share * floor), q / floor)
         met = q >= target or bool(share and floor and q >= share * floor)
-        print(line + (" -> met" if met else " -> NOT met"))
+        rows = runs[(w, "qvrn")][0][2]
+        # Start-up weighs on short runs: the targets are set for 10,000,000 rows.
+        note = "" if rows >= 10_000_000 else " (targets are for 10,000,000 rows; this run: %d)" % rows
+        print(line + (" -> met" if met else " -> NOT met") + note)
         peak = max(k for *_, k in runs[(w, "qvrn")])
         print("%s: qvrn peak memory %.1f MB against a limit of 20 MB -> %s" % (
             w, peak * 1024 / 1e6, "met" if peak < MEMORY_TARGET_KB * 1000 / 1024 else "NOT met"))
