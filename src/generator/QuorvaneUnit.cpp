@@ -377,7 +377,7 @@ void TQuorvane::GenerateValues(int64_t ARow, const rtl::TStringList& AColumns,
       cp.mayHoldTag = cp.program->MayEmit(u'%');
     }
     if (!FRotateRegExp && ProcessRotates(FValueBuf, false)) cp.mayHoldTag = true;
-    AValues.Put(i, FValueBuf);
+    AValues.PutSwap(i, FValueBuf);
   }
 
   if (!FPredefinedMacroses) return;
@@ -391,7 +391,7 @@ void TQuorvane::GenerateValues(int64_t ARow, const rtl::TStringList& AColumns,
     if (FindTagMark(value) == rtl::StringView::npos) continue;
     FTagBuf.assign(value);
     ProcessPredefinedMacroses(FTagBuf, ARow, &AColumns, &AValues, FRowSettings);
-    AValues.Put(i, FTagBuf);
+    AValues.PutSwap(i, FTagBuf);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fstream>
 #include <iterator>
+#include <typeinfo>
 
 #include "rtl/SysUtils.h"
 
@@ -28,6 +29,16 @@ void TStringList::CheckIndex(int index) const {
 void TStringList::Put(int index, const String& s) {
   CheckIndex(index);
   FItems[static_cast<size_t>(index)].text = s;
+  NotifyChanged();
+}
+
+void TStringList::PutSwap(int index, String& s) {
+  if (typeid(*this) != typeid(TStringList)) {
+    Put(index, s);
+    return;
+  }
+  CheckIndex(index);
+  FItems[static_cast<size_t>(index)].text.swap(s);
   NotifyChanged();
 }
 

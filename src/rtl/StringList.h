@@ -40,6 +40,11 @@ class TStringList {
   }
   const String& operator[](int index) const { return Get(index); }
   virtual void Put(int index, const String& s);
+  // Replaces line `index` by `s` and leaves `s` with unspecified text, for loops that
+  // refill the same lines from a scratch buffer. A plain list exchanges the two strings
+  // (no copy, and the buffer keeps a grown storage); a derived list, which may keep
+  // indexes of its own, receives a Put.
+  void PutSwap(int index, String& s);
   TObject* GetObject(int index) const;
   virtual void PutObject(int index, TObject* object);
 

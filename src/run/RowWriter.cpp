@@ -1,5 +1,6 @@
 #include "run/RowWriter.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "generator/QuorvaneUnit.h"
@@ -40,6 +41,50 @@ bool SameAsciiText(StringView a, StringView b) {
     if (UpCaseAscii(a[i]) != UpCaseAscii(b[i])) return false;
   return true;
 }
+
+// The text of one row, built in place: an append is a bounds check and a copy (the
+// string's own appends cost several times that on the short pieces of a row).
+class TRowText {
+ public:
+  void Clear() { FUsed = 0; }
+  StringView View() const { return StringView(FBuf.data(), FUsed); }
+  void Append(StringView s) {
+    std::copy(s.begin(), s.end(), Extend(s.size()));
+  }
+  // AValue quoted as AppendQuotedValue quotes it.
+  void AppendQuoted(StringView AValue, bool AQuote, const String& ASQuote,
+                    const String& ADoubleQuote) {
+    if (AQuote && ASQuote.size() == 1 && !IsAsciiLetter(ASQuote[0]) &&
+        FindUnit(AValue, ASQuote[0]) == StringView::npos) {
+      // The usual case, no quote inside: the value between two quotes.
+      char16_t* d = Extend(AValue.size() + 2);
+      d[0] = ASQuote[0];
+      std::copy(AValue.begin(), AValue.end(), d + 1);
+      d[AValue.size() + 1] = ASQuote[0];
+      return;
+    }
+    if (!AQuote || ASQuote.empty()) {
+      Append(AValue);
+      return;
+    }
+    FScratch.clear();
+    AppendQuotedValue(FScratch, AValue, AQuote, ASQuote, ADoubleQuote);
+    Append(FScratch);
+  }
+
+ private:
+  // Room for n more units at the end; returns where they go.
+  char16_t* Extend(size_t n) {
+    if (FUsed + n > FBuf.size()) FBuf.resize(std::max(FBuf.size() * 2, FUsed + n + 256));
+    char16_t* at = FBuf.data() + FUsed;
+    FUsed += n;
+    return at;
+  }
+
+  String FBuf;  // its size is the room; the row is its first FUsed units
+  size_t FUsed = 0;
+  String FScratch;
+};
 
 }  // namespace
 
@@ -134,24 +179,24 @@ void GenerateRows(TGenerateRowsSettings& AGRS, TQuorvane& AQuorvane, TProgress& 
   } pending{AProgress};
   constexpr int64_t kPublishEvery = 64;
 
-  String line;  // reused for every row
+  TRowText line;  // reused for every row
   for (int32_t row = 1; row <= AGRS.nRows; ++row) {
     AQuorvane.GenerateValues(row, columns, values, AGRS.bProcessMacroses);
-    line.clear();
+    line.Clear();
     bool first = true;
     const int count = values.Count();
     for (int i = 0; i < count; ++i) {
       if (static_cast<size_t>(i) < written.size() && !written[static_cast<size_t>(i)]) continue;
       if (first) {
-        if (sql) line += head;
+        if (sql) line.Append(head);
         first = false;
       } else {
-        line += AGRS.sDelimiter;
+        line.Append(AGRS.sDelimiter);
       }
-      AppendQuotedValue(line, values.Get(i), AGRS.bQuote, AGRS.sQuote, AGRS.sDoubleQuote);
+      line.AppendQuoted(values.Get(i), AGRS.bQuote, AGRS.sQuote, AGRS.sDoubleQuote);
     }
-    if (sql && !line.empty()) line += u");";
-    AGRS.outLines->WriteLine(line);
+    if (sql && !line.View().empty()) line.Append(u");");
+    AGRS.outLines->WriteLine(line.View());
     if (++pending.rows == kPublishEvery) pending.Publish();
     if (AProgress.Terminated()) break;
   }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "rtl/SysUtils.h"
 
@@ -61,6 +62,35 @@ TEST(StringList, IndexErrorsCarryTheIndex) {
     EXPECT_EQ(e.Message(), u"List index out of bounds (1)");
   }
   EXPECT_THROW(list.Delete(-1), EListError);
+}
+
+// A list that records the lines it is handed through Put.
+class RecordingList : public TStringList {
+ public:
+  void Put(int index, const String& s) override {
+    puts.push_back(s);
+    TStringList::Put(index, s);
+  }
+  std::vector<String> puts;
+};
+
+TEST(StringList, PutSwapReplacesTheLineAndReachesDerivedPut) {
+  TStringList plain;
+  plain.Add(u"old");
+  int changes = 0;
+  plain.OnChange = [&](TStringList&) { ++changes; };
+  String buffer = u"new";
+  plain.PutSwap(0, buffer);
+  EXPECT_EQ(plain.Get(0), u"new");
+  EXPECT_EQ(changes, 1);
+  EXPECT_THROW(plain.PutSwap(1, buffer), EListError);
+
+  RecordingList derived;
+  derived.Add(u"old");
+  buffer = u"new";
+  derived.PutSwap(0, buffer);
+  EXPECT_EQ(derived.Get(0), u"new");
+  EXPECT_EQ(derived.puts, std::vector<String>{u"new"});
 }
 
 TEST(StringList, TextSplitsAtEveryLineBreakKind) {
