@@ -376,7 +376,8 @@ void TQuorvane::GenerateValues(int64_t ARow, const rtl::TStringList& AColumns,
       cp.program->AppendTo(FValueBuf);
       cp.mayHoldTag = cp.program->MayEmit(u'%');
     }
-    if (!FRotateRegExp && ProcessRotates(FValueBuf, false)) cp.mayHoldTag = true;
+    if (!FRotateRegExp && !FRotates.empty() && ProcessRotates(FValueBuf, false))
+      cp.mayHoldTag = true;
     AValues.PutSwap(i, FValueBuf);
   }
 
