@@ -355,24 +355,41 @@ void TQuorvane::GenerateValues(int64_t ARow, const rtl::TStringList& AColumns,
   }
   if (FColumnPrograms.size() < static_cast<size_t>(n)) FColumnPrograms.resize(static_cast<size_t>(n));
   const bool rotatePatterns = FRotateRegExp && !FRotates.empty();
+  const bool fixedPatterns = !AProcessMacroses && !rotatePatterns;
+  if (fixedPatterns &&
+      (AColumns.ListId() != FColumnsId || AColumns.TextVersion() != FColumnsVersion)) {
+    // The patterns are read and compiled once for as long as the column list is unchanged.
+    for (int i = 0; i < n; ++i) {
+      rtl::StringView name, pattern;
+      SplitLine(AColumns.Get(i), name, pattern);
+      ColumnProgram& cp = FColumnPrograms[static_cast<size_t>(i)];
+      cp.text.assign(pattern);
+      cp.program = pattern.empty() ? nullptr : TCompiledPattern::Get(pattern);
+    }
+    FColumnsId = AColumns.ListId();
+    FColumnsVersion = AColumns.TextVersion();
+  }
   for (int i = 0; i < n; ++i) {
-    rtl::StringView name, pattern;
-    SplitLine(AColumns.Get(i), name, pattern);
-    if (AProcessMacroses || rotatePatterns) {
+    ColumnProgram& cp = FColumnPrograms[static_cast<size_t>(i)];
+    if (!fixedPatterns) {
+      // The pattern changes from row to row: it is compared with the last one compiled.
+      FColumnsId = 0;
+      rtl::StringView name, pattern;
+      SplitLine(AColumns.Get(i), name, pattern);
       FPatternBuf.assign(pattern);
       if (AProcessMacroses) ProcessMacroses(FPatternBuf, true);
       if (FRotateRegExp) ProcessRotates(FPatternBuf, true);
-      pattern = FPatternBuf;
+      if (FPatternBuf.empty()) {
+        cp.text.clear();
+        cp.program = nullptr;
+      } else if (!cp.program || !SameUnits(cp.text, FPatternBuf)) {
+        cp.text.assign(FPatternBuf);
+        cp.program = TCompiledPattern::Get(FPatternBuf);
+      }
     }
     FValueBuf.clear();
-    ColumnProgram& cp = FColumnPrograms[static_cast<size_t>(i)];
     cp.mayHoldTag = false;
-    if (!pattern.empty()) {
-      // The column's compiled pattern stays until its text changes.
-      if (!cp.program || !SameUnits(cp.text, pattern)) {
-        cp.text.assign(pattern);
-        cp.program = TCompiledPattern::Get(pattern);
-      }
+    if (cp.program) {
       cp.program->AppendTo(FValueBuf);
       cp.mayHoldTag = cp.program->MayEmit(u'%');
     }

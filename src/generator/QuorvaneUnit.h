@@ -169,6 +169,9 @@ class TQuorvane : public rtl::TObject {
 
   // Buffers reused from row to row.
   std::vector<ColumnProgram> FColumnPrograms;
+  // The column list FColumnPrograms were made from (ListId 0: none, or made per row).
+  uint64_t FColumnsId = 0;
+  uint64_t FColumnsVersion = 0;
   rtl::TFormatSettings FRowSettings;  // the row's copy of FFmtStngs
   rtl::String FPatternBuf;
   rtl::String FValueBuf;

@@ -1,5 +1,6 @@
 #include "rtl/StringList.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fstream>
 #include <iterator>
@@ -18,6 +19,11 @@ TStringList& TStringList::operator=(const TStringList& other) {
 
 TStringList::~TStringList() = default;
 
+uint64_t TStringList::NextListId() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 void TStringList::ThrowIndexError(int index) {
   throw EListError(Format(u"List index out of bounds (%d)", {index}));
 }
@@ -29,6 +35,7 @@ void TStringList::CheckIndex(int index) const {
 void TStringList::Put(int index, const String& s) {
   CheckIndex(index);
   FItems[static_cast<size_t>(index)].text = s;
+  ++FTextVersion;
   NotifyChanged();
 }
 
@@ -39,6 +46,7 @@ void TStringList::PutSwap(int index, String& s) {
   }
   CheckIndex(index);
   FItems[static_cast<size_t>(index)].text.swap(s);
+  ++FTextVersion;
   NotifyChanged();
 }
 
@@ -68,6 +76,7 @@ void TStringList::InsertObject(int index, const String& s, TObject* object) {
 
 void TStringList::InsertLine(int index, const String& s, TObject* object) {
   FItems.insert(FItems.begin() + index, Item{s, object});
+  ++FTextVersion;
   NotifyChanged();
 }
 
@@ -80,12 +89,14 @@ void TStringList::AddStrings(const TStringList& other) {
 void TStringList::Delete(int index) {
   CheckIndex(index);
   FItems.erase(FItems.begin() + index);
+  ++FTextVersion;
   NotifyChanged();
 }
 
 void TStringList::Clear() {
   if (FItems.empty()) return;
   FItems.clear();
+  ++FTextVersion;
   NotifyChanged();
 }
 

@@ -9,6 +9,7 @@
 //   list.SaveToFile(u"/tmp/x.ini");        // UTF-8, CR LF after every line
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -88,6 +89,12 @@ class TStringList {
   char16_t NameValueSeparator() const { return FNameValueSeparator; }
   void SetNameValueSeparator(char16_t value);
 
+  // Together these identify the text of the lines: ListId is unique to this list object
+  // in the process, TextVersion changes with every change of a line's text, so readers
+  // can keep what they derive from the lines until either differs.
+  uint64_t ListId() const { return FListId; }
+  uint64_t TextVersion() const { return FTextVersion; }
+
   // Update blocks hold back the change event until the outermost EndUpdate.
   void BeginUpdate();
   void EndUpdate();
@@ -110,7 +117,11 @@ class TStringList {
     String text;
     TObject* object = nullptr;
   };
+  static uint64_t NextListId();
+
   std::vector<Item> FItems;
+  uint64_t FListId = NextListId();
+  uint64_t FTextVersion = 0;
   bool FCaseSensitive = false;
   char16_t FNameValueSeparator = u'=';
   int FUpdateCount = 0;

@@ -235,6 +235,21 @@ TEST_F(QuorvaneTest, ValuesFollowColumnIndexesAndReuseTheList) {
   // A column whose pattern changes between calls is compiled afresh.
   q.GenerateValues(3, Lines({u"A=z{3}", u"B", u"C", u"D"}), values, false);
   EXPECT_EQ(values.Get(0), u"zzz");
+
+  // Changes made to the same list in place are seen too, whatever the change.
+  rtl::TStringList same = Lines({u"A=p", u"B=q"});
+  q.GenerateValues(4, same, values, false);
+  EXPECT_EQ(values.Get(1), u"q");
+  same.Put(1, u"B=r");
+  q.GenerateValues(5, same, values, false);
+  EXPECT_EQ(values.Get(1), u"r");
+  same.Delete(0);
+  same.Insert(0, u"A=s");
+  q.GenerateValues(6, same, values, false);
+  EXPECT_EQ(values.Get(0), u"s");
+  same.SetText(u"A=t\r\nB=u");
+  q.GenerateValues(7, same, values, false);
+  EXPECT_EQ(values.Get(0) + values.Get(1), u"tu");
 }
 
 TEST_F(QuorvaneTest, ColumnReferences) {

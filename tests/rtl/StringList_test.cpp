@@ -93,6 +93,36 @@ TEST(StringList, PutSwapReplacesTheLineAndReachesDerivedPut) {
   EXPECT_EQ(derived.puts, std::vector<String>{u"new"});
 }
 
+TEST(StringList, EveryTextChangeMovesTheVersionAndListsHaveTheirOwnIds) {
+  TStringList list;
+  std::vector<uint64_t> seen{list.TextVersion()};
+  auto changed = [&] {
+    const bool moved = list.TextVersion() != seen.back();
+    seen.push_back(list.TextVersion());
+    return moved;
+  };
+  list.Add(u"a=1");
+  EXPECT_TRUE(changed()) << "Add";
+  list.Put(0, u"a=2");
+  EXPECT_TRUE(changed()) << "Put";
+  String s = u"a=3";
+  list.PutSwap(0, s);
+  EXPECT_TRUE(changed()) << "PutSwap";
+  list.SetValues(u"a", u"4");
+  EXPECT_TRUE(changed()) << "SetValues";
+  list.SetText(u"x\r\ny");
+  EXPECT_TRUE(changed()) << "SetText";
+  list.Delete(0);
+  EXPECT_TRUE(changed()) << "Delete";
+  list.Clear();
+  EXPECT_TRUE(changed()) << "Clear";
+
+  TStringList other;
+  TStringList copy(list);
+  EXPECT_NE(other.ListId(), list.ListId());
+  EXPECT_NE(copy.ListId(), list.ListId());
+}
+
 TEST(StringList, TextSplitsAtEveryLineBreakKind) {
   TStringList list;
   list.SetText(u"a\r\nb\nc\rd\r\n");
