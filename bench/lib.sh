@@ -9,16 +9,24 @@ mkdir -p "$out_dir"
 
 say() { printf '%s\n' "$*" >&2; }
 
-# Installs the Debian packages of scripts/install-deps.sh when a tool the benchmarks use is missing.
+# Installs what the benchmarks need when a tool is missing: the build's packages through
+# scripts/install-deps.sh, and Node.js with npm (only the benchmarks use them) through apt-get.
 need_tools() {
   local missing=()
-  for t in node npm python3 cc; do
+  for t in python3 cc; do
     command -v "$t" >/dev/null 2>&1 || missing+=("$t")
   done
   [ -x /usr/bin/time ] || missing+=(/usr/bin/time)
   if [ ${#missing[@]} -gt 0 ]; then
     say "bench: missing ${missing[*]}; installing with scripts/install-deps.sh"
     bash "$root/scripts/install-deps.sh"
+  fi
+  if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+    say "bench: installing Node.js and npm"
+    local sudo_cmd=()
+    [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+    "${sudo_cmd[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq nodejs npm
   fi
 }
 

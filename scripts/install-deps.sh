@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   qt6-base-dev libgl1-mesa-dev
-  sqlite3 python3 xvfb xauth time nodejs npm
+  sqlite3 python3 xvfb xauth time
 )
 
 missing=()
