@@ -406,9 +406,17 @@ void TQuorvane::GenerateValues(int64_t ARow, const rtl::TStringList& AColumns,
     // Most columns cannot yield a '%', so no tag can start in their values.
     if (!FColumnPrograms[static_cast<size_t>(i)].mayHoldTag) continue;
     const rtl::String& value = AValues.Get(i);
-    if (FindTagMark(value) == rtl::StringView::npos) continue;
+    // The value is often the same text every row (a lone tag such as %%ROW%%): the kinds
+    // of tag in it are found once.
+    ColumnProgram& cp = FColumnPrograms[static_cast<size_t>(i)];
+    if (!cp.tagKindsKnown || !SameUnits(cp.tagText, value)) {
+      cp.tagText.assign(value);
+      cp.tagKinds = PossibleTagKinds(value);
+      cp.tagKindsKnown = true;
+    }
+    if ((cp.tagKinds & FAllowedPMacroses) == 0) continue;
     FTagBuf.assign(value);
-    ProcessPredefinedMacroses(FTagBuf, ARow, &AColumns, &AValues, FRowSettings);
+    ProcessPredefinedMacroses(FTagBuf, cp.tagKinds, ARow, &AColumns, &AValues, FRowSettings);
     AValues.PutSwap(i, FTagBuf);
   }
 }
@@ -436,7 +444,14 @@ void TQuorvane::ProcessPredefinedMacroses(rtl::String& S, int64_t ARow,
                                           const rtl::TStringList* AColumns,
                                           const rtl::TStringList* AValues,
                                           rtl::TFormatSettings& Settings) {
-  TPMacrosIndexSet possible = PossibleTagKinds(S);
+  ProcessPredefinedMacroses(S, PossibleTagKinds(S), ARow, AColumns, AValues, Settings);
+}
+
+void TQuorvane::ProcessPredefinedMacroses(rtl::String& S, TPMacrosIndexSet AKinds, int64_t ARow,
+                                          const rtl::TStringList* AColumns,
+                                          const rtl::TStringList* AValues,
+                                          rtl::TFormatSettings& Settings) {
+  TPMacrosIndexSet possible = AKinds;
   for (int k = 0; k < kPMacrosCount; ++k) {
     const auto kind = static_cast<TPMacrosIndex>(k);
     if ((FAllowedPMacroses & possible & PMacrosBit(kind)) == 0) continue;

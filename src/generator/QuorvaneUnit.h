@@ -132,6 +132,10 @@ class TQuorvane : public rtl::TObject {
     rtl::String text;
     std::shared_ptr<const TCompiledPattern> program;
     bool mayHoldTag = false;  // this row's value may contain a '%'
+    // The kinds of tag found in the value tagText (valid when tagKindsKnown).
+    bool tagKindsKnown = false;
+    TPMacrosIndexSet tagKinds = 0;
+    rtl::String tagText;
   };
 
   // True when some rotate tag was replaced.
@@ -139,6 +143,10 @@ class TQuorvane : public rtl::TObject {
   void ProcessGroups(rtl::String& S);
   void ProcessPredefinedMacroses(rtl::String& S, int64_t ARow, const rtl::TStringList* AColumns,
                                  const rtl::TStringList* AValues, rtl::TFormatSettings& Settings);
+  // The same, with the kinds of tag present in S (a superset) already known.
+  void ProcessPredefinedMacroses(rtl::String& S, TPMacrosIndexSet AKinds, int64_t ARow,
+                                 const rtl::TStringList* AColumns, const rtl::TStringList* AValues,
+                                 rtl::TFormatSettings& Settings);
   // The result of one predefined tag into R (cleared first).
   void PredefinedResult(TPMacrosIndex k, rtl::StringView P, int64_t ARow,
                         const rtl::TStringList* AColumns, const rtl::TStringList* AValues,

@@ -200,6 +200,28 @@ TEST_F(QuorvaneTest, ReferencesCanCompleteLaterTags) {
   EXPECT_EQ(values.Get(2), u"xWROW%%");  // no "%%" before ROW: not a tag
 }
 
+TEST_F(QuorvaneTest, TagsFollowAValueThatChangesFromRowToRow) {
+  TQuorvane q;
+  rtl::RandSeed(31);
+  rtl::TStringList values;
+  const rtl::TStringList cols = Lines({u"A=(%%ROW%%|%%row%%x|y|%%ROW:10%%)"});
+  std::set<String> shapes;
+  for (int r = 1; r <= 400; ++r) {
+    q.GenerateValues(r, cols, values, false);
+    const String row = rtl::IntToStr(r), v = values.Get(0);
+    ASSERT_TRUE(v == row || v == row + u"x" || v == u"y" || v == rtl::IntToStr(r + 9)) << U8(v);
+    shapes.insert(v == u"y" ? u"y" : v.back() == u'x' ? u"x" : v == row ? u"row" : u"range");
+  }
+  EXPECT_EQ(shapes.size(), 4u);
+  // The allowed kinds are applied to every row, also after the tags were found once.
+  const rtl::TStringList lone = Lines({u"A=%%ROW%%"});
+  q.GenerateValues(1, lone, values, false);
+  EXPECT_EQ(values.Get(0), u"1");
+  q.SetAllowedPMacroses(kAllPMacroses & ~PMacrosBit(pmiRow));
+  q.GenerateValues(2, lone, values, false);
+  EXPECT_EQ(values.Get(0), u"%%ROW%%");
+}
+
 TEST_F(QuorvaneTest, UnreadableRotateFileRaises) {
   TQuorvane q;
   const String missing = rtl::S((dir_ / "missing.txt").string());
