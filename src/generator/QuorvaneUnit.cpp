@@ -234,6 +234,7 @@ void TQuorvane::LoadRotates(const rtl::TStringList& ARotates) {
     FRotates.back()->LoadFromFile(rtl::String(path));
   }
   FRotateLeads.fill(false);
+  FRotateLeadChars.clear();
   FRotateLeadsWide = false;
   for (const auto& rotate : FRotates) {
     const char16_t c = rotate->Name().empty() ? u'\0' : rotate->Name()[0];
@@ -246,6 +247,18 @@ void TQuorvane::LoadRotates(const rtl::TStringList& ARotates) {
       if (c >= u'A' && c <= u'Z') FRotateLeads[c + 32] = true;
     }
   }
+  for (char16_t c = 0; c < FRotateLeads.size(); ++c) {
+    if (FRotateLeads[c]) FRotateLeadChars.push_back(c);
+  }
+}
+
+bool TQuorvane::MayHoldRotateTag(const ColumnProgram& cp) const {
+  if (!cp.program) return false;  // an empty value holds nothing
+  if (FRotateLeadsWide) return true;
+  for (char16_t c : FRotateLeadChars) {
+    if (cp.program->MayEmit(c)) return true;
+  }
+  return false;
 }
 
 // ---------------------------------------------------------------------------------
@@ -393,7 +406,8 @@ void TQuorvane::GenerateValues(int64_t ARow, const rtl::TStringList& AColumns,
       cp.program->AppendTo(FValueBuf);
       cp.mayHoldTag = cp.program->MayEmit(u'%');
     }
-    if (!FRotateRegExp && !FRotates.empty() && ProcessRotates(FValueBuf, false))
+    if (!FRotateRegExp && !FRotates.empty() && MayHoldRotateTag(cp) &&
+        ProcessRotates(FValueBuf, false))
       cp.mayHoldTag = true;
     AValues.PutSwap(i, FValueBuf);
   }

@@ -140,6 +140,8 @@ class TQuorvane : public rtl::TObject {
 
   // True when some rotate tag was replaced.
   bool ProcessRotates(rtl::String& S, bool ARegExp);
+  // False when no value of the column's pattern can hold the start of a rotate tag name.
+  bool MayHoldRotateTag(const ColumnProgram& cp) const;
   void ProcessGroups(rtl::String& S);
   void ProcessPredefinedMacroses(rtl::String& S, int64_t ARow, const rtl::TStringList* AColumns,
                                  const rtl::TStringList* AValues, rtl::TFormatSettings& Settings);
@@ -164,6 +166,7 @@ class TQuorvane : public rtl::TObject {
   // The first character of each rotate tag name in either case (ASCII only); with a name
   // starting elsewhere (Wide) every value is searched.
   std::array<bool, 128> FRotateLeads{};
+  std::vector<char16_t> FRotateLeadChars;  // the characters set in FRotateLeads
   bool FRotateLeadsWide = false;
   // The parameters of the last %%DATE:Start,End%% tag, read.
   struct DateRange {

@@ -184,9 +184,10 @@ TEST_F(QuorvaneTest, RotateLinesLiteralOrAsPatterns) {
 }
 
 TEST_F(QuorvaneTest, TagsBroughtByRotateLinesAreEvaluated) {
-  // The column's own pattern cannot yield a '%'; the tag comes with the rotate line.
+  // The column's own pattern cannot yield a '%'; the tag comes with the rotate line. The
+  // rotate tag is found whatever the case of its letters.
   TQuorvane q;
-  q.LoadRotates(Lines({(u"CITY=" + File("t.txt", "n%%ROW%%\n")).c_str()}));
+  q.LoadRotates(Lines({(u"city=" + File("t.txt", "n%%ROW%%\n")).c_str()}));
   const std::vector<String> v = Column(q, Lines({u"C=CITY", u"D=[a-z]"}), 0, 3);
   EXPECT_EQ(v, (std::vector<String>{u"n1", u"n2", u"n3"}));
 }
