@@ -11,21 +11,17 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/TestFiles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test_support::ReadBytes;
 
 std::string ShellQuote(const std::string& s) {
   std::string r = "'";
@@ -44,18 +40,9 @@ struct Result {
 
 class Qvrn : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("qvrn-cli-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   // Runs qvrn with the arguments in the temporary folder.
   Result Run(const std::vector<std::string>& args) {
-    std::string cmd = "cd " + ShellQuote(dir.string()) + " && " + ShellQuote(QVRN_BINARY);
+    std::string cmd = "cd " + ShellQuote(dir.path().string()) + " && " + ShellQuote(QVRN_BINARY);
     for (const std::string& a : args) {
       cmd += ' ';
       cmd += ShellQuote(a);
@@ -64,20 +51,20 @@ class Qvrn : public ::testing::Test {
     const int status = std::system(cmd.c_str());
     Result r;
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = ReadFile(dir / "stdout.bin");
-    r.err = ReadFile(dir / "stderr.txt");
+    r.out = ReadBytes(dir / "stdout.bin");
+    r.err = ReadBytes(dir / "stderr.txt");
     return r;
   }
   // Runs a shell line in the temporary folder; its exit code.
   int Shell(const std::string& line) {
-    const int status = std::system(("cd " + ShellQuote(dir.string()) + " && " + line).c_str());
+    const int status = std::system(("cd " + ShellQuote(dir.path().string()) + " && " + line).c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   void Write(const std::string& name, const std::string& bytes) {
     std::ofstream(dir / name, std::ios::binary) << bytes;
   }
 
-  fs::path dir;
+  test_support::ScratchDir dir;
 };
 
 TEST_F(Qvrn, WritesExactlyWhatTheWindowWritesToAFile) {
@@ -108,7 +95,7 @@ TEST_F(Qvrn, WritesExactlyWhatTheWindowWritesToAFile) {
     args.insert(args.end(), {"-o", "out.csv"});
     const Result r = Run(args);
     EXPECT_EQ(r.code, 0) << c.what << "\n" << r.err;
-    EXPECT_EQ(ReadFile(dir / "out.csv"), c.expected) << c.what;
+    EXPECT_EQ(ReadBytes(dir / "out.csv"), c.expected) << c.what;
     // Standard output gets the same bytes.
     EXPECT_EQ(Run(c.args).out, c.expected) << c.what;
   }
@@ -153,7 +140,7 @@ TEST_F(Qvrn, BadInputAndFileErrorsExitWithTheirCodesAndWriteNothing) {
       args.insert(args.end(), {"-o", "keep.csv"});
       r = Run(args);
       EXPECT_EQ(r.code, c.code) << c.what;
-      EXPECT_EQ(ReadFile(dir / "keep.csv"), "old content") << c.what;
+      EXPECT_EQ(ReadBytes(dir / "keep.csv"), "old content") << c.what;
     }
   }
 }
@@ -255,11 +242,11 @@ TEST_F(Qvrn, SqlStatementsRunInSqliteForEveryQuotingStyle) {
     // One transaction, so the disk is not synced once per statement.
     ASSERT_EQ(Shell("sqlite3 -bail db.sqlite < create.sql && "
                     "(echo 'BEGIN;'; cat rows.sql; echo 'COMMIT;') | sqlite3 -bail db.sqlite"), 0)
-        << c.style << "\n" << ReadFile(dir / "rows.sql").substr(0, 300);
+        << c.style << "\n" << ReadBytes(dir / "rows.sql").substr(0, 300);
     Write("query.sql", "SELECT * FROM " + c.select + " ORDER BY rowid;\n");
     ASSERT_EQ(Shell("sqlite3 -separator '\t' db.sqlite < query.sql > back.tsv"), 0) << c.style;
-    EXPECT_EQ(ReadFile(dir / "back.tsv"), ReadFile(dir / "rows.tsv")) << c.style;
-    EXPECT_NE(ReadFile(dir / "back.tsv").find("1-O'Neil's\t"), std::string::npos) << c.style;
+    EXPECT_EQ(ReadBytes(dir / "back.tsv"), ReadBytes(dir / "rows.tsv")) << c.style;
+    EXPECT_NE(ReadBytes(dir / "back.tsv").find("1-O'Neil's\t"), std::string::npos) << c.style;
   }
 }
 
@@ -281,7 +268,7 @@ TEST_F(Qvrn, InterruptFinishesTheRowReportsTheCountAndExits130) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 130);
   std::smatch m;
-  const std::string message = ReadFile(err);
+  const std::string message = ReadBytes(err);
   ASSERT_TRUE(std::regex_match(message, m, std::regex("qvrn: Interrupted\\. ([0-9]+) rows generated\\.\n")))
       << message;
   const long long reported = std::stoll(m[1]);
@@ -295,16 +282,16 @@ TEST_F(Qvrn, InterruptFinishesTheRowReportsTheCountAndExits130) {
     ASSERT_TRUE(std::regex_match(line, row)) << "line " << lines << ": " << line;
   }
   EXPECT_EQ(lines, reported);
-  EXPECT_EQ(ReadFile(out).back(), '\n');
+  EXPECT_EQ(ReadBytes(out).back(), '\n');
 }
 
 TEST_F(Qvrn, AClosedPipeEndsQuietly) {
   const int rc = Shell("bash -c '" + std::string(QVRN_BINARY) +
                        " -n 100000000 2>err.txt | head -1 >first.txt; echo ${PIPESTATUS[0]} >rc.txt'");
   ASSERT_EQ(rc, 0);
-  EXPECT_EQ(ReadFile(dir / "rc.txt"), "0\n");
-  EXPECT_EQ(ReadFile(dir / "err.txt"), "");
-  EXPECT_EQ(ReadFile(dir / "first.txt"), "\"Column1\",\"Column2\"\r\n");
+  EXPECT_EQ(ReadBytes(dir / "rc.txt"), "0\n");
+  EXPECT_EQ(ReadBytes(dir / "err.txt"), "");
+  EXPECT_EQ(ReadBytes(dir / "first.txt"), "\"Column1\",\"Column2\"\r\n");
 }
 
 TEST_F(Qvrn, HelpListsEveryOptionAndVersionPrintsOne) {

@@ -12,34 +12,22 @@
 #include "progress/uProgress.h"
 #include "rtl/Random.h"
 #include "rtl/SysUtils.h"
+#include "support/TestFiles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using rtl::String;
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test_support::ReadBytes;
 
 struct GenerateRunTest : ::testing::Test {
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("qvrn-run-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    out = dir / "out.csv";
-    rtl::RandSeed(7);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  String U(const fs::path& p) { return rtl::Utf8ToString(p.string()); }
+  void SetUp() override { rtl::RandSeed(7); }
+  String U(const fs::path& p) { return test_support::PathString(p); }
   const TRunOutcome& Execute(TGenerateMode mode) { return run.Execute(in, mode); }
 
-  fs::path dir, out;
+  test_support::ScratchDir dir;
+  fs::path out = dir / "out.csv";
   TQuorvane quorvane;
   TProgress progress;
   TMsgEvent done;
@@ -82,8 +70,8 @@ TEST_F(GenerateRunTest, WorkedExampleWritesQuotedHeaderWithoutTheAliasColumn) {
   EXPECT_EQ(o.Rows, 2);
   EXPECT_EQ(o.CompletionText, u"Completed. 2 rows generated.");
   EXPECT_TRUE(std::regex_match(
-      ReadFile(out), std::regex("\"Column1\",\"Column2\"\r\n(\"[0-9]{6}\",\"[A-Z]{5,10}\"\r\n){2}")))
-      << ReadFile(out);
+      ReadBytes(out), std::regex("\"Column1\",\"Column2\"\r\n(\"[0-9]{6}\",\"[A-Z]{5,10}\"\r\n){2}")))
+      << ReadBytes(out);
 }
 
 TEST_F(GenerateRunTest, ByteOrderMarkAndUnixLineEnds) {
@@ -94,7 +82,7 @@ TEST_F(GenerateRunTest, ByteOrderMarkAndUnixLineEnds) {
   in.OutFileEndings = feUnix;
   in.Delimiter = u"^t";
   ASSERT_EQ(Execute(gmFile).Status, TRunStatus::rsCompleted);
-  EXPECT_EQ(ReadFile(out), "\xEF\xBB\xBF\"a\"\n\"x\"\n\"x\"\n");
+  EXPECT_EQ(ReadBytes(out), "\xEF\xBB\xBF\"a\"\n\"x\"\n\"x\"\n");
 }
 
 TEST_F(GenerateRunTest, ZeroRowsWriteTheHeaderAloneAndNoBom) {
@@ -102,7 +90,7 @@ TEST_F(GenerateRunTest, ZeroRowsWriteTheHeaderAloneAndNoBom) {
   in.Rows = u"0";
   const TRunOutcome& o = Execute(gmFile);
   EXPECT_EQ(o.CompletionText, u"Completed. 0 rows generated.");
-  EXPECT_EQ(ReadFile(out), "\"Column1\",\"Column2\"\r\n");
+  EXPECT_EQ(ReadBytes(out), "\"Column1\",\"Column2\"\r\n");
 }
 
 TEST_F(GenerateRunTest, RefusalsComeInOrderAndLeaveTheOutputFileAlone) {
@@ -141,7 +129,7 @@ TEST_F(GenerateRunTest, RefusalsComeInOrderAndLeaveTheOutputFileAlone) {
         << c.what << ": " << rtl::StringToUtf8(o.Message);
     EXPECT_EQ(o.Rows, 0) << c.what;
     EXPECT_TRUE(o.CompletionText.empty()) << c.what;
-    EXPECT_EQ(ReadFile(out), "keep me") << c.what;
+    EXPECT_EQ(ReadBytes(out), "keep me") << c.what;
     EXPECT_TRUE(p.Terminated()) << c.what;
   }
 }
@@ -219,7 +207,7 @@ TEST_F(GenerateRunTest, BreakLeavesOnlyCompleteLinesAndCountsThem) {
   EXPECT_TRUE(o.Broken);
   EXPECT_GE(o.Rows, 1000);
   EXPECT_LT(o.Rows, 2000000000);
-  const std::string bytes = ReadFile(out);
+  const std::string bytes = ReadBytes(out);
   std::istringstream lines(bytes);
   std::string line;
   int64_t count = -1;  // the header

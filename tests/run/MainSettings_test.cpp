@@ -4,35 +4,21 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "containers/VHashedStringList.h"
 #include "rtl/SysUtils.h"
 #include "settings/uStoredSettings.h"
+#include "support/TestFiles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using rtl::String;
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test_support::ReadBytes;
 
 struct SettingsFile : ::testing::Test {
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("qvrn-ini-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    file = dir / "qvrn.ini";
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  String Name() { return rtl::Utf8ToString(file.string()); }
+  String Name() { return test_support::PathString(file); }
   // Loads the given bytes over the designed defaults.
   TGenerateInputs Load(const std::string& bytes) {
     std::ofstream(file, std::ios::binary) << bytes;
@@ -44,13 +30,14 @@ struct SettingsFile : ::testing::Test {
   std::string Save(const TGenerateInputs& in) {
     TStoredSettingsList sets;
     SaveSettings(Name(), in, sets);
-    return ReadFile(file);
+    return ReadBytes(file);
   }
-  fs::path dir, file;
+  test_support::ScratchDir dir;
+  fs::path file = dir / "qvrn.ini";
 };
 
 TEST_F(SettingsFile, DesignedDefaultsMatchTheReferenceFileByteForByte) {
-  EXPECT_EQ(Save(TGenerateInputs()), ReadFile(fs::path(QUORVANE_TEST_DATA) / "settings/defaults.ini"));
+  EXPECT_EQ(Save(TGenerateInputs()), ReadBytes(fs::path(QUORVANE_TEST_DATA) / "settings/defaults.ini"));
 }
 
 TEST_F(SettingsFile, EveryInputSurvivesASaveAndALoad) {
@@ -202,9 +189,9 @@ TEST_F(SettingsFile, MissingFileChangesNothing) {
 TEST_F(SettingsFile, SaveReplacesTheFileWholeAndLeavesNoTemporaryFile) {
   std::ofstream(file, std::ios::binary) << "Old=1\r\nRows=3\r\n";
   Save(TGenerateInputs());
-  EXPECT_EQ(ReadFile(file).find("Old=1"), std::string::npos);
+  EXPECT_EQ(ReadBytes(file).find("Old=1"), std::string::npos);
   int entries = 0;
-  for (auto& e : fs::directory_iterator(dir)) {
+  for (auto& e : fs::directory_iterator(dir.path())) {
     (void)e;
     ++entries;
   }

@@ -5,44 +5,25 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "rtl/Streams.h"
 #include "rtl/Strings.h"
+#include "support/TestFiles.h"
 
 namespace textio_test {
 
-inline std::string ReadBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline rtl::String PathString(const std::filesystem::path& path) {
-  return rtl::Utf8ToString(path.string());
-}
+using test_support::PathString;
+using test_support::ReadBytes;
+using test_support::WriteBytes;
 
 // A fresh, empty folder for each test, removed afterwards.
 class TempDirTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::path(::testing::TempDir()) /
-           (std::string("quorvane_") + info->test_suite_name() + "_" + info->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::filesystem::path Path(const char* name) const { return dir_ / name; }
+  std::filesystem::path Path(const char* name) const { return scratch_ / name; }
 
-  std::filesystem::path dir_;
+  test_support::ScratchDir scratch_;
 };
 
 // Records every write; can hand out reads in slices no larger than `maxRead`.
