@@ -407,8 +407,11 @@ void TQuorvane::GenerateValues(int64_t ARow, const rtl::TStringList& AColumns,
       cp.mayHoldTag = cp.program->MayEmit(u'%');
     }
     if (!FRotateRegExp && !FRotates.empty() && MayHoldRotateTag(cp) &&
-        ProcessRotates(FValueBuf, false))
-      cp.mayHoldTag = true;
+        ProcessRotates(FValueBuf, false)) {
+      // A rotate line may bring a tag, and the rotate name itself may have been the only
+      // '%': the value tells.
+      cp.mayHoldTag = FindUnit(FValueBuf, u'%') != rtl::String::npos;
+    }
     AValues.PutSwap(i, FValueBuf);
   }
 
@@ -427,10 +430,15 @@ void TQuorvane::GenerateValues(int64_t ARow, const rtl::TStringList& AColumns,
       cp.tagText.assign(value);
       cp.tagKinds = PossibleTagKinds(value);
       cp.tagKindsKnown = true;
+      cp.single = PlanSingleTag(value, cp.tagKinds);
     }
     if ((cp.tagKinds & FAllowedPMacroses) == 0) continue;
-    FTagBuf.assign(value);
-    ProcessPredefinedMacroses(FTagBuf, cp.tagKinds, ARow, &AColumns, &AValues, FRowSettings);
+    if (cp.single.planned) {
+      EvaluateSingleTag(cp.single, ARow, AColumns, AValues);
+    } else {
+      FTagBuf.assign(value);
+      ProcessPredefinedMacroses(FTagBuf, cp.tagKinds, ARow, &AColumns, &AValues, FRowSettings);
+    }
     AValues.PutSwap(i, FTagBuf);
   }
 }
@@ -516,7 +524,122 @@ void SplitComma(rtl::StringView P, rtl::StringView& before, rtl::StringView& aft
   after = hasComma ? P.substr(c + 1) : rtl::StringView();
 }
 
+// Index of the first column line named Name (case of letters ignored), or -1.
+int FindColumn(const rtl::TStringList& AColumns, rtl::StringView Name) {
+  for (int i = 0; i < AColumns.Count(); ++i) {
+    rtl::StringView name, value;
+    SplitLine(AColumns.Get(i), name, value);
+    if (!name.empty() && rtl::SameText(name, Name)) return i;
+  }
+  return -1;
+}
+
 }  // namespace
+
+TQuorvane::DateRange TQuorvane::ReadDateRange(rtl::StringView P) const {
+  DateRange range;
+  rtl::StringView first, rest;
+  bool comma = false;
+  SplitComma(P, first, rest, comma);
+  if (!rtl::TryStrToDate(first, range.start, FFmtStngs)) return range;
+  if (comma) {
+    rtl::TDateTime end = 0;
+    range.span = rtl::TryStrToDate(rest, end, FFmtStngs) ? rtl::DaysBetween(range.start, end)
+                                                        : rtl::StrToIntDef(rest, -1);
+  }
+  range.valid = range.span >= 0;
+  return range;
+}
+
+void TQuorvane::AppendDateFromRange(const DateRange& range, rtl::String& R) {
+  if (!range.valid) return;
+  rtl::TDateTime start = range.start;
+  if (range.span > 0) start = rtl::IncHour(start, 24 * rtl::RandomInt64(range.span + 1));
+  AppendIsoDate(R, start);
+}
+
+TQuorvane::SingleTag TQuorvane::PlanSingleTag(rtl::StringView V, TPMacrosIndexSet AKinds) const {
+  SingleTag plan;
+  // Exactly one kind can occur, and V is that kind's tag from its first to its last unit.
+  if (AKinds == 0 || (AKinds & (AKinds - 1)) != 0) return plan;
+  const auto kind = static_cast<TPMacrosIndex>(__builtin_ctz(AKinds));
+  const PMacrosInfo& info = kPMacrosTable[kind];
+  if (!PrefixAt(V, 0, info.prefix)) return plan;
+  rtl::StringView params;
+  if (info.hasParams) {
+    if (V.size() < info.prefix.size() + 2 || FindTagMark(V, info.prefix.size()) != V.size() - 2)
+      return plan;
+    params = V.substr(info.prefix.size(), V.size() - 2 - info.prefix.size());
+  } else if (V.size() != info.prefix.size()) {
+    return plan;
+  }
+  plan.kind = kind;
+  switch (kind) {
+    case pmiRow:
+      break;
+    case pmiRowRange: {
+      rtl::StringView first, rest;
+      bool comma = false;
+      SplitComma(params, first, rest, comma);
+      plan.first = rtl::StrToIntDef(first, 0);
+      plan.step = comma ? rtl::StrToIntDef(rest, 0) : 1;
+      break;
+    }
+    case pmiDateRange:
+      plan.dates = ReadDateRange(params);
+      break;
+    case pmiColumn:
+      plan.name.assign(params);
+      break;
+    default:
+      return plan;  // the other kinds are rare enough for the general pass
+  }
+  plan.planned = true;
+  return plan;
+}
+
+void TQuorvane::EvaluateSingleTag(SingleTag& plan, int64_t ARow, const rtl::TStringList& AColumns,
+                                  const rtl::TStringList& AValues) {
+  FTagBuf.clear();
+  switch (plan.kind) {
+    case pmiRow:
+      rtl::AppendInt(FTagBuf, ARow);
+      return;
+    case pmiRowRange: {
+      // Wrapping arithmetic, as in the general pass.
+      const uint64_t v = static_cast<uint64_t>(plan.first) +
+                         (static_cast<uint64_t>(ARow) - 1u) * static_cast<uint64_t>(plan.step);
+      rtl::AppendInt(FTagBuf, static_cast<int64_t>(v));
+      return;
+    }
+    case pmiDateRange:
+      AppendDateFromRange(plan.dates, FTagBuf);
+      return;
+    case pmiColumn: {
+      if (plan.columnsId != AColumns.ListId() || plan.columnsVersion != AColumns.TextVersion()) {
+        plan.column = FindColumn(AColumns, plan.name);
+        plan.columnsId = AColumns.ListId();
+        plan.columnsVersion = AColumns.TextVersion();
+      }
+      if (plan.column < 0 || plan.column >= AValues.Count()) return;
+      FTagBuf.assign(AValues.Get(plan.column));
+      // The referenced text is evaluated for the later kinds as part of this value; the
+      // search for references goes on after it, so it finds none there.
+      const TPMacrosIndexSet later =
+          PossibleTagKinds(FTagBuf) & static_cast<TPMacrosIndexSet>(~PMacrosBit(pmiColumn));
+      if (FTagBuf.size() > kMaxGeneratedValueLength) {
+        FTagBuf.resize(kMaxGeneratedValueLength);
+        if (rtl::IsHighSurrogate(FTagBuf.back())) FTagBuf.pop_back();
+        return;
+      }
+      if ((later & FAllowedPMacroses) != 0)
+        ProcessPredefinedMacroses(FTagBuf, later, ARow, &AColumns, &AValues, FRowSettings);
+      return;
+    }
+    default:
+      return;
+  }
+}
 
 void TQuorvane::PredefinedResult(TPMacrosIndex k, rtl::StringView P, int64_t ARow,
                                  const rtl::TStringList* AColumns,
@@ -528,14 +651,8 @@ void TQuorvane::PredefinedResult(TPMacrosIndex k, rtl::StringView P, int64_t ARo
   switch (k) {
     case pmiColumn: {
       if (AColumns == nullptr || AValues == nullptr) return;
-      for (int i = 0; i < AColumns->Count(); ++i) {
-        rtl::StringView name, value;
-        SplitLine(AColumns->Get(i), name, value);
-        if (!name.empty() && rtl::SameText(name, P)) {
-          if (i < AValues->Count()) R.assign(AValues->Get(i));
-          return;
-        }
-      }
+      const int i = FindColumn(*AColumns, P);
+      if (i >= 0 && i < AValues->Count()) R.assign(AValues->Get(i));
       return;
     }
     case pmiRow:
@@ -562,25 +679,12 @@ void TQuorvane::PredefinedResult(TPMacrosIndex k, rtl::StringView P, int64_t ARo
       return;
     case pmiDateRange: {
       // A column repeats the same parameters every row: they are read once.
-      DateRange& range = FDateRange;
-      if (!range.known || !SameUnits(range.params, P)) {
-        range.params.assign(P);
-        range.known = true;
-        range.valid = false;
-        SplitComma(P, first, rest, comma);
-        rtl::TDateTime end = 0;
-        if (!rtl::TryStrToDate(first, range.start, FFmtStngs)) return;
-        range.span = 0;
-        if (comma) {
-          range.span = rtl::TryStrToDate(rest, end, FFmtStngs) ? rtl::DaysBetween(range.start, end)
-                                                              : rtl::StrToIntDef(rest, -1);
-        }
-        range.valid = range.span >= 0;
+      if (!FDateRangeKnown || !SameUnits(FDateRangeParams, P)) {
+        FDateRangeParams.assign(P);
+        FDateRangeKnown = true;
+        FDateRange = ReadDateRange(P);
       }
-      if (!range.valid) return;
-      rtl::TDateTime start = range.start;
-      if (range.span > 0) start = rtl::IncHour(start, 24 * rtl::RandomInt64(range.span + 1));
-      AppendIsoDate(R, start);
+      AppendDateFromRange(FDateRange, R);
       return;
     }
     case pmiTimeRange:

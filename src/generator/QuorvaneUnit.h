@@ -128,6 +128,28 @@ class TQuorvane : public rtl::TObject {
     rtl::String pattern;
     rtl::String group;  // "(" + pattern + ")"
   };
+  // The parameters of a %%DATE:Start,End%% tag, read.
+  struct DateRange {
+    bool valid = false;
+    rtl::TDateTime start = 0;
+    int64_t span = 0;
+  };
+  // A value that is one predefined tag and nothing else (%%ROW%%, %%DATE:a,b%%, %%=Name%%),
+  // its parameters read once, so each row costs a few direct steps instead of the search of
+  // every kind. Valid for the value text it was made from (ColumnProgram::tagText).
+  struct SingleTag {
+    bool planned = false;  // the value is such a tag of a kind listed below
+    TPMacrosIndex kind = pmiColumn;
+    int64_t first = 0;     // pmiRowRange
+    int64_t step = 1;
+    DateRange dates;       // pmiDateRange
+    rtl::String name;      // pmiColumn: the referenced column's name
+    // pmiColumn: the referenced column's index (-1: none) in the column list of this id
+    // and text version; resolved again when the list changes.
+    int column = -1;
+    uint64_t columnsId = 0;
+    uint64_t columnsVersion = 0;
+  };
   struct ColumnProgram {
     rtl::String text;
     std::shared_ptr<const TCompiledPattern> program;
@@ -136,6 +158,7 @@ class TQuorvane : public rtl::TObject {
     bool tagKindsKnown = false;
     TPMacrosIndexSet tagKinds = 0;
     rtl::String tagText;
+    SingleTag single;  // valid with tagKinds
   };
 
   // True when some rotate tag was replaced.
@@ -149,6 +172,15 @@ class TQuorvane : public rtl::TObject {
   void ProcessPredefinedMacroses(rtl::String& S, TPMacrosIndexSet AKinds, int64_t ARow,
                                  const rtl::TStringList* AColumns, const rtl::TStringList* AValues,
                                  rtl::TFormatSettings& Settings);
+  // Reads the parameters of %%DATE:Start,End%%.
+  DateRange ReadDateRange(rtl::StringView P) const;
+  // Appends a draw from the range (nothing when it is not valid).
+  static void AppendDateFromRange(const DateRange& range, rtl::String& R);
+  // The plan of a value whose possible tag kinds are AKinds.
+  SingleTag PlanSingleTag(rtl::StringView V, TPMacrosIndexSet AKinds) const;
+  // Evaluates a planned tag into FTagBuf, as the general pass would.
+  void EvaluateSingleTag(SingleTag& plan, int64_t ARow, const rtl::TStringList& AColumns,
+                         const rtl::TStringList& AValues);
   // The result of one predefined tag into R (cleared first).
   void PredefinedResult(TPMacrosIndex k, rtl::StringView P, int64_t ARow,
                         const rtl::TStringList* AColumns, const rtl::TStringList* AValues,
@@ -168,14 +200,9 @@ class TQuorvane : public rtl::TObject {
   std::array<bool, 128> FRotateLeads{};
   std::vector<char16_t> FRotateLeadChars;  // the characters set in FRotateLeads
   bool FRotateLeadsWide = false;
-  // The parameters of the last %%DATE:Start,End%% tag, read.
-  struct DateRange {
-    bool known = false;
-    bool valid = false;
-    rtl::String params;
-    rtl::TDateTime start = 0;
-    int64_t span = 0;
-  };
+  // The parameters of the last %%DATE:Start,End%% tag of the general path, read.
+  rtl::String FDateRangeParams;
+  bool FDateRangeKnown = false;
   DateRange FDateRange;
 
   // Buffers reused from row to row.

@@ -40,7 +40,9 @@ void TStringList::Put(int index, const String& s) {
 }
 
 void TStringList::PutSwap(int index, String& s) {
-  if (typeid(*this) != typeid(TStringList)) {
+  // Identity of the type records is enough and costs no name comparison; were one type
+  // ever to have two records, a plain list would only take the slower Put.
+  if (&typeid(*this) != &typeid(TStringList)) {
     Put(index, s);
     return;
   }

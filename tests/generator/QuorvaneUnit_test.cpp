@@ -306,6 +306,86 @@ TEST_F(QuorvaneTest, ColumnReferences) {
   EXPECT_EQ(values.Get(0), u"%%ROW%%");
 }
 
+TEST_F(QuorvaneTest, LoneTagsGiveWhatTheFullPassGives) {
+  // A value that is a single tag takes a shortcut; it must agree with the full pass of the
+  // template interface, draws included, for lone tags and for texts that only look like one.
+  const char16_t* texts[] = {
+      u"%%ROW%%", u"%%row%%", u"%%ROW:1000,10%%", u"%%ROW:100,-1%%", u"%%ROW:x%%", u"%%ROW:%%",
+      u"%%ROW:5,5%%%%", u"%%ROW%%%%", u"%%ROW:%%ROW%%", u"x%%ROW%%", u"%%ROW%%x",
+      u"%%DATE:2000-01-01,2020-12-31%%", u"%%date:2017-01-01,30%%", u"%%DATE:junk%%",
+      u"%%DATE:2017-01-01,-1%%", u"%%DATE:2017-01-01%%%%ROW%%", u"%%TIME:08:30%%",
+      u"%%=A%%", u"%%=t%%", u"%%=C%%", u"%%=Nope%%", u"%%=%%", u"%%=A%%%%=C%%",
+  };
+  for (const char16_t* text : texts) {
+    TQuorvane lone, full;
+    const rtl::TStringList cols = Lines({u"A=a%%ROW%%", (u"T=" + String(text)).c_str(),
+                                         u"C=c%%ROW:7%%"});
+    rtl::TStringList values;
+    for (int row = 1; row <= 3; ++row) {
+      rtl::RandSeed(row * 7);
+      lone.GenerateValues(row, cols, values, false);
+      // What the tagged column saw: A finished, itself and C as generated.
+      const rtl::TStringList seen = Lines({values.Get(0).c_str(), text, u"c%%ROW:7%%"});
+      rtl::RandSeed(row * 7);
+      String expected;
+      full.GenerateValue(text, false, expected, row, &cols, &seen, false);
+      EXPECT_EQ(U8(values.Get(1)), U8(expected)) << U8(text) << " row " << row;
+    }
+  }
+}
+
+TEST_F(QuorvaneTest, LoneTagShortcutFollowsChangesOfItsSetting) {
+  TQuorvane q;
+  rtl::TStringList values;
+  // The referenced column is found again whenever the column list changes.
+  rtl::TStringList cols = Lines({u"A=x", u"B=y", u"T=%%=B%%"});
+  q.GenerateValues(1, cols, values, false);
+  EXPECT_EQ(values.Get(2), u"y");
+  cols.Put(0, u"B=z");
+  cols.Put(1, u"A=w");
+  q.GenerateValues(2, cols, values, false);
+  EXPECT_EQ(values.Get(2), u"z");
+  q.GenerateValues(3, Lines({u"T=%%=B%%", u"B=v"}), values, false);
+  EXPECT_EQ(values.Get(0), u"v");
+  q.GenerateValues(4, Lines({u"C=x", u"T=%%=B%%"}), values, false);
+  EXPECT_EQ(values.Get(1), u"");
+
+  // The allowed kinds apply to the tag and to the tags its reference brings.
+  const rtl::TStringList right = Lines({u"T=%%=A%%", u"A=%%ROW:5%%"});
+  q.GenerateValues(1, right, values, false);
+  EXPECT_EQ(values.Get(0) + u"|" + values.Get(1), u"5|5");
+  q.SetAllowedPMacroses(kAllPMacroses & ~PMacrosBit(pmiRowRange));
+  q.GenerateValues(2, right, values, false);
+  EXPECT_EQ(values.Get(0) + u"|" + values.Get(1), u"%%ROW:5%%|%%ROW:5%%");
+  q.SetAllowedPMacroses(kAllPMacroses & ~PMacrosBit(pmiColumn));
+  q.GenerateValues(3, right, values, false);
+  EXPECT_EQ(values.Get(0) + u"|" + values.Get(1), u"%%=A%%|7");
+  q.SetAllowedPMacroses(kAllPMacroses);
+
+  // New macro tags change the value, and with it the tag.
+  const rtl::TStringList macro = Lines({u"T=%M%"});
+  q.SetMacroses(Lines({u"%M%=%%ROW%%"}));
+  q.GenerateValues(2, macro, values, true);
+  EXPECT_EQ(values.Get(0), u"2");
+  q.SetMacroses(Lines({u"%M%=%%ROW:100%%"}));
+  q.GenerateValues(2, macro, values, true);
+  EXPECT_EQ(values.Get(0), u"101");
+
+  // Rotate lines that are lone tags of different kinds, in turn.
+  q.LoadRotates(Lines({(u"%R%=" + File("r.txt", "%%ROW:50%%\n%%ROW%%\n")).c_str()}));
+  const rtl::TStringList rotated = Lines({u"T=%R%"});
+  std::vector<bool> offset;
+  for (int r = 1; r <= 4; ++r) {
+    q.GenerateValues(r, rotated, values, false);
+    const String v = values.Get(0);
+    ASSERT_TRUE(v == rtl::IntToStr(r) || v == rtl::IntToStr(r + 49)) << U8(v);
+    offset.push_back(v != rtl::IntToStr(r));
+  }
+  EXPECT_NE(offset[0], offset[1]);
+  EXPECT_EQ(offset[0], offset[2]);
+  EXPECT_EQ(offset[1], offset[3]);
+}
+
 TEST_F(QuorvaneTest, ColumnReferencesStopAtTheValueCap) {
   TQuorvane q;
   const rtl::TStringList cols = Lines({u"A=a{4000000}", u"B=(%%=A%%){1000}x"});
