@@ -132,6 +132,15 @@ void AppendIsoDate(rtl::String& R, rtl::TDateTime V) {
   R.append(text, 10);
 }
 
+// PosTextEx(Name, S, From) for the rotate pass, where a value is often the tag name alone
+// (compared directly) or what is left after a replacement is too short to hold it.
+int FindTagName(rtl::StringView Name, rtl::StringView S, int From) {
+  const size_t from = static_cast<size_t>(From - 1);
+  if (from > S.size() || S.size() - from < Name.size()) return 0;
+  if (from == 0 && S.size() == Name.size()) return PrefixAt(S, 0, Name) ? 1 : 0;
+  return PosTextEx(Name, S, From, kMaxInt);
+}
+
 // Replaces S[p-1 .. p-1+len) by `with`; p is 1-based.
 void Splice(rtl::String& S, int p, size_t len, rtl::StringView with) {
   S.replace(static_cast<size_t>(p - 1), len, with.data(), with.size());
@@ -304,7 +313,7 @@ bool TQuorvane::ProcessRotates(rtl::String& S, bool ARegExp) {
   for (const auto& rotate : FRotates) {
     const rtl::String& name = rotate->Name();
     if (name.empty()) continue;
-    int p = PosTextEx(name, S, 1, kMaxInt);
+    int p = FindTagName(name, S, 1);
     while (p > 0) {
       const rtl::String& line = rotate->NextLine();
       size_t replaced;
@@ -319,7 +328,7 @@ bool TQuorvane::ProcessRotates(rtl::String& S, bool ARegExp) {
         replaced = line.size();
       }
       found = true;
-      p = PosTextEx(name, S, p + static_cast<int>(replaced), kMaxInt);
+      p = FindTagName(name, S, p + static_cast<int>(replaced));
     }
   }
   return found;
@@ -400,19 +409,21 @@ void TQuorvane::GenerateValues(int64_t ARow, const rtl::TStringList& AColumns,
         cp.program = TCompiledPattern::Get(FPatternBuf);
       }
     }
-    FValueBuf.clear();
-    cp.mayHoldTag = false;
-    if (cp.program) {
-      cp.program->AppendTo(FValueBuf);
-      cp.mayHoldTag = cp.program->MayEmit(u'%');
-    }
-    if (!FRotateRegExp && !FRotates.empty() && MayHoldRotateTag(cp) &&
-        ProcessRotates(FValueBuf, false)) {
-      // A rotate line may bring a tag, and the rotate name itself may have been the only
-      // '%': the value tells.
-      cp.mayHoldTag = FindUnit(FValueBuf, u'%') != rtl::String::npos;
-    }
-    AValues.PutSwap(i, FValueBuf);
+    // Generated straight into the list's line, which keeps its storage from row to row.
+    AValues.EditLine(i, [&](rtl::String& value) {
+      value.clear();
+      cp.mayHoldTag = false;
+      if (cp.program) {
+        cp.program->AppendTo(value);
+        cp.mayHoldTag = cp.program->MayEmit(u'%');
+      }
+      if (!FRotateRegExp && !FRotates.empty() && MayHoldRotateTag(cp) &&
+          ProcessRotates(value, false)) {
+        // A rotate line may bring a tag, and the rotate name itself may have been the only
+        // '%': the value tells.
+        cp.mayHoldTag = FindUnit(value, u'%') != rtl::String::npos;
+      }
+    });
   }
 
   if (!FPredefinedMacroses) return;

@@ -212,7 +212,6 @@ class TQuorvane : public rtl::TObject {
   uint64_t FColumnsVersion = 0;
   rtl::TFormatSettings FRowSettings;  // the row's copy of FFmtStngs
   rtl::String FPatternBuf;
-  rtl::String FValueBuf;
   rtl::String FTagBuf;
   rtl::String FResultBuf;
   rtl::String FSpliceBuf;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <typeinfo>
 #include <vector>
 
 #include "rtl/Strings.h"
@@ -46,6 +47,22 @@ class TStringList {
   // (no copy, and the buffer keeps a grown storage); a derived list, which may keep
   // indexes of its own, receives a Put.
   void PutSwap(int index, String& s);
+  // Changes line `index` in place: Edit(String&) receives the line itself in a plain list
+  // (the line keeps its storage from call to call), and a copy that is then Put in a derived
+  // list, which may keep indexes of its own.
+  template <class Edit>
+  void EditLine(int index, Edit&& edit) {
+    if (&typeid(*this) != &typeid(TStringList)) {
+      String s = Get(index);
+      edit(s);
+      Put(index, s);
+      return;
+    }
+    CheckIndex(index);
+    edit(FItems[static_cast<size_t>(index)].text);
+    ++FTextVersion;
+    NotifyChanged();
+  }
   TObject* GetObject(int index) const;
   virtual void PutObject(int index, TObject* object);
 

@@ -93,6 +93,25 @@ TEST(StringList, PutSwapReplacesTheLineAndReachesDerivedPut) {
   EXPECT_EQ(derived.puts, std::vector<String>{u"new"});
 }
 
+TEST(StringList, EditLineChangesTheLineInPlaceAndReachesDerivedPut) {
+  TStringList plain;
+  plain.Add(u"ab");
+  int changes = 0;
+  plain.OnChange = [&](TStringList&) { ++changes; };
+  const uint64_t version = plain.TextVersion();
+  plain.EditLine(0, [](String& line) { line += u"c"; });
+  EXPECT_EQ(plain.Get(0), u"abc");
+  EXPECT_EQ(changes, 1);
+  EXPECT_NE(plain.TextVersion(), version);
+  EXPECT_THROW(plain.EditLine(1, [](String&) {}), EListError);
+
+  RecordingList derived;
+  derived.Add(u"ab");
+  derived.EditLine(0, [](String& line) { line += u"c"; });
+  EXPECT_EQ(derived.Get(0), u"abc");
+  EXPECT_EQ(derived.puts, std::vector<String>{u"abc"});
+}
+
 TEST(StringList, EveryTextChangeMovesTheVersionAndListsHaveTheirOwnIds) {
   TStringList list;
   std::vector<uint64_t> seen{list.TextVersion()};
