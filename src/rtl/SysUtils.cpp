@@ -1,6 +1,7 @@
 #include "rtl/SysUtils.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -116,17 +117,41 @@ int64_t StrToInt64Def(StringView s, int64_t def) {
   return TryStrToInt64(s, v) ? v : def;
 }
 
+namespace {
+
+// "00", "01", ... "99": two digits per division.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> t{};
+  for (int i = 0; i < 100; ++i) {
+    t[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    t[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return t;
+}();
+
+}  // namespace
+
 void AppendInt(String& out, int64_t value) {
+  // Written backwards from the end of a local buffer, then one append: row numbers are
+  // written once per row.
   char16_t buf[24];
-  int n = 0;
+  char16_t* const end = buf + 24;
+  char16_t* p = end;
   uint64_t mag = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  do {
-    buf[n++] = static_cast<char16_t>(u'0' + mag % 10);
-    mag /= 10;
-  } while (mag != 0);
-  if (value < 0) buf[n++] = u'-';
-  std::reverse(buf, buf + n);
-  out.append(buf, static_cast<size_t>(n));  // one append rather than one per digit
+  while (mag >= 100) {
+    const size_t pair = static_cast<size_t>(mag % 100) * 2;
+    mag /= 100;
+    *--p = static_cast<char16_t>(kDigitPairs[pair + 1]);
+    *--p = static_cast<char16_t>(kDigitPairs[pair]);
+  }
+  if (mag >= 10) {
+    *--p = static_cast<char16_t>(kDigitPairs[mag * 2 + 1]);
+    *--p = static_cast<char16_t>(kDigitPairs[mag * 2]);
+  } else {
+    *--p = static_cast<char16_t>(u'0' + mag);
+  }
+  if (value < 0) *--p = u'-';
+  out.append(p, static_cast<size_t>(end - p));
 }
 
 String IntToStr(int64_t value) {

@@ -99,6 +99,17 @@ TEST(SysUtils, IntToStr) {
   EXPECT_EQ(s, u"row 17");
 }
 
+TEST(SysUtils, IntToStrAroundEveryDigitCount) {
+  // Each power of ten and its neighbours: digits are written two at a time.
+  int64_t power = 1;
+  for (int digits = 1; digits <= 18; ++digits, power *= 10) {
+    for (const int64_t v : {power - 1, power, power + 1, 7 * power + 3}) {
+      EXPECT_EQ(rtl::StringToUtf8(IntToStr(v)), std::to_string(v));
+      EXPECT_EQ(rtl::StringToUtf8(IntToStr(-v)), std::to_string(-v));
+    }
+  }
+}
+
 TEST(SysUtils, FormatConversionsAndWidths) {
   struct Case {
     const char16_t* fmt;
