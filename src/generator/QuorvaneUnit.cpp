@@ -444,6 +444,14 @@ void TQuorvane::GenerateValues(int64_t ARow, const rtl::TStringList& AColumns,
       cp.single = PlanSingleTag(value, cp.tagKinds);
     }
     if ((cp.tagKinds & FAllowedPMacroses) == 0) continue;
+    if (cp.single.planned && cp.single.kind != pmiColumn) {
+      // These read nothing of the row: the result goes straight into the line.
+      AValues.EditLine(i, [&](rtl::String& line) {
+        line.clear();
+        AppendSingleTag(cp.single, ARow, line);
+      });
+      continue;
+    }
     if (cp.single.planned) {
       EvaluateSingleTag(cp.single, ARow, AColumns, AValues);
     } else {
@@ -609,23 +617,30 @@ TQuorvane::SingleTag TQuorvane::PlanSingleTag(rtl::StringView V, TPMacrosIndexSe
   return plan;
 }
 
-void TQuorvane::EvaluateSingleTag(SingleTag& plan, int64_t ARow, const rtl::TStringList& AColumns,
-                                  const rtl::TStringList& AValues) {
-  FTagBuf.clear();
+void TQuorvane::AppendSingleTag(const SingleTag& plan, int64_t ARow, rtl::String& R) {
   switch (plan.kind) {
     case pmiRow:
-      rtl::AppendInt(FTagBuf, ARow);
+      rtl::AppendInt(R, ARow);
       return;
     case pmiRowRange: {
       // Wrapping arithmetic, as in the general pass.
       const uint64_t v = static_cast<uint64_t>(plan.first) +
                          (static_cast<uint64_t>(ARow) - 1u) * static_cast<uint64_t>(plan.step);
-      rtl::AppendInt(FTagBuf, static_cast<int64_t>(v));
+      rtl::AppendInt(R, static_cast<int64_t>(v));
       return;
     }
     case pmiDateRange:
-      AppendDateFromRange(plan.dates, FTagBuf);
+      AppendDateFromRange(plan.dates, R);
       return;
+    default:
+      return;
+  }
+}
+
+void TQuorvane::EvaluateSingleTag(SingleTag& plan, int64_t ARow, const rtl::TStringList& AColumns,
+                                  const rtl::TStringList& AValues) {
+  FTagBuf.clear();
+  switch (plan.kind) {
     case pmiColumn: {
       if (plan.columnsId != AColumns.ListId() || plan.columnsVersion != AColumns.TextVersion()) {
         plan.column = FindColumn(AColumns, plan.name);
@@ -648,6 +663,7 @@ void TQuorvane::EvaluateSingleTag(SingleTag& plan, int64_t ARow, const rtl::TStr
       return;
     }
     default:
+      AppendSingleTag(plan, ARow, FTagBuf);
       return;
   }
 }

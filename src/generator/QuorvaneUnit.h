@@ -178,6 +178,8 @@ class TQuorvane : public rtl::TObject {
   static void AppendDateFromRange(const DateRange& range, rtl::String& R);
   // The plan of a value whose possible tag kinds are AKinds.
   SingleTag PlanSingleTag(rtl::StringView V, TPMacrosIndexSet AKinds) const;
+  // Appends the result of a planned tag that reads nothing of the row (all but pmiColumn).
+  static void AppendSingleTag(const SingleTag& plan, int64_t ARow, rtl::String& R);
   // Evaluates a planned tag into FTagBuf, as the general pass would.
   void EvaluateSingleTag(SingleTag& plan, int64_t ARow, const rtl::TStringList& AColumns,
                          const rtl::TStringList& AValues);

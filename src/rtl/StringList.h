@@ -58,7 +58,7 @@ class TStringList {
       Put(index, s);
       return;
     }
-    CheckIndex(index);
+    if (index < 0 || index >= Count()) [[unlikely]] ThrowIndexError(index);
     edit(FItems[static_cast<size_t>(index)].text);
     ++FTextVersion;
     NotifyChanged();

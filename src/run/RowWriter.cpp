@@ -49,19 +49,28 @@ class TRowText {
   void Clear() { FUsed = 0; }
   StringView View() const { return StringView(FBuf.data(), FUsed); }
   void Append(StringView s) {
-    std::copy(s.begin(), s.end(), Extend(s.size()));
+    // Row pieces are short (a one-unit delimiter, a value of a few units): a plain loop
+    // beats a call to the library copy.
+    char16_t* d = Extend(s.size());
+    for (size_t i = 0; i < s.size(); ++i) d[i] = s[i];
   }
   // AValue quoted as AppendQuotedValue quotes it.
   void AppendQuoted(StringView AValue, bool AQuote, const String& ASQuote,
                     const String& ADoubleQuote) {
-    if (AQuote && ASQuote.size() == 1 && !IsAsciiLetter(ASQuote[0]) &&
-        FindUnit(AValue, ASQuote[0]) == StringView::npos) {
-      // The usual case, no quote inside: the value between two quotes.
+    if (AQuote && ASQuote.size() == 1 && !IsAsciiLetter(ASQuote[0])) {
+      // The usual case, no quote inside: the value between two quotes, copied and checked
+      // in one pass; a value holding a quote is taken back and quoted below.
+      const char16_t q = ASQuote[0];
       char16_t* d = Extend(AValue.size() + 2);
-      d[0] = ASQuote[0];
-      std::copy(AValue.begin(), AValue.end(), d + 1);
-      d[AValue.size() + 1] = ASQuote[0];
-      return;
+      d[0] = q;
+      bool quoteInside = false;
+      for (size_t i = 0; i < AValue.size(); ++i) {
+        d[i + 1] = AValue[i];
+        quoteInside |= AValue[i] == q;
+      }
+      d[AValue.size() + 1] = q;
+      if (!quoteInside) return;
+      FUsed -= AValue.size() + 2;
     }
     if (!AQuote || ASQuote.empty()) {
       Append(AValue);
