@@ -234,6 +234,7 @@ void TQuorvane::SetMacroses(const rtl::TStringList& AMacroses) {
 }
 
 void TQuorvane::LoadRotates(const rtl::TStringList& ARotates) {
+  ++FRotatesVersion;  // first, so nothing learnt about the old names survives a failure
   FRotates.clear();
   for (int i = 0; i < ARotates.Count(); ++i) {
     rtl::StringView name, path;
@@ -259,6 +260,10 @@ void TQuorvane::LoadRotates(const rtl::TStringList& ARotates) {
   for (char16_t c = 0; c < FRotateLeads.size(); ++c) {
     if (FRotateLeads[c]) FRotateLeadChars.push_back(c);
   }
+}
+
+bool TQuorvane::ColumnProgram::IsRotateFree(rtl::StringView value, uint64_t version) const {
+  return rotateFreeVersion == version && SameUnits(rotateFreeText, value);
 }
 
 bool TQuorvane::MayHoldRotateTag(const ColumnProgram& cp) const {
@@ -418,10 +423,14 @@ void TQuorvane::GenerateValues(int64_t ARow, const rtl::TStringList& AColumns,
         cp.mayHoldTag = cp.program->MayEmit(u'%');
       }
       if (!FRotateRegExp && !FRotates.empty() && MayHoldRotateTag(cp) &&
-          ProcessRotates(value, false)) {
-        // A rotate line may bring a tag, and the rotate name itself may have been the only
-        // '%': the value tells.
-        cp.mayHoldTag = FindUnit(value, u'%') != rtl::String::npos;
+          !cp.IsRotateFree(value, FRotatesVersion)) {
+        if (ProcessRotates(value, false)) {
+          // A rotate line may bring a tag, and the rotate name itself may have been the
+          // only '%': the value tells.
+          cp.mayHoldTag = FindUnit(value, u'%') != rtl::String::npos;
+        } else {
+          cp.SetRotateFree(value, FRotatesVersion);
+        }
       }
     });
   }

@@ -159,6 +159,15 @@ class TQuorvane : public rtl::TObject {
     TPMacrosIndexSet tagKinds = 0;
     rtl::String tagText;
     SingleTag single;  // valid with tagKinds
+    // A value text that holds no rotate name (a lone %%ROW%% and the like repeats every
+    // row), for the rotate names of FRotatesVersion.
+    rtl::String rotateFreeText;
+    uint64_t rotateFreeVersion = 0;
+    bool IsRotateFree(rtl::StringView value, uint64_t version) const;
+    void SetRotateFree(rtl::StringView value, uint64_t version) {
+      rotateFreeText.assign(value);
+      rotateFreeVersion = version;
+    }
   };
 
   // True when some rotate tag was replaced.
@@ -191,6 +200,7 @@ class TQuorvane : public rtl::TObject {
   std::unique_ptr<rtl::TStringList> FMacroses;
   std::vector<Macro> FMacroList;  // FMacroses split once into name and pattern
   std::vector<std::unique_ptr<TRotateList>> FRotates;
+  uint64_t FRotatesVersion = 1;  // changes with every LoadRotates
   TPMacrosIndexSet FAllowedPMacroses = kAllPMacroses;
   bool FRotateRegExp = false;
   bool FPredefinedMacroses = true;

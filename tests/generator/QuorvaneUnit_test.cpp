@@ -386,6 +386,21 @@ TEST_F(QuorvaneTest, LoneTagShortcutFollowsChangesOfItsSetting) {
   EXPECT_EQ(offset[1], offset[3]);
 }
 
+TEST_F(QuorvaneTest, RotateNamesAreLookedForAgainAfterLoadRotates) {
+  // A value found free of rotate names is not searched again while it repeats, until the
+  // rotate lists change.
+  TQuorvane q;
+  const rtl::TStringList cols = Lines({u"C=%A%-%%ROW%%"});
+  q.LoadRotates(Lines({(u"%B%=" + File("b.txt", "b\n")).c_str()}));
+  rtl::TStringList values;
+  q.GenerateValues(1, cols, values, false);
+  q.GenerateValues(2, cols, values, false);
+  EXPECT_EQ(values.Get(0), u"%A%-2");
+  q.LoadRotates(Lines({(u"%a%=" + File("a.txt", "a\n")).c_str()}));
+  q.GenerateValues(3, cols, values, false);
+  EXPECT_EQ(values.Get(0), u"a-3");
+}
+
 TEST_F(QuorvaneTest, ColumnReferencesStopAtTheValueCap) {
   TQuorvane q;
   const rtl::TStringList cols = Lines({u"A=a{4000000}", u"B=(%%=A%%){1000}x"});
