@@ -1,6 +1,7 @@
 #include "generator/QuorvaneUnit.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "generator/CompiledPattern.h"
 #include "generator/PatternGenUnit.h"
@@ -116,6 +117,16 @@ TPMacrosIndexSet PossibleTagKinds(rtl::StringView S, size_t From = 0,
 }
 
 
+// Appends the date y-m-d (year 0 to 9999) as yyyy-mm-dd.
+void AppendIsoDate(rtl::String& R, int y, int m, int d) {
+  const char16_t text[10] = {
+      static_cast<char16_t>(u'0' + y / 1000), static_cast<char16_t>(u'0' + y / 100 % 10),
+      static_cast<char16_t>(u'0' + y / 10 % 10), static_cast<char16_t>(u'0' + y % 10), u'-',
+      static_cast<char16_t>(u'0' + m / 10), static_cast<char16_t>(u'0' + m % 10), u'-',
+      static_cast<char16_t>(u'0' + d / 10), static_cast<char16_t>(u'0' + d % 10)};
+  R.append(text, 10);
+}
+
 // Appends the date of V as yyyy-mm-dd, as FormatDateTime does, without reading a format.
 void AppendIsoDate(rtl::String& R, rtl::TDateTime V) {
   int y, m, d;
@@ -124,12 +135,7 @@ void AppendIsoDate(rtl::String& R, rtl::TDateTime V) {
     R += rtl::FormatDateTime(u"yyyy-mm-dd", V, rtl::DefaultFormatSettings());
     return;
   }
-  const char16_t text[10] = {
-      static_cast<char16_t>(u'0' + y / 1000), static_cast<char16_t>(u'0' + y / 100 % 10),
-      static_cast<char16_t>(u'0' + y / 10 % 10), static_cast<char16_t>(u'0' + y % 10), u'-',
-      static_cast<char16_t>(u'0' + m / 10), static_cast<char16_t>(u'0' + m % 10), u'-',
-      static_cast<char16_t>(u'0' + d / 10), static_cast<char16_t>(u'0' + d % 10)};
-  R.append(text, 10);
+  AppendIsoDate(R, y, m, d);
 }
 
 // PosTextEx(Name, S, From) for the rotate pass, where a value is often the tag name alone
@@ -576,11 +582,24 @@ TQuorvane::DateRange TQuorvane::ReadDateRange(rtl::StringView P) const {
                                                         : rtl::StrToIntDef(rest, -1);
   }
   range.valid = range.span >= 0;
+  constexpr int64_t kLastDay = 2958465;  // 9999-12-31
+  if (range.valid && range.start >= 0 && range.start == std::trunc(range.start) &&
+      range.span <= kLastDay && static_cast<int64_t>(range.start) <= kLastDay - range.span) {
+    range.wholeDays = true;
+    range.startDay = static_cast<int64_t>(range.start);
+  }
   return range;
 }
 
 void TQuorvane::AppendDateFromRange(const DateRange& range, rtl::String& R) {
   if (!range.valid) return;
+  if (range.wholeDays) {
+    const int64_t day = range.startDay + (range.span > 0 ? rtl::RandomInt64(range.span + 1) : 0);
+    int y, m, d;
+    rtl::DecodeDays(day, y, m, d);
+    AppendIsoDate(R, y, m, d);
+    return;
+  }
   rtl::TDateTime start = range.start;
   if (range.span > 0) start = rtl::IncHour(start, 24 * rtl::RandomInt64(range.span + 1));
   AppendIsoDate(R, start);

@@ -133,6 +133,10 @@ class TQuorvane : public rtl::TObject {
     bool valid = false;
     rtl::TDateTime start = 0;
     int64_t span = 0;
+    // The start is a whole day and the range stays within years 1899 to 9999: a draw is
+    // start day + offset, decoded directly.
+    bool wholeDays = false;
+    int64_t startDay = 0;
   };
   // A value that is one predefined tag and nothing else (%%ROW%%, %%DATE:a,b%%, %%=Name%%),
   // its parameters read once, so each row costs a few direct steps instead of the search of

@@ -569,6 +569,10 @@ TDateTime EncodeTime(int hour, int minute, int second, int msec) {
   return result;
 }
 
+void DecodeDays(int64_t days, int& year, int& month, int& day) {
+  CivilFromDays(days - kUnixEpochDay, year, month, day);
+}
+
 void DecodeDate(TDateTime value, int& year, int& month, int& day) {
   const TParts p = Split(value);
   year = p.Year;

@@ -67,6 +67,9 @@ bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& result
 TDateTime EncodeDate(int year, int month, int day);  // raises EConvertError when invalid
 TDateTime EncodeTime(int hour, int minute, int second, int msec);
 void DecodeDate(TDateTime value, int& year, int& month, int& day);
+// The date of whole day number `days` (0 is 1899-12-30), as DecodeDate gives it for that
+// value, without the conversions a fractional value needs. |days| up to 4,000,000.
+void DecodeDays(int64_t days, int& year, int& month, int& day);
 void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& msec);
 // 1 = Sunday ... 7 = Saturday.
 int DayOfWeek(TDateTime value);

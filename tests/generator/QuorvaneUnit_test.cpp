@@ -401,6 +401,43 @@ TEST_F(QuorvaneTest, RotateNamesAreLookedForAgainAfterLoadRotates) {
   EXPECT_EQ(values.Get(0), u"a-3");
 }
 
+TEST_F(QuorvaneTest, DateRangesGiveTheDrawnDayExactly) {
+  // Each row draws one day offset; the value is the start moved by that many days and
+  // formatted, across leap days, the ends of the calendar and negative day numbers.
+  const char16_t* ranges[] = {u"1899-12-30,1900-03-05", u"1999-12-25,2000-03-05",
+                              u"9999-12-01,9999-12-31", u"1899-12-01,1900-01-10",
+                              u"2017-01-01,30", u"2016-02-29"};
+  for (const char16_t* range : ranges) {
+    TQuorvane q;
+    const String params(range);
+    const size_t comma = params.find(u',');
+    rtl::TDateTime start = 0;
+    ASSERT_TRUE(rtl::TryStrToDate(params.substr(0, comma), start, q.FmtStngs())) << U8(params);
+    int64_t span = 0;
+    if (comma != String::npos) {
+      rtl::TDateTime end = 0;
+      const String rest = params.substr(comma + 1);
+      span = rtl::TryStrToDate(rest, end, q.FmtStngs()) ? rtl::DaysBetween(start, end)
+                                                         : rtl::StrToInt(rest);
+    }
+    const rtl::TStringList cols = Lines({(u"D=%%DATE:" + params + u"%%").c_str()});
+    rtl::TStringList values;
+    std::vector<String> got, expected;
+    rtl::RandSeed(77);
+    for (int r = 1; r <= 200; ++r) {
+      q.GenerateValues(r, cols, values, false);
+      got.push_back(values.Get(0));
+    }
+    rtl::RandSeed(77);
+    for (int r = 1; r <= 200; ++r) {
+      const int64_t k = span > 0 ? rtl::RandomInt64(span + 1) : 0;
+      expected.push_back(rtl::FormatDateTime(u"yyyy-mm-dd", rtl::IncHour(start, 24 * k),
+                                             rtl::DefaultFormatSettings()));
+    }
+    EXPECT_EQ(got, expected) << U8(params);
+  }
+}
+
 TEST_F(QuorvaneTest, ColumnReferencesStopAtTheValueCap) {
   TQuorvane q;
   const rtl::TStringList cols = Lines({u"A=a{4000000}", u"B=(%%=A%%){1000}x"});

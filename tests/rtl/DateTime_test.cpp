@@ -7,6 +7,8 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "rtl/SysUtils.h"
 
@@ -73,6 +75,22 @@ TEST(DateTime, EncodesDaysSinceTheEpochDay) {
     EXPECT_EQ(m, c.m);
     EXPECT_EQ(d, c.d);
   }
+}
+
+TEST(DateTime, DecodeDaysAgreesWithDecodeDate) {
+  // Whole day numbers from year 1 to 9999, in steps that land on every day of the month
+  // and every kind of year over the sweep, and the days around 1900-02-28 and 2000-02-29.
+  std::vector<int64_t> days = {59, 60, 61, 36584, 36585, 36586, 0, -1, 2958465, -693593};
+  for (int64_t n = -693593; n <= 2958465; n += 397) days.push_back(n);
+  for (const int64_t n : days) {
+    int y1, m1, d1, y2, m2, d2;
+    DecodeDays(n, y1, m1, d1);
+    DecodeDate(static_cast<double>(n), y2, m2, d2);
+    ASSERT_EQ(std::make_tuple(y1, m1, d1), std::make_tuple(y2, m2, d2)) << "day " << n;
+  }
+  int y, m, d;
+  DecodeDays(36585, y, m, d);
+  EXPECT_EQ(std::make_tuple(y, m, d), std::make_tuple(2000, 2, 29));
 }
 
 TEST(DateTime, RejectsInvalidDatesAndTimes) {
