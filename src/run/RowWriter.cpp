@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "generator/QuorvaneUnit.h"
 #include "generator/uStrUtils.h"
 #include "progress/uProgress.h"
@@ -34,6 +38,28 @@ String QuoteParts(const String& AName, char16_t AOpen, char16_t AClose, char16_t
   return r;
 }
 
+// Copies n units from s to d and tells whether one of them is q: eight units per step,
+// so a value is read once for both jobs.
+bool CopyFindingUnit(char16_t* d, const char16_t* s, size_t n, char16_t q) {
+  size_t i = 0;
+  bool found = false;
+#if defined(__SSE2__)
+  const __m128i needle = _mm_set1_epi16(static_cast<short>(q));
+  __m128i hits = _mm_setzero_si128();
+  for (; i + 8 <= n; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), v);
+    hits = _mm_or_si128(hits, _mm_cmpeq_epi16(v, needle));
+  }
+  found = _mm_movemask_epi8(hits) != 0;
+#endif
+  for (; i < n; ++i) {
+    d[i] = s[i];
+    found |= s[i] == q;
+  }
+  return found;
+}
+
 bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
 bool SameAsciiText(StringView a, StringView b) {
@@ -63,11 +89,7 @@ class TRowText {
       const char16_t q = ASQuote[0];
       char16_t* d = Extend(AValue.size() + 2);
       d[0] = q;
-      bool quoteInside = false;
-      for (size_t i = 0; i < AValue.size(); ++i) {
-        d[i + 1] = AValue[i];
-        quoteInside |= AValue[i] == q;
-      }
+      const bool quoteInside = CopyFindingUnit(d + 1, AValue.data(), AValue.size(), q);
       d[AValue.size() + 1] = q;
       if (!quoteInside) return;
       FUsed -= AValue.size() + 2;

@@ -109,6 +109,22 @@ TEST_F(RowLoop, DelimitedLinesLeaveOutAliasColumns) {
   EXPECT_EQ(progress.Processed(), 3);
 }
 
+TEST_F(RowLoop, QuotesAnywhereInShortAndLongValuesAreDoubled) {
+  // Values are copied eight units at a time: quotes in the first block, in the units after
+  // the last whole block, and values without one, on both sides of eight and sixteen units.
+  grs.mode = gmFile;
+  grs.sDelimiter = u",";
+  grs.bQuote = true;
+  grs.sQuote = u"\"";
+  grs.sDoubleQuote = u"\"\"";
+  Run({u"a=1234567\"", u"b=12345678\"9", u"c=123456789abcdef\"", u"d=\"", u"e=12345678",
+       u"f=\"23456789abcdefgh"},
+      1, lines);
+  EXPECT_EQ(lines.Text(),
+            u"\"1234567\"\"\",\"12345678\"\"9\",\"123456789abcdef\"\"\",\"\"\"\",\"12345678\","
+            u"\"\"\"23456789abcdefgh\"\r\n");
+}
+
 TEST_F(RowLoop, EmptyFirstValueStillGetsItsField) {
   grs.mode = gmList;
   grs.sDelimiter = u",";
