@@ -467,6 +467,15 @@ void TQuorvane::GenerateValues(int64_t ARow, const rtl::TStringList& AColumns,
       });
       continue;
     }
+    if (cp.single.planned && cp.single.kind == pmiColumn) {
+      // A reference to another column whose value holds no '%' is a plain copy.
+      const int ref = ResolveColumn(cp.single, AColumns);
+      if (ref >= 0 && ref < n && ref != i && !FColumnPrograms[static_cast<size_t>(ref)].mayHoldTag &&
+          AValues.Get(ref).size() <= kMaxGeneratedValueLength) {
+        AValues.EditLine(i, [&](rtl::String& line) { line.assign(AValues.Get(ref)); });
+        continue;
+      }
+    }
     if (cp.single.planned) {
       EvaluateSingleTag(cp.single, ARow, AColumns, AValues);
     } else {
@@ -665,18 +674,23 @@ void TQuorvane::AppendSingleTag(const SingleTag& plan, int64_t ARow, rtl::String
   }
 }
 
+int TQuorvane::ResolveColumn(SingleTag& plan, const rtl::TStringList& AColumns) {
+  if (plan.columnsId != AColumns.ListId() || plan.columnsVersion != AColumns.TextVersion()) {
+    plan.column = FindColumn(AColumns, plan.name);
+    plan.columnsId = AColumns.ListId();
+    plan.columnsVersion = AColumns.TextVersion();
+  }
+  return plan.column;
+}
+
 void TQuorvane::EvaluateSingleTag(SingleTag& plan, int64_t ARow, const rtl::TStringList& AColumns,
                                   const rtl::TStringList& AValues) {
   FTagBuf.clear();
   switch (plan.kind) {
     case pmiColumn: {
-      if (plan.columnsId != AColumns.ListId() || plan.columnsVersion != AColumns.TextVersion()) {
-        plan.column = FindColumn(AColumns, plan.name);
-        plan.columnsId = AColumns.ListId();
-        plan.columnsVersion = AColumns.TextVersion();
-      }
-      if (plan.column < 0 || plan.column >= AValues.Count()) return;
-      FTagBuf.assign(AValues.Get(plan.column));
+      const int ref = ResolveColumn(plan, AColumns);
+      if (ref < 0 || ref >= AValues.Count()) return;
+      FTagBuf.assign(AValues.Get(ref));
       // The referenced text is evaluated for the later kinds as part of this value; the
       // search for references goes on after it, so it finds none there.
       const TPMacrosIndexSet later =

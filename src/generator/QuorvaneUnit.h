@@ -193,6 +193,9 @@ class TQuorvane : public rtl::TObject {
   SingleTag PlanSingleTag(rtl::StringView V, TPMacrosIndexSet AKinds) const;
   // Appends the result of a planned tag that reads nothing of the row (all but pmiColumn).
   static void AppendSingleTag(const SingleTag& plan, int64_t ARow, rtl::String& R);
+  // The index of the column a planned %%=Name%% refers to (-1: none), found again when the
+  // column list has changed.
+  static int ResolveColumn(SingleTag& plan, const rtl::TStringList& AColumns);
   // Evaluates a planned tag into FTagBuf, as the general pass would.
   void EvaluateSingleTag(SingleTag& plan, int64_t ARow, const rtl::TStringList& AColumns,
                          const rtl::TStringList& AValues);
