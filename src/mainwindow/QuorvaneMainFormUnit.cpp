@@ -163,7 +163,9 @@ rtl::TStringList MemoLines(const QPlainTextEdit* memo) {
   return lines;
 }
 
-void SetMemoLines(QPlainTextEdit* memo, const rtl::TStringList& lines) {
+// Fills a memo from a string list or a line store.
+template <class TLines>
+void SetMemoLines(QPlainTextEdit* memo, const TLines& lines) {
   QString text;
   for (int i = 0; i < lines.Count(); ++i) {
     if (i) text += QLatin1Char('\n');
@@ -648,7 +650,7 @@ void TQuorvaneMainForm::GenerateButtonClick() {
 
   if (started) {
     if (mode == gmList) {
-      std::swap(FPreviewLines, FRun->CollectedLines());
+      FPreviewLines.Swap(FRun->CollectedLines());
       MeasureCollectedLines(FRun->HeaderWritten() ? 1 : 0);
     } else if (mode == gmSQL) {
       SetMemoLines(SQLMemo, FRun->CollectedLines());
@@ -842,7 +844,8 @@ void TQuorvaneMainForm::ListMemoChange() {
   ResultLabel->adjustSize();
 }
 
-bool TQuorvaneMainForm::SaveLinesDialog(const rtl::TStringList& ALines, bool ASql) {
+bool TQuorvaneMainForm::SaveLinesDialog(const std::function<void(const rtl::String&)>& ASave,
+                                        bool ASql) {
   QFileDialog dialog(this);
   dialog.setObjectName(ASql ? QStringLiteral("SaveDialog2") : QStringLiteral("SaveDialog1"));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -856,7 +859,7 @@ bool TQuorvaneMainForm::SaveLinesDialog(const rtl::TStringList& ALines, bool ASq
                                            QStringLiteral("All files (*)")});
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   try {
-    ALines.SaveToFile(RS(dialog.selectedFiles().first()));
+    ASave(RS(dialog.selectedFiles().first()));
   } catch (const std::exception& e) {
     ShowError(ExceptionText(e));
     return false;
@@ -864,9 +867,14 @@ bool TQuorvaneMainForm::SaveLinesDialog(const rtl::TStringList& ALines, bool ASq
   return true;
 }
 
-void TQuorvaneMainForm::Button2Click() { SaveLinesDialog(FPreviewLines, false); }
+void TQuorvaneMainForm::Button2Click() {
+  SaveLinesDialog([this](const rtl::String& file) { FPreviewLines.SaveToFile(file); }, false);
+}
 
-void TQuorvaneMainForm::Button3Click() { SaveLinesDialog(MemoLines(SQLMemo), true); }
+void TQuorvaneMainForm::Button3Click() {
+  const rtl::TStringList lines = MemoLines(SQLMemo);
+  SaveLinesDialog([&lines](const rtl::String& file) { lines.SaveToFile(file); }, true);
+}
 
 void TQuorvaneMainForm::PageControl1Change() {
   GenerateButton->setText(PageControl1->currentWidget() == FileTabSheet

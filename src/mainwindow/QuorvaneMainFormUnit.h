@@ -7,12 +7,14 @@
 //   TQuorvaneMainForm form(&viewer);  form.show();  app.exec();
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "containers/uIntList.h"
 #include "rtl/StringList.h"
 #include "run/GenerateInputs.h"
 #include "run/RowWriter.h"
+#include "textio/LineStore.h"
 #include "ui/VFormUnit.h"
 
 class QAbstractListModel;
@@ -66,7 +68,7 @@ class TQuorvaneMainForm : public TVForm {
   bool IsRunning() const;
   TMsgEvent& CompleteEvent() { return *FCompleteEvent; }
   TProgress& Progress() { return *FProgress; }
-  const rtl::TStringList& PreviewLines() const { return FPreviewLines; }
+  const TLineStore& PreviewLines() const { return FPreviewLines; }
   const rtl::TStringList& PreviewColumnNames() const { return FPreviewColumnNames; }
   const TIntList& PreviewColumnWidths() const { return FPreviewColumnWidths; }
   TStoredSettingsList& StoredColumnsList() { return *FStoredColumnsList; }
@@ -196,14 +198,15 @@ class TQuorvaneMainForm : public TVForm {
   void GetSelectedTextLines(rtl::TStringList& List);
   void MeasureCollectedLines(int AFirst);
   void UpdateColumnsListBox();
-  bool SaveLinesDialog(const rtl::TStringList& ALines, bool ASql);
+  // Asks for a file name and hands it to ASave; false when cancelled or the save failed.
+  bool SaveLinesDialog(const std::function<void(const rtl::String&)>& ASave, bool ASql);
 
   TViewCSVFileForm* FViewer;
   std::unique_ptr<TQtProgressHost> FProgressHost;
   std::unique_ptr<TProgress> FProgress;
   std::unique_ptr<TQuorvane> FQuorvane;
   bool FPreviewHeader = false;
-  rtl::TStringList FPreviewLines;
+  TLineStore FPreviewLines;
   rtl::TStringList FPreviewColumnNames;
   TIntList FPreviewColumnWidths;
   rtl::String FPreviewStatus;

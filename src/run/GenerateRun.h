@@ -18,6 +18,7 @@
 #include "rtl/Strings.h"
 #include "run/GenerateInputs.h"
 #include "run/RowWriter.h"
+#include "textio/LineStore.h"
 
 class TQuorvane;
 class TProgress;
@@ -104,7 +105,7 @@ class TGenerateRun {
   const TRunOutcome& Outcome() const { return FOutcome; }
   // The lines collected in list and SQL modes (valid after Finish; the caller may take
   // them with swap).
-  rtl::TStringList& CollectedLines() { return FCollected; }
+  TLineStore& CollectedLines() { return FCollected; }
 
   // Prepare, Start, Wait and Finish in one call.
   const TRunOutcome& Execute(const TGenerateInputs& AInputs, TGenerateMode AMode,
@@ -124,7 +125,7 @@ class TGenerateRun {
   TGenerateRowsSettings FGRS;
   rtl::TStringList FColumns;
   rtl::TStringList FValues;
-  rtl::TStringList FCollected;
+  TLineStore FCollected;
   std::unique_ptr<TLineWriter> FWriter;
   std::unique_ptr<TGenerateRowsThread> FThread;
   rtl::String FHeaderLine;

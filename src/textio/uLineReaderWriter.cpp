@@ -12,6 +12,7 @@
 #endif
 
 #include "rtl/SysUtils.h"
+#include "textio/LineStore.h"
 #include "textio/StreamReaderExUnit.h"
 
 using rtl::String;
@@ -176,6 +177,12 @@ TLineWriter::TLineWriter(rtl::TStringList& Lines, bool Append, const TFixedUTF8E
   Init(Encoding);
 }
 
+TLineWriter::TLineWriter(TLineStore& Lines, bool Append, const TFixedUTF8Encoding* Encoding)
+    : FStore(&Lines) {
+  if (!Append) Lines.Clear();
+  Init(Encoding);
+}
+
 TLineWriter::~TLineWriter() {
   try {
     Close();
@@ -259,6 +266,9 @@ void TLineWriter::WriteLine(StringView S) {
   } else if (FLines) {
     FLines->Add(String(S));
     ++FLineIndex;
+  } else if (FStore) {
+    FStore->Add(S);
+    ++FLineIndex;
   }
 }
 
@@ -284,6 +294,7 @@ void TLineWriter::FlushBuffer() {
 void TLineWriter::Close() {
   Flush();
   FLines = nullptr;
+  FStore = nullptr;
   if (!FOwnedStream) return;
   // Once the file is closed the writer has no stream, whatever happens below.
   std::unique_ptr<rtl::TFileStream> stream = std::move(FOwnedStream);
@@ -307,6 +318,8 @@ void TLineWriter::Clear() {
     FStream->SetSize(0);
   } else if (FLines) {
     FLines->Clear();
+  } else if (FStore) {
+    FStore->Clear();
   }
 }
 

@@ -50,6 +50,8 @@ class TFixedUTF8Encoding {
   int MissingTailBytes(std::string_view Bytes) const;
 };
 
+class TLineStore;
+
 class TLineWriter {
  public:
   static constexpr int kBufferSize = 1024;
@@ -64,6 +66,8 @@ class TLineWriter {
               const TFixedUTF8Encoding* Encoding = nullptr);
   // Appends lines to a list the caller owns; without Append the list is cleared at once.
   TLineWriter(rtl::TStringList& Lines, bool Append, const TFixedUTF8Encoding* Encoding = nullptr);
+  // The same for a compact line store (the in-memory target of long runs).
+  TLineWriter(TLineStore& Lines, bool Append, const TFixedUTF8Encoding* Encoding = nullptr);
   // Closes, swallowing errors: call Close() first to learn whether everything was written.
   ~TLineWriter();
   TLineWriter(const TLineWriter&) = delete;
@@ -112,6 +116,7 @@ class TLineWriter {
   rtl::TStream* FStream = nullptr;
   std::unique_ptr<rtl::TFileStream> FOwnedStream;  // set when the writer opened the file
   rtl::TStringList* FLines = nullptr;
+  TLineStore* FStore = nullptr;
   const TFixedUTF8Encoding* FEncoding = nullptr;
   std::unique_ptr<TFixedUTF8Encoding> FOwnedEncoding;
   int FLineIndex = 0;

@@ -482,7 +482,7 @@ TEST_F(MainFormTest, CopyPutsTheSelectedLinesOnTheClipboard) {
   auto f = NewForm();
   f->RowsEdit->setText(QStringLiteral("6"));
   f->GenerateButtonClick();
-  const rtl::TStringList& lines = f->PreviewLines();
+  const auto& lines = f->PreviewLines();
   ASSERT_EQ(lines.Count(), 7);
   const QString expected = QS(lines[2] + u"\r\n" + lines[5] + u"\r\n");
 
