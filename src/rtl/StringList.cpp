@@ -6,9 +6,15 @@
 #include <iterator>
 #include <typeinfo>
 
+#include "rtl/Streams.h"
 #include "rtl/SysUtils.h"
 
 namespace rtl {
+
+namespace {
+// Files are handed to the system in large pieces, not line by line.
+constexpr int kFileWriteBufferSize = 64 * 1024;
+}  // namespace
 
 TStringList::TStringList(const TStringList& other) { Assign(other); }
 
@@ -224,30 +230,22 @@ String TStringList::DecodeText(std::string_view bytes) {
 }
 
 void TStringList::LoadFromFile(const String& fileName) {
-  const std::string path = StringToUtf8(fileName);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    throw EFileError(u"Cannot open file \"" + fileName + u"\". " + SystemErrorText(errno));
-  }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    throw EFileError(u"Cannot read file \"" + fileName + u"\". " + SystemErrorText(errno));
-  }
+  TFileStream in(fileName, fmOpenRead | fmShareDenyWrite);
+  std::string bytes(static_cast<size_t>(in.Size()), '\0');
+  in.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
   SetText(DecodeText(bytes));
 }
 
 void TStringList::SaveToFile(const String& fileName) const {
-  const std::string path = StringToUtf8(fileName);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    throw EFileError(u"Cannot create file \"" + fileName + u"\". " + SystemErrorText(errno));
+  TFileStream out(fileName, fmCreate, kFileWriteBufferSize);
+  std::string line;
+  for (const auto& item : FItems) {
+    line.clear();
+    AppendStringToUtf8(item.text, line);
+    line += "\r\n";
+    out.WriteBuffer(line.data(), static_cast<int64_t>(line.size()));
   }
-  const std::string bytes = StringToUtf8(Text());
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
-    throw EFileError(u"Cannot write file \"" + fileName + u"\". " + SystemErrorText(errno));
-  }
+  out.Close();
 }
 
 void TStringList::SetCaseSensitive(bool value) {

@@ -1,8 +1,6 @@
 #include "textio/LineStore.h"
 
-#include <cerrno>
-#include <fstream>
-
+#include "rtl/Streams.h"
 #include "rtl/SysUtils.h"
 
 void TLineStore::CheckIndex(int Index) const {
@@ -54,19 +52,11 @@ rtl::String TLineStore::Text() const {
 }
 
 void TLineStore::SaveToFile(const rtl::String& FileName) const {
-  std::ofstream out(rtl::StringToUtf8(FileName), std::ios::binary | std::ios::trunc);
-  if (!out) {
-    throw rtl::EFileError(u"Cannot create file \"" + FileName + u"\". " +
-                          rtl::SystemErrorText(errno));
-  }
+  rtl::TFileStream out(FileName, rtl::fmCreate, kFileWriteBufferSize);
   for (int i = 0; i < Count(); ++i) {
     const std::string_view line = Utf8(i);
-    out.write(line.data(), static_cast<std::streamsize>(line.size()));
-    out.write("\r\n", 2);
+    out.WriteBuffer(line.data(), static_cast<int64_t>(line.size()));
+    out.WriteBuffer("\r\n", 2);
   }
-  out.close();
-  if (!out) {
-    throw rtl::EFileError(u"Cannot write file \"" + FileName + u"\". " +
-                          rtl::SystemErrorText(errno));
-  }
+  out.Close();
 }

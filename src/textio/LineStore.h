@@ -38,6 +38,8 @@ class TLineStore {
   // A block is filled up to its reserved size and never reallocated, so the index stays
   // valid and growing never copies the text already stored.
   static constexpr size_t kBlockSize = 1 << 20;
+  // Saving hands the file to the system in pieces of this size.
+  static constexpr int kFileWriteBufferSize = 64 * 1024;
   struct TLineRef {
     uint32_t block;
     uint32_t offset;
