@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "generator/uStrUtils.h"
 #include "rtl/SysUtils.h"
 
 using rtl::String;
@@ -9,27 +10,8 @@ using rtl::StringView;
 
 namespace {
 
-// textio does not link the generator's text helpers, so the parser keeps its own two.
 bool IsCandidate(char16_t c, const String& candidates) {
   return candidates.find(c) != String::npos;
-}
-
-// Count characters of s from the 1-based index, in Quote, with Quote doubled inside; an
-// empty text gives two quotes or nothing; Quote 0 gives the plain substring.
-String QuoteText(StringView s, bool quoteEmpty, char16_t quote, int64_t index, int64_t count) {
-  if (quote == 0) return rtl::Copy(s, index, count);
-  const int64_t n = std::min<int64_t>(count, static_cast<int64_t>(s.size()) - index + 1);
-  if (index < 1 || n < 1) return quoteEmpty ? String(2, quote) : String();
-  const StringView text = s.substr(static_cast<size_t>(index - 1), static_cast<size_t>(n));
-  String result;
-  result.reserve(text.size() + static_cast<size_t>(std::count(text.begin(), text.end(), quote)) + 2);
-  result.push_back(quote);
-  for (const char16_t c : text) {
-    if (c == quote) result.push_back(quote);
-    result.push_back(c);
-  }
-  result.push_back(quote);
-  return result;
 }
 
 }  // namespace
@@ -145,5 +127,5 @@ String TCSVParser::GetColumnValue(int Index) const { return String(ColumnView(In
 
 String TCSVParser::GetQuotedColumnValue(int Index, char16_t QChar, bool QuoteEmpty) const {
   const TCSVColumn& col = FColumns[Index];
-  return QuoteText(FDataString, QuoteEmpty, QChar, col.Pos, col.Length);
+  return QuoteSubStr(FDataString, QuoteEmpty, QChar, QChar, col.Pos, col.Length);
 }
