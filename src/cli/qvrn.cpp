@@ -63,6 +63,8 @@ struct Options {
   std::optional<bool> header, quoted, useAlias, rotateRegExp, predefined, bom;
   std::string output = "-";
   std::optional<uint64_t> seed;
+  std::optional<int> threads;
+  std::optional<std::string> part;
   bool progress = false, quiet = false;
 };
 
@@ -75,6 +77,16 @@ void ApplyList(const std::vector<std::string>& items, const char* option, rtl::T
       throw UsageError{std::string(option) + " expects NAME=VALUE, not '" + item + "'"};
     target.Add(U16(item));
   }
+}
+
+// K/N with 1 <= K <= N.
+std::pair<int64_t, int64_t> ParsePart(const std::string& text) {
+  const size_t slash = text.find('/');
+  int64_t k = 0, n = 0;
+  if (slash == std::string::npos || !rtl::TryStrToInt64(U16(text.substr(0, slash)), k) ||
+      !rtl::TryStrToInt64(U16(text.substr(slash + 1)), n) || n < 1 || k < 1 || k > n)
+    throw UsageError{"--part expects K/N with 1 <= K <= N, not '" + text + "'"};
+  return {k, n};
 }
 
 TGenerateInputs MakeInputs(const Options& o) {
@@ -184,11 +196,6 @@ int Run(const Options& o) {
   TGenerateMode mode = gmFile;
   TGenerateRun::ModeFromPage(in.Mode, mode);
 
-  if (o.seed)
-    rtl::RandSeed(*o.seed);
-  else
-    rtl::Randomize();
-
   TQuorvane quorvane;
   TProgress progress;
   TMsgEvent done;
@@ -200,6 +207,12 @@ int Run(const Options& o) {
   // what the file held. SQL statements to a file stream too instead of piling up.
   std::unique_ptr<rtl::THandleStream> stdOut;
   TGenerateRun run(quorvane, progress, done);
+  if (o.seed) run.SetSeed(*o.seed);
+  if (o.threads) run.SetThreads(*o.threads);
+  if (o.part) {
+    const auto [k, n] = ParsePart(*o.part);
+    run.SetPart(k, n);
+  }
   const bool toStdOut = o.output == "-";
   if (toStdOut) {
     stdOut = rtl::THandleStream::StdOutput();
@@ -215,7 +228,9 @@ int Run(const Options& o) {
   });
   auto& timer = static_cast<TManualTimer&>(progress.UpdateTimer());
 
+  bool started = false;
   if (run.Prepare(in, mode)) {
+    started = true;
     run.Start();
     if (gInterrupted) progress.BreakClick();
     run.Wait([&] { timer.Fire(); }, 1000);
@@ -243,7 +258,8 @@ int Run(const Options& o) {
       return kExitUsage;
     case TRunStatus::rsFailed:
       if (IsBrokenPipe(outcome.Error)) return kExitOk;  // the reader has all it wanted
-      if (outcome.Rows > 0) {
+      if (started) {
+        // Rows the target took in full before the failure, never rows merely made.
         Say(outcome.Message + u" (" + rtl::IntToStr(outcome.Rows) + u" rows written)");
       } else {
         Say(outcome.Message);
@@ -283,7 +299,7 @@ int main(int argc, char** argv) {
   app.add_option("-c,--column", o.columns, "column NAME=PATTERN (repeatable)   e.g. -c 'id=[0-9]{6}'");
   app.add_option("-m,--macro", o.macros, "macro tag TAG=PATTERN (repeatable)   e.g. -m '<D>=[0-9]'");
   app.add_option("-r,--rotate", o.rotates, "rotate list TAG=FILE (repeatable)   e.g. -r '<CITY>=cities.txt'");
-  app.add_option("-n,--rows", o.rows, "number of rows (default 1000)   e.g. -n 50");
+  app.add_option("-n,--rows", o.rows, "number of rows, up to 2^63-1 (default 1000)   e.g. -n 50");
   app.add_option("-d,--delimiter", o.delimiter, "text between values, ^t for TAB   e.g. -d '^t'");
   app.add_option("-q,--quote", o.quote, "quote values with TEXT   e.g. -q \"'\"");
   // Switches act as they are met on the command line, so the last of a pair wins;
@@ -310,6 +326,12 @@ int main(int argc, char** argv) {
   app.add_option("--eol", o.eol, "line ends: windows (default) or unix")
       ->check(CLI::IsMember({"windows", "unix"}));
   app.add_option("--seed", o.seed, "seed the random source: same inputs and seed, same output   e.g. --seed 42");
+  app.add_option("--threads", o.threads,
+                 "threads that make rows (default: every core; output is the same for any count)")
+      ->check(CLI::Range(1, 1024));
+  app.add_option("--part", o.part,
+                 "write only part K of N consecutive slices of the rows (header in part 1); "
+                 "parts 1..N joined equal the whole run   e.g. --part 2/4");
   app.add_flag("--progress", o.progress, "show the progress line on standard error");
   app.add_flag("--quiet", o.quiet, "no progress line and no completion message");
   app.footer(

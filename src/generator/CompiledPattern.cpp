@@ -306,6 +306,86 @@ bool TCompiledPattern::ItemCanEmit(const Item& it) const {
   return false;
 }
 
+bool TUnitSet::HasFolded(char16_t c) const {
+  if (c >= u'a' && c <= u'z') return ascii[c] || ascii[c - 32];
+  if (c >= u'A' && c <= u'Z') return ascii[c] || ascii[c + 32];
+  return Has(c);
+}
+
+void TCompiledPattern::ItemUnits(const Item& it, TUnitSet& units, int depth) const {
+  if (it.hi <= 0) return;
+  switch (it.op) {
+    case Op::Lit:
+      units.AddText(rtl::StringView(FLiterals.data() + it.a, it.b));
+      return;
+    case Op::Dot:
+      for (char16_t c = 32; c < 127; ++c) units.Add(c);
+      return;
+    case Op::Class:
+      for (const Range& r : FClasses[it.a].ranges) {
+        for (uint32_t c = r.lo; c <= r.hi && c < 128; ++c) units.Add(static_cast<char16_t>(c));
+        if (r.hi >= 128) units.wide = true;
+      }
+      return;
+    case Op::Group: {
+      if (depth > kMaxGroupDepth) {
+        units.AddEverything();
+        return;
+      }
+      const Seq& seq = FSeqs[it.a];
+      for (uint32_t a = 0; a < seq.altCount; ++a) {
+        const Alt& alt = FAlts[seq.firstAlt + a];
+        for (uint32_t i = 0; i < alt.count; ++i) ItemUnits(FItems[alt.first + i], units, depth + 1);
+      }
+      return;
+    }
+  }
+}
+
+bool TCompiledPattern::ItemMayBeEmpty(const Item& it, int depth) const {
+  if (it.lo <= 0 || !ItemCanEmit(it)) return true;
+  if (it.op != Op::Group) return false;
+  if (depth > kMaxGroupDepth) return true;
+  const Seq& seq = FSeqs[it.a];
+  for (uint32_t a = 0; a < seq.altCount; ++a) {
+    const Alt& alt = FAlts[seq.firstAlt + a];
+    bool empty = true;
+    for (uint32_t i = 0; i < alt.count && empty; ++i)
+      empty = ItemMayBeEmpty(FItems[alt.first + i], depth + 1);
+    if (empty) return true;
+  }
+  return false;
+}
+
+bool TCompiledPattern::TopPieces(std::vector<TPiece>& APieces) const {
+  APieces.clear();
+  const Seq& top = FSeqs[FTop];
+  if (top.altCount != 1) return false;
+  const Alt& alt = FAlts[top.firstAlt];
+  for (uint32_t i = 0; i < alt.count; ++i) {
+    const Item& it = FItems[alt.first + i];
+    TPiece piece{IsPlainLiteral(it), {}, alt.first + i, {}, false};
+    if (piece.literal) {
+      piece.text.assign(FLiterals.data() + it.a, it.b);
+    } else {
+      ItemUnits(it, piece.units, 0);
+      piece.mayBeEmpty = ItemMayBeEmpty(it, 0);
+    }
+    APieces.push_back(std::move(piece));
+  }
+  return true;
+}
+
+TUnitSet TCompiledPattern::Units() const {
+  TUnitSet units;
+  const Seq& top = FSeqs[FTop];
+  for (uint32_t a = 0; a < top.altCount; ++a) {
+    const Alt& alt = FAlts[top.firstAlt + a];
+    for (uint32_t i = 0; i < alt.count; ++i) ItemUnits(FItems[alt.first + i], units, 0);
+  }
+  return units;
+}
+
 // ---------------------------------------------------------------------------------
 // Generation
 
@@ -472,6 +552,13 @@ void TCompiledPattern::AppendTo(rtl::String& out) const {
   Gen g{out, out.size() + kMaxGeneratedValueLength, kMaxGenerationSteps};
   GenSeq(g, FTop);
   CutTo(out, g.limit);
+}
+
+void TCompiledPattern::AppendPiece(uint32_t AItem, rtl::String& out, TGenBudget& ABudget) const {
+  Gen g{out, ABudget.limit, ABudget.steps};
+  if (!g.Done()) GenItem(g, FItems[AItem]);
+  CutTo(out, g.limit);
+  ABudget.steps = g.steps;
 }
 
 int TCompiledPattern::TopAlternativeCount() const {

@@ -25,8 +25,48 @@ constexpr int64_t kMaxGenerationSteps = int64_t{1} << 26;
 // sequence yield nothing), so a hostile pattern cannot exhaust the stack.
 constexpr int kMaxGroupDepth = 1000;
 
+// The characters a part of a pattern may yield: a flag per ASCII unit and one for all
+// others. A superset is fine; callers use it to rule characters out.
+struct TUnitSet {
+  std::array<bool, 128> ascii{};
+  bool wide = false;
+  bool Has(char16_t c) const { return c < 128 ? ascii[c] : wide; }
+  // Either case of an ASCII letter (tag names are found without regard to case).
+  bool HasFolded(char16_t c) const;
+  void Add(char16_t c) {
+    if (c < 128) ascii[c] = true; else wide = true;
+  }
+  void AddAll(const TUnitSet& o) {
+    for (size_t i = 0; i < ascii.size(); ++i) ascii[i] = ascii[i] || o.ascii[i];
+    wide = wide || o.wide;
+  }
+  void AddText(rtl::StringView s) {
+    for (char16_t c : s) Add(c);
+  }
+  void AddEverything() {
+    ascii.fill(true);
+    wide = true;
+  }
+};
+
+// What one value may still spend: the length it may reach and the repetitions left. A value
+// drawn in pieces (see TCompiledPattern::AppendPiece) shares one budget across them.
+struct TGenBudget {
+  size_t limit;
+  int64_t steps;
+};
+
 class TCompiledPattern {
  public:
+  // One piece of the top sequence: a plain literal text, or an item drawn afresh each time.
+  struct TPiece {
+    bool literal;
+    rtl::String text;  // literal
+    uint32_t item;     // otherwise: the item's index for AppendPiece
+    TUnitSet units;    // what the item may yield
+    bool mayBeEmpty;   // the item may yield nothing
+  };
+
   explicit TCompiledPattern(rtl::StringView pattern);
 
   // The compiled form of `pattern`, from a per-thread cache keyed by the pattern text.
@@ -37,6 +77,17 @@ class TCompiledPattern {
   // Generates alternative `index` (0-based, in the order written) of the top sequence.
   void AppendAlternative(int index, rtl::String& out) const;
   int TopAlternativeCount() const;
+  // The top sequence as pieces, in order, when the pattern has one alternative at the top
+  // (false otherwise). Drawing every piece in order gives a value of the whole pattern.
+  bool TopPieces(std::vector<TPiece>& APieces) const;
+  // Appends one draw of a non-literal piece, within the value's budget.
+  void AppendPiece(uint32_t AItem, rtl::String& out, TGenBudget& ABudget) const;
+  // A budget for a value that starts at out.size().
+  static TGenBudget BudgetFor(const rtl::String& out) {
+    return TGenBudget{out.size() + kMaxGeneratedValueLength, kMaxGenerationSteps};
+  }
+  // What any value of the whole pattern may hold.
+  TUnitSet Units() const;
   // False when no value of the pattern can contain C (a cheap test that spares callers a
   // search of every value).
   bool MayEmit(char16_t C) const { return C < FEmittable.size() ? FEmittable[C] : true; }
@@ -97,6 +148,8 @@ class TCompiledPattern {
   void GenItem(Gen& g, const Item& it) const;
   void DumpSeq(rtl::String& out, uint32_t seq) const;
   bool ItemCanEmit(const Item& it) const;
+  void ItemUnits(const Item& it, TUnitSet& units, int depth) const;
+  bool ItemMayBeEmpty(const Item& it, int depth) const;
   bool IsPlainLiteral(const Item& it) const { return it.op == Op::Lit && it.lo == 1 && it.hi == 1; }
   void MarkEmittable();
 

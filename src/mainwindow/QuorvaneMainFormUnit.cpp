@@ -601,7 +601,6 @@ void TQuorvaneMainForm::GenerateButtonClick() {
     ShowError(ExceptionText(e));
     return;
   }
-  rtl::Randomize();
   TGenerateMode mode;
   if (!TGenerateRun::ModeFromPage(PageControl1->currentIndex(), mode)) return;
 

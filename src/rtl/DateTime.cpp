@@ -16,7 +16,6 @@ namespace rtl {
 
 namespace {
 
-constexpr int64_t kMSecsPerDay = 86400000;
 // 1970-01-01 counted from 1899-12-30.
 constexpr int64_t kUnixEpochDay = 25569;
 // Days outside 0001-01-01 .. 9999-12-31 (with some room) are clamped before they
@@ -608,6 +607,20 @@ TDateTime Now() {
 TDateTime Date() { return std::trunc(Now()); }
 
 // --- Arithmetic ---------------------------------------------------------------------
+
+int64_t DateTimeToMSecs(TDateTime value) { return ToMSecs(value); }
+
+TDateTime MSecsToDateTime(int64_t msecs) { return FromMSecs(msecs); }
+
+void DecodeMSecs(int64_t msecs, int& year, int& month, int& day, int& hour, int& minute,
+                 int& second) {
+  const int64_t d = FloorDiv(msecs, kMSecsPerDay);
+  const int64_t t = msecs - d * kMSecsPerDay;
+  CivilFromDays(d - kUnixEpochDay, year, month, day);
+  hour = static_cast<int>(t / 3600000);
+  minute = static_cast<int>(t / 60000 % 60);
+  second = static_cast<int>(t / 1000 % 60);
+}
 
 int64_t MilliSecondsBetween(TDateTime a, TDateTime b) {
   const int64_t d = ToMSecs(a) - ToMSecs(b);

@@ -80,6 +80,18 @@ int DaysInMonth(int year, int month);
 TDateTime Now();
 TDateTime Date();
 
+// The linear millisecond scale of TDateTime: day * 86,400,000 + the time of day (also
+// before 1899-12-30, where the fraction's magnitude is the time), and back.
+int64_t DateTimeToMSecs(TDateTime value);
+TDateTime MSecsToDateTime(int64_t msecs);
+// The calendar parts of a point on that scale.
+void DecodeMSecs(int64_t msecs, int& year, int& month, int& day, int& hour, int& minute,
+                 int& second);
+// The days of the calendar the program writes: 0001-01-01 .. 9999-12-31.
+constexpr int64_t kFirstDay = -693593;
+constexpr int64_t kLastDay = 2958465;
+constexpr int64_t kMSecsPerDay = 86400000;
+
 // --- Arithmetic (milliseconds are exact, as whole-millisecond counts) ---------------
 // The absolute difference in milliseconds, divided by 86,400,000 / 1000, truncated.
 int64_t DaysBetween(TDateTime a, TDateTime b);

@@ -1,12 +1,13 @@
 #include "rtl/Random.h"
 
 #include <chrono>
+#include <cstdint>
 
 namespace rtl {
 
 namespace detail {
 // Seeded at start so that a draw before the first Randomize is still random-looking.
-RandomState gRandom = {{0x9E3779B97F4A7C15ull, 0xBF58476D1CE4E5B9ull, 0x94D049BB133111EBull,
+thread_local RandomState gRandom = {{0x9E3779B97F4A7C15ull, 0xBF58476D1CE4E5B9ull, 0x94D049BB133111EBull,
                         0x2545F4914F6CDD1Dull}};
 }  // namespace detail
 
@@ -25,9 +26,20 @@ void RandSeed(uint64_t seed) {
   for (auto& word : detail::gRandom.s) word = SplitMix64(seed);
 }
 
-void Randomize() {
-  const auto now = std::chrono::high_resolution_clock::now().time_since_epoch().count();
-  RandSeed(static_cast<uint64_t>(now));
+void SeedStream(uint64_t seed, uint64_t stream) {
+  // The stream number is mixed before it meets the seed, so neighbouring blocks of one
+  // seed and neighbouring seeds start far apart.
+  uint64_t x = stream;
+  const uint64_t mixedStream = SplitMix64(x);
+  RandSeed(seed ^ mixedStream);
 }
+
+uint64_t ClockSeed() {
+  const auto now = std::chrono::high_resolution_clock::now().time_since_epoch().count();
+  uint64_t x = static_cast<uint64_t>(now) ^ reinterpret_cast<uintptr_t>(&x);
+  return SplitMix64(x);
+}
+
+void Randomize() { RandSeed(ClockSeed()); }
 
 }  // namespace rtl

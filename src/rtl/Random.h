@@ -1,8 +1,8 @@
-// The process-wide random source. One generator (xoshiro256**) serves the whole
-// program; a generation run re-seeds it from the clock with Randomize, and a fixed
-// seed (RandSeed) makes a run repeat exactly. Random(n) is uniform and unbiased.
-//
-// Not thread-safe by design: during a run only the worker thread draws from it.
+// The random source: one generator (xoshiro256**) per thread. A generation run takes one
+// seed (from the clock, or given) and seeds each block of rows from (seed, block number)
+// with SeedStream, so the rows depend on the seed alone, never on which thread made them.
+// RandSeed makes the calling thread's draws repeat exactly. Random(n) is uniform and
+// unbiased.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +14,8 @@ namespace detail {
 struct RandomState {
   uint64_t s[4];
 };
-extern RandomState gRandom;
+// Each thread draws from its own state, so threads never share or race on it.
+extern thread_local RandomState gRandom;
 
 inline uint64_t Rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 
@@ -32,9 +33,15 @@ inline uint64_t NextRandom64() {
 }
 }  // namespace detail
 
-// Seeds the generator with a fixed number: the same seed gives the same draws.
+// Seeds the calling thread's generator with a fixed number: the same seed gives the same
+// draws.
 void RandSeed(uint64_t seed);
-// Seeds the generator from the clock.
+// Seeds the calling thread's generator for stream `stream` of `seed`: distinct streams of
+// one seed are independent sequences (a block of rows is one stream).
+void SeedStream(uint64_t seed, uint64_t stream);
+// A seed from the clock (and the address space), for runs without a given seed.
+uint64_t ClockSeed();
+// Seeds the calling thread's generator from the clock.
 void Randomize();
 
 // A uniform integer in 0..n-1; 0 when n is 0 (the empty range).

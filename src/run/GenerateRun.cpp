@@ -1,8 +1,12 @@
 #include "run/GenerateRun.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "generator/QuorvaneUnit.h"
 #include "progress/uMsgEvent.h"
 #include "progress/uProgress.h"
+#include "rtl/Random.h"
 #include "rtl/SysUtils.h"
 #include "run/GenerateRowsThread.h"
 #include "textio/uLineReaderWriter.h"
@@ -46,30 +50,18 @@ void TGenerateRun::Fail(TRunStatus AStatus, const String& AMessage, std::excepti
   FOutcome.Error = AError;
 }
 
+int TGenerateRun::DefaultThreads() {
+  const unsigned n = std::thread::hardware_concurrency();
+  return n == 0 ? 1 : static_cast<int>(n);
+}
+
 void TGenerateRun::BuildColumns(const TGenerateInputs& AInputs) {
   FColumns.Clear();
   for (int i = 0; i < AInputs.Columns.Count(); ++i) {
     const String& line = AInputs.Columns.Get(i);
     const size_t eq = line.find(u'=');
     if (eq == String::npos || eq == 0) continue;  // no name: no column
-    String value = line.substr(eq + 1);
-    FQuorvane.ProcessMacroses(value, true);
-    String column = line.substr(0, eq + 1);
-    column += value;
-    FColumns.Add(column);
-  }
-}
-
-void TGenerateRun::BuildHeaderLine() {
-  FHeaderLine.clear();
-  bool first = true;
-  for (int i = 0; i < FColumns.Count(); ++i) {
-    const String& line = FColumns.Get(i);
-    const rtl::StringView name = rtl::StringView(line).substr(0, line.find(u'='));
-    if (!IsWrittenColumn(name, FGRS.bAliasSymbol, FGRS.sAliasSymbol)) continue;
-    if (!first) FHeaderLine += FGRS.sDelimiter;
-    first = false;
-    AppendQuotedValue(FHeaderLine, name, FGRS.bQuote, FGRS.sQuote, FGRS.sDoubleQuote);
+    FColumns.Add(line);
   }
 }
 
@@ -77,45 +69,60 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
   FPrepared = true;
   FGRS = TGenerateRowsSettings();
   FGRS.mode = AMode;
-  FGRS.sSQLTableName = AInputs.SQLTableName;
-  FGRS.qSQLNameQuotes = NameQuotesFrom(AInputs.SQLEscapeNames, AInputs.SQLQuotes);
+  TRowFormatSettings format;
+  format.sql = AMode == gmSQL;
+  format.sqlTable = AInputs.SQLTableName;
+  format.sqlNameQuotes = NameQuotesFrom(AInputs.SQLEscapeNames, AInputs.SQLQuotes);
   try {
-    FGRS.nRows = rtl::StrToInt(AInputs.Rows);
+    FGRS.nRows = std::max<int64_t>(0, rtl::StrToInt64(AInputs.Rows));
   } catch (const rtl::EConvertError& e) {
     Fail(TRunStatus::rsInvalidInput, e.Message(), std::current_exception());
     return false;
   }
-  FGRS.sDelimiter = ExpandDelimiter(AInputs.Delimiter);
-  if (AMode == gmSQL) {
-    if (FGRS.sSQLTableName.empty()) {
-      Fail(TRunStatus::rsRefused, kNoTableNameMessage);
-      return false;
-    }
-    FGRS.bQuote = true;
-    FGRS.sQuote.assign(1, u'\'');
-  } else {
-    FGRS.bQuote = AInputs.QuoteValues;
-    FGRS.sQuote = AInputs.QuoteChar;
+  format.delimiter = ExpandDelimiter(AInputs.Delimiter);
+  if (AMode == gmSQL && format.sqlTable.empty()) {
+    Fail(TRunStatus::rsRefused, kNoTableNameMessage);
+    return false;
   }
-  FGRS.sDoubleQuote = FGRS.sQuote + FGRS.sQuote;
+  format.quote = AInputs.QuoteValues;
+  format.quoteText = AInputs.QuoteChar;
   FWriteHeader = AInputs.WriteHeader && AMode != gmSQL;
   if (AMode == gmFile && AInputs.OutputFile.empty()) {
     Fail(TRunStatus::rsRefused, kNoOutputFileMessage);
     return false;
   }
+  PartRange(FGRS.nRows, FPartK, FPartN, FGRS.firstRow, FGRS.partRows);
+  FWriteHeader = FWriteHeader && FPartK == 1;
+  if (!FSeedGiven) FSeed = rtl::ClockSeed();
+  FGRS.seed = FSeed;
+  FGRS.threads = FThreads;
 
   try {
     // Everything that can fail on the user's input happens before the writer is made,
     // so a refused or failed run leaves an existing output file as it was.
     FQuorvane.SetMacroses(AInputs.Macroses);
+    // The lists are shuffled by a stream of the run's seed of their own.
+    rtl::SeedStream(FSeed, ~uint64_t{0});
     FQuorvane.LoadRotates(AInputs.Rotates);
     FQuorvane.SetRotateRegExp(AInputs.RotateRegExp);
     FQuorvane.SetPredefinedMacroses(AInputs.PredefinedMacroses);
-    FGRS.sAliasSymbol = AInputs.UseAliasSymbol ? AInputs.AliasSymbol : String();
-    FGRS.bAliasSymbol = !FGRS.sAliasSymbol.empty();
+    format.aliasText = AInputs.UseAliasSymbol ? AInputs.AliasSymbol : String();
+    format.aliasSymbol = !format.aliasText.empty();
     BuildColumns(AInputs);
-    FGRS.bProcessMacroses = false;
-    BuildHeaderLine();
+    try {
+      FGRS.program = FQuorvane.Compile(FColumns, true);
+    } catch (const EMacroExpansionTooLong& e) {
+      Fail(TRunStatus::rsInvalidInput, e.Message(), std::current_exception());
+      return false;
+    }
+    // The header line does not depend on the line break; the rows' format is made again
+    // once the writer says which break it writes.
+    FFormat = std::make_unique<TRowFormat>(format, FGRS.program->ColumnNames(), std::string());
+    FHeaderLine = FFormat->HeaderLine();
+    if (AMode == gmSQL && FFormat->WrittenCount() == 0) {
+      Fail(TRunStatus::rsRefused, kNoSQLColumnsMessage);
+      return false;
+    }
 
     if (AMode == gmFile || (AMode == gmSQL && FWriterFactory)) {
       if (FWriterFactory) {
@@ -128,9 +135,10 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
     } else {
       FWriter = std::make_unique<TLineWriter>(FCollected, false);
     }
+    FFormat = std::make_unique<TRowFormat>(format, FGRS.program->ColumnNames(),
+                                           FWriter->LineBreakBytes());
+    FGRS.format = FFormat.get();
     FGRS.outLines = FWriter.get();
-    FGRS.lstColumns = &FColumns;
-    FGRS.lstValues = &FValues;
     if (FWriteHeader) FWriter->WriteLine(FHeaderLine);
   } catch (const rtl::Exception& e) {
     Fail(TRunStatus::rsFailed, e.Message(), std::current_exception());
@@ -145,12 +153,12 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
 void TGenerateRun::Start() {
   if (!FPrepared || FOutcome.Status != TRunStatus::rsCompleted || FStarted) return;
   FProgress.SetMin(0);
-  FProgress.SetMax(FGRS.nRows);
+  FProgress.SetMax(FGRS.partRows);
   FProgress.StartProgress();
   FCompleteEvent.ResetEvent();
   try {
-    FThread = std::make_unique<TGenerateRowsThread>(
-        [this] { GenerateRows(FGRS, FQuorvane, FProgress); }, FCompleteEvent);
+    FThread = std::make_unique<TGenerateRowsThread>([this] { GenerateRows(FGRS, FProgress); },
+                                                    FCompleteEvent);
     FStarted = true;
   } catch (const std::exception& e) {
     Fail(TRunStatus::rsFailed, rtl::Utf8ToString(e.what()), std::current_exception());
@@ -181,7 +189,10 @@ const TRunOutcome& TGenerateRun::Finish() {
   }
   FGRS.outLines = nullptr;
   FProgress.EndProgress();
-  FOutcome.Rows = FStarted ? FProgress.Position() : 0;
+  // After a failure only what the target took in full counts as written.
+  FOutcome.Rows = !FStarted ? 0
+                  : FOutcome.Status == TRunStatus::rsFailed ? FGRS.rowsFlushed
+                                                            : FProgress.Position();
   FOutcome.Broken = broken && FOutcome.Status == TRunStatus::rsCompleted;
   if (FOutcome.Status == TRunStatus::rsCompleted) {
     if (FGRS.mode == gmFile) {

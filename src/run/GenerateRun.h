@@ -37,12 +37,15 @@ enum class TRunStatus {
 inline constexpr char16_t kGenerateCaption[] = u"Generate List";
 inline constexpr char16_t kNoTableNameMessage[] = u"Please, enter SQL Table Name.";
 inline constexpr char16_t kNoOutputFileMessage[] = u"Please, enter Output File Name.";
+inline constexpr char16_t kNoSQLColumnsMessage[] =
+    u"Every column is left out by the alias symbol: there is nothing to insert.";
 
 struct TRunOutcome {
   TRunStatus Status = TRunStatus::rsCompleted;
   // Refusal or error text; empty after a success.
   rtl::String Message;
-  // Rows generated and counted (after a Break or a worker error: those written before).
+  // Rows generated and counted (after a Break: those written before it; after a failure:
+  // those the target took in full before it).
   int64_t Rows = 0;
   // True when the run ended early because Terminated was raised.
   bool Broken = false;
@@ -71,6 +74,18 @@ class TGenerateRun {
   TGenerateRun& operator=(const TGenerateRun&) = delete;
 
   void SetFileWriterFactory(TWriterFactory AFactory) { FWriterFactory = std::move(AFactory); }
+  // The seed of the run's random draws (without one, a seed from the clock).
+  void SetSeed(uint64_t ASeed) { FSeed = ASeed; FSeedGiven = true; }
+  uint64_t Seed() const { return FSeed; }
+  // Threads that make rows (at least 1; by default every core of the machine).
+  void SetThreads(int AThreads) { FThreads = AThreads < 1 ? 1 : AThreads; }
+  int Threads() const { return FThreads; }
+  // Writes only the K-th of N consecutive slices of the rows (1 <= K <= N), with the row
+  // numbers, rotate positions and random values of the whole run; the header only in the
+  // first slice.
+  void SetPart(int64_t AK, int64_t AN) { FPartK = AK; FPartN = AN; }
+  // Every core of this machine.
+  static int DefaultThreads();
 
   // The mode of a result page index; false for any other index.
   static bool ModeFromPage(int APage, TGenerateMode& AMode);
@@ -115,7 +130,6 @@ class TGenerateRun {
   void Fail(TRunStatus AStatus, const rtl::String& AMessage,
             std::exception_ptr AError = nullptr);
   void BuildColumns(const TGenerateInputs& AInputs);
-  void BuildHeaderLine();
 
   TQuorvane& FQuorvane;
   TProgress& FProgress;
@@ -124,7 +138,11 @@ class TGenerateRun {
 
   TGenerateRowsSettings FGRS;
   rtl::TStringList FColumns;
-  rtl::TStringList FValues;
+  std::unique_ptr<TRowFormat> FFormat;
+  uint64_t FSeed = 0;
+  bool FSeedGiven = false;
+  int FThreads = DefaultThreads();
+  int64_t FPartK = 1, FPartN = 1;
   TLineStore FCollected;
   std::unique_ptr<TLineWriter> FWriter;
   std::unique_ptr<TGenerateRowsThread> FThread;

@@ -1,234 +1,226 @@
 #include "run/RowWriter.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#include "generator/QuorvaneUnit.h"
-#include "generator/uStrUtils.h"
+#include "generator/RowProgram.h"
 #include "progress/uProgress.h"
-#include "rtl/SysUtils.h"
+#include "rtl/Random.h"
 #include "textio/uLineReaderWriter.h"
-
-using rtl::String;
-using rtl::StringView;
 
 namespace {
 
-// Doubles every AQuoteChar in AName (none when 0), encloses the result in AOpen/AClose,
-// and turns every dot into AClose . AOpen, so each dotted part is its own identifier.
-String QuoteParts(const String& AName, char16_t AOpen, char16_t AClose, char16_t ADoubled) {
-  String r;
-  r.reserve(AName.size() + 2);
-  r += AOpen;
-  for (char16_t c : AName) {
-    if (c == u'.') {
-      r += AClose;
-      r += u'.';
-      r += AOpen;
-      continue;
-    }
-    r += c;
-    if (c == ADoubled) r += c;
-  }
-  r += AClose;
-  return r;
-}
+// A block's lines are handed to the writer in pieces of about this size, so a block of long
+// rows never has to be held whole.
+constexpr size_t kChunkBytes = size_t{1} << 20;
 
-// Copies n units from s to d and tells whether one of them is q: eight units per step,
-// so a value is read once for both jobs.
-bool CopyFindingUnit(char16_t* d, const char16_t* s, size_t n, char16_t q) {
-  size_t i = 0;
-  bool found = false;
-#if defined(__SSE2__)
-  const __m128i needle = _mm_set1_epi16(static_cast<short>(q));
-  __m128i hits = _mm_setzero_si128();
-  for (; i + 8 <= n; i += 8) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), v);
-    hits = _mm_or_si128(hits, _mm_cmpeq_epi16(v, needle));
-  }
-  found = _mm_movemask_epi8(hits) != 0;
-#endif
-  for (; i < n; ++i) {
-    d[i] = s[i];
-    found |= s[i] == q;
-  }
-  return found;
-}
+// Lines made by one thread, waiting to be written.
+struct TChunk {
+  TByteBuffer bytes;
+  std::vector<uint32_t> ends;  // offset after each line's break
+};
 
-bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
-
-bool SameAsciiText(StringView a, StringView b) {
-  for (size_t i = 0; i < a.size(); ++i)
-    if (UpCaseAscii(a[i]) != UpCaseAscii(b[i])) return false;
-  return true;
-}
-
-// The text of one row, built in place: an append is a bounds check and a copy (the
-// string's own appends cost several times that on the short pieces of a row).
-class TRowText {
+class TRowPipeline {
  public:
-  void Clear() { FUsed = 0; }
-  StringView View() const { return StringView(FBuf.data(), FUsed); }
-  void Append(StringView s) {
-    // Row pieces are short (a one-unit delimiter, a value of a few units): a plain loop
-    // beats a call to the library copy.
-    char16_t* d = Extend(s.size());
-    for (size_t i = 0; i < s.size(); ++i) d[i] = s[i];
+  TRowPipeline(TGenerateRowsSettings& AGRS, TProgress& AProgress)
+      : G(AGRS), FProgress(AProgress), FProgram(*AGRS.program), FFormat(*AGRS.format) {
+    const int64_t last = G.firstRow + G.partRows - 1;
+    // Without fixed rotate uses every row before the part is made too (and dropped), by
+    // one thread, so the lists stand where the whole run has them.
+    FSequential = !FProgram.RotateUsesFixed();
+    FFirstBlock = FSequential ? 0 : (G.firstRow - 1) / kBlockRows;
+    FLastBlock = (last - 1) / kBlockRows;
+    FNextBlock = FFirstBlock;
+    FCurrent = FFirstBlock;
+    FThreads = FSequential ? 1 : std::max(1, G.threads);
+    // Blocks ahead of the one being written: enough to keep every thread busy.
+    FWindow = 2 * FThreads + 1;
   }
-  // AValue quoted as AppendQuotedValue quotes it.
-  void AppendQuoted(StringView AValue, bool AQuote, const String& ASQuote,
-                    const String& ADoubleQuote) {
-    if (AQuote && ASQuote.size() == 1 && !IsAsciiLetter(ASQuote[0])) {
-      // The usual case, no quote inside: the value between two quotes, copied and checked
-      // in one pass; a value holding a quote is taken back and quoted below.
-      const char16_t q = ASQuote[0];
-      char16_t* d = Extend(AValue.size() + 2);
-      d[0] = q;
-      const bool quoteInside = CopyFindingUnit(d + 1, AValue.data(), AValue.size(), q);
-      d[AValue.size() + 1] = q;
-      if (!quoteInside) return;
-      FUsed -= AValue.size() + 2;
+
+  void Run() {
+    if (G.partRows <= 0) return;
+    std::vector<std::thread> workers;
+    try {
+      for (int t = 0; t < FThreads; ++t) workers.emplace_back([this] { Work(); });
+      Write();
+    } catch (...) {
+      Fail(std::current_exception());
     }
-    if (!AQuote || ASQuote.empty()) {
-      Append(AValue);
-      return;
+    {
+      std::lock_guard<std::mutex> lock(FMutex);
+      FStop = true;
     }
-    FScratch.clear();
-    AppendQuotedValue(FScratch, AValue, AQuote, ASQuote, ADoubleQuote);
-    Append(FScratch);
+    FChanged.notify_all();
+    for (std::thread& w : workers) w.join();
+    if (FError) std::rethrow_exception(FError);
   }
 
  private:
-  // Room for n more units at the end; returns where they go.
-  char16_t* Extend(size_t n) {
-    if (FUsed + n > FBuf.size()) FBuf.resize(std::max(FBuf.size() * 2, FUsed + n + 256));
-    char16_t* at = FBuf.data() + FUsed;
-    FUsed += n;
-    return at;
+  struct Slot {
+    std::deque<std::unique_ptr<TChunk>> chunks;
+    bool complete = false;
+    bool cut = false;  // ended early by a Break
+  };
+
+  void Fail(std::exception_ptr e) {
+    {
+      std::lock_guard<std::mutex> lock(FMutex);
+      if (!FError) FError = e;
+      FStop = true;
+    }
+    FChanged.notify_all();
   }
 
-  String FBuf;  // its size is the room; the row is its first FUsed units
-  size_t FUsed = 0;
-  String FScratch;
+  std::unique_ptr<TChunk> TakeChunk() {
+    std::lock_guard<std::mutex> lock(FMutex);
+    if (FFree.empty()) return std::make_unique<TChunk>();
+    auto c = std::move(FFree.back());
+    FFree.pop_back();
+    return c;
+  }
+
+  // Hands a chunk of block b to the writer. A chunk that does not end the block waits until
+  // b is the block being written, so a thread never holds more than one chunk ahead.
+  void Submit(int64_t b, std::unique_ptr<TChunk> chunk, bool complete, bool cut) {
+    std::unique_lock<std::mutex> lock(FMutex);
+    Slot& slot = FSlots[b];
+    slot.chunks.push_back(std::move(chunk));
+    if (complete) {
+      slot.complete = true;
+      slot.cut = cut;
+    }
+    FChanged.notify_all();
+    if (!complete) FChanged.wait(lock, [&] { return FStop || FCurrent == b; });
+  }
+
+  void Work() {
+    try {
+      TRowState state;
+      bool started = false;
+      for (;;) {
+        int64_t b;
+        {
+          std::unique_lock<std::mutex> lock(FMutex);
+          FChanged.wait(lock, [&] {
+            return FStop || FNextBlock > FLastBlock || FNextBlock < FCurrent + FWindow;
+          });
+          if (FStop || FNextBlock > FLastBlock) return;
+          b = FNextBlock++;
+        }
+        const int64_t blockFirst = b * kBlockRows + 1;
+        if (!FSequential || !started) FProgram.Start(state, blockFirst);
+        started = true;
+        MakeBlock(b, state);
+      }
+    } catch (...) {
+      Fail(std::current_exception());
+    }
+  }
+
+  void MakeBlock(int64_t b, TRowState& state) {
+    rtl::SeedStream(G.seed, static_cast<uint64_t>(b));
+    const int64_t first = b * kBlockRows + 1;
+    const int64_t partLast = G.firstRow + G.partRows - 1;
+    // Counted, not compared with the last row: the last row may be the largest 64-bit number.
+    const int64_t count = partLast - first < kBlockRows ? partLast - first + 1 : kBlockRows;
+    auto chunk = TakeChunk();
+    bool cut = false;
+    for (int64_t i = 0; i < count; ++i) {
+      const int64_t row = first + i;
+      if (FStop.load(std::memory_order_relaxed)) return;
+      FProgram.Generate(row, state);
+      if (row < G.firstRow) continue;  // before the part: made only for what follows
+      FFormat.Append(state.Values(), chunk->bytes);
+      chunk->ends.push_back(static_cast<uint32_t>(chunk->bytes.Size()));
+      // Checked after each row, as a Break always lets the row in hand finish.
+      if (FProgress.Terminated()) {
+        cut = true;
+        break;
+      }
+      if (chunk->bytes.Size() >= kChunkBytes) {
+        Submit(b, std::move(chunk), false, false);
+        chunk = TakeChunk();
+      }
+    }
+    Submit(b, std::move(chunk), true, cut);
+  }
+
+  // Writes the blocks in order on the calling thread.
+  void Write() {
+    std::unique_lock<std::mutex> lock(FMutex);
+    while (FCurrent <= FLastBlock) {
+      FChanged.wait(lock, [&] {
+        if (FStop) return true;
+        auto it = FSlots.find(FCurrent);
+        return it != FSlots.end() && (!it->second.chunks.empty() || it->second.complete);
+      });
+      if (FStop) return;
+      Slot& slot = FSlots[FCurrent];
+      if (!slot.chunks.empty()) {
+        std::unique_ptr<TChunk> chunk = std::move(slot.chunks.front());
+        slot.chunks.pop_front();
+        lock.unlock();
+        WriteChunk(*chunk);
+        lock.lock();
+        FFree.push_back(std::move(chunk));
+        continue;
+      }
+      const bool cut = slot.cut;
+      FSlots.erase(FCurrent);
+      ++FCurrent;
+      FChanged.notify_all();
+      if (cut) return;  // a Break: later blocks are dropped, the lines stay a prefix
+    }
+  }
+
+  void WriteChunk(TChunk& chunk) {
+    const size_t lines = chunk.ends.size();
+    if (lines > 0) {
+      G.outLines->WriteEncodedLines(chunk.bytes.View(), chunk.ends.data(), lines);
+      FProgress.IncProcessed(static_cast<int64_t>(lines));
+      FProgress.IncProgress(static_cast<int64_t>(lines));
+      G.outLines->Flush();
+      G.rowsFlushed += static_cast<int64_t>(lines);
+    }
+    chunk.bytes.Clear();
+    chunk.ends.clear();
+  }
+
+  TGenerateRowsSettings& G;
+  TProgress& FProgress;
+  const TRowProgram& FProgram;
+  const TRowFormat& FFormat;
+  bool FSequential = false;
+  int FThreads = 1;
+  int64_t FWindow = 3;
+  int64_t FFirstBlock = 0, FLastBlock = 0;
+
+  std::mutex FMutex;
+  std::condition_variable FChanged;
+  int64_t FNextBlock = 0;  // the next block a thread takes
+  int64_t FCurrent = 0;    // the block being written
+  std::map<int64_t, Slot> FSlots;
+  std::vector<std::unique_ptr<TChunk>> FFree;
+  std::atomic<bool> FStop{false};  // changed under FMutex, also read without it
+  std::exception_ptr FError;
 };
 
 }  // namespace
 
-String QuoteSQLName(const String& Name, TSQLNameQuotes Quotes) {
-  switch (Quotes) {
-    case qDoubleQuotes: return QuoteParts(Name, u'"', u'"', u'"');
-    case qBackticks: return QuoteParts(Name, u'`', u'`', u'`');
-    case qSquareBrackets: return QuoteParts(Name, u'[', u']', u']');
-    case qNone: break;
-  }
-  return Name;
+void PartRange(int64_t ARows, int64_t AK, int64_t AN, int64_t& AFirstRow, int64_t& ACount) {
+  const auto at = [&](int64_t k) {
+    return static_cast<int64_t>(static_cast<__int128>(ARows) * k / AN);
+  };
+  AFirstRow = at(AK - 1) + 1;
+  ACount = at(AK) - at(AK - 1);
 }
 
-void AppendQuotedValue(String& AOut, StringView AValue, bool AQuote, const String& ASQuote,
-                       const String& ADoubleQuote) {
-  if (!AQuote || ASQuote.empty()) {
-    AOut.append(AValue);
-    return;
-  }
-  AOut += ASQuote;
-  const size_t n = ASQuote.size();
-  const char16_t first = UpCaseAscii(ASQuote[0]);
-  if (n == 1 && !IsAsciiLetter(ASQuote[0])) {
-    // The usual quote (" or '): case plays no part, so a plain character search does.
-    size_t copied = 0;
-    for (size_t at = FindUnit(AValue, first); at != StringView::npos;
-         at = FindUnit(AValue, first, copied)) {
-      AOut.append(AValue.substr(copied, at - copied));
-      AOut += ADoubleQuote;
-      copied = at + 1;
-    }
-    AOut.append(AValue.substr(copied));
-    AOut += ASQuote;
-    return;
-  }
-  size_t copied = 0;
-  size_t i = 0;
-  while (i + n <= AValue.size()) {
-    if (UpCaseAscii(AValue[i]) == first && SameAsciiText(ASQuote, AValue.substr(i, n))) {
-      AOut.append(AValue.substr(copied, i - copied));
-      AOut += ADoubleQuote;
-      i += n;
-      copied = i;
-    } else {
-      ++i;
-    }
-  }
-  AOut.append(AValue.substr(copied));
-  AOut += ASQuote;
-}
-
-bool IsWrittenColumn(StringView AName, bool AAliasSymbol, const String& ASymbol) {
-  return !AAliasSymbol || AName.substr(0, ASymbol.size()) != StringView(ASymbol);
-}
-
-void GenerateRows(TGenerateRowsSettings& AGRS, TQuorvane& AQuorvane, TProgress& AProgress) {
-  const rtl::TStringList& columns = *AGRS.lstColumns;
-  rtl::TStringList& values = *AGRS.lstValues;
-  const bool sql = AGRS.mode == gmSQL;
-
-  // Which columns are written, and the statement head: both once per run.
-  std::vector<char> written(static_cast<size_t>(columns.Count()));
-  String head;
-  for (int i = 0; i < columns.Count(); ++i) {
-    const String& line = columns.Get(i);
-    const StringView name = StringView(line).substr(0, line.find(u'='));
-    written[static_cast<size_t>(i)] = IsWrittenColumn(name, AGRS.bAliasSymbol, AGRS.sAliasSymbol);
-    if (!sql || !written[static_cast<size_t>(i)]) continue;
-    if (head.empty()) {
-      head = u"INSERT INTO ";
-      head += QuoteSQLName(AGRS.sSQLTableName, AGRS.qSQLNameQuotes);
-      head += u" (";
-    } else {
-      head += u',';
-    }
-    head += QuoteSQLName(String(name), AGRS.qSQLNameQuotes);
-  }
-  if (!head.empty()) head += u") VALUES (";
-
-  // Rows are counted locally and published in small batches: two shared atomic additions
-  // per row cost more than making a short row. Whatever happens, the rows written count.
-  struct PendingRows {
-    TProgress& progress;
-    int64_t rows = 0;
-    void Publish() {
-      if (rows == 0) return;
-      progress.IncProcessed(rows);
-      progress.IncProgress(rows);
-      rows = 0;
-    }
-    ~PendingRows() { Publish(); }
-  } pending{AProgress};
-  constexpr int64_t kPublishEvery = 64;
-
-  TRowText line;  // reused for every row
-  for (int32_t row = 1; row <= AGRS.nRows; ++row) {
-    AQuorvane.GenerateValues(row, columns, values, AGRS.bProcessMacroses);
-    line.Clear();
-    bool first = true;
-    const int count = values.Count();
-    for (int i = 0; i < count; ++i) {
-      if (static_cast<size_t>(i) < written.size() && !written[static_cast<size_t>(i)]) continue;
-      if (first) {
-        if (sql) line.Append(head);
-        first = false;
-      } else {
-        line.Append(AGRS.sDelimiter);
-      }
-      line.AppendQuoted(values.Get(i), AGRS.bQuote, AGRS.sQuote, AGRS.sDoubleQuote);
-    }
-    if (sql && !line.View().empty()) line.Append(u");");
-    AGRS.outLines->WriteLine(line.View());
-    if (++pending.rows == kPublishEvery) pending.Publish();
-    if (AProgress.Terminated()) break;
-  }
+void GenerateRows(TGenerateRowsSettings& AGRS, TProgress& AProgress) {
+  TRowPipeline(AGRS, AProgress).Run();
 }

@@ -1,58 +1,50 @@
-// The row loop of a generation run: the run's settings record, the two enumerations it
-// uses, SQL name quoting, and GenerateRows, which turns each row's values into one
-// delimited line or one INSERT statement and writes it through the run's line writer.
+// The row loop of a generation run: the run's settings record and GenerateRows, which
+// makes the rows of the run's row program on several threads in fixed blocks and writes
+// their lines, in row order, through the run's line writer.
+//
+// Block b holds rows b*kBlockRows+1 .. (b+1)*kBlockRows; its random draws come from the
+// stream (seed, b), so the bytes depend on the seed alone, never on the thread count or on
+// which thread made which block.
 //
 //   TGenerateRowsSettings grs;  ... filled by TGenerateRun::Prepare ...
-//   GenerateRows(grs, quorvane, progress);   // on the worker thread
+//   GenerateRows(grs, progress);   // on the run's worker thread
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
-#include "rtl/StringList.h"
-#include "rtl/Strings.h"
+#include "run/RowFormat.h"
 
 class TLineWriter;
-class TQuorvane;
 class TProgress;
+class TRowProgram;
 
-enum TGenerateMode { gmList, gmFile, gmSQL };
+// Rows per block: part of what a seed means, so it never changes with the machine.
+constexpr int64_t kBlockRows = 4096;
 
-enum TSQLNameQuotes { qNone, qDoubleQuotes, qBackticks, qSquareBrackets };
-
-// The settings of one run. The writer and the two lists are owned by the run
+// The settings of one run. The writer, the program and the format are owned by the run
 // (TGenerateRun); the record only refers to them while the run lasts.
 struct TGenerateRowsSettings {
   TGenerateMode mode = gmList;
   TLineWriter* outLines = nullptr;
-  int32_t nRows = 0;
-  rtl::String sDelimiter;
-  bool bQuote = false;
-  rtl::String sQuote;
-  rtl::String sDoubleQuote;
-  rtl::TStringList* lstColumns = nullptr;
-  rtl::TStringList* lstValues = nullptr;
-  bool bProcessMacroses = false;
-  bool bAliasSymbol = false;
-  rtl::String sAliasSymbol;
-  rtl::String sSQLTableName;
-  TSQLNameQuotes qSQLNameQuotes = qNone;
+  std::shared_ptr<const TRowProgram> program;
+  const TRowFormat* format = nullptr;
+  int64_t nRows = 0;      // rows of the whole run
+  int64_t firstRow = 1;   // the rows this run writes: firstRow .. firstRow + partRows - 1
+  int64_t partRows = 0;
+  uint64_t seed = 0;
+  int threads = 1;        // threads that make rows (the writer is the calling thread)
+  // Filled while the rows are written: rows the target has taken in full (handed to the
+  // system for a file; a failure after that loses only what a temporary file held).
+  int64_t rowsFlushed = 0;
 };
 
-// Quotes a table or column name; dotted names are quoted part by part. Brackets double
-// a `]` inside the name so it cannot close the identifier early.
-rtl::String QuoteSQLName(const rtl::String& Name, TSQLNameQuotes Quotes);
+// The rows of [firstRow, firstRow + partRows) in the row range of the whole run. K-th of N
+// consecutive slices of ARows rows (1 <= K <= N).
+void PartRange(int64_t ARows, int64_t AK, int64_t AN, int64_t& AFirstRow, int64_t& ACount);
 
-// The quoting of one written value or header name: with AQuote on and ASQuote not
-// empty, ASQuote + value with every ASQuote (found ignoring case) replaced by
-// ADoubleQuote + ASQuote; otherwise the value unchanged. Appends to AOut.
-void AppendQuotedValue(rtl::String& AOut, rtl::StringView AValue, bool AQuote,
-                       const rtl::String& ASQuote, const rtl::String& ADoubleQuote);
-
-// True when the column named AName is written (not marked by the alias symbol).
-bool IsWrittenColumn(rtl::StringView AName, bool AAliasSymbol, const rtl::String& ASymbol);
-
-// Writes AGRS.nRows rows (fewer after a Break). Counts the rows on AProgress (in batches of
-// a few dozen while running, every written row by the time it returns, also when it
-// raises) and checks its Terminated flag after every row. Errors of the generator or the writer propagate;
-// the rows written before them stay written and counted.
-void GenerateRows(TGenerateRowsSettings& AGRS, TQuorvane& AQuorvane, TProgress& AProgress);
+// Writes the rows (fewer after a Break: complete lines only, always a prefix of the rows
+// in order). Counts them on AProgress as they are written and checks its Terminated flag
+// after every row on every thread. Errors of the rows or the writer propagate after every
+// thread has stopped; the rows written before them stay written and counted.
+void GenerateRows(TGenerateRowsSettings& AGRS, TProgress& AProgress);

@@ -20,7 +20,11 @@ rtl::String TLineStore::Get(int Index) const { return rtl::Utf8ToString(Utf8(Ind
 void TLineStore::Add(rtl::StringView Line) {
   FScratch.clear();
   rtl::AppendStringToUtf8(Line, FScratch);
-  const size_t n = FScratch.size();
+  AddUtf8(FScratch);
+}
+
+void TLineStore::AddUtf8(std::string_view Line) {
+  const size_t n = Line.size();
   if (FBlocks.empty() || FBlocks.back().capacity() - FBlocks.back().size() < n) {
     FBlocks.emplace_back();
     FBlocks.back().reserve(n > kBlockSize ? n : kBlockSize);
@@ -28,7 +32,7 @@ void TLineStore::Add(rtl::StringView Line) {
   std::string& block = FBlocks.back();
   FLines.push_back(TLineRef{static_cast<uint32_t>(FBlocks.size() - 1),
                             static_cast<uint32_t>(block.size()), static_cast<uint32_t>(n)});
-  block.append(FScratch);
+  block.append(Line);
 }
 
 void TLineStore::Clear() {

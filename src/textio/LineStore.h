@@ -25,6 +25,8 @@ class TLineStore {
   std::string_view Utf8(int Index) const;
 
   void Add(rtl::StringView Line);
+  // Adds a line already encoded as UTF-8 (without its line break).
+  void AddUtf8(std::string_view Line);
   void Clear();
   void Swap(TLineStore& Other) noexcept;
 

@@ -272,6 +272,38 @@ void TLineWriter::WriteLine(StringView S) {
   }
 }
 
+void TLineWriter::WriteEncodedLines(std::string_view Bytes, const uint32_t* Ends, size_t Count) {
+  FLastWriteTime = CoarseNow();
+  if (FStream) {
+    if (Bytes.size() < kBufferSize - static_cast<size_t>(FBufferIndex)) {
+      PutBytes(reinterpret_cast<const uint8_t*>(Bytes.data()), Bytes.size());
+    } else {
+      // Large pieces skip the line buffer: what it holds goes first, then the bytes.
+      FlushBuffer();
+      if (FWriteBOM && FStream->Position() == 0) {
+        const std::string_view preamble = FEncoding->GetPreamble();
+        FStream->WriteBuffer(preamble.data(), preamble.size());
+      }
+      FStream->WriteBuffer(Bytes.data(), Bytes.size());
+    }
+    if (FAutoFlush) Flush();
+    FLineIndex += static_cast<int64_t>(Count);
+    return;
+  }
+  const size_t breakLength = FLineBreakBytes.size();
+  size_t begin = 0;
+  for (size_t i = 0; i < Count; ++i) {
+    const std::string_view line = Bytes.substr(begin, Ends[i] - breakLength - begin);
+    if (FLines) {
+      FLines->Add(FEncoding->GetString(line));
+    } else if (FStore) {
+      FStore->AddUtf8(line);
+    }
+    begin = Ends[i];
+    ++FLineIndex;
+  }
+}
+
 void TLineWriter::WriteLines(const rtl::TStringList& Lines) {
   for (int i = 0; i < Lines.Count(); ++i) WriteLine(Lines[i]);
 }

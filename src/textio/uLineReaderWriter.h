@@ -75,6 +75,12 @@ class TLineWriter {
 
   void WriteLine(rtl::StringView S);
   void WriteLines(const rtl::TStringList& Lines);
+  // Writes lines already encoded: Bytes holds Count lines, each followed by this writer's
+  // line break encoded as UTF-8; Ends[i] is the offset just after line i's break. A stream
+  // gets the bytes as they are, a list or store gets the lines without their breaks.
+  void WriteEncodedLines(std::string_view Bytes, const uint32_t* Ends, size_t Count);
+  // The line break as UTF-8, as WriteEncodedLines expects it.
+  const std::string& LineBreakBytes() const { return FLineBreakBytes; }
   // Moves the buffered bytes to the stream (after the preamble when WriteBOM is set and
   // the stream is at position 0), and has the stream hand them to the system. On failure
   // the bytes stay buffered.
@@ -87,7 +93,7 @@ class TLineWriter {
   // list is cleared.
   void Clear();
 
-  int LineIndex() const { return FLineIndex; }
+  int64_t LineIndex() const { return FLineIndex; }
   bool AutoFlush() const { return FAutoFlush; }
   void SetAutoFlush(bool Value) { FAutoFlush = Value; }
   const rtl::String& LineBreak() const { return FLineBreak; }
@@ -119,7 +125,7 @@ class TLineWriter {
   TLineStore* FStore = nullptr;
   const TFixedUTF8Encoding* FEncoding = nullptr;
   std::unique_ptr<TFixedUTF8Encoding> FOwnedEncoding;
-  int FLineIndex = 0;
+  int64_t FLineIndex = 0;
   bool FAutoFlush = false;
   uint8_t FBuffer[kBufferSize];
   int FBufferIndex = 0;

@@ -145,12 +145,13 @@ TEST_F(Qvrn, BadInputAndFileErrorsExitWithTheirCodesAndWriteNothing) {
   }
 }
 
-TEST_F(Qvrn, AFailingWriteEndsWithExitOneAndTheRowCount) {
+TEST_F(Qvrn, AFailingWriteEndsWithExitOneAndTheRowsOnDisk) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   const Result r = Run({"-n", "1000000", "-o", "/dev/full"});
   EXPECT_EQ(r.code, 1);
+  // Not one row reached the device, so none is claimed.
   EXPECT_TRUE(std::regex_match(r.err, std::regex("qvrn: .*/dev/full.*No space left on device"
-                                                 " \\([0-9]+ rows written\\)\n")))
+                                                 " \\(0 rows written\\)\n")))
       << r.err;
 }
 

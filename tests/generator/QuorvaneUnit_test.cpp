@@ -152,7 +152,7 @@ TEST_F(QuorvaneTest, RotateShuffleIsUniform) {
   for (int i = 0; i < 6000; ++i) {
     list.LoadFromFile(path);
     String order;
-    for (int j = 0; j < 3; ++j) order += list.NextLine();
+    for (int j = 0; j < 3; ++j) order += list.LineAt(static_cast<uint64_t>(j));
     ++orders[order];
   }
   ASSERT_EQ(orders.size(), 6u);

@@ -141,7 +141,7 @@ TEST_F(GenerateRunTest, UnwritableOutputIsAFailureNamingTheFile) {
   EXPECT_NE(rtl::StringToUtf8(o.Message).find("missing/out.csv"), std::string::npos);
 }
 
-TEST_F(GenerateRunTest, AWriteErrorInTheWorkerIsReportedWithTheRowsWritten) {
+TEST_F(GenerateRunTest, AWriteErrorCountsOnlyTheRowsThatReachedTheTarget) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   in.OutputFile = u"/dev/full";
   in.Rows = u"100000";
@@ -149,9 +149,8 @@ TEST_F(GenerateRunTest, AWriteErrorInTheWorkerIsReportedWithTheRowsWritten) {
   EXPECT_EQ(o.Status, TRunStatus::rsFailed);
   EXPECT_NE(rtl::StringToUtf8(o.Message).find("/dev/full"), std::string::npos)
       << rtl::StringToUtf8(o.Message);
-  // The first buffer that reaches the device fails: the run stops there, far short.
-  EXPECT_GT(o.Rows, 0);
-  EXPECT_LT(o.Rows, 100000);
+  // The device takes nothing: no row is counted as written, however many were made.
+  EXPECT_EQ(o.Rows, 0);
   EXPECT_TRUE(o.CompletionText.empty());
 }
 

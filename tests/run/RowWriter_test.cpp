@@ -32,7 +32,7 @@ TEST(QuoteSQLName, EachStyleQuotesDottedPartsSeparately) {
     EXPECT_EQ(QuoteSQLName(c.name, c.quotes), c.expected) << rtl::StringToUtf8(c.name);
 }
 
-TEST(QuotedValue, DoublesEveryOccurrenceIgnoringAsciiCase) {
+TEST(QuotedValue, DoublesEveryExactOccurrence) {
   struct Case {
     const char16_t* value;
     bool quote;
@@ -43,8 +43,11 @@ TEST(QuotedValue, DoublesEveryOccurrenceIgnoringAsciiCase) {
       {u"say \"hi\"", true, u"\"", u"\"say \"\"hi\"\"\""},
       {u"it's", true, u"'", u"'it''s'"},
       {u"a**b**", true, u"**", u"**a****b******"},
-      {u"xABy", true, u"ab", u"abxababyab"},  // found ignoring case, replaced by the doubled quote
-      {u"Aha", true, u"a", u"aaahaaa"},       // a one-letter quote still ignores case
+      // Text that only looks like the quote in another case stays as it is: doubling it
+      // would change the value read back.
+      {u"xABy", true, u"ab", u"abxAByab"},
+      {u"xaby", true, u"ab", u"abxababyab"},
+      {u"Aha", true, u"a", u"aAhaaa"},
       {u"\"\"x\"", true, u"\"", u"\"\"\"\"\"x\"\"\""},  // quotes at both ends and side by side
       {u"v", true, u"", u"v"},              // empty quote text: no quoting
       {u"v\"", false, u"\"", u"v\""},
@@ -76,31 +79,33 @@ class BreakingList : public rtl::TStringList {
 
 struct RowLoop : ::testing::Test {
   // Literal patterns, so every value is known.
-  void Run(std::initializer_list<const char16_t*> cols, int32_t rows, rtl::TStringList& out) {
+  void Run(std::initializer_list<const char16_t*> cols, int64_t rows, rtl::TStringList& out,
+           int threads = 1) {
     for (const char16_t* c : cols) columns.Add(c);
     TLineWriter writer(out, false);
+    auto program = quorvane.Compile(columns);
+    TRowFormat rowFormat(format, program->ColumnNames(), writer.LineBreakBytes());
     grs.outLines = &writer;
+    grs.program = program;
+    grs.format = &rowFormat;
     grs.nRows = rows;
-    grs.lstColumns = &columns;
-    grs.lstValues = &values;
+    grs.partRows = rows;
+    grs.threads = threads;
     progress.SetMax(rows);
     progress.StartProgress();
-    GenerateRows(grs, quorvane, progress);
+    GenerateRows(grs, progress);
   }
   TGenerateRowsSettings grs;
+  TRowFormatSettings format;
   TQuorvane quorvane;
   TProgress progress;
-  rtl::TStringList columns, values, lines;
+  rtl::TStringList columns, lines;
 };
 
 TEST_F(RowLoop, DelimitedLinesLeaveOutAliasColumns) {
-  grs.mode = gmFile;
-  grs.sDelimiter = u";";
-  grs.bQuote = true;
-  grs.sQuote = u"\"";
-  grs.sDoubleQuote = u"\"\"";
-  grs.bAliasSymbol = true;
-  grs.sAliasSymbol = u"@";
+  format.delimiter = u";";
+  format.aliasSymbol = true;
+  format.aliasText = u"@";
   Run({u"a=x", u"@hidden=h", u"b=say \"hi\"", u"c=%%ROW%%"}, 3, lines);
   EXPECT_EQ(lines.Text(),
             u"\"x\";\"say \"\"hi\"\"\";\"1\"\r\n\"x\";\"say \"\"hi\"\"\";\"2\"\r\n"
@@ -110,13 +115,6 @@ TEST_F(RowLoop, DelimitedLinesLeaveOutAliasColumns) {
 }
 
 TEST_F(RowLoop, QuotesAnywhereInShortAndLongValuesAreDoubled) {
-  // Values are copied eight units at a time: quotes in the first block, in the units after
-  // the last whole block, and values without one, on both sides of eight and sixteen units.
-  grs.mode = gmFile;
-  grs.sDelimiter = u",";
-  grs.bQuote = true;
-  grs.sQuote = u"\"";
-  grs.sDoubleQuote = u"\"\"";
   Run({u"a=1234567\"", u"b=12345678\"9", u"c=123456789abcdef\"", u"d=\"", u"e=12345678",
        u"f=\"23456789abcdefgh"},
       1, lines);
@@ -126,46 +124,33 @@ TEST_F(RowLoop, QuotesAnywhereInShortAndLongValuesAreDoubled) {
 }
 
 TEST_F(RowLoop, EmptyFirstValueStillGetsItsField) {
-  grs.mode = gmList;
-  grs.sDelimiter = u",";
+  format.quote = false;
   Run({u"a=", u"b=y", u"c="}, 1, lines);
   EXPECT_EQ(lines.Text(), u",y,\r\n");
 }
 
 TEST_F(RowLoop, SqlStatementsJoinNamesByCommaAndValuesByTheDelimiter) {
-  grs.mode = gmSQL;
-  grs.sDelimiter = u" | ";
-  grs.bQuote = true;
-  grs.sQuote = u"'";
-  grs.sDoubleQuote = u"''";
-  grs.bAliasSymbol = true;
-  grs.sAliasSymbol = u"#";
-  grs.sSQLTableName = u"dbo.T";
-  grs.qSQLNameQuotes = qSquareBrackets;
+  format.sql = true;
+  format.delimiter = u" | ";
+  format.aliasSymbol = true;
+  format.aliasText = u"#";
+  format.sqlTable = u"dbo.T";
+  format.sqlNameQuotes = qSquareBrackets;
   Run({u"id=%%ROW%%", u"#tmp=z", u"na]me=it's"}, 2, lines);
   EXPECT_EQ(lines.Text(),
             u"INSERT INTO [dbo].[T] ([id],[na]]me]) VALUES ('1' | 'it''s');\r\n"
             u"INSERT INTO [dbo].[T] ([id],[na]]me]) VALUES ('2' | 'it''s');\r\n");
 }
 
-TEST_F(RowLoop, AllColumnsHiddenGiveEmptyLinesInEveryMode) {
-  for (TGenerateMode mode : {gmFile, gmSQL}) {
-    RowLoop::TearDown();
-    TGenerateRowsSettings fresh;
-    grs = fresh;
-    columns.Clear();
-    grs.mode = mode;
-    grs.bAliasSymbol = true;
-    grs.sAliasSymbol = u"@";
-    grs.sSQLTableName = u"T";
-    rtl::TStringList out;
-    Run({u"@a=1", u"@b=2"}, 2, out);
-    EXPECT_EQ(out.Text(), u"\r\n\r\n") << mode;
-  }
+TEST_F(RowLoop, AllColumnsHiddenGiveEmptyDelimitedLines) {
+  format.aliasSymbol = true;
+  format.aliasText = u"@";
+  Run({u"@a=1", u"@b=2"}, 2, lines);
+  EXPECT_EQ(lines.Text(), u"\r\n\r\n");
 }
 
 TEST_F(RowLoop, NoRowsForZeroOrNegativeCounts) {
-  for (int32_t n : {0, -5}) {
+  for (int64_t n : {0, -5}) {
     rtl::TStringList out;
     columns.Clear();
     Run({u"a=1"}, n, out);
@@ -174,24 +159,50 @@ TEST_F(RowLoop, NoRowsForZeroOrNegativeCounts) {
   }
 }
 
-TEST_F(RowLoop, BreakDuringRowFiveEndsAfterFiveCompleteRows) {
-  BreakingList out(progress, 5);
-  Run({u"a=%%ROW%%"}, 100, out);
-  EXPECT_EQ(out.Count(), 5);
-  EXPECT_EQ(out.Get(4), u"5");
-  EXPECT_EQ(progress.Position(), 5);
+TEST_F(RowLoop, BreakLeavesACompletePrefixOfTheRowsInOrder) {
+  // Pressed as soon as the first line arrives; the rows made by then are written, in order,
+  // and every later block is dropped.
+  format.quote = false;
+  for (int threads : {1, 3}) {
+    columns.Clear();
+    BreakingList out(progress, 1);
+    Run({u"a=%%ROW%%"}, 1000000, out, threads);
+    ASSERT_GT(out.Count(), 0) << threads;
+    EXPECT_LT(out.Count(), 1000000) << threads;
+    for (int i = 0; i < out.Count(); ++i) ASSERT_EQ(out.Get(i), rtl::IntToStr(i + 1)) << threads;
+    EXPECT_EQ(progress.Position(), out.Count()) << threads;
+  }
 }
 
 TEST_F(RowLoop, TheFirstRowIsWrittenEvenWhenAlreadyTerminated) {
+  progress.SetTerminated(true);
   columns.Add(u"a=1");
   TLineWriter writer(lines, false);
+  auto program = quorvane.Compile(columns);
+  TRowFormat rowFormat(format, program->ColumnNames(), writer.LineBreakBytes());
   grs.outLines = &writer;
-  grs.nRows = 10;
-  grs.lstColumns = &columns;
-  grs.lstValues = &values;
-  progress.SetTerminated(true);
-  GenerateRows(grs, quorvane, progress);
+  grs.program = program;
+  grs.format = &rowFormat;
+  grs.nRows = grs.partRows = 10;
+  GenerateRows(grs, progress);
   EXPECT_EQ(lines.Count(), 1);
+}
+
+TEST(PartRange, SlicesCoverTheRowsOnceInOrder) {
+  struct Case {
+    int64_t rows, n;
+  } cases[] = {{10, 3}, {7, 7}, {3, 5}, {0, 2}, {1000003, 4}, {INT64_MAX, 3}};
+  for (const Case& c : cases) {
+    int64_t next = 1;
+    for (int64_t k = 1; k <= c.n; ++k) {
+      int64_t first = 0, count = 0;
+      PartRange(c.rows, k, c.n, first, count);
+      EXPECT_EQ(first, next) << c.rows << " " << k << "/" << c.n;
+      EXPECT_GE(count, 0);
+      next = first + count;
+    }
+    EXPECT_EQ(next - 1, c.rows) << c.rows << "/" << c.n;
+  }
 }
 
 }  // namespace

@@ -172,6 +172,9 @@ TEST_F(ViewerTest, ExecuteIsModalAndTheLimitOutlivesIt) {
   int rowsSeen = -1;
   WhenModal([&](QWidget* w) {
     rowsSeen = Rows();
+    // Escape is a window shortcut: it acts only in the active window, which a loaded
+    // machine may not have made this one yet.
+    QApplication::setActiveWindow(w);
     QTest::keyClick(w, Qt::Key_Escape);
   });
   viewer.Execute(u"Output File", file, false);

@@ -1,0 +1,314 @@
+#include "generator/PredefinedTags.h"
+
+#include <cmath>
+
+#include "generator/CompiledPattern.h"
+#include "generator/uStrUtils.h"
+#include "rtl/Random.h"
+#include "rtl/SysUtils.h"
+
+using rtl::String;
+using rtl::StringView;
+
+namespace {
+
+struct PMacrosInfo {
+  StringView prefix;
+  bool hasParams;
+};
+
+// The prefix of a template: up to the first `:` (or, lacking one, the first `=`) when a
+// "%%" follows it; otherwise the whole template, which then takes no parameters.
+constexpr PMacrosInfo DerivePrefix(StringView tpl) {
+  size_t at = tpl.find(u':');
+  if (at == StringView::npos) at = tpl.find(u'=');
+  if (at != StringView::npos && tpl.find(u"%%", at + 1) != StringView::npos) {
+    return {tpl.substr(0, at + 1), true};
+  }
+  return {tpl, false};
+}
+
+constexpr std::array<PMacrosInfo, kPMacrosCount> kPMacrosTable = [] {
+  std::array<PMacrosInfo, kPMacrosCount> t{};
+  for (size_t i = 0; i < t.size(); ++i) t[i] = DerivePrefix(PMacrosTemplates[i]);
+  return t;
+}();
+
+// Position of the first "%%" in S at or after From, or npos.
+size_t FindTagMark(StringView S, size_t From) {
+  for (size_t at = FindUnit(S, u'%', From); at != StringView::npos; at = FindUnit(S, u'%', at + 1)) {
+    if (at + 1 < S.size() && S[at + 1] == u'%') return at;
+  }
+  return StringView::npos;
+}
+
+// Position of Prefix in S at or after From ignoring the case of a..z, or npos.
+size_t FindPrefix(StringView Prefix, StringView S, size_t From) {
+  if (From >= S.size()) return StringView::npos;
+  const int p = PosTextEx(Prefix, S, static_cast<int>(From) + 1);
+  return p == 0 ? StringView::npos : static_cast<size_t>(p - 1);
+}
+
+void SplitComma(StringView P, StringView& before, StringView& after, bool& hasComma) {
+  const size_t c = P.find(u',');
+  hasComma = c != StringView::npos;
+  before = hasComma ? P.substr(0, c) : P;
+  after = hasComma ? P.substr(c + 1) : StringView();
+}
+
+void AppendTwo(String& R, int v) {
+  R.push_back(static_cast<char16_t>(u'0' + v / 10));
+  R.push_back(static_cast<char16_t>(u'0' + v % 10));
+}
+
+void AppendIsoDate(String& R, int y, int m, int d) {
+  AppendTwo(R, y / 100);
+  AppendTwo(R, y % 100);
+  R.push_back(u'-');
+  AppendTwo(R, m);
+  R.push_back(u'-');
+  AppendTwo(R, d);
+}
+
+
+bool InCalendar(int64_t msecs) {
+  return msecs >= rtl::kFirstDay * rtl::kMSecsPerDay &&
+         msecs < (rtl::kLastDay + 1) * rtl::kMSecsPerDay;
+}
+
+// The moment of a range plan for this row: the start plus a whole number of seconds drawn
+// from 0..span, on the millisecond scale.
+int64_t DrawMoment(const TTagPlan& P) {
+  const int64_t start = rtl::DateTimeToMSecs(P.now ? rtl::Now() : P.start);
+  if (P.span <= 0) return start;
+  // Spans beyond the calendar are cut to it: every draw past it would be empty anyway.
+  const int64_t span = std::min<int64_t>(P.span, (rtl::kLastDay - rtl::kFirstDay + 1) * 86400);
+  return start + 1000 * rtl::RandomInt64(span + 1);
+}
+
+// The settings a fixed-format kind writes with: the default ones, whose separators the
+// fixed formats do not use except through `:` (the time separator).
+char16_t DefaultTimeSeparator() { return rtl::DefaultFormatSettings().TimeSeparator; }
+
+}  // namespace
+
+StringView PMacrosPrefix(TPMacrosIndex k) { return kPMacrosTable[k].prefix; }
+bool PMacrosHasParams(TPMacrosIndex k) { return kPMacrosTable[k].hasParams; }
+
+void CutToValueCap(String& S) {
+  if (S.size() <= kMaxGeneratedValueLength) return;
+  S.resize(kMaxGeneratedValueLength);
+  if (rtl::IsHighSurrogate(S.back())) S.pop_back();
+}
+
+int FindColumnName(const std::vector<String>& ANames, StringView AName) {
+  for (size_t i = 0; i < ANames.size(); ++i) {
+    if (!ANames[i].empty() && rtl::SameText(ANames[i], AName)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+StringView TagResultUnits(TPMacrosIndex K) {
+  switch (K) {
+    case pmiRow:
+    case pmiRowRange:
+      return u"-0123456789";
+    case pmiDate:
+    case pmiDateRange:
+    case pmiTime:
+    case pmiTimeRange:
+    case pmiDateTime:
+    case pmiDateTimeRange:
+      // The time separator of the default settings is ':' unless the locale says else;
+      // the caller adds it.
+      return u"-0123456789: ";
+    case pmiColumn:
+    case pmiFormatDT:
+      break;
+  }
+  return {};
+}
+
+TTagPlan PlanTag(TPMacrosIndex K, StringView P, const rtl::TFormatSettings& ASettings) {
+  TTagPlan plan;
+  plan.kind = K;
+  StringView first, rest;
+  bool comma = false;
+  switch (K) {
+    case pmiColumn:
+      plan.column.assign(P);
+      return plan;
+    case pmiRow:
+    case pmiDate:
+    case pmiTime:
+    case pmiDateTime:
+      plan.now = true;
+      return plan;
+    case pmiRowRange:
+      SplitComma(P, first, rest, comma);
+      // The parameters are 32-bit numbers; the row arithmetic is 64-bit.
+      plan.first = rtl::StrToIntDef(first, 0);
+      plan.step = comma ? rtl::StrToIntDef(rest, 0) : 1;
+      return plan;
+    case pmiDateRange: {
+      SplitComma(P, first, rest, comma);
+      if (!rtl::TryStrToDate(first, plan.start, ASettings)) {
+        plan.valid = false;
+        return plan;
+      }
+      if (comma) {
+        rtl::TDateTime end = 0;
+        plan.span = rtl::TryStrToDate(rest, end, ASettings) ? rtl::DaysBetween(plan.start, end)
+                                                            : rtl::StrToIntDef(rest, -1);
+      }
+      plan.valid = plan.span >= 0;
+      return plan;
+    }
+    case pmiTimeRange:
+    case pmiDateTimeRange:
+    case pmiFormatDT: {
+      const bool timeOnly = K == pmiTimeRange;
+      auto read = [&](StringView text, rtl::TDateTime& v) {
+        return timeOnly ? rtl::TryStrToTime(text, v, ASettings)
+                        : rtl::TryStrToDateTime(text, v, ASettings);
+      };
+      StringView range = P;
+      if (K == pmiFormatDT) {
+        StringView format;
+        SplitComma(P, format, range, comma);
+        plan.format.assign(format);
+        plan.dateSeparator = format.find(u'/') != StringView::npos ? u'/' : ASettings.DateSeparator;
+        if (!comma) {
+          plan.now = true;
+          return plan;
+        }
+      }
+      SplitComma(range, first, rest, comma);
+      if (!read(first, plan.start)) {
+        plan.valid = false;
+        return plan;
+      }
+      if (comma) {
+        rtl::TDateTime end = 0;
+        plan.span = read(rest, end) ? rtl::SecondsBetween(plan.start, end)
+                                    : rtl::StrToIntDef(rest, -1);
+      }
+      plan.valid = plan.span >= 0;
+      return plan;
+    }
+  }
+  return plan;
+}
+
+void AppendTagResult(const TTagPlan& P, int64_t ARow, String& R) {
+  if (!P.valid) return;
+  int y, m, d, h, n, s;
+  switch (P.kind) {
+    case pmiColumn:
+      return;
+    case pmiRow:
+      rtl::AppendInt(R, ARow);
+      return;
+    case pmiRowRange: {
+      // Wrapping 64-bit arithmetic: a huge row number times a step stays defined.
+      const uint64_t v = static_cast<uint64_t>(P.first) +
+                         (static_cast<uint64_t>(ARow) - 1u) * static_cast<uint64_t>(P.step);
+      rtl::AppendInt(R, static_cast<int64_t>(v));
+      return;
+    }
+    case pmiDateRange: {
+      // Whole days: the start day plus a day drawn from 0..span, both ends included.
+      const int64_t startDay = static_cast<int64_t>(std::floor(P.start));
+      const int64_t span = std::min<int64_t>(P.span, rtl::kLastDay - rtl::kFirstDay + 1);
+      const int64_t day = startDay + (span > 0 ? rtl::RandomInt64(span + 1) : 0);
+      if (day < rtl::kFirstDay || day > rtl::kLastDay) return;  // outside the calendar
+      rtl::DecodeDays(day, y, m, d);
+      AppendIsoDate(R, y, m, d);
+      return;
+    }
+    case pmiDate:
+    case pmiTime:
+    case pmiDateTime:
+    case pmiTimeRange:
+    case pmiDateTimeRange: {
+      const int64_t ms = DrawMoment(P);
+      if (!InCalendar(ms)) return;
+      rtl::DecodeMSecs(ms, y, m, d, h, n, s);
+      const bool date = P.kind == pmiDate || P.kind == pmiDateTime || P.kind == pmiDateTimeRange;
+      const bool time = P.kind != pmiDate;
+      if (date) AppendIsoDate(R, y, m, d);
+      if (date && time) R.push_back(u' ');
+      if (time) {
+        const char16_t sep = DefaultTimeSeparator();
+        AppendTwo(R, h);
+        R.push_back(sep);
+        AppendTwo(R, n);
+        R.push_back(sep);
+        AppendTwo(R, s);
+      }
+      return;
+    }
+    case pmiFormatDT: {
+      const int64_t ms = DrawMoment(P);
+      if (!InCalendar(ms)) return;
+      rtl::TFormatSettings settings = rtl::DefaultFormatSettings();
+      settings.DateSeparator = P.dateSeparator;
+      settings.TimeSeparator = u':';
+      R += rtl::FormatDateTime(P.format, rtl::MSecsToDateTime(ms), settings);
+      return;
+    }
+  }
+}
+
+namespace {
+
+// The result of one tag found by the general pass, appended to R.
+void AppendFoundTag(TPMacrosIndex K, StringView P, const TTagRow& ARow, String& R) {
+  if (K == pmiColumn) {
+    if (ARow.names == nullptr || ARow.values == nullptr) return;
+    const int i = FindColumnName(*ARow.names, P);
+    if (i >= 0 && static_cast<size_t>(i) < ARow.values->size())
+      R.append((*ARow.values)[static_cast<size_t>(i)]);
+    return;
+  }
+  static const rtl::TFormatSettings kFallback = rtl::TFormatSettings::Invariant();
+  AppendTagResult(PlanTag(K, P, ARow.settings ? *ARow.settings : kFallback), ARow.row, R);
+}
+
+}  // namespace
+
+void EvaluateTags(String& S, const TTagRow& ARow, String& AScratch) {
+  for (int k = 0; k < kPMacrosCount; ++k) {
+    const auto kind = static_cast<TPMacrosIndex>(k);
+    if ((ARow.allowed & PMacrosBit(kind)) == 0) continue;
+    const PMacrosInfo& info = kPMacrosTable[static_cast<size_t>(k)];
+    size_t at = FindPrefix(info.prefix, S, 0);
+    if (at == StringView::npos) continue;
+    // One pass: the text is copied into the scratch buffer with each tag replaced, and the
+    // search goes on after the tag, so a result is never searched by its own kind.
+    String& out = AScratch;
+    out.clear();
+    size_t copied = 0;
+    while (at != StringView::npos) {
+      size_t end = at + info.prefix.size();
+      StringView params;
+      if (info.hasParams) {
+        const size_t close = FindTagMark(S, end);
+        if (close == StringView::npos) break;  // unclosed: this kind stops here
+        params = StringView(S).substr(end, close - end);
+        end = close + 2;
+      }
+      out.append(S, copied, at - copied);
+      AppendFoundTag(kind, params, ARow, out);
+      copied = end;
+      if (out.size() > kMaxGeneratedValueLength) break;  // column references multiply text
+      at = FindPrefix(info.prefix, S, end);
+    }
+    out.append(S, copied, String::npos);
+    S.swap(out);
+    if (S.size() > kMaxGeneratedValueLength) {
+      CutToValueCap(S);
+      return;
+    }
+  }
+}

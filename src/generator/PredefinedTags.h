@@ -1,0 +1,118 @@
+// Predefined tags: the fixed %%...%% tags that insert the row number, the current or a
+// random date and time, or the value of another column of the same row. Each kind has a
+// template (what the user sees) from which the text searched for is derived.
+//
+// Two ways to evaluate them, giving the same values:
+//   - a tag whose text is known when the run is compiled is read once into a TTagPlan, and
+//     each row appends its result with AppendTagResult (the row program's steps);
+//   - EvaluateTags runs the general pass over a value's text: every kind in order, each over
+//     the whole text, in one linear pass per kind.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "rtl/DateTime.h"
+#include "rtl/Strings.h"
+
+// The kinds of predefined tag, in the order they are evaluated.
+enum TPMacrosIndex : uint8_t {
+  pmiColumn,
+  pmiRow,
+  pmiRowRange,
+  pmiDate,
+  pmiDateRange,
+  pmiTime,
+  pmiTimeRange,
+  pmiDateTime,
+  pmiDateTimeRange,
+  pmiFormatDT,
+};
+
+// The text shown to the user for each kind, indexed by TPMacrosIndex; it also defines what
+// is searched for.
+inline constexpr std::array<std::u16string_view, 10> PMacrosTemplates = {
+    u"%%=Name%%",
+    u"%%ROW%%",
+    u"%%ROW:First,Increment%%",
+    u"%%DATE%%",
+    u"%%DATE:Start,End%%",
+    u"%%TIME%%",
+    u"%%TIME:Start,End%%",
+    u"%%DATETIME%%",
+    u"%%DATETIME:Start,End%%",
+    u"%%FORMATDT:yyyy-mm-dd hh:nn:ss,Start,End%%",
+};
+constexpr int kPMacrosCount = static_cast<int>(PMacrosTemplates.size());
+static_assert(pmiFormatDT + 1 == kPMacrosCount, "one template per kind");
+
+// A set of kinds: bit i stands for kind i.
+using TPMacrosIndexSet = uint16_t;
+static_assert(kPMacrosCount <= 16, "the set holds every kind");
+constexpr TPMacrosIndexSet kAllPMacroses = static_cast<TPMacrosIndexSet>((1u << kPMacrosCount) - 1);
+constexpr TPMacrosIndexSet PMacrosBit(TPMacrosIndex k) {
+  return static_cast<TPMacrosIndexSet>(1u << k);
+}
+
+// What is searched for in a value ("%%ROW:" or the whole "%%ROW%%"), and whether the kind
+// reads parameters up to the next "%%".
+rtl::StringView PMacrosPrefix(TPMacrosIndex k);
+bool PMacrosHasParams(TPMacrosIndex k);
+
+// The value cap (see kMaxGeneratedValueLength) applied to a text that tags made longer.
+void CutToValueCap(rtl::String& S);
+
+// One tag's parameters, read once. The result of a row is drawn from it by
+// AppendTagResult; a plan of pmiColumn only names the column (the row program resolves it).
+struct TTagPlan {
+  TPMacrosIndex kind = pmiRow;
+  bool valid = true;  // false: the tag yields the empty string
+  // pmiRowRange: first + (row - 1) * step.
+  int64_t first = 0;
+  int64_t step = 1;
+  // Ranges: the start as whole milliseconds (or days for pmiDateRange) and the span to draw
+  // from (days or seconds; 0 = always the start). `now`: the moment is read at each row.
+  bool now = false;
+  rtl::TDateTime start = 0;
+  int64_t span = 0;
+  // pmiFormatDT: the format and the date separator it writes.
+  rtl::String format;
+  char16_t dateSeparator = u'-';
+  // pmiColumn: the name referred to.
+  rtl::String column;
+};
+
+// Reads the parameter text of a tag of kind K (empty for kinds without parameters). Dates
+// and times are read with ASettings (year-month-day with '-', times with ':').
+TTagPlan PlanTag(TPMacrosIndex K, rtl::StringView AParams, const rtl::TFormatSettings& ASettings);
+
+// Appends the result of a planned tag for row ARow (every kind but pmiColumn). Random
+// draws come from the calling thread's random source.
+void AppendTagResult(const TTagPlan& APlan, int64_t ARow, rtl::String& AOut);
+
+// The characters a result of kind K may hold (for the row program's analysis); every
+// character when unknown (pmiColumn, pmiFormatDT).
+rtl::StringView TagResultUnits(TPMacrosIndex K);
+
+// What the general pass needs to know of the row.
+struct TTagRow {
+  int64_t row = 1;
+  TPMacrosIndexSet allowed = kAllPMacroses;
+  const rtl::TFormatSettings* settings = nullptr;  // the generator's reading settings
+  // Column names and the row's values at the same indexes, for %%=Name%%; either may be
+  // empty (then such a tag yields the empty string).
+  const std::vector<rtl::String>* names = nullptr;
+  const std::vector<rtl::StringView>* values = nullptr;
+};
+
+// Evaluates every predefined tag in S: for each allowed kind in order, the whole text is
+// searched from its start (tag names ignoring the case of ASCII letters); each tag is
+// replaced by its result and the search goes on after it. A kind evaluated later finds
+// tags in text inserted by an earlier one. Linear in the length of S for each kind.
+// AScratch is a buffer reused between calls.
+void EvaluateTags(rtl::String& S, const TTagRow& ARow, rtl::String& AScratch);
+
+// Index of the first name equal to AName ignoring ASCII case, or -1.
+int FindColumnName(const std::vector<rtl::String>& ANames, rtl::StringView AName);

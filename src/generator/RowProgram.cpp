@@ -1,0 +1,619 @@
+#include "generator/RowProgram.h"
+
+#include <algorithm>
+
+#include "generator/uStrUtils.h"
+#include "rtl/SysUtils.h"
+
+using rtl::String;
+using rtl::StringView;
+
+namespace {
+
+constexpr uint32_t kWholePattern = 0xFFFFFFFFu;
+
+char16_t Fold(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
+
+bool SameFolded(StringView a, StringView b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Fold(a[i]) != Fold(b[i])) return false;
+  return true;
+}
+
+// The compile-time picture of a value: its literal units as they are, and a hole for each
+// part that changes from row to row (a drawn piece, a rotate line, a tag's result).
+enum class HoleKind : uint8_t { Gen, Rot, Tag, CopyFinal, CopyRaw };
+struct Hole {
+  HoleKind kind;
+  uint32_t index;  // Gen: the pattern's item (or kWholePattern); Rot: list; Tag: plan; Copy: column
+  TUnitSet units;  // what it may yield
+  bool mayBeEmpty;
+  // A rotate line: whether later names can form in or around it is decided from the lines
+  // themselves (see LinesMayFormName), not from the characters they hold.
+  bool opaqueToNames = false;
+  uint32_t slot = 0;  // Gen and Rot: the piece's number in the column's stage A
+};
+struct Sym {
+  char16_t ch;
+  int32_t hole;  // -1: the literal unit ch
+};
+struct Picture {
+  std::vector<Sym> syms;
+  std::vector<Hole> holes;
+
+  void AddLiteral(StringView text) {
+    for (char16_t c : text) syms.push_back(Sym{c, -1});
+  }
+  void AddHole(Hole h) {
+    syms.push_back(Sym{0, static_cast<int32_t>(holes.size())});
+    holes.push_back(std::move(h));
+  }
+  // Replaces syms [from, to) by a hole (or by nothing when h is null).
+  void Replace(size_t from, size_t to, const Hole* h) {
+    syms.erase(syms.begin() + static_cast<std::ptrdiff_t>(from),
+               syms.begin() + static_cast<std::ptrdiff_t>(to));
+    if (h == nullptr) return;
+    syms.insert(syms.begin() + static_cast<std::ptrdiff_t>(from),
+                Sym{0, static_cast<int32_t>(holes.size())});
+    holes.push_back(*h);
+  }
+  bool HasHoleIn(size_t from, size_t to) const {
+    for (size_t i = from; i < to; ++i)
+      if (syms[i].hole >= 0) return true;
+    return false;
+  }
+  TUnitSet Units() const {
+    TUnitSet u;
+    for (const Sym& s : syms) {
+      if (s.hole < 0) {
+        u.Add(s.ch);
+      } else {
+        u.AddAll(holes[static_cast<size_t>(s.hole)].units);
+      }
+    }
+    return u;
+  }
+};
+
+enum class Found { None, At, Ambiguous };
+struct FindResult {
+  Found kind;
+  size_t at;
+};
+
+// Looks for Needle (ASCII case ignored) in the picture from From on. At: every value has
+// it there, made of literal units; None: no value has it; Ambiguous: whether and where a
+// value has it depends on what the holes yield.
+FindResult FindInPicture(const Picture& P, StringView Needle, size_t From, bool ForNames) {
+  auto mayYield = [&](const Hole& h, char16_t c) {
+    return !(ForNames && h.opaqueToNames) && h.units.HasFolded(c);
+  };
+  const auto& s = P.syms;
+  for (size_t k = From; k < s.size(); ++k) {
+    if (s[k].hole >= 0) {
+      // A match may start inside what the hole yields.
+      if (mayYield(P.holes[static_cast<size_t>(s[k].hole)], Needle[0])) return {Found::Ambiguous, 0};
+      continue;
+    }
+    size_t i = 0, t = k;
+    bool acrossEmptyHole = false;
+    while (i < Needle.size() && t < s.size()) {
+      if (s[t].hole < 0) {
+        if (Fold(s[t].ch) != Fold(Needle[i])) break;
+        ++i;
+        ++t;
+        continue;
+      }
+      // A partial match runs into a hole: it completes if the hole yields the rest, or
+      // yields nothing and the text after it does.
+      const Hole& h = P.holes[static_cast<size_t>(s[t].hole)];
+      if (mayYield(h, Needle[i])) return {Found::Ambiguous, 0};
+      if (!h.mayBeEmpty) break;
+      acrossEmptyHole = true;
+      ++t;
+    }
+    if (i == Needle.size()) return {acrossEmptyHole ? Found::Ambiguous : Found::At, k};
+  }
+  return {Found::None, 0};
+}
+
+// Whether lines of one rotate list can bring the name of a later list into a value: a line
+// holding it, a line that ends with its start or begins with its end, or a line inside it.
+bool LinesMayFormName(const TRotateList& AList, StringView AName) {
+  for (const String& line : AList.Lines()) {
+    if (PosTextEx(AName, line, 1) > 0) return true;
+    if (!line.empty() && line.size() < AName.size() && PosTextEx(line, AName, 1) > 0) return true;
+    const size_t most = std::min(line.size(), AName.size() - 1);
+    for (size_t k = 1; k <= most; ++k) {
+      if (SameFolded(StringView(line).substr(line.size() - k), AName.substr(0, k))) return true;
+      if (SameFolded(StringView(line).substr(0, k), AName.substr(AName.size() - k))) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+rtl::TFormatSettings TagReadingSettings() {
+  rtl::TFormatSettings fs = rtl::TFormatSettings::Create();
+  fs.DateSeparator = u'-';
+  fs.ShortDateFormat = u"yyyy-mm-dd";
+  fs.LongDateFormat = u"yyyy-mm-dd";
+  fs.TimeSeparator = u':';
+  fs.ShortTimeFormat = u"hh:nn";
+  fs.LongTimeFormat = u"hh:nn:ss";
+  return fs;
+}
+
+class TRowProgram::Compiler {
+ public:
+  Compiler(TRowProgram& AProgram, const TMacroTags& AMacros) : P(AProgram), FMacros(AMacros) {}
+
+  void Run(const rtl::TStringList& AColumns) {
+    const size_t n = static_cast<size_t>(AColumns.Count());
+    P.FColumns.resize(n);
+    P.FNames.resize(n);
+    FPictures.resize(n);
+    FRawUnits.resize(n);
+    FFinalUnits.resize(n);
+    const int lists = P.FRotates ? P.FRotates->Count() : 0;
+    P.FRotateUses.assign(static_cast<size_t>(lists), 0);
+    FLineUnits.resize(static_cast<size_t>(lists));
+    FLineEmpty.assign(static_cast<size_t>(lists), false);
+    for (int l = 0; l < lists; ++l) {
+      for (const String& line : P.FRotates->List(l).Lines()) {
+        FLineUnits[static_cast<size_t>(l)].AddText(line);
+        if (line.empty()) FLineEmpty[static_cast<size_t>(l)] = true;
+      }
+      if (P.FRotates->List(l).Count() == 0) FLineEmpty[static_cast<size_t>(l)] = true;
+    }
+    for (size_t c = 0; c < n; ++c) {
+      const String& line = AColumns.Get(static_cast<int>(c));
+      const size_t eq = line.find(u'=');
+      Column& col = P.FColumns[c];
+      if (eq != String::npos) {
+        P.FNames[c] = line.substr(0, eq);
+        col.pattern = line.substr(eq + 1);
+      }
+      if (P.FOptions.expandMacros) FMacros.Expand(col.pattern, true);
+      if (!col.pattern.empty()) col.compiled = std::make_shared<const TCompiledPattern>(col.pattern);
+      StageA(c);
+    }
+    for (size_t c = 0; c < n; ++c) {
+      StageB(c);
+      Column& col = P.FColumns[c];
+      const bool rotates = std::any_of(col.aSteps.begin(), col.aSteps.end(),
+                                       [](const AStep& s) { return s.kind == AStepKind::Rot; });
+      if (col.a == AKind::Pieces && col.b == BKind::None && !rotates) {
+        // Nothing to find in it after all: drawn whole, as one value.
+        col.a = AKind::Whole;
+        col.aSteps.clear();
+      }
+    }
+    if (P.FAnyGeneralTags) {
+      // The general pass reads every column's text as stage A left it.
+      for (Column& col : P.FColumns) col.rawLiterals = true;
+    }
+  }
+
+ private:
+  bool HasLists() const { return P.FRotates && P.FRotates->Count() > 0; }
+
+  void StageA(size_t c) {
+    Column& col = P.FColumns[c];
+    Picture& pic = FPictures[c];
+    const bool lists = HasLists();
+    if (lists && P.FOptions.rotateRegExp) {
+      if (RegExpRotate(c)) return;
+    }
+    if (!col.compiled) {
+      col.a = AKind::Whole;
+      FRawUnits[c] = TUnitSet();
+      return;
+    }
+    std::vector<TCompiledPattern::TPiece> pieces;
+    if (col.compiled->TopPieces(pieces)) {
+      for (const auto& piece : pieces) {
+        if (piece.literal) {
+          pic.AddLiteral(piece.text);
+        } else {
+          pic.AddHole(Hole{HoleKind::Gen, piece.item, piece.units, piece.mayBeEmpty});
+        }
+      }
+    } else {
+      pic.AddHole(Hole{HoleKind::Gen, kWholePattern, col.compiled->Units(), true});
+    }
+    if (lists && !P.FOptions.rotateRegExp && !RotatePass(pic)) {
+      // Where rotate names stand depends on what is drawn: the general pass, every row.
+      col.a = AKind::General;
+      P.FRotateUsesFixed = false;
+      FRawUnits[c].AddEverything();
+      pic.syms.clear();
+      pic.holes.clear();
+      pic.AddHole(Hole{HoleKind::Gen, kWholePattern, FRawUnits[c], true});
+      FGeneralA.push_back(c);
+      return;
+    }
+    FRawUnits[c] = pic.Units();
+    // Stage A steps: literal runs, drawn pieces and rotate lines, left to right.
+    uint32_t slot = 0;
+    bool onlyWhole = true;
+    for (size_t i = 0; i < pic.syms.size();) {
+      const Sym& s = pic.syms[i];
+      if (s.hole < 0) {
+        size_t j = i;
+        while (j < pic.syms.size() && pic.syms[j].hole < 0) ++j;
+        col.aSteps.push_back(AStep{AStepKind::Lit, AddText(pic.syms, i, j), static_cast<uint32_t>(j - i)});
+        onlyWhole = false;
+        i = j;
+        continue;
+      }
+      Hole& h = pic.holes[static_cast<size_t>(s.hole)];
+      h.slot = slot++;
+      if (h.kind == HoleKind::Rot) {
+        col.aSteps.push_back(AStep{AStepKind::Rot, h.index, 0});
+        ++P.FRotateUses[h.index];
+        onlyWhole = false;
+      } else {
+        col.aSteps.push_back(AStep{AStepKind::Gen, h.index, 0});
+        if (h.index != kWholePattern) onlyWhole = false;
+      }
+      ++i;
+    }
+    col.a = onlyWhole ? AKind::Whole : AKind::Pieces;
+  }
+
+  // Rotate lines read as patterns: the names are found in the pattern's text itself.
+  // Returns false when the pattern holds no name (the column is then an ordinary one).
+  bool RegExpRotate(size_t c) {
+    Column& col = P.FColumns[c];
+    TRotateCursor counts(static_cast<size_t>(P.FRotates->Count()), 0);
+    String text = col.pattern;
+    if (!P.FRotates->ReplaceNames(text, true, counts)) return false;
+    col.a = AKind::RegExpRotate;
+    // The count is the same every row unless a line brings a later list's name (or the
+    // parentheses around a line complete one).
+    for (int l = 0; l < P.FRotates->Count(); ++l) {
+      if (counts[static_cast<size_t>(l)] == 0) continue;
+      for (int m = l + 1; m < P.FRotates->Count(); ++m) {
+        const String& name = P.FRotates->List(m).Name();
+        if (name.find_first_of(u"()") != String::npos ||
+            LinesMayFormName(P.FRotates->List(l), name))
+          P.FRotateUsesFixed = false;
+      }
+      P.FRotateUses[static_cast<size_t>(l)] += counts[static_cast<size_t>(l)];
+    }
+    FRawUnits[c].AddEverything();
+    FPictures[c].AddHole(Hole{HoleKind::Gen, kWholePattern, FRawUnits[c], true});
+    FGeneralA.push_back(c);
+    return true;
+  }
+
+  // Replaces the rotate names of the picture by holes, list by list as the text pass does.
+  // False when where a name stands depends on what is drawn.
+  bool RotatePass(Picture& pic) {
+    const TRotateLists& lists = *P.FRotates;
+    for (int l = 0; l < lists.Count(); ++l) {
+      const String& name = lists.List(l).Name();
+      bool used = false;
+      for (size_t from = 0;;) {
+        const FindResult r = FindInPicture(pic, name, from, true);
+        if (r.kind == Found::Ambiguous) return false;
+        if (r.kind == Found::None) break;
+        Hole h{HoleKind::Rot, static_cast<uint32_t>(l), FLineUnits[static_cast<size_t>(l)],
+               FLineEmpty[static_cast<size_t>(l)], true};
+        pic.Replace(r.at, r.at + name.size(), &h);
+        from = r.at + 1;
+        used = true;
+      }
+      if (!used) continue;
+      for (int m = l + 1; m < lists.Count(); ++m) {
+        if (LinesMayFormName(lists.List(l), lists.List(m).Name())) return false;
+      }
+    }
+    return true;
+  }
+
+  void StageB(size_t c) {
+    Column& col = P.FColumns[c];
+    const bool generalA = std::find(FGeneralA.begin(), FGeneralA.end(), c) != FGeneralA.end();
+    if (!P.FOptions.predefined || P.FOptions.allowed == 0) {
+      col.b = BKind::None;
+      FFinalUnits[c] = FRawUnits[c];
+      return;
+    }
+    if (generalA || !PlanTags(c)) {
+      col.b = BKind::General;
+      P.FAnyGeneralTags = true;
+      FFinalUnits[c].AddEverything();
+      return;
+    }
+  }
+
+  // Plans the predefined tags of column c as stage B steps; false when they cannot be
+  // planned (the general pass then runs for this column).
+  bool PlanTags(size_t c) {
+    Column& col = P.FColumns[c];
+    Picture pic = FPictures[c];
+    if (!pic.Units().Has(u'%')) {
+      col.b = BKind::None;
+      FFinalUnits[c] = FRawUnits[c];
+      return true;
+    }
+    bool changed = false;
+    for (int k = 0; k < kPMacrosCount; ++k) {
+      const auto kind = static_cast<TPMacrosIndex>(k);
+      if ((P.FOptions.allowed & PMacrosBit(kind)) == 0) continue;
+      const StringView prefix = PMacrosPrefix(kind);
+      for (size_t from = 0;;) {
+        const FindResult r = FindInPicture(pic, prefix, from, false);
+        if (r.kind == Found::Ambiguous) return false;
+        if (r.kind == Found::None) break;
+        size_t end = r.at + prefix.size();
+        String params;
+        if (PMacrosHasParams(kind)) {
+          const FindResult close = FindInPicture(pic, u"%%", end, false);
+          if (close.kind == Found::Ambiguous) return false;
+          if (close.kind == Found::None) break;  // unclosed: this kind stops here
+          if (pic.HasHoleIn(end, close.at)) return false;  // parameters change per row
+          for (size_t i = end; i < close.at; ++i) params.push_back(pic.syms[i].ch);
+          end = close.at + 2;
+        }
+        Hole h{HoleKind::Tag, 0, {}, false};
+        bool empty = false;
+        if (kind == pmiColumn) {
+          const int j = FindColumnName(P.FNames, params);
+          if (j < 0) {
+            empty = true;
+          } else if (static_cast<size_t>(j) < c) {
+            h = Hole{HoleKind::CopyFinal, static_cast<uint32_t>(j), FFinalUnits[static_cast<size_t>(j)], true};
+          } else if (static_cast<size_t>(j) == c || FRawUnits[static_cast<size_t>(j)].Has(u'%')) {
+            // Its own text, or a column to the right whose tags this value evaluates anew.
+            return false;
+          } else {
+            h = Hole{HoleKind::CopyRaw, static_cast<uint32_t>(j), FRawUnits[static_cast<size_t>(j)], true};
+          }
+        } else {
+          TTagPlan plan = PlanTag(kind, params, P.FSettings);
+          if (!plan.valid) {
+            empty = true;
+          } else {
+            h.index = static_cast<uint32_t>(P.FPlans.size());
+            const StringView units = TagResultUnits(kind);
+            if (units.empty()) {
+              h.units.AddEverything();
+            } else {
+              h.units.AddText(units);
+              h.units.Add(rtl::DefaultFormatSettings().TimeSeparator);
+            }
+            h.mayBeEmpty = kind != pmiRow && kind != pmiRowRange;
+            P.FPlans.push_back(std::move(plan));
+          }
+        }
+        pic.Replace(r.at, end, empty ? nullptr : &h);
+        from = r.at + (empty ? 0 : 1);
+        changed = true;
+      }
+    }
+    FFinalUnits[c] = pic.Units();
+    if (!changed) {
+      col.b = BKind::None;
+      return true;
+    }
+    col.b = BKind::Planned;
+    col.rawLiterals = false;
+    for (size_t i = 0; i < pic.syms.size();) {
+      const Sym& s = pic.syms[i];
+      if (s.hole < 0) {
+        size_t j = i;
+        while (j < pic.syms.size() && pic.syms[j].hole < 0) ++j;
+        col.bSteps.push_back(BStep{BStepKind::Lit, AddText(pic.syms, i, j), static_cast<uint32_t>(j - i)});
+        i = j;
+        continue;
+      }
+      const Hole& h = pic.holes[static_cast<size_t>(s.hole)];
+      switch (h.kind) {
+        case HoleKind::Gen:
+        case HoleKind::Rot: col.bSteps.push_back(BStep{BStepKind::Piece, h.slot, 0}); break;
+        case HoleKind::Tag: col.bSteps.push_back(BStep{BStepKind::Tag, h.index, 0}); break;
+        case HoleKind::CopyFinal: col.bSteps.push_back(BStep{BStepKind::CopyFinal, h.index, 0}); break;
+        case HoleKind::CopyRaw: col.bSteps.push_back(BStep{BStepKind::CopyRaw, h.index, 0}); break;
+      }
+      ++i;
+    }
+    return true;
+  }
+
+  uint32_t AddText(const std::vector<Sym>& syms, size_t from, size_t to) {
+    const uint32_t at = static_cast<uint32_t>(P.FText.size());
+    for (size_t i = from; i < to; ++i) P.FText.push_back(syms[i].ch);
+    return at;
+  }
+
+  TRowProgram& P;
+  const TMacroTags& FMacros;
+  std::vector<Picture> FPictures;  // each column after stage A
+  std::vector<TUnitSet> FRawUnits, FFinalUnits;
+  std::vector<TUnitSet> FLineUnits;
+  std::vector<bool> FLineEmpty;
+  std::vector<size_t> FGeneralA;  // columns whose stage A is a text pass
+};
+
+std::shared_ptr<const TRowProgram> TRowProgram::Compile(const rtl::TStringList& AColumns,
+                                                        const TMacroTags& AMacros,
+                                                        std::shared_ptr<const TRotateLists> ARotates,
+                                                        const TRowProgramOptions& AOptions) {
+  auto program = std::shared_ptr<TRowProgram>(new TRowProgram());
+  program->FRotates = std::move(ARotates);
+  program->FOptions = AOptions;
+  program->FSettings = TagReadingSettings();
+  Compiler(*program, AMacros).Run(AColumns);
+  return program;
+}
+
+void TRowProgram::Start(TRowState& S, int64_t AFirstRow) const {
+  const size_t n = FColumns.size();
+  S.FRaw.resize(n);
+  S.FPieces.resize(n);
+  S.FFinal.resize(n);
+  S.FValues.resize(n);
+  S.FPassValues.resize(n);
+  const size_t lists = FRotates ? static_cast<size_t>(FRotates->Count()) : 0;
+  S.FCursor.assign(lists, 0);
+  if (!FRotateUsesFixed || AFirstRow <= 1) return;
+  // Row r starts at (r - 1) * uses in each list's cycle.
+  for (size_t l = 0; l < lists; ++l) {
+    const uint64_t count = static_cast<uint64_t>(FRotates->List(static_cast<int>(l)).Count());
+    if (count == 0) continue;
+    const unsigned __int128 step =
+        static_cast<unsigned __int128>(static_cast<uint64_t>(AFirstRow - 1) % count) *
+        (FRotateUses[l] % count);
+    S.FCursor[l] = static_cast<uint64_t>(step % count);
+  }
+}
+
+void TRowProgram::RunStageA(size_t c, TRowState& s) const {
+  const Column& col = FColumns[c];
+  String& raw = s.FRaw[c];
+  raw.clear();
+  switch (col.a) {
+    case AKind::Whole:
+      if (col.compiled) col.compiled->AppendTo(raw);
+      return;
+    case AKind::Pieces: {
+      auto& pieces = s.FPieces[c];
+      pieces.clear();
+      TGenBudget budget = TCompiledPattern::BudgetFor(raw);
+      for (const AStep& step : col.aSteps) {
+        const uint32_t start = static_cast<uint32_t>(raw.size());
+        switch (step.kind) {
+          case AStepKind::Lit:
+            if (col.rawLiterals) raw.append(FText, step.index, step.length);
+            continue;
+          case AStepKind::Gen:
+            if (step.index == kWholePattern) {
+              col.compiled->AppendTo(raw);
+            } else {
+              col.compiled->AppendPiece(step.index, raw, budget);
+            }
+            break;
+          case AStepKind::Rot:
+            raw.append(FRotates->List(static_cast<int>(step.index)).LineAt(s.FCursor[step.index]++));
+            break;
+        }
+        pieces.push_back(TRowState::Piece{start, static_cast<uint32_t>(raw.size() - start)});
+      }
+      return;
+    }
+    case AKind::General:
+      if (col.compiled) col.compiled->AppendTo(raw);
+      FRotates->ReplaceNames(raw, false, s.FCursor);
+      return;
+    case AKind::RegExpRotate:
+      s.FPattern = col.pattern;
+      FRotates->ReplaceNames(s.FPattern, true, s.FCursor);
+      TCompiledPattern::Get(s.FPattern)->AppendTo(raw);
+      return;
+  }
+}
+
+void TRowProgram::RunStageB(size_t c, int64_t row, TRowState& s) const {
+  const Column& col = FColumns[c];
+  switch (col.b) {
+    case BKind::None:
+      s.FValues[c] = s.FRaw[c];
+      return;
+    case BKind::Planned: {
+      String& out = s.FFinal[c];
+      out.clear();
+      const String& raw = s.FRaw[c];
+      for (const BStep& step : col.bSteps) {
+        switch (step.kind) {
+          case BStepKind::Lit: out.append(FText, step.index, step.length); break;
+          case BStepKind::Piece: {
+            const TRowState::Piece& p = s.FPieces[c][step.index];
+            out.append(raw, p.start, p.length);
+            break;
+          }
+          case BStepKind::Tag: AppendTagResult(FPlans[step.index], row, out); break;
+          case BStepKind::CopyFinal: out.append(s.FValues[step.index]); break;
+          case BStepKind::CopyRaw: out.append(s.FRaw[step.index]); break;
+        }
+      }
+      CutToValueCap(out);
+      s.FValues[c] = out;
+      return;
+    }
+    case BKind::General: {
+      String& out = s.FFinal[c];
+      out = s.FRaw[c];
+      // Columns to the left are finished; this one and those to the right are as drawn.
+      for (size_t j = 0; j < FColumns.size(); ++j)
+        s.FPassValues[j] = j < c ? s.FValues[j] : StringView(s.FRaw[j]);
+      TTagRow tagRow;
+      tagRow.row = row;
+      tagRow.allowed = FOptions.allowed;
+      tagRow.settings = &FSettings;
+      tagRow.names = &FNames;
+      tagRow.values = &s.FPassValues;
+      EvaluateTags(out, tagRow, s.FScratch);
+      s.FValues[c] = out;
+      return;
+    }
+  }
+}
+
+void TRowProgram::Generate(int64_t ARow, TRowState& S) const {
+  for (size_t c = 0; c < FColumns.size(); ++c) RunStageA(c, S);
+  for (size_t c = 0; c < FColumns.size(); ++c) RunStageB(c, ARow, S);
+}
+
+String TRowProgram::Describe(int i) const {
+  const Column& col = FColumns[static_cast<size_t>(i)];
+  String out = u"A: ";
+  auto text = [&](uint32_t at, uint32_t len) { return StringView(FText).substr(at, len); };
+  switch (col.a) {
+    case AKind::Whole: out += u"whole"; break;
+    case AKind::General: out += u"general"; break;
+    case AKind::RegExpRotate: out += u"pattern with lines"; break;
+    case AKind::Pieces:
+      for (size_t k = 0; k < col.aSteps.size(); ++k) {
+        const AStep& s = col.aSteps[k];
+        if (k) out += u' ';
+        if (s.kind == AStepKind::Lit) {
+          out += u"lit(";
+          out += text(s.index, s.length);
+          out += u')';
+        } else if (s.kind == AStepKind::Gen) {
+          out += s.index == kWholePattern ? u"whole" : u"gen";
+        } else {
+          out += u"rot(" + rtl::IntToStr(s.index) + u")";
+        }
+      }
+      break;
+  }
+  out += u" | B: ";
+  switch (col.b) {
+    case BKind::None: out += u"none"; break;
+    case BKind::General: out += u"general"; break;
+    case BKind::Planned:
+      for (size_t k = 0; k < col.bSteps.size(); ++k) {
+        const BStep& s = col.bSteps[k];
+        if (k) out += u' ';
+        switch (s.kind) {
+          case BStepKind::Lit: out += u"lit(" + String(text(s.index, s.length)) + u")"; break;
+          case BStepKind::Piece: out += u"piece(" + rtl::IntToStr(s.index) + u")"; break;
+          case BStepKind::Tag: {
+            const StringView prefix = PMacrosPrefix(FPlans[s.index].kind);
+            out += u"tag(" + String(prefix) + u")";
+            break;
+          }
+          case BStepKind::CopyFinal: out += u"copy(" + rtl::IntToStr(s.index) + u")"; break;
+          case BStepKind::CopyRaw: out += u"copy-drawn(" + rtl::IntToStr(s.index) + u")"; break;
+        }
+      }
+      break;
+  }
+  return out;
+}

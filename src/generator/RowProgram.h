@@ -1,0 +1,138 @@
+// The row program: a run's columns compiled once, before the first row, into an immutable
+// plan that any number of threads share. Each thread keeps its own TRowState (buffers and
+// where each rotate list stands) and asks for the values of one row at a time.
+//
+// A column's value is made in two stages, exactly as the value rules say: first the
+// pattern is drawn and rotate names in it are replaced by lines (stage A), then the
+// predefined %%...%% tags of every column are evaluated in column order (stage B). Where
+// the compiler can prove from the pattern where every rotate name and tag stands, a stage
+// is a short list of steps (draw this piece, copy this line, append the row number, copy
+// that column); where text the generator draws could itself form a name or a tag, the
+// stage falls back to the general text pass for that column only.
+//
+//   auto program = TRowProgram::Compile(columns, macros, rotates, options);
+//   TRowState state;  program->Start(state, firstRow);
+//   program->Generate(row, state);   // state.Values()[i] is column i's value
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "generator/CompiledPattern.h"
+#include "generator/MacroTags.h"
+#include "generator/PredefinedTags.h"
+#include "generator/RotateLists.h"
+#include "rtl/DateTime.h"
+#include "rtl/StringList.h"
+#include "rtl/Strings.h"
+
+struct TRowProgramOptions {
+  // Expand macro tags into the column patterns while compiling (a run's columns are given
+  // unexpanded). Raises EMacroExpansionTooLong when a pattern grows past the value cap.
+  bool expandMacros = true;
+  bool rotateRegExp = false;     // rotate lines are patterns
+  bool predefined = true;        // evaluate predefined tags
+  TPMacrosIndexSet allowed = kAllPMacroses;
+};
+
+class TRowProgram;
+
+// What one thread changes while it makes rows.
+class TRowState {
+ public:
+  // The values of the last row, one per column (valid until the next Generate).
+  const std::vector<rtl::StringView>& Values() const { return FValues; }
+  const TRotateCursor& Cursor() const { return FCursor; }
+
+ private:
+  friend class TRowProgram;
+  struct Piece {
+    uint32_t start;
+    uint32_t length;
+  };
+  std::vector<rtl::String> FRaw;                // stage A text of each column
+  std::vector<std::vector<Piece>> FPieces;      // where each drawn piece lies in FRaw
+  std::vector<rtl::String> FFinal;              // stage B text, when it differs from FRaw
+  std::vector<rtl::StringView> FValues;
+  std::vector<rtl::StringView> FPassValues;     // what the general pass sees of the row
+  TRotateCursor FCursor;
+  rtl::String FPattern;                         // a pattern with rotate lines spliced in
+  rtl::String FScratch;
+};
+
+class TRowProgram {
+ public:
+  // Compiles the columns (lines Name=Pattern, every line a column; a line without '='
+  // yields the empty string). The rotate lists are shared, read-only, with the program.
+  static std::shared_ptr<const TRowProgram> Compile(const rtl::TStringList& AColumns,
+                                                    const TMacroTags& AMacros,
+                                                    std::shared_ptr<const TRotateLists> ARotates,
+                                                    const TRowProgramOptions& AOptions);
+
+  int ColumnCount() const { return static_cast<int>(FColumns.size()); }
+  const rtl::String& ColumnName(int i) const { return FNames[static_cast<size_t>(i)]; }
+  const std::vector<rtl::String>& ColumnNames() const { return FNames; }
+  // The column's pattern after macro expansion.
+  const rtl::String& ColumnPattern(int i) const { return FColumns[static_cast<size_t>(i)].pattern; }
+
+  // True when every row takes a fixed number of lines from each rotate list, so where the
+  // lists stand at any row can be computed (and rows can be made in any order).
+  bool RotateUsesFixed() const { return FRotateUsesFixed; }
+  // Prepares a state to make rows from AFirstRow on (1-based). With fixed rotate uses the
+  // lists' positions are computed for that row; otherwise they start at the first line.
+  void Start(TRowState& AState, int64_t AFirstRow) const;
+  // Puts the rotate lists at the given steps (a run whose rows go on from another state).
+  void SetCursor(TRowState& AState, const TRotateCursor& ACursor) const { AState.FCursor = ACursor; }
+  // Makes the values of row ARow into AState, which Start prepared (rows of one state in
+  // increasing order when the rotate uses are not fixed).
+  void Generate(int64_t ARow, TRowState& AState) const;
+
+  // The plan of column i as text, for tests and diagnostics: "whole", "general" or the
+  // steps of each stage, e.g. "A: lit(x) gen rot(0) | B: hole(0) tag(ROW) copy(1)".
+  rtl::String Describe(int i) const;
+
+ private:
+  enum class AKind : uint8_t { Whole, Pieces, General, RegExpRotate };
+  enum class BKind : uint8_t { None, Planned, General };
+  enum class AStepKind : uint8_t { Lit, Gen, Rot };
+  enum class BStepKind : uint8_t { Lit, Piece, Tag, CopyFinal, CopyRaw };
+  struct AStep {
+    AStepKind kind;
+    uint32_t index;   // Lit: offset in FText; Gen: the pattern's item; Rot: the list
+    uint32_t length;  // Lit: length
+  };
+  struct BStep {
+    BStepKind kind;
+    uint32_t index;   // Lit: offset in FText; Piece: the piece; Tag: the plan; Copy*: column
+    uint32_t length;  // Lit: length
+  };
+  struct Column {
+    rtl::String pattern;
+    std::shared_ptr<const TCompiledPattern> compiled;  // null for the empty pattern
+    AKind a = AKind::Whole;
+    BKind b = BKind::None;
+    bool rawLiterals = true;  // stage A writes its literal text too (someone reads it)
+    std::vector<AStep> aSteps;
+    std::vector<BStep> bSteps;
+  };
+  class Compiler;
+
+  void RunStageA(size_t c, TRowState& s) const;
+  void RunStageB(size_t c, int64_t row, TRowState& s) const;
+
+  std::vector<Column> FColumns;
+  std::vector<rtl::String> FNames;
+  std::vector<TTagPlan> FPlans;
+  rtl::String FText;  // literal texts of the steps
+  std::shared_ptr<const TRotateLists> FRotates;
+  TRowProgramOptions FOptions;
+  rtl::TFormatSettings FSettings;      // how tags read dates and times
+  std::vector<uint64_t> FRotateUses;   // lines each row takes from each list
+  bool FRotateUsesFixed = true;
+  bool FAnyGeneralTags = false;
+};
+
+// The settings predefined tags read dates and times with: the user's locale with
+// year-month-day dates separated by '-' and times by ':'.
+rtl::TFormatSettings TagReadingSettings();
