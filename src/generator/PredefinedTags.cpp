@@ -56,20 +56,30 @@ void SplitComma(StringView P, StringView& before, StringView& after, bool& hasCo
   after = hasComma ? P.substr(c + 1) : StringView();
 }
 
-void AppendTwo(String& R, int v) {
-  R.push_back(static_cast<char16_t>(u'0' + v / 10));
-  R.push_back(static_cast<char16_t>(u'0' + v % 10));
+// Two digits of v (0..99) at d.
+void PutTwo(char16_t* d, int v) {
+  d[0] = static_cast<char16_t>(u'0' + v / 10);
+  d[1] = static_cast<char16_t>(u'0' + v % 10);
 }
 
-void AppendIsoDate(String& R, int y, int m, int d) {
-  AppendTwo(R, y / 100);
-  AppendTwo(R, y % 100);
-  R.push_back(u'-');
-  AppendTwo(R, m);
-  R.push_back(u'-');
-  AppendTwo(R, d);
+// yyyy-mm-dd at d (10 units).
+void PutIsoDate(char16_t* d, int y, int m, int day) {
+  PutTwo(d, y / 100);
+  PutTwo(d + 2, y % 100);
+  d[4] = u'-';
+  PutTwo(d + 5, m);
+  d[7] = u'-';
+  PutTwo(d + 8, day);
 }
 
+// hh:nn:ss at d (8 units) with the given separator.
+void PutTime(char16_t* d, int h, int n, int s, char16_t sep) {
+  PutTwo(d, h);
+  d[2] = sep;
+  PutTwo(d + 3, n);
+  d[5] = sep;
+  PutTwo(d + 6, s);
+}
 
 bool InCalendar(int64_t msecs) {
   return msecs >= rtl::kFirstDay * rtl::kMSecsPerDay &&
@@ -223,7 +233,9 @@ void AppendTagResult(const TTagPlan& P, int64_t ARow, String& R) {
       const int64_t day = startDay + (span > 0 ? rtl::RandomInt64(span + 1) : 0);
       if (day < rtl::kFirstDay || day > rtl::kLastDay) return;  // outside the calendar
       rtl::DecodeDays(day, y, m, d);
-      AppendIsoDate(R, y, m, d);
+      char16_t text[10];
+      PutIsoDate(text, y, m, d);
+      R.append(text, 10);
       return;
     }
     case pmiDate:
@@ -236,16 +248,19 @@ void AppendTagResult(const TTagPlan& P, int64_t ARow, String& R) {
       rtl::DecodeMSecs(ms, y, m, d, h, n, s);
       const bool date = P.kind == pmiDate || P.kind == pmiDateTime || P.kind == pmiDateTimeRange;
       const bool time = P.kind != pmiDate;
-      if (date) AppendIsoDate(R, y, m, d);
-      if (date && time) R.push_back(u' ');
-      if (time) {
-        const char16_t sep = DefaultTimeSeparator();
-        AppendTwo(R, h);
-        R.push_back(sep);
-        AppendTwo(R, n);
-        R.push_back(sep);
-        AppendTwo(R, s);
+      // yyyy-mm-dd hh:nn:ss, or the part the kind writes, in one append.
+      char16_t text[19];
+      size_t used = 0;
+      if (date) {
+        PutIsoDate(text, y, m, d);
+        used = 10;
       }
+      if (date && time) text[used++] = u' ';
+      if (time) {
+        PutTime(text + used, h, n, s, DefaultTimeSeparator());
+        used += 8;
+      }
+      R.append(text, used);
       return;
     }
     case pmiFormatDT: {

@@ -190,6 +190,8 @@ class TRowProgram::Compiler {
         col.a = AKind::Whole;
         col.aSteps.clear();
       }
+      col.lineOnly = col.a == AKind::Pieces && col.b == BKind::None && col.aSteps.size() == 1 &&
+                     rotates;
     }
     if (P.FAnyGeneralTags) {
       // The general pass reads every column's text as stage A left it.
@@ -455,6 +457,7 @@ std::shared_ptr<const TRowProgram> TRowProgram::Compile(const rtl::TStringList& 
 void TRowProgram::Start(TRowState& S, int64_t AFirstRow) const {
   const size_t n = FColumns.size();
   S.FRaw.resize(n);
+  S.FRawView.resize(n);
   S.FPieces.resize(n);
   S.FFinal.resize(n);
   S.FValues.resize(n);
@@ -477,11 +480,17 @@ void TRowProgram::RunStageA(size_t c, TRowState& s) const {
   const Column& col = FColumns[c];
   String& raw = s.FRaw[c];
   raw.clear();
+  s.FRawView[c] = raw;
   switch (col.a) {
     case AKind::Whole:
       if (col.compiled) col.compiled->AppendTo(raw);
-      return;
+      break;
     case AKind::Pieces: {
+      if (col.lineOnly) {
+        const uint32_t list = col.aSteps[0].index;
+        s.FRawView[c] = FRotates->List(static_cast<int>(list)).LineAt(s.FCursor[list]++);
+        return;
+      }
       auto& pieces = s.FPieces[c];
       pieces.clear();
       TGenBudget budget = TCompiledPattern::BudgetFor(raw);
@@ -504,25 +513,26 @@ void TRowProgram::RunStageA(size_t c, TRowState& s) const {
         }
         pieces.push_back(TRowState::Piece{start, static_cast<uint32_t>(raw.size() - start)});
       }
-      return;
+      break;
     }
     case AKind::General:
       if (col.compiled) col.compiled->AppendTo(raw);
       FRotates->ReplaceNames(raw, false, s.FCursor);
-      return;
+      break;
     case AKind::RegExpRotate:
       s.FPattern = col.pattern;
       FRotates->ReplaceNames(s.FPattern, true, s.FCursor);
       TCompiledPattern::Get(s.FPattern)->AppendTo(raw);
-      return;
+      break;
   }
+  s.FRawView[c] = raw;
 }
 
 void TRowProgram::RunStageB(size_t c, int64_t row, TRowState& s) const {
   const Column& col = FColumns[c];
   switch (col.b) {
     case BKind::None:
-      s.FValues[c] = s.FRaw[c];
+      s.FValues[c] = s.FRawView[c];
       return;
     case BKind::Planned: {
       String& out = s.FFinal[c];
@@ -538,7 +548,7 @@ void TRowProgram::RunStageB(size_t c, int64_t row, TRowState& s) const {
           }
           case BStepKind::Tag: AppendTagResult(FPlans[step.index], row, out); break;
           case BStepKind::CopyFinal: out.append(s.FValues[step.index]); break;
-          case BStepKind::CopyRaw: out.append(s.FRaw[step.index]); break;
+          case BStepKind::CopyRaw: out.append(s.FRawView[step.index]); break;
         }
       }
       CutToValueCap(out);
@@ -547,10 +557,10 @@ void TRowProgram::RunStageB(size_t c, int64_t row, TRowState& s) const {
     }
     case BKind::General: {
       String& out = s.FFinal[c];
-      out = s.FRaw[c];
+      out = s.FRawView[c];
       // Columns to the left are finished; this one and those to the right are as drawn.
       for (size_t j = 0; j < FColumns.size(); ++j)
-        s.FPassValues[j] = j < c ? s.FValues[j] : StringView(s.FRaw[j]);
+        s.FPassValues[j] = j < c ? s.FValues[j] : s.FRawView[j];
       TTagRow tagRow;
       tagRow.row = row;
       tagRow.allowed = FOptions.allowed;

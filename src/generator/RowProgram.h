@@ -52,6 +52,7 @@ class TRowState {
     uint32_t length;
   };
   std::vector<rtl::String> FRaw;                // stage A text of each column
+  std::vector<rtl::StringView> FRawView;        // stage A result: FRaw, or a rotate line
   std::vector<std::vector<Piece>> FPieces;      // where each drawn piece lies in FRaw
   std::vector<rtl::String> FFinal;              // stage B text, when it differs from FRaw
   std::vector<rtl::StringView> FValues;
@@ -113,6 +114,7 @@ class TRowProgram {
     AKind a = AKind::Whole;
     BKind b = BKind::None;
     bool rawLiterals = true;  // stage A writes its literal text too (someone reads it)
+    bool lineOnly = false;    // the value is one rotate line as it is: viewed, not copied
     std::vector<AStep> aSteps;
     std::vector<BStep> bSteps;
   };

@@ -2,6 +2,10 @@
 
 #include <array>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "rtl/SysUtils.h"
 
 using rtl::String;
@@ -143,32 +147,89 @@ String TRowFormat::HeaderLine() const {
   return line;
 }
 
-void TRowFormat::AppendValue(StringView v, size_t AColumn, TByteBuffer& out) const {
-  if (!FQuote.empty() && FQuoteUnit == 0) {
-    // A quote of several characters: quoted as text, then encoded.
-    thread_local String scratch;
-    scratch.clear();
-    AppendQuotedValue(scratch, v, true, FSettings.quoteText, FSettings.quoteText + FSettings.quoteText);
-    char* d = out.Reserve(scratch.size() * 3);
-    size_t n = 0;
-    for (size_t i = 0; i < scratch.size();) n += PutCodePoint(d + n, NextCodePoint(scratch, i));
-    out.Commit(n);
-    return;
-  }
-  // Worst case per unit: a doubled non-ASCII quote (6 bytes).
-  char* d = out.Reserve(v.size() * 6 + 2 * FQuote.size());
+void TRowFormat::AppendQuotedText(StringView v, TByteBuffer& out) const {
+  // A quote of several characters: quoted as text, then encoded.
+  thread_local String scratch;
+  scratch.clear();
+  AppendQuotedValue(scratch, v, true, FSettings.quoteText, FSettings.quoteText + FSettings.quoteText);
+  char* d = out.Reserve(scratch.size() * 3);
   size_t n = 0;
-  for (char c : FQuote) d[n++] = c;
-  const char16_t q = FQuote.empty() ? 0xFFFF : FQuoteUnit;
-  const bool sql = FSettings.sql;
-  for (size_t i = 0; i < v.size();) {
+  for (size_t i = 0; i < scratch.size();) n += PutCodePoint(d + n, NextCodePoint(scratch, i));
+  out.Commit(n);
+}
+
+namespace {
+
+// What a value's units are checked against, set up once per row.
+struct TUnitCheck {
+  char16_t quote;  // 0xFFFF: none
+  bool sql;
+  bool mysql;
+#if defined(__SSE2__)
+  __m128i high, zero, quoteV, nulV, backslashV;
+  // True when all eight units are ASCII and none needs care.
+  bool Plain(__m128i u) const {
+    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(u, high), zero);
+    const __m128i special = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi16(u, quoteV), _mm_cmpeq_epi16(u, nulV)), _mm_cmpeq_epi16(u, backslashV));
+    return _mm_movemask_epi8(_mm_andnot_si128(special, ascii)) == 0xFFFF;
+  }
+#endif
+  TUnitCheck(char16_t q, bool isSql, bool isMySQL) : quote(q), sql(isSql), mysql(isMySQL) {
+#if defined(__SSE2__)
+    high = _mm_set1_epi16(static_cast<short>(0xFF80));
+    zero = _mm_setzero_si128();
+    const __m128i none = _mm_set1_epi16(static_cast<short>(0xFFFF));
+    quoteV = _mm_set1_epi16(static_cast<short>(q));
+    nulV = sql ? zero : none;
+    backslashV = sql && mysql ? _mm_set1_epi16(u'\\') : none;
+#endif
+  }
+};
+
+}  // namespace
+
+size_t TRowFormat::PutValue(StringView v, size_t AColumn, char* d, size_t n, const void* ACheck) const {
+  const TUnitCheck& check = *static_cast<const TUnitCheck*>(ACheck);
+  const char16_t q = check.quote;
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Eight units per step while they are plain ASCII: generated values nearly always are.
+  for (; i + 8 <= v.size(); i += 8) {
+    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v.data() + i));
+    if (!check.Plain(u)) break;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d + n), _mm_packus_epi16(u, u));
+    n += 8;
+  }
+  if (i < v.size() && i + 8 > v.size() && v.size() >= 8) {
+    // The last eight units, overlapping what is written: the same bytes again.
+    const size_t j = v.size() - 8;
+    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v.data() + j));
+    if (check.Plain(u)) {
+      n -= i - j;
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(d + n), _mm_packus_epi16(u, u));
+      return n + 8;
+    }
+  } else if (i + 4 <= v.size()) {
+    // A short value: four units at once (the upper four lanes made harmless).
+    __m128i u = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v.data() + i));
+    u = _mm_or_si128(u, _mm_set_epi16(u'A', u'A', u'A', u'A', 0, 0, 0, 0));
+    if (check.Plain(u)) {
+      const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(u, u));
+      __builtin_memcpy(d + n, &bytes, 4);
+      n += 4;
+      i += 4;
+    }
+  }
+#endif
+  while (i < v.size()) {
     const char16_t c = v[i];
     if (c < 0x80) {
       ++i;
       if (c == q) {
         d[n++] = static_cast<char>(c);
-      } else if (sql && (c == 0 || (c == u'\\' && FMySQL))) {
-        if (!FMySQL) {
+      } else if (check.sql && (c == 0 || (c == u'\\' && check.mysql))) {
+        if (!check.mysql) {
           throw ESQLValueError(u"Column " + FNames[AColumn] +
                                u": a value holds a NUL character, which SQL text cannot carry.");
         }
@@ -183,16 +244,60 @@ void TRowFormat::AppendValue(StringView v, size_t AColumn, TByteBuffer& out) con
     n += PutCodePoint(d + n, cp);
     if (cp == q) n += PutCodePoint(d + n, cp);
   }
-  for (char c : FQuote) d[n++] = c;
-  out.Commit(n);
+  return n;
 }
 
+namespace {
+// Copies s to d + n; returns the new n. The pieces are a few bytes: a plain loop over
+// locals (the output may alias anything, so members would be read again every byte).
+inline size_t PutBytes(char* d, size_t n, std::string_view s) {
+  const char* p = s.data();
+  const size_t len = s.size();
+  for (size_t i = 0; i < len; ++i) d[n + i] = p[i];
+  return n + len;
+}
+}  // namespace
+
 void TRowFormat::Append(const std::vector<StringView>& AValues, TByteBuffer& AOut) const {
-  AOut.Append(FHead);
-  for (size_t k = 0; k < FWritten.size(); ++k) {
-    if (k) AOut.Append(FDelimiter);
-    const size_t c = FWritten[k];
-    AppendValue(c < AValues.size() ? AValues[c] : StringView(), c, AOut);
+  const std::string_view head = FHead, tail = FTail, delimiter = FDelimiter, quote = FQuote;
+  const bool quoteText = !quote.empty() && FQuoteUnit == 0;
+  const size_t count = FWritten.size();
+  const size_t* written = FWritten.data();
+  const StringView* values = AValues.data();
+  const size_t valueCount = AValues.size();
+  // Room for the worst case: a doubled non-ASCII quote per unit (6 bytes), 8 for a padded
+  // store, and the fixed pieces.
+  size_t room = head.size() + tail.size() + 8;
+  for (size_t k = 0; k < count; ++k) {
+    const size_t c = written[k];
+    room += (c < valueCount ? values[c].size() * 6 : 0) + delimiter.size() + 2 * quote.size() + 8;
   }
-  AOut.Append(FTail);
+  char* d = AOut.Reserve(room);
+  size_t n = PutBytes(d, 0, head);
+  const TUnitCheck check(quote.empty() ? char16_t{0xFFFF} : FQuoteUnit, FSettings.sql, FMySQL);
+  const bool oneByteQuote = quote.size() == 1;
+  const char quoteByte = oneByteQuote ? quote[0] : 0;
+  for (size_t k = 0; k < count; ++k) {
+    if (k) n = delimiter.size() == 1 ? (d[n] = delimiter[0], n + 1) : PutBytes(d, n, delimiter);
+    const size_t c = written[k];
+    const StringView v = c < valueCount ? values[c] : StringView();
+    if (quoteText) {
+      AOut.Commit(n);
+      AppendQuotedText(v, AOut);
+      d = AOut.Reserve(room);
+      n = 0;
+      continue;
+    }
+    if (oneByteQuote) {
+      d[n++] = quoteByte;
+      n = PutValue(v, c, d, n, &check);
+      d[n++] = quoteByte;
+    } else {
+      n = PutBytes(d, n, quote);
+      n = PutValue(v, c, d, n, &check);
+      n = PutBytes(d, n, quote);
+    }
+  }
+  n = PutBytes(d, n, tail);
+  AOut.Commit(n);
 }

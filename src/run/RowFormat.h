@@ -88,7 +88,9 @@ class TRowFormat {
   int WrittenCount() const;
 
  private:
-  void AppendValue(rtl::StringView AValue, size_t AColumn, TByteBuffer& AOut) const;
+  // Writes one value's units at d + n (room reserved by the caller); returns the new n.
+  size_t PutValue(rtl::StringView AValue, size_t AColumn, char* d, size_t n, const void* ACheck) const;
+  void AppendQuotedText(rtl::StringView AValue, TByteBuffer& AOut) const;
 
   TRowFormatSettings FSettings;
   std::vector<rtl::String> FNames;

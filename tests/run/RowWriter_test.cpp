@@ -206,3 +206,80 @@ TEST(PartRange, SlicesCoverTheRowsOnceInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// The line the format must write for one value, built the plain way: quote doubling on
+// UTF-16 text, the MySQL escapes, then UTF-8 with U+FFFD for a lone surrogate.
+std::string ExpectedLine(const String& value, char16_t quote, bool sql, bool mysql) {
+  String quoted;
+  quoted += quote;
+  for (char16_t c : value) {
+    if (c == quote) quoted += quote;
+    if (sql && mysql && c == u'\\') {
+      quoted += u"\\\\";
+      continue;
+    }
+    if (sql && mysql && c == 0) {
+      quoted += u"\\0";
+      continue;
+    }
+    quoted += c;
+  }
+  quoted += quote;
+  String cleaned;
+  for (size_t i = 0; i < quoted.size(); ++i) {
+    const char16_t c = quoted[i];
+    if (rtl::IsHighSurrogate(c) && i + 1 < quoted.size() && rtl::IsLowSurrogate(quoted[i + 1])) {
+      cleaned += c;
+      cleaned += quoted[++i];
+    } else if (rtl::IsHighSurrogate(c) || rtl::IsLowSurrogate(c)) {
+      cleaned += u'\uFFFD';
+    } else {
+      cleaned += c;
+    }
+  }
+  const std::string head = !sql ? "" : mysql ? "INSERT INTO `t` (`a`) VALUES (" : "INSERT INTO t (a) VALUES (";
+  return head + rtl::StringToUtf8(cleaned) + (sql ? ");" : "") + "\n";
+}
+
+// Values of every length up to three blocks of eight units, with one character that needs
+// care at every position: each path of the encoder (whole blocks, the overlapping last
+// block, the four-unit step, unit by unit) meets it.
+TEST(RowFormatEncoding, EveryLengthAndPositionMatchesThePlainEncoding) {
+  struct Style {
+    const char* name;
+    bool sql;
+    TSQLNameQuotes names;
+    char16_t quote;
+  } styles[] = {{"delimited", false, qNone, u'"'}, {"sql", true, qNone, u'\''},
+                {"mysql", true, qBackticks, u'\''}};
+  const String specials[] = {u"\"", u"'", u"\u00e9", u"\u20ac", u"\U0001F600", String(1, u'\xD800'),
+                             u"\\", String(1, u'\0')};
+  for (const Style& st : styles) {
+    TRowFormatSettings settings;
+    settings.sql = st.sql;
+    settings.sqlTable = u"t";
+    settings.sqlNameQuotes = st.names;
+    TRowFormat format(settings, {u"a"}, "\n");
+    for (size_t len = 0; len <= 24; ++len) {
+      for (const String& special : specials) {
+        for (size_t at = 0; at <= len; ++at) {
+          String value(len, u'x');
+          if (len > 0 && at < len) value.replace(at, 1, special);
+          const bool nul = value.find(u'\0') != String::npos;
+          TByteBuffer out;
+          if (st.sql && st.names != qBackticks && nul) {
+            EXPECT_THROW(format.Append({value}, out), ESQLValueError);
+            continue;
+          }
+          format.Append({value}, out);
+          ASSERT_EQ(std::string(out.View()), ExpectedLine(value, st.quote, st.sql, st.names == qBackticks))
+              << st.name << " length " << len << " at " << at;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
