@@ -252,12 +252,16 @@ TEST_F(Qvrn, SqlStatementsRunInSqliteForEveryQuotingStyle) {
 }
 
 TEST_F(Qvrn, InterruptFinishesTheRowReportsTheCountAndExits130) {
+ for (const char* threads : {"1", "3"}) {
+  SCOPED_TRACE(std::string("threads ") + threads);
   const std::string out = (dir / "big.csv").string(), err = (dir / "err.txt").string();
+  fs::remove(out);
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     if (!std::freopen(err.c_str(), "w", stderr)) _exit(99);
-    ::execl(QVRN_BINARY, "qvrn", "-n", "2000000000", "-o", out.c_str(), static_cast<char*>(nullptr));
+    ::execl(QVRN_BINARY, "qvrn", "-n", "2000000000", "--threads", threads, "-o", out.c_str(),
+            static_cast<char*>(nullptr));
     _exit(98);
   }
   // Wait (up to a minute, never expected) until rows are on disk, then press Ctrl+C.
@@ -284,6 +288,107 @@ TEST_F(Qvrn, InterruptFinishesTheRowReportsTheCountAndExits130) {
   }
   EXPECT_EQ(lines, reported);
   EXPECT_EQ(ReadBytes(out).back(), '\n');
+ }
+}
+
+// Every kind of tag, macro tags, a hidden column, two rotate lists and a column the text
+// pass has to evaluate: the arguments of one seeded run.
+std::vector<std::string> EveryFeatureRun(const std::string& rows) {
+  return {"-n", rows, "--seed", "77", "-m", "<D>=[0-9]", "-m", "<ID>=<D>{2}-%%ROW%%",
+          "-r", "<F>=first.txt", "-r", "<L>=last.txt",
+          "-c", "id=<ID>", "-c", "r=%%ROW:1000,-3%%", "-c", "@hidden=[a-z]{4}",
+          "-c", "name=<F> <L>", "-c", "mail=%%=hidden%%\\.%%=name%%@x\\.org",
+          "-c", "d=%%DATE:2017-12-31,2017-01-01%%", "-c", "t=%%TIME:22:00:00,02:00:00%%",
+          "-c", "ts=%%DATETIME:1900-01-01 00:00:00,2017-12-31 23:59:59%%",
+          "-c", "f=%%FORMATDT:dd/mm/yyyy hh:nn,2001-02-03 04:05:06,86400%%",
+          "-c", "right=%%=later%%", "-c", "later=%%ROW%%[A-Z]", "-c", "g=%[%]ROW%%"};
+}
+
+TEST_F(Qvrn, ASeededRunIsTheSameForAnyThreadCount) {
+  Write("first.txt", "Ann\nBob\nCy\nDee\nEd\n");
+  Write("last.txt", "Ng\nOh\nPoe\n");
+  std::string first;
+  for (const char* threads : {"1", "2", "3", "8"}) {
+    std::vector<std::string> args = EveryFeatureRun("20000");
+    args.insert(args.end(), {"--threads", threads});
+    const Result r = Run(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    if (first.empty()) {
+      first = r.out;
+      ASSERT_GT(first.size(), 1000000u);  // several blocks of rows
+      continue;
+    }
+    EXPECT_TRUE(r.out == first) << "threads " << threads;
+  }
+}
+
+TEST_F(Qvrn, PartsJoinedEqualTheWholeRun) {
+  Write("first.txt", "Ann\nBob\nCy\nDee\nEd\n");
+  Write("last.txt", "Ng\nOh\nPoe\n");
+  struct Case {
+    std::string rows;
+    int parts;
+    bool varyingRotateUses;  // a rotate name inside an alternative: one thread, rows replayed
+  } cases[] = {{"10007", 4, false}, {"3", 5, false}, {"9000", 3, true}};
+  for (const Case& c : cases) {
+    std::vector<std::string> base = EveryFeatureRun(c.rows);
+    if (c.varyingRotateUses) base.insert(base.end(), {"-c", "v=(<F>|-)"});
+    const Result whole = Run(base);
+    ASSERT_EQ(whole.code, 0) << whole.err;
+    std::string joined;
+    for (int k = 1; k <= c.parts; ++k) {
+      std::vector<std::string> args = base;
+      args.insert(args.end(), {"--part", std::to_string(k) + "/" + std::to_string(c.parts)});
+      const Result part = Run(args);
+      ASSERT_EQ(part.code, 0) << part.err;
+      joined += part.out;
+    }
+    EXPECT_TRUE(joined == whole.out) << c.rows << " rows in " << c.parts << " parts";
+  }
+}
+
+TEST_F(Qvrn, RowNumbersPastFiveBillionThroughAPart) {
+  const Result r = Run({"-n", "5000000100", "--part", "50000001/50000001", "-c", "r=%%ROW%%",
+                        "-c", "s=%%ROW:10,2%%", "--eol", "unix"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, 54), "\"5000000001\",\"10000000010\"\n\"5000000002\",\"10000000012\"\n");
+  EXPECT_NE(r.out.find("\"5000000100\",\"10000000208\"\n"), std::string::npos);
+  // The largest row count: its last two rows, counted without overflow.
+  const Result last = Run({"-n", "9223372036854775807", "--part",
+                           "4611686018427387904/4611686018427387904", "-c", "r=%%ROW%%",
+                           "--eol", "unix"});
+  ASSERT_EQ(last.code, 0) << last.err;
+  EXPECT_EQ(last.out, "\"9223372036854775806\"\n\"9223372036854775807\"\n");
+}
+
+TEST_F(Qvrn, HostileInputsEndWithTheirResult) {
+  // 320,000 tags in one value are evaluated in one pass.
+  const Result tags = Run({"-n", "1", "-c", "a=(%%ROW%%){320000}", "--no-header", "--no-quote",
+                           "--eol", "unix"});
+  ASSERT_EQ(tags.code, 0) << tags.err;
+  EXPECT_EQ(tags.out, std::string(320000, '1') + "\n");
+  // Macro tags that double each other: refused before anything is written, naming a tag.
+  std::vector<std::string> args = {"-n", "5", "-c", "a=<T24>", "-o", "out.csv", "-m", "<T0>=ab"};
+  for (int i = 1; i <= 24; ++i) {
+    args.push_back("-m");
+    args.push_back("<T" + std::to_string(i) + ">=<T" + std::to_string(i - 1) + "><T" +
+                   std::to_string(i - 1) + ">");
+  }
+  const Result macros = Run(args);
+  EXPECT_EQ(macros.code, 2);
+  EXPECT_TRUE(std::regex_search(macros.err, std::regex("macro tag <T[0-9]+> makes a pattern longer")))
+      << macros.err;
+  EXPECT_FALSE(fs::exists(dir / "out.csv"));
+}
+
+TEST_F(Qvrn, ThreadAndPartOptionsAreChecked) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--part", "0/3"}, {"--part", "4/3"}, {"--part", "x"},
+        {"--part", "1/0"}, {"--threads", "0"}, {"-n", "9223372036854775808"}}) {
+    const Result r = Run(args);
+    EXPECT_EQ(r.code, 2) << args[0] << " " << args[1] << ": " << r.err;
+    EXPECT_EQ(r.out, "") << args[0];
+  }
 }
 
 TEST_F(Qvrn, AClosedPipeEndsQuietly) {
@@ -302,7 +407,8 @@ TEST_F(Qvrn, HelpListsEveryOptionAndVersionPrintsOne) {
        {"--settings", "--column", "--macro", "--rotate", "--rows", "--delimiter", "--quote",
         "--no-quote", "--header", "--no-header", "--alias", "--no-alias", "--rotate-regexp",
         "--no-rotate-regexp", "--predefined", "--no-predefined", "--sql", "--sql-quotes",
-        "--output", "--bom", "--no-bom", "--eol", "--seed", "--progress", "--quiet", "--version"})
+        "--output", "--bom", "--no-bom", "--eol", "--seed", "--threads", "--part", "--progress",
+        "--quiet", "--version"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   EXPECT_NE(r.out.find("Examples:"), std::string::npos);
   EXPECT_EQ(Run({"--version"}).out, "qvrn 1.17\n");

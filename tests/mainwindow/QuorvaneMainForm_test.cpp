@@ -295,6 +295,25 @@ TEST_F(MainFormTest, WriteErrorInTheWorkerIsReportedWithTheRowsWritten) {
   EXPECT_TRUE(f->GenerateButton->isEnabled());
 }
 
+TEST_F(MainFormTest, MacroTagsGrowingPastTheValueCapAreRefusedAndNothingIsWritten) {
+  auto f = NewForm();
+  QString macros = QStringLiteral("<T0>=ab\n");
+  for (int i = 1; i <= 24; ++i)
+    macros += QStringLiteral("<T%1>=<T%2><T%2>\n").arg(i).arg(i - 1);
+  f->MacroMemo->setPlainText(macros);
+  f->RegExpMemo->setPlainText(QStringLiteral("a=<T24>"));
+  f->PageControl1->setCurrentIndex(1);
+  f->OutputFileEdit->setText(Path("out.csv"));
+  TBoxSeen seen;
+  CloseNextBox(seen);
+  f->GenerateButtonClick();
+  ASSERT_TRUE(seen.shown);
+  EXPECT_EQ(seen.icon, QMessageBox::Critical);
+  EXPECT_TRUE(seen.text.contains(QStringLiteral("macro tag <T"))) << seen.text.toStdString();
+  EXPECT_FALSE(QFile::exists(Path("out.csv")));
+  EXPECT_TRUE(f->GenerateButton->isEnabled());
+}
+
 // Clicks Break once the worker has written some rows.
 void BreakWhenRunning(TQuorvaneMainForm& f, std::function<void()> action) {
   auto* timer = new QTimer(&f);
