@@ -272,6 +272,66 @@ TCompiledPattern::TCompiledPattern(rtl::StringView pattern) {
   Parser parser(*this, pattern);
   FTop = parser.ParseSeq(0, pattern.size(), 0);
   MarkEmittable();
+  MarkFlat();
+}
+
+void TCompiledPattern::MarkFlat() {
+  const Seq& top = FSeqs[FTop];
+  if (top.altCount != 1) return;
+  const Alt& alt = FAlts[top.firstAlt];
+  int64_t longest = 0;
+  for (uint32_t i = 0; i < alt.count; ++i) {
+    const Item& it = FItems[alt.first + i];
+    if (IsPlainLiteral(it)) {
+      longest += it.b;
+    } else if (it.op == Op::Class && FClasses[it.a].bmpOnly && it.lo >= 0) {
+      longest += it.hi;
+    } else if (it.op == Op::Group && it.lo == 1 && it.hi == 1 && FSeqs[it.a].literalChoice) {
+      // A choice among plain literals, as in (com|org|net).
+      const Seq& seq = FSeqs[it.a];
+      uint32_t widest = 0;
+      for (uint32_t a = 0; a < seq.altCount; ++a) {
+        const Alt& choice = FAlts[seq.firstAlt + a];
+        if (choice.count > 0) widest = std::max(widest, FItems[choice.first].b);
+      }
+      longest += widest;
+    } else {
+      return;
+    }
+  }
+  FFlat = longest <= static_cast<int64_t>(kMaxGeneratedValueLength) && longest <= kMaxGenerationSteps;
+}
+
+void TCompiledPattern::AppendFlat(rtl::String& out) const {
+  const Alt& alt = FAlts[FSeqs[FTop].firstAlt];
+  const Item* item = FItems.data() + alt.first;
+  for (uint32_t i = 0; i < alt.count; ++i, ++item) {
+    if (item->op == Op::Lit) {
+      out.append(FLiterals.data() + item->a, item->b);
+      continue;
+    }
+    if (item->op == Op::Group) {
+      const Seq& seq = FSeqs[item->a];
+      if (!seq.canEmit) continue;
+      const Alt& choice = FAlts[seq.firstAlt + (seq.altCount > 1 ? rtl::Random(seq.altCount) : 0)];
+      if (choice.count > 0) {
+        const Item& lit = FItems[choice.first];
+        out.append(FLiterals.data() + lit.a, lit.b);
+      }
+      continue;
+    }
+    const ClassSet& cls = FClasses[item->a];
+    uint32_t n = static_cast<uint32_t>(item->lo);
+    if (item->lo < item->hi) n += rtl::Random(static_cast<uint32_t>(item->hi - item->lo + 1));
+    if (n == 0 || cls.total == 0) continue;
+    const size_t at = out.size();
+    out.resize(at + n);
+    if (cls.total == 1) {
+      std::fill_n(out.data() + at, n, static_cast<char16_t>(cls.ranges[0].lo));
+    } else {
+      FillFromClass(cls, out.data() + at, n);
+    }
+  }
 }
 
 void TCompiledPattern::MarkEmittable() {
@@ -549,6 +609,10 @@ void CutTo(rtl::String& out, size_t limit) {
 }  // namespace
 
 void TCompiledPattern::AppendTo(rtl::String& out) const {
+  if (FFlat) {
+    AppendFlat(out);
+    return;
+  }
   Gen g{out, out.size() + kMaxGeneratedValueLength, kMaxGenerationSteps};
   GenSeq(g, FTop);
   CutTo(out, g.limit);

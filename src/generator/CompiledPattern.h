@@ -161,5 +161,10 @@ class TCompiledPattern {
   // For the ASCII units: whether some value may contain it.
   std::array<bool, 128> FEmittable{};
   uint32_t FTop = 0;
+  // The pattern is one sequence of plain literals and classes of one-unit characters whose
+  // values can never reach the value cap, as most column patterns are: drawn by a flat loop.
+  bool FFlat = false;
+  void MarkFlat();
+  void AppendFlat(rtl::String& out) const;
 
 };
