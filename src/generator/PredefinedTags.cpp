@@ -91,9 +91,9 @@ bool InCalendar(int64_t msecs) {
 int64_t DrawMoment(const TTagPlan& P) {
   const int64_t start = rtl::DateTimeToMSecs(P.now ? rtl::Now() : P.start);
   if (P.span <= 0) return start;
-  // Spans beyond the calendar are cut to it: every draw past it would be empty anyway.
-  const int64_t span = std::min<int64_t>(P.span, (rtl::kLastDay - rtl::kFirstDay + 1) * 86400);
-  return start + 1000 * rtl::RandomInt64(span + 1);
+  // Spans are at most 2^31 seconds given as a number, or the distance of two readable
+  // moments: the sum stays far inside 64 bits.
+  return start + 1000 * rtl::RandomInt64(P.span + 1);
 }
 
 // The settings a fixed-format kind writes with: the default ones, whose separators the
@@ -229,8 +229,7 @@ void AppendTagResult(const TTagPlan& P, int64_t ARow, String& R) {
     case pmiDateRange: {
       // Whole days: the start day plus a day drawn from 0..span, both ends included.
       const int64_t startDay = static_cast<int64_t>(std::floor(P.start));
-      const int64_t span = std::min<int64_t>(P.span, rtl::kLastDay - rtl::kFirstDay + 1);
-      const int64_t day = startDay + (span > 0 ? rtl::RandomInt64(span + 1) : 0);
+      const int64_t day = startDay + (P.span > 0 ? rtl::RandomInt64(P.span + 1) : 0);
       if (day < rtl::kFirstDay || day > rtl::kLastDay) return;  // outside the calendar
       rtl::DecodeDays(day, y, m, d);
       char16_t text[10];

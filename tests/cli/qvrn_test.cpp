@@ -127,6 +127,8 @@ TEST_F(Qvrn, BadInputAndFileErrorsExitWithTheirCodesAndWriteNothing) {
       {"unreadable rotate file", {"-r", "<T>=missing.txt"}, 1,
        "qvrn: Cannot open file \"missing.txt\"\\. No such file or directory\n"},
       {"unwritable output", {"-o", "no/such/dir/out.csv"}, 1, "qvrn: .*no/such/dir/out\\.csv.*\n"},
+      {"every column hidden in SQL", {"--sql", "t", "-c", "@a=1", "-c", "@b=2"}, 2,
+       "qvrn: Every column is left out by the alias symbol: there is nothing to insert\\.\n"},
   };
   for (const Case& c : cases) {
     Write("keep.csv", "old content");

@@ -1,0 +1,103 @@
+#include "generator/PredefinedTags.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "generator/RowProgram.h"
+#include "rtl/Random.h"
+#include "rtl/SysUtils.h"
+
+namespace {
+
+using rtl::String;
+
+std::string U8(const String& s) { return rtl::StringToUtf8(s); }
+
+String Result(TPMacrosIndex kind, const char16_t* params, int64_t row = 1) {
+  String out;
+  AppendTagResult(PlanTag(kind, params, TagReadingSettings()), row, out);
+  return out;
+}
+
+// Dates are written by hand for speed; they must read as the general formatter writes the
+// same moments.
+TEST(PredefinedTags, RangesWriteWhatTheDateFormatterWrites) {
+  const rtl::TFormatSettings& fs = rtl::DefaultFormatSettings();
+  rtl::RandSeed(99);
+  struct Case {
+    TPMacrosIndex kind;
+    const char16_t* params;
+    const char16_t* format;
+  } cases[] = {
+      {pmiDateTimeRange, u"1900-01-01 00:00:00,2017-12-31 23:59:59", u"yyyy-mm-dd hh:nn:ss"},
+      {pmiDateTimeRange, u"0001-01-01 00:00:00,0003-01-01 00:00:00", u"yyyy-mm-dd hh:nn:ss"},
+      {pmiTimeRange, u"22:00:00,02:00:00", u"hh:nn:ss"},
+      {pmiDateRange, u"1700-02-27,1700-03-02", u"yyyy-mm-dd"},
+  };
+  for (const Case& c : cases) {
+    const TTagPlan plan = PlanTag(c.kind, c.params, TagReadingSettings());
+    ASSERT_TRUE(plan.valid) << U8(c.params);
+    for (int i = 0; i < 2000; ++i) {
+      String got;
+      AppendTagResult(plan, 1, got);
+      // Reading the text back and formatting it again gives the same text.
+      rtl::TDateTime back = 0;
+      const bool read = c.kind == pmiTimeRange ? rtl::TryStrToTime(got, back, TagReadingSettings())
+                        : c.kind == pmiDateRange ? rtl::TryStrToDate(got, back, TagReadingSettings())
+                                                 : rtl::TryStrToDateTime(got, back, TagReadingSettings());
+      ASSERT_TRUE(read) << U8(got);
+      ASSERT_EQ(U8(rtl::FormatDateTime(c.format, back, fs)), U8(got));
+    }
+  }
+}
+
+TEST(PredefinedTags, DatesOutsideTheCalendarAreEmpty) {
+  rtl::RandSeed(5);
+  int empty = 0;
+  for (int i = 0; i < 1000; ++i) {
+    const String d = Result(pmiDateRange, u"2017-01-01,100000000");
+    if (d.empty()) {
+      ++empty;
+    } else {
+      ASSERT_EQ(d.size(), 10u) << U8(d);  // never a five-digit year
+      ASSERT_LE(U8(d), "9999-12-31");
+    }
+  }
+  EXPECT_GT(empty, 900);  // all but the few draws that land before 10000
+  EXPECT_EQ(Result(pmiDateRange, u"9999-12-31,0"), u"9999-12-31");
+  EXPECT_EQ(Result(pmiDateTimeRange, u"9999-12-31 23:59:59"), u"9999-12-31 23:59:59");
+  for (int i = 0; i < 200; ++i) {
+    const String t = Result(pmiDateTimeRange, u"9999-12-31 23:59:00,120");
+    ASSERT_TRUE(t.empty() || U8(t).substr(0, 17) == "9999-12-31 23:59:") << U8(t);
+  }
+}
+
+TEST(PredefinedTags, TheGeneralPassIsLinearAndStopsAtUnclosedTags) {
+  struct Case {
+    const char16_t* text;
+    int64_t row;
+    const char16_t* expected;
+  } cases[] = {
+      {u"%%ROW:%%%%ROW:5,5%%", 3, u"215"},
+      {u"a%%ROW:7", 1, u"a%%ROW:7"},  // unclosed: stays
+      {u"%%row%%/%%Row%%", 4, u"4/4"},
+      {u"%%=A%%|%%ROW%%", 2, u"x2|2"},  // a reference's text is evaluated by later kinds
+      {u"100%%", 1, u"100%%"},
+  };
+  const std::vector<String> names = {u"A"};
+  const std::vector<rtl::StringView> values = {u"x%%ROW%%"};
+  const rtl::TFormatSettings settings = TagReadingSettings();
+  for (const Case& c : cases) {
+    String s = c.text, scratch;
+    TTagRow row;
+    row.row = c.row;
+    row.settings = &settings;
+    row.names = &names;
+    row.values = &values;
+    EvaluateTags(s, row, scratch);
+    EXPECT_EQ(U8(s), U8(c.expected)) << U8(c.text);
+  }
+}
+
+}  // namespace
