@@ -328,7 +328,7 @@ int main(int argc, char** argv) {
   app.add_option("--seed", o.seed, "seed the random source: same inputs and seed, same output   e.g. --seed 42");
   app.add_option("--threads", o.threads,
                  "threads that make rows (default: every core; output is the same for any count)")
-      ->check(CLI::Range(1, 1024));
+      ->check(CLI::Range(1, 64));
   app.add_option("--part", o.part,
                  "write only part K of N consecutive slices of the rows (header in part 1); "
                  "parts 1..N joined equal the whole run   e.g. --part 2/4");

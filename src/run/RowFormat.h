@@ -43,6 +43,7 @@ bool IsWrittenColumn(rtl::StringView AName, bool AAliasSymbol, const rtl::String
 class TByteBuffer {
  public:
   size_t Size() const { return FUsed; }
+  size_t Capacity() const { return FData.size(); }
   const char* Data() const { return FData.data(); }
   std::string_view View() const { return {FData.data(), FUsed}; }
   void Clear() { FUsed = 0; }

@@ -18,7 +18,10 @@ namespace {
 
 // A block's lines are handed to the writer in pieces of about this size, so a block of long
 // rows never has to be held whole.
-constexpr size_t kChunkBytes = size_t{1} << 20;
+constexpr size_t kChunkBytes = size_t{256} << 10;
+// Lines waiting for the writer beyond this many bytes hold back new blocks (the block being
+// written always goes on), so memory stays bounded whatever the threads and the rows.
+constexpr size_t kQueueBytes = size_t{8} << 20;
 
 // Lines made by one thread, waiting to be written.
 struct TChunk {
@@ -90,6 +93,7 @@ class TRowPipeline {
   void Submit(int64_t b, std::unique_ptr<TChunk> chunk, bool complete, bool cut) {
     std::unique_lock<std::mutex> lock(FMutex);
     Slot& slot = FSlots[b];
+    FQueued += chunk->bytes.Size();
     slot.chunks.push_back(std::move(chunk));
     if (complete) {
       slot.complete = true;
@@ -108,7 +112,8 @@ class TRowPipeline {
         {
           std::unique_lock<std::mutex> lock(FMutex);
           FChanged.wait(lock, [&] {
-            return FStop || FNextBlock > FLastBlock || FNextBlock < FCurrent + FWindow;
+            return FStop || FNextBlock > FLastBlock ||
+                   (FNextBlock < FCurrent + FWindow && (FQueued < kQueueBytes || FNextBlock == FCurrent));
           });
           if (FStop || FNextBlock > FLastBlock) return;
           b = FNextBlock++;
@@ -166,9 +171,15 @@ class TRowPipeline {
         std::unique_ptr<TChunk> chunk = std::move(slot.chunks.front());
         slot.chunks.pop_front();
         lock.unlock();
+        const size_t bytes = chunk->bytes.Size();
         WriteChunk(*chunk);
         lock.lock();
-        FFree.push_back(std::move(chunk));
+        FQueued -= bytes;
+        // Kept for reuse unless it grew large (long rows) or enough are kept already.
+        if (chunk->bytes.Capacity() <= 2 * kChunkBytes &&
+            FFree.size() < static_cast<size_t>(2 * FThreads + 2))
+          FFree.push_back(std::move(chunk));
+        FChanged.notify_all();
         continue;
       }
       const bool cut = slot.cut;
@@ -206,6 +217,7 @@ class TRowPipeline {
   int64_t FNextBlock = 0;  // the next block a thread takes
   int64_t FCurrent = 0;    // the block being written
   std::map<int64_t, Slot> FSlots;
+  size_t FQueued = 0;      // bytes of the chunks waiting in FSlots
   std::vector<std::unique_ptr<TChunk>> FFree;
   std::atomic<bool> FStop{false};  // changed under FMutex, also read without it
   std::exception_ptr FError;
