@@ -241,17 +241,10 @@ class TRowProgram::Compiler {
     // Stage A steps: literal runs, drawn pieces and rotate lines, left to right.
     uint32_t slot = 0;
     bool onlyWhole = true;
-    for (size_t i = 0; i < pic.syms.size();) {
-      const Sym& s = pic.syms[i];
-      if (s.hole < 0) {
-        size_t j = i;
-        while (j < pic.syms.size() && pic.syms[j].hole < 0) ++j;
-        col.aSteps.push_back(AStep{AStepKind::Lit, AddText(pic.syms, i, j), static_cast<uint32_t>(j - i)});
-        onlyWhole = false;
-        i = j;
-        continue;
-      }
-      Hole& h = pic.holes[static_cast<size_t>(s.hole)];
+    ForEachPart(pic, [&](uint32_t at, uint32_t length) {
+      col.aSteps.push_back(AStep{AStepKind::Lit, at, length});
+      onlyWhole = false;
+    }, [&](Hole& h) {
       h.slot = slot++;
       if (h.kind == HoleKind::Rot) {
         col.aSteps.push_back(AStep{AStepKind::Rot, h.index, 0});
@@ -261,8 +254,7 @@ class TRowProgram::Compiler {
         col.aSteps.push_back(AStep{AStepKind::Gen, h.index, 0});
         if (h.index != kWholePattern) onlyWhole = false;
       }
-      ++i;
-    }
+    });
     col.a = onlyWhole ? AKind::Whole : AKind::Pieces;
   }
 
@@ -405,16 +397,9 @@ class TRowProgram::Compiler {
     }
     col.b = BKind::Planned;
     col.rawLiterals = false;
-    for (size_t i = 0; i < pic.syms.size();) {
-      const Sym& s = pic.syms[i];
-      if (s.hole < 0) {
-        size_t j = i;
-        while (j < pic.syms.size() && pic.syms[j].hole < 0) ++j;
-        col.bSteps.push_back(BStep{BStepKind::Lit, AddText(pic.syms, i, j), static_cast<uint32_t>(j - i)});
-        i = j;
-        continue;
-      }
-      const Hole& h = pic.holes[static_cast<size_t>(s.hole)];
+    ForEachPart(pic, [&](uint32_t at, uint32_t length) {
+      col.bSteps.push_back(BStep{BStepKind::Lit, at, length});
+    }, [&](const Hole& h) {
       switch (h.kind) {
         case HoleKind::Gen:
         case HoleKind::Rot: col.bSteps.push_back(BStep{BStepKind::Piece, h.slot, 0}); break;
@@ -422,15 +407,24 @@ class TRowProgram::Compiler {
         case HoleKind::CopyFinal: col.bSteps.push_back(BStep{BStepKind::CopyFinal, h.index, 0}); break;
         case HoleKind::CopyRaw: col.bSteps.push_back(BStep{BStepKind::CopyRaw, h.index, 0}); break;
       }
-      ++i;
-    }
+    });
     return true;
   }
 
-  uint32_t AddText(const std::vector<Sym>& syms, size_t from, size_t to) {
-    const uint32_t at = static_cast<uint32_t>(P.FText.size());
-    for (size_t i = from; i < to; ++i) P.FText.push_back(syms[i].ch);
-    return at;
+  // Calls ALiteral(offset, length) for each run of literal units (their text stored in the
+  // program's text) and AHole(hole) for each hole, left to right.
+  template <class LiteralFn, class HoleFn>
+  void ForEachPart(Picture& pic, LiteralFn ALiteral, HoleFn AHole) {
+    for (size_t i = 0; i < pic.syms.size();) {
+      if (pic.syms[i].hole >= 0) {
+        AHole(pic.holes[static_cast<size_t>(pic.syms[i].hole)]);
+        ++i;
+        continue;
+      }
+      const uint32_t at = static_cast<uint32_t>(P.FText.size());
+      for (; i < pic.syms.size() && pic.syms[i].hole < 0; ++i) P.FText.push_back(pic.syms[i].ch);
+      ALiteral(at, static_cast<uint32_t>(P.FText.size() - at));
+    }
   }
 
   TRowProgram& P;
