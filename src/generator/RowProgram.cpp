@@ -455,6 +455,7 @@ void TRowProgram::Start(TRowState& S, int64_t AFirstRow) const {
   S.FPieces.resize(n);
   S.FFinal.resize(n);
   S.FValues.resize(n);
+  S.FNulls.assign(n, 0);
   S.FPassValues.resize(n);
   const size_t lists = FRotates ? static_cast<size_t>(FRotates->Count()) : 0;
   S.FCursor.assign(lists, 0);

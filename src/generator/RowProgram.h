@@ -43,6 +43,8 @@ class TRowState {
  public:
   // The values of the last row, one per column (valid until the next Generate).
   const std::vector<rtl::StringView>& Values() const { return FValues; }
+  // Which values of the last row are NULL (1) rather than text; a NULL value's text is empty.
+  const std::vector<uint8_t>& Nulls() const { return FNulls; }
   const TRotateCursor& Cursor() const { return FCursor; }
 
  private:
@@ -56,6 +58,7 @@ class TRowState {
   std::vector<std::vector<Piece>> FPieces;      // where each drawn piece lies in FRaw
   std::vector<rtl::String> FFinal;              // stage B text, when it differs from FRaw
   std::vector<rtl::StringView> FValues;
+  std::vector<uint8_t> FNulls;
   std::vector<rtl::StringView> FPassValues;     // what the general pass sees of the row
   TRotateCursor FCursor;
   rtl::String FPattern;                         // a pattern with rotate lines spliced in

@@ -258,7 +258,9 @@ inline size_t PutBytes(char* d, size_t n, std::string_view s) {
 }
 }  // namespace
 
-void TRowFormat::Append(const std::vector<StringView>& AValues, TByteBuffer& AOut) const {
+void TRowFormat::Append(const std::vector<StringView>& AValues, TByteBuffer& AOut,
+                        const std::vector<uint8_t>* ANulls) const {
+  const uint8_t* nulls = ANulls != nullptr && ANulls->size() >= AValues.size() ? ANulls->data() : nullptr;
   const std::string_view head = FHead, tail = FTail, delimiter = FDelimiter, quote = FQuote;
   const bool quoteText = !quote.empty() && FQuoteUnit == 0;
   const size_t count = FWritten.size();
@@ -267,7 +269,7 @@ void TRowFormat::Append(const std::vector<StringView>& AValues, TByteBuffer& AOu
   const size_t valueCount = AValues.size();
   // Room for the worst case: a doubled non-ASCII quote per unit (6 bytes), 8 for a padded
   // store, and the fixed pieces.
-  size_t room = head.size() + tail.size() + 8;
+  size_t room = head.size() + tail.size() + 8 + 4;
   for (size_t k = 0; k < count; ++k) {
     const size_t c = written[k];
     room += (c < valueCount ? values[c].size() * 6 : 0) + delimiter.size() + 2 * quote.size() + 8;
@@ -280,6 +282,10 @@ void TRowFormat::Append(const std::vector<StringView>& AValues, TByteBuffer& AOu
   for (size_t k = 0; k < count; ++k) {
     if (k) n = delimiter.size() == 1 ? (d[n] = delimiter[0], n + 1) : PutBytes(d, n, delimiter);
     const size_t c = written[k];
+    if (nulls != nullptr && c < valueCount && nulls[c]) {
+      if (FSettings.sql) n = PutBytes(d, n, "NULL");
+      continue;
+    }
     const StringView v = c < valueCount ? values[c] : StringView();
     if (quoteText) {
       AOut.Commit(n);

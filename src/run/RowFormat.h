@@ -80,9 +80,12 @@ class TRowFormat {
   TRowFormat(const TRowFormatSettings& ASettings, const std::vector<rtl::String>& ANames,
              const std::string& ALineBreak);
 
-  // Appends the line of one row (values at the column indexes) and the line break.
-  // Raises ESQLValueError for a NUL character in SQL text outside the MySQL style.
-  void Append(const std::vector<rtl::StringView>& AValues, TByteBuffer& AOut) const;
+  // Appends the line of one row (values at the column indexes) and the line break. A column
+  // marked in ANulls (when given) is NULL: the word NULL in SQL, an empty field that is never
+  // quoted in delimited text. Raises ESQLValueError for a NUL character in SQL text outside
+  // the MySQL style.
+  void Append(const std::vector<rtl::StringView>& AValues, TByteBuffer& AOut,
+              const std::vector<uint8_t>* ANulls = nullptr) const;
   // The line of the column names (delimited text; the SQL head names them itself).
   rtl::String HeaderLine() const;
   // How many columns are written.

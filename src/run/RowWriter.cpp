@@ -141,7 +141,7 @@ class TRowPipeline {
       if (FStop.load(std::memory_order_relaxed)) return;
       FProgram.Generate(row, state);
       if (row < G.firstRow) continue;  // before the part: made only for what follows
-      FFormat.Append(state.Values(), chunk->bytes);
+      FFormat.Append(state.Values(), chunk->bytes, &state.Nulls());
       chunk->ends.push_back(static_cast<uint32_t>(chunk->bytes.Size()));
       // Checked after each row, as a Break always lets the row in hand finish.
       if (FProgress.Terminated()) {

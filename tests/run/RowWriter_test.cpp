@@ -283,3 +283,31 @@ TEST(RowFormatEncoding, EveryLengthAndPositionMatchesThePlainEncoding) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RowFormatNulls, ANullIsAnUnquotedEmptyFieldOrTheWordNull) {
+  struct Case {
+    const char* what;
+    bool sql;
+    bool quote;
+    const char* expected;
+  } cases[] = {
+      {"quoted delimited", false, true, "\"x\",,\"\"\n"},
+      {"unquoted delimited", false, false, "x,,\n"},
+      {"sql", true, true, "INSERT INTO t (a,b,c) VALUES ('x',NULL,'');\n"},
+  };
+  for (const Case& c : cases) {
+    TRowFormatSettings settings;
+    settings.sql = c.sql;
+    settings.quote = c.quote;
+    settings.sqlTable = u"t";
+    TRowFormat format(settings, {u"a", u"b", u"c"}, "\n");
+    TByteBuffer out;
+    const std::vector<uint8_t> nulls = {0, 1, 0};
+    format.Append({u"x", u"", u""}, out, &nulls);
+    EXPECT_EQ(std::string(out.View()), c.expected) << c.what;
+  }
+}
+
+}  // namespace
