@@ -469,7 +469,7 @@ class TextCheck {
       while (end < FText.size() && IsAlnum(FText[end]) && !Opaque(end)) ++end;
     }
     size_t begin = prevStart;
-    while (begin > 0 && IsAlnum(FText[begin - 1]) && IsAlnum(FText[prevStart]) && !AtNameOccurrence(begin - 1)) --begin;
+    while (begin > 0 && IsAlnum(FText[begin - 1]) && IsAlnum(FText[prevStart])) --begin;
     Warn(TPatternFinding::pfDotBetween,
          u"the . in " + Quoted(FText.substr(begin, end - begin)) + u" is one random character",
          u"write \\. for a dot");

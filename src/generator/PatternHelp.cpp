@@ -12,7 +12,7 @@ constexpr const char16_t* kTagHelp =
     u"  %%=Name%%                  the value of column Name in the same row\n"
     u"                             e.g. Copy=%%=Email%%\n"
     u"  %%ROW%%                    the row number, from 1              e.g. 1, 2, 3\n"
-    u"  %%ROW:First,Increment%%    First, First+Increment, ...        e.g. %%ROW:1000,10%% -> 1000, 1010\n"
+    u"  %%ROW:First,Increment%%    First, First+Increment...   e.g. %%ROW:1000,10%% -> 1000, 1010\n"
     u"  %%DATE%%                   today, yyyy-mm-dd                  e.g. 2026-12-15\n"
     u"  %%DATE:Start,End%%         a random day from Start to End (End may be a number of days)\n"
     u"                             e.g. %%DATE:2020-01-01,2024-12-31%%\n"
@@ -23,8 +23,8 @@ constexpr const char16_t* kTagHelp =
     u"  %%DATETIME:Start,End%%     a random moment from Start to End\n"
     u"                             e.g. %%DATETIME:2024-01-01 00:00:00,2024-12-31 23:59:59%%\n"
     u"  %%FORMATDT:yyyy-mm-dd hh:nn:ss,Start,End%%\n"
-    u"                             a random moment in a format of your own (without Start\n"
-    u"                             and End: now)   e.g. %%FORMATDT:dd/mm/yyyy,2024-01-01,2024-12-31%%\n"
+    u"                             a random moment in a format of your own (now without Start\n"
+    u"                             and End)   e.g. %%FORMATDT:dd/mm/yyyy,2024-01-01,2024-12-31%%\n"
     u"  %%NUM:Min,Max%%            a number from Min to Max, each equally likely, with as many\n"
     u"                             decimals as the bounds have   e.g. %%NUM:0.00,99.99%% -> 7.05\n"
     u"                             e.g. %%NUM:1,100000%% for a random foreign key\n"
@@ -32,7 +32,8 @@ constexpr const char16_t* kTagHelp =
     u"                             is removed   e.g. Phone=%%NULL:20%%[0-9]{7}\n"
     u"  %%LIST:Name%%              a random line of a built-in list or of a text file\n"
     u"                             e.g. %%LIST:first_names%%, %%LIST:/data/skus.txt%%\n"
-    u"  %%UUID%%                   a random version-4 UUID            e.g. 1b4e28ba-2fa1-41d2-883f-0016d3cca427\n";
+    u"  %%UUID%%                   a random version-4 UUID, in lower case\n"
+    u"                             e.g. 1b4e28ba-2fa1-41d2-883f-0016d3cca427\n";
 
 constexpr const char16_t* kLanguageHelp =
     u"Patterns: each column is a line Name=Pattern.\n"
