@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "generator/QuorvaneUnit.h"
+#include "generator/PredefinedTags.h"
 #include "generator/ValueTags.h"
 #include "generator/uStrUtils.h"
 #include "rtl/SysUtils.h"
@@ -29,6 +29,10 @@ struct TagForm {
   String name;
   bool params;
   StringView templ;
+  // The value tags' parameters are read as they stand; the text of the other tags passes
+  // through the pattern reader first, like any pattern text (dd.mm.yyyy in %%FORMATDT%%
+  // gets random characters for its dots).
+  bool literal;
 };
 
 // Every known form, from the generator's templates and the value tags' templates. The
@@ -36,7 +40,7 @@ struct TagForm {
 const std::vector<TagForm>& TagForms() {
   static const std::vector<TagForm> forms = [] {
     std::vector<TagForm> v;
-    auto add = [&v](StringView t) {
+    auto add = [&v](StringView t, bool literal) {
       if (t.size() < 5 || t.substr(0, 2) != u"%%" || t[2] == u'=') return;
       size_t k = 2;
       while (k < t.size() && IsAlnum(t[k])) ++k;
@@ -44,10 +48,10 @@ const std::vector<TagForm>& TagForms() {
       const String name = rtl::UpperCase(t.substr(2, k - 2));
       for (const TagForm& f : v)
         if (f.name == name && f.params == params) return;
-      v.push_back({name, params, t});
+      v.push_back({name, params, t, literal});
     };
-    for (StringView t : PMacrosTemplates) add(t);
-    for (StringView t : kValueTagTemplates) add(t);
+    for (StringView t : PMacrosTemplates) add(t, false);
+    for (StringView t : kValueTagTemplates) add(t, true);
     return v;
   }();
   return forms;
@@ -127,9 +131,11 @@ class TextCheck {
  private:
   enum class Atom { None, Literal, Escape, Group, Class, Dot, Opaque };
 
+  // Each finding once per text; dots once per text whatever their neighbours.
   void Warn(TPatternFinding kind, String what, String fix) {
     for (const TPatternWarning& w : FOut)
-      if (w.Kind == kind && w.Where == FWhere && w.What == what) return;
+      if (w.Kind == kind && w.Where == FWhere && (w.What == what || kind == TPatternFinding::pfDotBetween))
+        return;
     FOut.push_back({kind, FWhere, std::move(what), std::move(fix)});
   }
 
@@ -204,6 +210,7 @@ class TextCheck {
       }
       if (const TagForm* f = FindForm(name, params)) {
         FTags.push_back({i, end});
+        if (f->literal) FLiteralTags.push_back({i, end});
         CheckTagParameters(*f, tag, parameters);
       } else {
         UnknownTag(tag, name, params);
@@ -251,11 +258,11 @@ class TextCheck {
     }
   }
 
-  // Macro and rotate names and known predefined tags are each one unit to the pattern
-  // reader: the generator expands names before it reads the pattern, and evaluates tags on
-  // their own.
+  // Macro and rotate names and the value tags are each one unit to the pattern reader: the
+  // generator expands names before it reads the pattern, and reads the value tags' parameters
+  // as they stand.
   void BuildOpaque() {
-    std::vector<Span> spans = FTags;
+    std::vector<Span> spans = FLiteralTags;
     for (const auto& o : FOccurrences) spans.push_back(o.span);
     std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
     size_t i = 0;
@@ -519,7 +526,7 @@ class TextCheck {
   const String& FWhere;
   std::vector<size_t> FOpaqueEnd;  // end of the opaque unit starting at i, or 0
   std::vector<Occurrence> FOccurrences;
-  std::vector<Span> FTags, FClasses, FQuantifiers;
+  std::vector<Span> FTags, FLiteralTags, FClasses, FQuantifiers;
 };
 
 // Name and value of a line Name=Value; false when the name is empty.

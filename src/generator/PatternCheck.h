@@ -57,5 +57,7 @@ struct TPatternCheckInputs {
 std::vector<TPatternWarning> CheckPatterns(const TPatternCheckInputs& AInputs);
 
 // The warnings for one pattern without macro or rotate tags (Where is empty). Predefined
-// tags are read as tags when APredefinedTags.
+// tags are read as tags when APredefinedTags: the parameters of %%NUM%%, %%NULL%%, %%LIST%%
+// and %%UUID%% as they stand, the text of the other tags as pattern text (which it is to the
+// generator: a '.' in %%FORMATDT:dd.mm.yyyy%% is a random character).
 std::vector<TPatternWarning> CheckPattern(rtl::StringView APattern, bool APredefinedTags = true);

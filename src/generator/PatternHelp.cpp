@@ -5,7 +5,7 @@
 namespace {
 
 // Every tag template, what it yields and an example. The templates are the ones the
-// generator and the value tags define (QuorvaneUnit.h, ValueTags.h); the help test checks
+// generator and the value tags define (PredefinedTags.h, ValueTags.h); the help test checks
 // that none is missing.
 constexpr const char16_t* kTagHelp =
     u"Predefined tags (evaluated in every value; the \"predefined tags\" switch turns them off):\n"
@@ -25,6 +25,7 @@ constexpr const char16_t* kTagHelp =
     u"  %%FORMATDT:yyyy-mm-dd hh:nn:ss,Start,End%%\n"
     u"                             a random moment in a format of your own (now without Start\n"
     u"                             and End)   e.g. %%FORMATDT:dd/mm/yyyy,2024-01-01,2024-12-31%%\n"
+    u"  The text of the tags above is read as a pattern first: write dd\\.mm for a dot.\n"
     u"  %%NUM:Min,Max%%            a number from Min to Max, each equally likely, with as many\n"
     u"                             decimals as the bounds have   e.g. %%NUM:0.00,99.99%% -> 7.05\n"
     u"                             e.g. %%NUM:1,100000%% for a random foreign key\n"

@@ -7,7 +7,7 @@
 
 #include "generator/BuiltinLists.h"
 #include "generator/PatternHelp.h"
-#include "generator/QuorvaneUnit.h"
+#include "generator/PredefinedTags.h"
 #include "generator/ValueTags.h"
 
 namespace {
@@ -66,6 +66,8 @@ TEST(PatternCheck, FindsEachRegexHabitThatMeansSomethingElseHere) {
       {u"%%NUM:5%%", {F::pfBadTagParameters}},
       {u"%%NULL:150%%x", {F::pfBadTagParameters}},
       {u"%%LIST:%%", {F::pfBadTagParameters}},
+      // The text of the other tags passes through the pattern reader.
+      {u"%%FORMATDT:dd.mm.yyyy%%", {F::pfDotBetween}},
       // One warning per finding in a pattern, however often it occurs.
       {u"\\d\\d\\d-\\d", {F::pfBackslashLetter}},
   };
@@ -88,9 +90,9 @@ TEST(PatternCheck, CorrectPatternsGiveNoWarning) {
       u"[0-9]{2}/[0-9]{2}/[0-9]{4}", u"[0-9]{3}\\.[0-9]{3}\\.[0-9]{4}", u"[+]", u"\\+", u"a\\*",
       u"C\\+\\+", u"[-a-z]", u"[a-z-]", u"{3}", u"?x", u"x|+y", u"a\\", u"\\\\", u"[\\\\]",
       u"100%", u"50%%", u"%%%", u"a{,2}", u".{8}", u"Mr\\. [A-Z][a-z]{3,8}", u"a.", u".a",
-      // Every tag with good parameters; parameters are no pattern text.
+      // Every tag with good parameters; the value tags' parameters are no pattern text.
       u"%%=Email%%", u"%%ROW:1000,10%%", u"%%TIME:08:00:00,17:30:00%%", u"%%DATETIME%%",
-      u"%%FORMATDT:dd.mm.yyyy,2024-01-01,2024-12-31%%", u"%%NUM:0.00,99.99%%",
+      u"%%FORMATDT:dd\\.mm\\.yyyy,2024-01-01,2024-12-31%%", u"%%NUM:0.00,99.99%%",
       u"%%NUM:-5,5%%", u"%%NULL:12.5%%[0-9]{3}", u"%%LIST:first_names%% %%LIST:last_names%%",
       u"%%LIST:/data/skus.v2.txt%%", u"%%UUID%%", u"%%uuid%%-%%row%%",
   };
