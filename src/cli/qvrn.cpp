@@ -4,10 +4,12 @@
 //
 //   qvrn -n 3 -c 'id=%%ROW%%' -c 'name=[A-Z][a-z]{3,8}' --eol unix
 //   qvrn -s my.ini --sql people --sql-quotes double -o people.sql
+//   qvrn --check -c 'phone=\d{3}'      (warns: \d is a literal d here)
 #include <signal.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -15,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "generator/BuiltinLists.h"
+#include "generator/PatternHelp.h"
 #include "generator/QuorvaneUnit.h"
 #include "progress/uMsgEvent.h"
 #include "progress/uProgress.h"
@@ -23,6 +27,7 @@
 #include "rtl/Streams.h"
 #include "rtl/SysUtils.h"
 #include "run/GenerateRun.h"
+#include "run/InputCheck.h"
 #include "run/MainSettings.h"
 #include "settings/uStoredSettings.h"
 #include "textio/uLineReaderWriter.h"
@@ -66,6 +71,7 @@ struct Options {
   std::optional<int> threads;
   std::optional<std::string> part;
   bool progress = false, quiet = false;
+  bool check = false, lists = false, helpPatterns = false;
 };
 
 void ApplyList(const std::vector<std::string>& items, const char* option, rtl::TStringList& target) {
@@ -191,8 +197,45 @@ bool IsBrokenPipe(const std::exception_ptr& e) {
   }
 }
 
+// --lists: each built-in list with its count of entries.
+int PrintLists() {
+  std::string text;
+  for (rtl::StringView name : kBuiltinListNames) {
+    const rtl::TStringList* lines = FindBuiltinList(name);
+    char count[32];
+    std::snprintf(count, sizeof count, "%d", lines ? lines->Count() : 0);
+    std::string line = rtl::StringToUtf8(name);
+    line.resize(std::max<size_t>(line.size() + 1, 14), ' ');
+    text += line + count + "\n";
+  }
+  std::fputs(text.c_str(), stdout);
+  return kExitOk;
+}
+
+// --help-patterns: the pattern language and the predefined tags.
+int PrintPatternHelp() {
+  std::fputs(rtl::StringToUtf8(PatternHelpText()).c_str(), stdout);
+  return kExitOk;
+}
+
+// --check: one warning per line on standard output; exit 1 when there is one.
+int CheckInputs(const Options& o) {
+  const std::vector<TPatternWarning> warnings = CheckGenerateInputs(MakeInputs(o));
+  std::string text;
+  for (const TPatternWarning& w : warnings) text += rtl::StringToUtf8(w.Text()) + "\n";
+  std::fputs(text.c_str(), stdout);
+  if (warnings.empty() && !o.quiet) Say(std::string("No warnings."));
+  return warnings.empty() ? kExitOk : kExitFailure;
+}
+
+// A run says what the check finds before it starts, and runs all the same.
+void WarnAboutInputs(const TGenerateInputs& in) {
+  for (const TPatternWarning& w : CheckGenerateInputs(in)) Say(u"warning: " + w.Text());
+}
+
 int Run(const Options& o) {
   const TGenerateInputs in = MakeInputs(o);
+  if (!o.quiet) WarnAboutInputs(in);
   TGenerateMode mode = gmFile;
   TGenerateRun::ModeFromPage(in.Mode, mode);
 
@@ -333,12 +376,18 @@ int main(int argc, char** argv) {
                  "write only part K of N consecutive slices of the rows (header in part 1); "
                  "parts 1..N joined equal the whole run   e.g. --part 2/4");
   app.add_flag("--progress", o.progress, "show the progress line on standard error");
-  app.add_flag("--quiet", o.quiet, "no progress line and no completion message");
+  app.add_flag("--quiet", o.quiet, "no progress line, completion message or warnings");
+  app.add_flag("--check", o.check,
+               "check the inputs without generating: one warning per line, exit 1 when any");
+  app.add_flag("--lists", o.lists, "list the built-in lists for %%LIST:Name%% with their sizes");
+  app.add_flag("--help-patterns", o.helpPatterns,
+               "explain the pattern language and every predefined tag, with examples");
   app.footer(
       "Examples:\n"
       "  qvrn -n 3\n"
       "  qvrn -n 100 -c 'id=%%ROW%%' -c 'name=[A-Z][a-z]{2,9}' -d '^t' --no-quote -o people.tsv\n"
-      "  qvrn -n 1000 --sql people --sql-quotes double > people.sql");
+      "  qvrn -n 1000 --sql people --sql-quotes double > people.sql\n"
+      "  qvrn --check -s ~/.config/Quorvane/qvrn.ini");
 
   try {
     app.parse(argc, argv);
@@ -355,6 +404,9 @@ int main(int argc, char** argv) {
   }
 
   try {
+    if (o.helpPatterns) return PrintPatternHelp();
+    if (o.lists) return PrintLists();
+    if (o.check) return CheckInputs(o);
     return Run(o);
   } catch (const UsageError& e) {
     Say(e.message);

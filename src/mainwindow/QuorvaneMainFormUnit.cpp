@@ -32,12 +32,17 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "generator/BuiltinLists.h"
+#include "generator/PatternCheck.h"
+#include "generator/PatternHelp.h"
 #include "generator/QuorvaneUnit.h"
+#include "generator/ValueTags.h"
 #include "progress/uMsgEvent.h"
 #include "progress/uProgress.h"
 #include "rtl/Random.h"
 #include "rtl/SysUtils.h"
 #include "run/GenerateRun.h"
+#include "run/InputCheck.h"
 #include "run/MainSettings.h"
 #include "settings/uStoredSettings.h"
 #include "textio/uCSVParser.h"
@@ -56,6 +61,11 @@ constexpr int kDesignHeight = 715;
 constexpr int kMinColumnWidth = 50;
 constexpr int kMaxColumnWidth = 300;
 constexpr int kTextPadding = 16;
+// The column memo's designed height, and the room the pattern warnings take from it.
+constexpr int kRegExpMemoHeight = 195;
+constexpr int kWarningsHeight = 48;
+// The pause after the last change of an input before the pattern check runs.
+constexpr int kPatternCheckDelayMs = 400;
 const char16_t* const kStoredColumns = u"StoredColumns";
 const char16_t* const kStoredColumnLine = u"Column";
 const char16_t* const kNotFound = u"Settings \"%s\" not found";
@@ -202,8 +212,15 @@ void TQuorvaneMainForm::CreateControls() {
 
   // Left column.
   RegExpLabel = MakeLabel(this, "RegExpLabel", QStringLiteral("Columns (ColumnName=RegExp):"), 16, 16);
-  RegExpMemo = MakeMemo(this, "RegExpMemo", 16, 35, 345, 195);
+  RegExpMemo = MakeMemo(this, "RegExpMemo", 16, 35, 345, kRegExpMemoHeight);
   SetMemoLines(RegExpMemo, TGenerateInputs::DefaultColumns());
+  PatternWarningsLabel = Place(new QLabel(this), "PatternWarningsLabel", 16, 35 + kRegExpMemoHeight - kWarningsHeight + 2,
+                               345, kWarningsHeight - 2);
+  PatternWarningsLabel->setWordWrap(true);
+  PatternWarningsLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  PatternWarningsLabel->setTextFormat(Qt::PlainText);
+  PatternWarningsLabel->setStyleSheet(QStringLiteral("color: #a04000;"));
+  PatternWarningsLabel->hide();
   Label3 = MakeLabel(this, "Label3", QStringLiteral("Save, Load or Delete stored Columns:"), 16, 236);
   ColumnsNameEdit = Place(new QLineEdit(this), "ColumnsNameEdit", 16, 255, 264, 21);
   ColumnsSaveButton = Place(new QPushButton(QStringLiteral("Save"), this), "ColumnsSaveButton", 286, 253, 75, 25);
@@ -442,6 +459,19 @@ void TQuorvaneMainForm::CreateControls() {
   connect(ColumnsLoadButton, &QPushButton::clicked, this, [this] { ColumnsLoadButtonClick(); });
   connect(ColumnsDeleteButton, &QPushButton::clicked, this, [this] { ColumnsDeleteButtonClick(); });
 
+  // The pattern check runs a moment after the last change of an input it reads.
+  FPatternCheckTimer = new QTimer(this);
+  FPatternCheckTimer->setSingleShot(true);
+  FPatternCheckTimer->setInterval(kPatternCheckDelayMs);
+  connect(FPatternCheckTimer, &QTimer::timeout, this, [this] { UpdatePatternWarnings(); });
+  auto recheck = [this] { FPatternCheckTimer->start(); };
+  for (QPlainTextEdit* memo : {RegExpMemo, MacroMemo, RotateMemo})
+    connect(memo, &QPlainTextEdit::textChanged, this, recheck);
+  for (QCheckBox* box : {RotateRegExpCheckBox, PredefinedMacrosesCheckBox})
+    connect(box, &QCheckBox::toggled, this, recheck);
+  connect(DelimiterEdit, &QLineEdit::textChanged, this, recheck);
+  connect(PageControl1, &QTabWidget::currentChanged, this, recheck);
+
   for (TListViewEx* view : {ResultView, ResultView2}) {
     view->SetColumnClick(false);
     view->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -470,12 +500,13 @@ void TQuorvaneMainForm::FormCreate() {
   FProgress = std::make_unique<TProgress>(FProgressHost.get());
   FWidthMeter = std::make_unique<TTextWidthMeter>(font());
 
-  QString templates;
-  for (int i = pmiColumn; i <= pmiFormatDT; ++i) {
-    if (i != pmiColumn) templates += QLatin1Char('\n');
-    templates += QS(PMacrosTemplates[i]);
-  }
-  PMacroMemo->setPlainText(templates);
+  // The predefined tags, then the value tags and a %%LIST%% line per built-in list.
+  QStringList templates;
+  for (int i = pmiColumn; i <= pmiFormatDT; ++i) templates += QS(PMacrosTemplates[i]);
+  for (rtl::StringView t : kValueTagTemplates) templates += QS(t);
+  for (rtl::StringView name : kBuiltinListNames) templates += QS(u"%%LIST:" + rtl::String(name) + u"%%");
+  PMacroMemo->setPlainText(templates.join(QLatin1Char('\n')));
+  PMacroMemo->setToolTip(QS(PatternHelpText()));
 
   setWindowTitle(QStringLiteral("Quorvane") + QStringLiteral(" ") + QStringLiteral("1.17") +
                  QStringLiteral(" [x64]"));
@@ -510,6 +541,28 @@ void TQuorvaneMainForm::FormCreate() {
     return;
   }
   PageControl1Change();
+  UpdatePatternWarnings();
+}
+
+void TQuorvaneMainForm::UpdatePatternWarnings() {
+  FPatternCheckTimer->stop();
+  const std::vector<TPatternWarning> warnings = CheckGenerateInputs(ReadInputs());
+  if (warnings.empty()) {
+    PatternWarningsLabel->hide();
+    PatternWarningsLabel->clear();
+    PatternWarningsLabel->setToolTip(QString());
+    RegExpMemo->resize(RegExpMemo->width(), kRegExpMemoHeight);
+    return;
+  }
+  QStringList all;
+  for (const TPatternWarning& w : warnings) all += QS(w.Text());
+  QString text = all.first();
+  if (all.size() > 1)
+    text = QStringLiteral("%1 warnings (all in the tooltip). ").arg(all.size()) + text;
+  PatternWarningsLabel->setText(text);
+  PatternWarningsLabel->setToolTip(all.join(QLatin1Char('\n')));
+  RegExpMemo->resize(RegExpMemo->width(), kRegExpMemoHeight - kWarningsHeight);
+  PatternWarningsLabel->show();
 }
 
 void TQuorvaneMainForm::FormDestroy() {

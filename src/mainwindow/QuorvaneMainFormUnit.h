@@ -29,6 +29,7 @@ class QProgressBar;
 class QPushButton;
 class QTabBar;
 class QTabWidget;
+class QTimer;
 class QWidget;
 
 class TAnchors;
@@ -92,6 +93,9 @@ class TQuorvaneMainForm : public TVForm {
   void ColumnsSaveButtonClick();
   void ColumnsLoadButtonClick();
   void ColumnsDeleteButtonClick();
+  // Runs the pattern check on the inputs and shows its warnings under the columns (the
+  // inputs' changes call it after a short pause).
+  void UpdatePatternWarnings();
   // Copies the selected rows of one result view (as Ctrl+C in it does).
   void CopySelectedRows(TListViewEx& AView);
 
@@ -103,6 +107,7 @@ class TQuorvaneMainForm : public TVForm {
   // --- Controls (object names as the control names) ------------------------------------
   QLabel* RegExpLabel;
   QPlainTextEdit* RegExpMemo;
+  QLabel* PatternWarningsLabel;  // the pattern check's warnings; hidden when there are none
   QLabel* Label3;
   QLineEdit* ColumnsNameEdit;
   QPushButton* ColumnsSaveButton;
@@ -221,6 +226,7 @@ class TQuorvaneMainForm : public TVForm {
   QAbstractListModel* FColumnsListModel = nullptr;
   TAnchors* FAnchors = nullptr;
   TAnchors* FFileAnchors = nullptr;
+  QTimer* FPatternCheckTimer = nullptr;
 
   std::unique_ptr<TQtProgressBar> FProgressBarAdapter;
   std::unique_ptr<TQtButton> FBreakButtonAdapter;

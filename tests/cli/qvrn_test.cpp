@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -410,10 +412,107 @@ TEST_F(Qvrn, HelpListsEveryOptionAndVersionPrintsOne) {
         "--no-quote", "--header", "--no-header", "--alias", "--no-alias", "--rotate-regexp",
         "--no-rotate-regexp", "--predefined", "--no-predefined", "--sql", "--sql-quotes",
         "--output", "--bom", "--no-bom", "--eol", "--seed", "--threads", "--part", "--progress",
-        "--quiet", "--version"})
+        "--quiet", "--check", "--lists", "--help-patterns", "--version"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   EXPECT_NE(r.out.find("Examples:"), std::string::npos);
   EXPECT_EQ(Run({"--version"}).out, "qvrn 1.17\n");
+}
+
+TEST_F(Qvrn, ListsPrintsEachBuiltInListWithItsSize) {
+  const Result r = Run({"--lists"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  std::istringstream out(r.out);
+  std::vector<std::string> names;
+  std::string line;
+  const std::regex form("([a-z_]+) +([0-9]+)");
+  while (std::getline(out, line)) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(line, m, form)) << line;
+    names.push_back(m[1]);
+    // The count is the file's count of lines.
+    const std::string file = ReadBytes(fs::path(QUORVANE_LISTS_DIR) / (m[1].str() + ".txt"));
+    EXPECT_EQ(std::stol(m[2]), std::count(file.begin(), file.end(), '\n')) << line;
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"first_names", "last_names", "cities", "countries",
+                                             "street_names", "companies"}));
+}
+
+TEST_F(Qvrn, WithoutItsDataFolderListsSayWhereItLooked) {
+  if (fs::exists(QUORVANE_LISTS_INSTALL_DIR)) GTEST_SKIP() << "the lists are installed";
+  fs::create_directories(dir / "bin");
+  fs::copy_file(QVRN_BINARY, dir / "bin" / "qvrn");
+  ASSERT_EQ(Shell("bin/qvrn --lists >out.txt 2>err.txt; echo $? >rc.txt"), 0);
+  EXPECT_EQ(ReadBytes(dir / "rc.txt"), "1\n");
+  EXPECT_EQ(ReadBytes(dir / "out.txt"), "");
+  const std::string bin = fs::canonical(dir / "bin").string();
+  EXPECT_EQ(ReadBytes(dir / "err.txt"),
+            "qvrn: The built-in lists are missing: no folder \"" + bin + "/share/quorvane/lists\", \"" +
+                fs::path(bin).parent_path().string() + "/share/quorvane/lists\" or \"" +
+                QUORVANE_LISTS_INSTALL_DIR + "\"\n");
+}
+
+TEST_F(Qvrn, CheckPrintsOneWarningPerLineAndExitsOneWhenThereAreAny) {
+  Write("my.ini", "Columns1=Zip=[0-9]{5}\r\nColumns2=Code=[A-Z]+\r\nColumnsN=2\r\n");
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int code;
+    std::string out;
+  } cases[] = {
+      {"the defaults", {}, 0, ""},
+      {"a column", {"-c", "Phone=\\d{3}-[0-9]{4}"}, 1,
+       "column Phone: \\d is a literal d here; use [0-9]\n"},
+      {"two columns and a macro tag",
+       {"-c", "Mail=[0-9]{3}@example.com", "-c", "Fruit=Banana", "-m", "A=[0-9]"}, 1,
+       "column Mail: the . in \"example.com\" is one random character; write \\. for a dot\n"
+       "column Mail: macro tag A also replaces the \"a\" in \"example\"; tag names are found "
+       "anywhere, ignoring case: give the tag a name that occurs nowhere else, such as %A%\n"
+       "column Fruit: macro tag A also replaces the \"a\" in \"Banana\"; tag names are found "
+       "anywhere, ignoring case: give the tag a name that occurs nowhere else, such as %A%\n"},
+      {"SQL with a semicolon", {"--sql", "t", "-d", ";"}, 1,
+       "delimiter: SQL statements join their values with \";\", which is not valid SQL; use the "
+       "delimiter , for SQL output\n"},
+      {"the same delimiter in a file", {"-d", ";"}, 0, ""},
+      {"a settings file", {"-s", "my.ini"}, 1,
+       "column Code: + after \"[A-Z]\" is an ordinary character here; repeat with a count, such "
+       "as [A-Z]{1,10}\n"},
+      {"tags off", {"-c", "x=%%DATA%%", "--no-predefined"}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.push_back("--check");
+    const Result r = Run(args);
+    EXPECT_EQ(r.code, c.code) << c.what << "\n" << r.err;
+    EXPECT_EQ(r.out, c.out) << c.what;
+    EXPECT_EQ(r.err, c.code == 0 ? "qvrn: No warnings.\n" : "") << c.what;
+  }
+  // Nothing is generated or written, and bad usage stays bad usage.
+  EXPECT_EQ(Run({"--check", "-c", "x=\\d", "-o", "out.csv"}).code, 1);
+  EXPECT_FALSE(fs::exists(dir / "out.csv"));
+  EXPECT_EQ(Run({"--check", "-c", "=x"}).code, 2);
+  EXPECT_EQ(Run({"--check", "--quiet"}).err, "");
+}
+
+TEST_F(Qvrn, ARunPrintsTheWarningsToStandardErrorAndStillRuns) {
+  Result r = Run({"-n", "2", "-c", "p=\\d", "--no-header", "--no-quote", "--eol", "unix"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "d\nd\n");
+  EXPECT_EQ(r.err,
+            "qvrn: warning: column p: \\d is a literal d here; use [0-9]\n"
+            "qvrn: Completed. 2 rows generated.\n");
+  r = Run({"-n", "2", "-c", "p=\\d", "--quiet"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Qvrn, HelpPatternsExplainsTheLanguageAndEveryTag) {
+  const Result r = Run({"--help-patterns"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.err, "");
+  for (const char* text : {"[A-Z0-9_]", "{2,5}", "%%ROW:First,Increment%%", "%%NUM:Min,Max%%",
+                           "%%NULL:Percent%%", "%%LIST:Name%%", "%%UUID%%", "first_names"})
+    EXPECT_NE(r.out.find(text), std::string::npos) << text;
 }
 
 }  // namespace

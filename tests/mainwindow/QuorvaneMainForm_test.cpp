@@ -111,11 +111,18 @@ TEST_F(MainFormTest, StartWithoutSettingsFileShowsTheDesignedDefaults) {
   EXPECT_EQ(f->ResultView->ColumnsCount(), 0);
   EXPECT_EQ(f->ResultLabel->text(), QStringLiteral("Result list (0):"));
 
+  // The ten predefined tags, the four value tags, and a %%LIST%% line per built-in list.
   const QStringList templates = f->PMacroMemo->toPlainText().split(QLatin1Char('\n'));
-  ASSERT_EQ(templates.size(), 10);
-  EXPECT_EQ(templates.first(), QStringLiteral("%%=Name%%"));
-  EXPECT_EQ(templates.last(), QStringLiteral("%%FORMATDT:yyyy-mm-dd hh:nn:ss,Start,End%%"));
+  ASSERT_EQ(templates.size(), 20);
+  EXPECT_EQ(templates[0], QStringLiteral("%%=Name%%"));
+  EXPECT_EQ(templates[9], QStringLiteral("%%FORMATDT:yyyy-mm-dd hh:nn:ss,Start,End%%"));
+  EXPECT_EQ(templates.mid(10, 4), QStringList({QStringLiteral("%%NUM:Min,Max%%"), QStringLiteral("%%NULL:Percent%%"),
+                                               QStringLiteral("%%LIST:Name%%"), QStringLiteral("%%UUID%%")}));
+  EXPECT_EQ(templates[14], QStringLiteral("%%LIST:first_names%%"));
+  EXPECT_EQ(templates[19], QStringLiteral("%%LIST:companies%%"));
   EXPECT_TRUE(f->PMacroMemo->isReadOnly());
+  EXPECT_TRUE(f->PMacroMemo->toolTip().contains(QStringLiteral("%%UUID%%")));
+  EXPECT_TRUE(f->PatternWarningsLabel->isHidden());
 
   // Control names and design places.
   EXPECT_EQ(f->findChild<QPushButton*>(QStringLiteral("GenerateButton")), f->GenerateButton);
@@ -123,6 +130,41 @@ TEST_F(MainFormTest, StartWithoutSettingsFileShowsTheDesignedDefaults) {
   EXPECT_EQ(f->GenerateButton->geometry(), QRect(392, 236, 105, 32));
   EXPECT_EQ(f->PageControl1->geometry(), QRect(584, 16, 546, 628));
   EXPECT_EQ(f->CloseButton->geometry(), QRect(1049, 666, 81, 32));
+}
+
+TEST_F(MainFormTest, PatternWarningsShowUnderTheColumnsWithoutBlockingGenerate) {
+  auto f = NewForm();
+  QLabel* label = f->PatternWarningsLabel;
+  SetColumns(*f, QStringLiteral("Phone=\\d{3}\nCode=[A-Z]+"));
+  // Shown a moment after the typing stops.
+  EXPECT_TRUE(label->isHidden());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !label->isHidden(); }, 5000));
+  EXPECT_EQ(label->text(), QStringLiteral("2 warnings (all in the tooltip). column Phone: \\d is a "
+                                          "literal d here; use [0-9]"));
+  EXPECT_EQ(label->toolTip(),
+            QStringLiteral("column Phone: \\d is a literal d here; use [0-9]\n"
+                           "column Code: + after \"[A-Z]\" is an ordinary character here; repeat "
+                           "with a count, such as [A-Z]{1,10}"));
+  EXPECT_EQ(f->RegExpMemo->height(), 195 - 48);
+  EXPECT_LE(f->RegExpMemo->geometry().bottom(), label->geometry().top());
+
+  // Generate runs as typed.
+  EXPECT_TRUE(f->GenerateButton->isEnabled());
+  f->RowsEdit->setText(QStringLiteral("2"));
+  f->GenerateButtonClick();
+  ASSERT_EQ(f->PreviewLines().Count(), 3);
+  EXPECT_EQ(f->PreviewLines()[1].substr(0, 6), u"\"ddd\",");
+
+  // Other inputs count too: the SQL page with a semicolon between values.
+  SetColumns(*f, QStringLiteral("Zip=[0-9]{5}"));
+  f->DelimiterEdit->setText(QStringLiteral(";"));
+  f->PageControl1->setCurrentIndex(pgSQL);
+  f->UpdatePatternWarnings();
+  EXPECT_FALSE(label->isHidden());
+  EXPECT_TRUE(label->text().startsWith(QStringLiteral("delimiter: SQL statements join")));
+  f->DelimiterEdit->setText(QStringLiteral(","));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return label->isHidden(); }, 5000));
+  EXPECT_EQ(f->RegExpMemo->height(), 195);
 }
 
 TEST_F(MainFormTest, ResizeMovesAndStretchesTheAnchoredControls) {

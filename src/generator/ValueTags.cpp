@@ -1,0 +1,197 @@
+#include "generator/ValueTags.h"
+
+#include <limits>
+
+#include "generator/BuiltinLists.h"
+#include "rtl/SysUtils.h"
+
+namespace {
+
+constexpr uint64_t kPow10[] = {1ull,
+                               10ull,
+                               100ull,
+                               1000ull,
+                               10000ull,
+                               100000ull,
+                               1000000ull,
+                               10000000ull,
+                               100000000ull,
+                               1000000000ull,
+                               10000000000ull,
+                               100000000000ull,
+                               1000000000000ull,
+                               10000000000000ull,
+                               100000000000000ull,
+                               1000000000000000ull,
+                               10000000000000000ull,
+                               100000000000000000ull,
+                               1000000000000000000ull};
+
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+rtl::StringView TrimBlanks(rtl::StringView s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// A decimal number as read: sign, the digits before and after the point.
+struct Decimal {
+  bool negative = false;
+  rtl::StringView whole;
+  rtl::StringView fraction;
+};
+
+// [+|-] digits [. digits], at least one digit in all; blanks around are ignored.
+bool ReadDecimal(rtl::StringView s, bool allowSign, Decimal& d) {
+  s = TrimBlanks(s);
+  d = Decimal{};
+  if (!s.empty() && allowSign && (s.front() == u'-' || s.front() == u'+')) {
+    d.negative = s.front() == u'-';
+    s.remove_prefix(1);
+  }
+  size_t i = 0;
+  while (i < s.size() && IsDigit(s[i])) ++i;
+  d.whole = s.substr(0, i);
+  if (i < s.size() && s[i] == u'.') {
+    const size_t start = ++i;
+    while (i < s.size() && IsDigit(s[i])) ++i;
+    d.fraction = s.substr(start, i - start);
+  }
+  return i == s.size() && (!d.whole.empty() || !d.fraction.empty());
+}
+
+// The magnitude of d scaled by 10^scale (scale >= the digits after its point), or false
+// when it exceeds `limit`.
+bool ScaledMagnitude(const Decimal& d, int scale, uint64_t limit, uint64_t& out) {
+  uint64_t v = 0;
+  auto push = [&](char16_t c) {
+    const uint64_t digit = static_cast<uint64_t>(c - u'0');
+    if (v > (limit - digit) / 10) return false;
+    v = v * 10 + digit;
+    return true;
+  };
+  for (char16_t c : d.whole)
+    if (!push(c)) return false;
+  for (char16_t c : d.fraction)
+    if (!push(c)) return false;
+  for (int k = static_cast<int>(d.fraction.size()); k < scale; ++k)
+    if (!push(u'0')) return false;
+  out = v;
+  return true;
+}
+
+bool ScaledSigned(const Decimal& d, int scale, int64_t& out) {
+  // A negative bound may reach -2^63, a positive one 2^63 - 1.
+  const uint64_t limit = d.negative ? (1ull << 63) : (1ull << 63) - 1;
+  uint64_t m = 0;
+  if (!ScaledMagnitude(d, scale, limit, m)) return false;
+  out = d.negative ? static_cast<int64_t>(0 - m) : static_cast<int64_t>(m);
+  return true;
+}
+
+void AppendDigits(uint64_t v, int minDigits, rtl::String& out) {
+  char16_t buf[24];
+  int n = 0;
+  do {
+    buf[n++] = static_cast<char16_t>(u'0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  while (n < minDigits) buf[n++] = u'0';
+  while (n > 0) out.push_back(buf[--n]);
+}
+
+}  // namespace
+
+bool ParseNumRange(rtl::StringView AParams, TNumRange& ARange) {
+  const size_t comma = AParams.find(u',');
+  if (comma == rtl::StringView::npos) return false;
+  Decimal lo, hi;
+  if (!ReadDecimal(AParams.substr(0, comma), true, lo) ||
+      !ReadDecimal(AParams.substr(comma + 1), true, hi))
+    return false;
+  const size_t scale = std::max(lo.fraction.size(), hi.fraction.size());
+  if (scale > static_cast<size_t>(kMaxNumScale)) return false;
+  TNumRange r;
+  r.Scale = static_cast<int>(scale);
+  if (!ScaledSigned(lo, r.Scale, r.Min) || !ScaledSigned(hi, r.Scale, r.Max)) return false;
+  if (r.Min > r.Max) std::swap(r.Min, r.Max);
+  ARange = r;
+  return true;
+}
+
+void AppendScaled(int64_t AValue, int AScale, rtl::String& AOut) {
+  const uint64_t magnitude =
+      AValue < 0 ? 0 - static_cast<uint64_t>(AValue) : static_cast<uint64_t>(AValue);
+  if (AValue < 0) AOut.push_back(u'-');
+  if (AScale <= 0) {
+    AppendDigits(magnitude, 1, AOut);
+    return;
+  }
+  const uint64_t unit = kPow10[AScale];
+  AppendDigits(magnitude / unit, 1, AOut);
+  AOut.push_back(u'.');
+  AppendDigits(magnitude % unit, AScale, AOut);
+}
+
+void AppendNum(const TNumRange& ARange, rtl::String& AOut) {
+  // Offsets from Min in unsigned arithmetic: the span of the whole 64-bit range is 2^64 - 1.
+  const uint64_t span = static_cast<uint64_t>(ARange.Max) - static_cast<uint64_t>(ARange.Min);
+  uint64_t offset;
+  if (span == std::numeric_limits<uint64_t>::max()) {
+    // 2^64 values: two independent 32-bit halves.
+    offset = (rtl::Random64(1ull << 32) << 32) | rtl::Random64(1ull << 32);
+  } else {
+    offset = rtl::Random64(span + 1);
+  }
+  AppendScaled(static_cast<int64_t>(static_cast<uint64_t>(ARange.Min) + offset), ARange.Scale, AOut);
+}
+
+bool ParseNullPercent(rtl::StringView AParams, TNullChance& AChance) {
+  Decimal d;
+  if (!ReadDecimal(AParams, false, d)) return false;
+  // Digits past the ninth after the point are dropped.
+  if (d.fraction.size() > 9) d.fraction = d.fraction.substr(0, 9);
+  uint64_t threshold = 0;
+  if (!ScaledMagnitude(d, 9, kNullDrawRange, threshold)) return false;
+  AChance.Threshold = threshold;
+  return true;
+}
+
+void AppendUuid(rtl::String& AOut) {
+  // 122 random bits from two draws of 61 bits.
+  const unsigned __int128 r =
+      (static_cast<unsigned __int128>(rtl::Random64(1ull << 61)) << 61) | rtl::Random64(1ull << 61);
+  const unsigned __int128 a = r >> 74;                                   // 48 bits
+  const unsigned __int128 b = (r >> 62) & 0xFFF;                         // 12 bits
+  const unsigned __int128 c = r & ((static_cast<unsigned __int128>(1) << 62) - 1);  // 62 bits
+  const unsigned __int128 u = (a << 80) | (static_cast<unsigned __int128>(4) << 76) | (b << 64) |
+                              (static_cast<unsigned __int128>(2) << 62) | c;
+  static constexpr char16_t kHex[] = u"0123456789abcdef";
+  for (int nibble = 31; nibble >= 0; --nibble) {
+    AOut.push_back(kHex[static_cast<unsigned>(u >> (nibble * 4)) & 0xF]);
+    // Dashes after 8, 12, 16 and 20 hexadecimal digits.
+    if (nibble == 24 || nibble == 20 || nibble == 16 || nibble == 12) AOut.push_back(u'-');
+  }
+}
+
+std::shared_ptr<const rtl::TStringList> ResolveListTag(rtl::StringView AName) {
+  if (const rtl::TStringList* builtin = FindBuiltinList(AName)) {
+    // The built-in lists live until the program ends: shared without an owner.
+    return std::shared_ptr<const rtl::TStringList>(std::shared_ptr<void>(), builtin);
+  }
+  if (AName.empty())
+    throw rtl::EFileError(u"A %%LIST:Name%% tag names no list or file");
+  auto lines = std::make_shared<rtl::TStringList>();
+  lines->LoadFromFile(rtl::String(AName));  // raises EFileError naming the file
+  return lines;
+}
+
+std::shared_ptr<const rtl::TStringList> TListTagSources::Resolve(rtl::StringView AName) {
+  const auto found = FLists.find(AName);
+  if (found != FLists.end()) return found->second;
+  auto lines = ResolveListTag(AName);
+  FLists.emplace(rtl::String(AName), lines);
+  return lines;
+}

@@ -1,0 +1,101 @@
+// The value tags %%NUM:Min,Max%%, %%NULL:Percent%%, %%LIST:Name%% and %%UUID%%: their
+// parameters read once (when a run is prepared) and one draw each per row, appended to a
+// value without allocating. Draws come from the calling thread's random source (rtl/Random.h).
+//
+//   TNumRange r;
+//   if (ParseNumRange(u"0.00,99.99", r)) AppendNum(r, value);    // "7.05"
+//   TNullChance c;
+//   if (ParseNullPercent(u"12.5", c) && DrawNull(c)) ...          // NULL one time in eight
+//   AppendUuid(value);                                            // "1b4e28ba-2fa1-41d2-883f-0016d3cca427"
+//   auto lines = ResolveListTag(u"cities");                       // built-in list or file
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "rtl/Random.h"
+#include "rtl/StringList.h"
+#include "rtl/Strings.h"
+
+// The templates of the four tags, as the tag lists show them (the same form as
+// PMacrosTemplates: a name with parameters ends in ':' before them).
+inline constexpr std::array<rtl::StringView, 4> kValueTagTemplates = {
+    u"%%NUM:Min,Max%%", u"%%NULL:Percent%%", u"%%LIST:Name%%", u"%%UUID%%",
+};
+
+// --- %%NUM:Min,Max%% -------------------------------------------------------------------
+
+// A range of decimal numbers with a fixed count of digits after the point, as integers
+// scaled by 10^Scale: 0.00..99.99 is Min 0, Max 9999, Scale 2.
+struct TNumRange {
+  int64_t Min = 0;
+  int64_t Max = 0;
+  int Scale = 0;
+};
+
+// The most digits after the decimal point a bound may have (10^18 still fits 64 bits).
+constexpr int kMaxNumScale = 18;
+
+// Reads "Min,Max": each bound an optional sign, digits, and optionally a point with more
+// digits (".5" and "5." are read too); blanks around a bound are ignored. The scale is the
+// larger count of digits after the point of the two bounds; Min above Max is swapped.
+// False (ARange unchanged) when a bound is unreadable, the comma is missing, a bound has
+// more than kMaxNumScale digits after the point, or a scaled bound does not fit 64 bits.
+bool ParseNumRange(rtl::StringView AParams, TNumRange& ARange);
+
+// Appends one number drawn uniformly from Min..Max (both included) in decimal, with a minus
+// sign when negative and exactly Scale digits after the point when Scale > 0 ("-0.50").
+void AppendNum(const TNumRange& ARange, rtl::String& AOut);
+
+// The decimal text of AValue / 10^AScale, as AppendNum writes it.
+void AppendScaled(int64_t AValue, int AScale, rtl::String& AOut);
+
+// --- %%NULL:Percent%% ------------------------------------------------------------------
+
+// The chance of a NULL as a threshold for one draw of rtl::Random64(kNullDrawRange): the
+// value is NULL when the draw is below Threshold. Percent is kept to 9 digits after the
+// point (further digits are dropped), so 0 never and 100 always gives a NULL.
+constexpr uint64_t kNullDrawRange = 100'000'000'000ull;  // 100 % in units of 10^-9 %
+struct TNullChance {
+  uint64_t Threshold = 0;
+};
+
+// Reads Percent: a number from 0 to 100, digits with an optional point and decimals, blanks
+// around it ignored. False (AChance unchanged) for anything else (signs, exponents, a
+// percent sign, more than 100).
+bool ParseNullPercent(rtl::StringView AParams, TNullChance& AChance);
+
+// One draw: true when this value is NULL. Always draws exactly once.
+inline bool DrawNull(const TNullChance& AChance);
+
+// --- %%UUID%% ---------------------------------------------------------------------------
+
+// Appends a random version-4 UUID in lower case, 36 characters: 122 random bits, the
+// version nibble 4 and the variant bits 10.
+void AppendUuid(rtl::String& AOut);
+
+// --- %%LIST:Name%% ----------------------------------------------------------------------
+
+// The lines a %%LIST:Name%% tag draws from: the built-in list of that name (case of ASCII
+// letters ignored), else the lines of the file AName, read with the encodings of rotate
+// files (byte-order mark, else UTF-8 when valid, else Windows-1252). Raises rtl::EFileError
+// naming the file when it is missing or cannot be read, or when AName is empty. A built-in
+// list is shared, a file's lines belong to the result.
+std::shared_ptr<const rtl::TStringList> ResolveListTag(rtl::StringView AName);
+
+// The lists of one run: each name resolved once, however many tags use it.
+class TListTagSources {
+ public:
+  // As ResolveListTag; a name given before returns the same lines without reading again.
+  std::shared_ptr<const rtl::TStringList> Resolve(rtl::StringView AName);
+  void Clear() { FLists.clear(); }
+
+ private:
+  std::map<rtl::String, std::shared_ptr<const rtl::TStringList>, std::less<>> FLists;
+};
+
+inline bool DrawNull(const TNullChance& AChance) {
+  return rtl::Random64(kNullDrawRange) < AChance.Threshold;
+}

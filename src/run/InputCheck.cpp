@@ -1,0 +1,19 @@
+#include "run/InputCheck.h"
+
+#include "run/GenerateRun.h"
+
+TPatternCheckInputs PatternCheckInputs(const TGenerateInputs& AInputs) {
+  TPatternCheckInputs in;
+  in.Columns = AInputs.Columns;
+  in.Macroses = AInputs.Macroses;
+  in.Rotates = AInputs.Rotates;
+  in.RotateRegExp = AInputs.RotateRegExp;
+  in.PredefinedMacroses = AInputs.PredefinedMacroses;
+  in.Sql = AInputs.Mode == pgSQL;
+  in.Delimiter = TGenerateRun::ExpandDelimiter(AInputs.Delimiter);
+  return in;
+}
+
+std::vector<TPatternWarning> CheckGenerateInputs(const TGenerateInputs& AInputs) {
+  return CheckPatterns(PatternCheckInputs(AInputs));
+}

@@ -1,0 +1,207 @@
+#include "generator/PatternCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "generator/BuiltinLists.h"
+#include "generator/PatternHelp.h"
+#include "generator/PredefinedTags.h"
+#include "generator/ValueTags.h"
+
+namespace {
+
+using F = TPatternFinding;
+using rtl::String;
+
+std::string U8(const String& s) { return rtl::StringToUtf8(s); }
+
+std::vector<F> Kinds(const std::vector<TPatternWarning>& warnings) {
+  std::vector<F> kinds;
+  for (const TPatternWarning& w : warnings) kinds.push_back(w.Kind);
+  return kinds;
+}
+
+std::string Texts(const std::vector<TPatternWarning>& warnings) {
+  std::string s;
+  for (const TPatternWarning& w : warnings) s += U8(w.Text()) + "\n";
+  return s;
+}
+
+TEST(PatternCheck, FindsEachRegexHabitThatMeansSomethingElseHere) {
+  struct Case {
+    const char16_t* pattern;
+    std::vector<F> expected;
+  } cases[] = {
+      {u"\\d{3}", {F::pfBackslashLetter}},
+      {u"[A-Z]\\w", {F::pfBackslashLetter}},
+      {u"(x|\\s)", {F::pfBackslashLetter}},
+      {u"[a-z]+@x", {F::pfPlusStar}},
+      {u"ab*", {F::pfPlusStar}},
+      {u"(ab)+", {F::pfPlusStar}},
+      {u"a{2}+", {F::pfPlusStar}},
+      {u"\\w+", {F::pfBackslashLetter, F::pfPlusStar}},
+      {u"(x|[0-9]+)", {F::pfPlusStar}},
+      {u"[^0-9]", {F::pfCaretInClass}},
+      {u"[\\d]", {F::pfBackslashInClass}},
+      {u"[\\w.-]{3}", {F::pfBackslashInClass}},
+      {u"[a-z]{5}@example.com", {F::pfDotBetween}},
+      {u"(a|b)@(x|y).(com|org)", {F::pfDotBetween}},
+      {u"v1.2", {F::pfDotBetween}},
+      {u"[0-9]{2,}", {F::pfOpenQuantifier}},
+      {u"[0-9]{1, 3}", {F::pfBadQuantifier}},
+      {u"[0-9]{5,2}", {F::pfBadQuantifier}},
+      {u"a{x}", {F::pfBadQuantifier}},
+      {u"ab(cd", {F::pfUnclosed}},
+      {u"ab[cd", {F::pfUnclosed}},
+      {u"ab{3", {F::pfUnclosed}},
+      {u"((a)", {F::pfUnclosed}},
+      {u"%%DATA:2020-01-01%%", {F::pfUnknownTag}},
+      {u"%%ROWS%%", {F::pfUnknownTag}},
+      {u"%%NUM%%", {F::pfUnknownTag}},
+      {u"%%uuid:4%%", {F::pfUnknownTag}},
+      {u"%%DATE:2020-01-01", {F::pfUnknownTag}},
+      {u"%%NUM:a,b%%", {F::pfBadTagParameters}},
+      {u"%%NUM:5%%", {F::pfBadTagParameters}},
+      {u"%%NULL:150%%x", {F::pfBadTagParameters}},
+      {u"%%LIST:%%", {F::pfBadTagParameters}},
+      // The text of the other tags passes through the pattern reader.
+      {u"%%FORMATDT:dd.mm.yyyy%%", {F::pfDotBetween}},
+      // One warning per finding in a pattern, however often it occurs.
+      {u"\\d\\d\\d-\\d", {F::pfBackslashLetter}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Kinds(CheckPattern(c.pattern)), c.expected)
+        << U8(c.pattern) << "\n" << Texts(CheckPattern(c.pattern));
+}
+
+TEST(PatternCheck, CorrectPatternsGiveNoWarning) {
+  const char16_t* clean[] = {
+      // The defaults and the README's examples.
+      u"[0-9]{6}", u"[A-Z]{5,10}", u"abc", u"\\n\\r\\t", u".", u"[A-Z0-9_]", u"(ab|cd|ef)", u"x?",
+      u"x{3}", u"x{2,5}", u"%%ROW%%", u"[A-Z][a-z]{3,7}",
+      u"(Anna|Boris|Chen|Dalia|Emil|Farah|Goran|Hana) [A-Z][a-z]{4,9}",
+      u"[a-z]{4,8}@(example|test)\\.(com|org)", u"%%DATE:2020-01-01,2024-12-31%%",
+      u"[a-z]{5,10}@(example|test|mail)\\.(com|org|net)", u"[1-9][0-9]{0,4}\\.[0-9]{2}",
+      // Phones, dates and the like written the way this language reads them.
+      u"\\+1 \\([0-9]{3}\\) [0-9]{3}-[0-9]{4}", u"+49 [0-9]{3} [0-9]{6}", u"(\\+44|0)7[0-9]{9}",
+      u"(+49|+33) [0-9]{9}", u"20[0-9]{2}-(0[1-9]|1[0-2])-(0[1-9]|1[0-9]|2[0-8])",
+      u"[0-9]{2}/[0-9]{2}/[0-9]{4}", u"[0-9]{3}\\.[0-9]{3}\\.[0-9]{4}", u"[+]", u"\\+", u"a\\*",
+      u"C\\+\\+", u"[-a-z]", u"[a-z-]", u"{3}", u"?x", u"x|+y", u"a\\", u"\\\\", u"[\\\\]",
+      u"100%", u"50%%", u"%%%", u"a{,2}", u".{8}", u"Mr\\. [A-Z][a-z]{3,8}", u"a.", u".a",
+      // Every tag with good parameters; the value tags' parameters are no pattern text.
+      u"%%=Email%%", u"%%ROW:1000,10%%", u"%%TIME:08:00:00,17:30:00%%", u"%%DATETIME%%",
+      u"%%FORMATDT:dd\\.mm\\.yyyy,2024-01-01,2024-12-31%%", u"%%NUM:0.00,99.99%%",
+      u"%%NUM:-5,5%%", u"%%NULL:12.5%%[0-9]{3}", u"%%LIST:first_names%% %%LIST:last_names%%",
+      u"%%LIST:/data/skus.v2.txt%%", u"%%UUID%%", u"%%uuid%%-%%row%%",
+  };
+  for (const char16_t* p : clean) EXPECT_EQ(Texts(CheckPattern(p)), "") << U8(p);
+}
+
+TEST(PatternCheck, TagsAreTextWhenPredefinedTagsAreOff) {
+  EXPECT_TRUE(CheckPattern(u"%%DATA:x%%", false).empty());
+  // The tag's text is then read as a pattern like any other.
+  EXPECT_EQ(Kinds(CheckPattern(u"%%NUM:0.00,9%%", false)), std::vector<F>{F::pfDotBetween});
+}
+
+TEST(PatternCheck, WarningsNameTheColumnOrTagAndTheFix) {
+  TPatternCheckInputs in;
+  in.Columns.SetText(u"Phone=\\d{3}\r\nEmail=[a-z]+@example.com\r\nnoname\r\n=x\\d\r\nDay=%%DATA:1%%");
+  in.Macroses.SetText(u"%D%=[^0]");
+  EXPECT_EQ(Texts(CheckPatterns(in)),
+            "column Phone: \\d is a literal d here; use [0-9]\n"
+            "column Email: + after \"[a-z]\" is an ordinary character here; repeat with a count, "
+            "such as [a-z]{1,10}\n"
+            "column Email: the . in \"example.com\" is one random character; write \\. for a dot\n"
+            "column Day: %%DATA:1%% is no predefined tag and stays as text; did you mean "
+            "%%DATE:Start,End%%? (qvrn --help-patterns lists every tag)\n"
+            "macro tag %D%: [^0] includes ^: a class has no negation here; list the characters "
+            "wanted instead, such as [A-Za-z]\n");
+}
+
+TEST(PatternCheck, TagNamesFoundWhereTheyWereNotMeant) {
+  struct Case {
+    const char* what;
+    const char16_t* columns;
+    const char16_t* macros;
+    const char16_t* rotates;
+    bool rotateRegExp;
+    std::vector<F> expected;
+  } cases[] = {
+      {"a one-letter name inside a word", u"Fruit=Banana", u"A=[0-9]", u"", false, {F::pfNameInText}},
+      {"a name inside a class", u"z=[A-Z]{3}", u"Z=[0-9]", u"", false, {F::pfNameInText}},
+      {"a name inside a predefined tag", u"r=%%ROW%%", u"ROW=[0-9]", u"", false, {F::pfNameInText}},
+      {"a rotate name inside a word", u"c=SCITY", u"", u"CITY=c.txt", false, {F::pfNameInText}},
+      {"a name inside another name", u"x=%N%X% %N%", u"%N%=a\r\n%N%X%=b", u"", false,
+       {F::pfNameInName}},
+      {"a rotate name with pattern syntax", u"c=<C.T>", u"", u"<C.T>=c.txt", false,
+       {F::pfRotateNameSyntax}},
+      {"the same name read as a pattern", u"c=<C.T>", u"", u"<C.T>=c.txt", true, {}},
+      {"delimited names used as meant", u"x=%A%-%a%{2} <CITY>", u"%A%=[0-9]", u"<CITY>=c.txt",
+       false, {}},
+      {"a plain name standing alone", u"x=NAME NAME", u"NAME=[A-Z]", u"", false, {}},
+      {"a macro named like a tag is no unknown tag", u"x=%%MYTAG%%", u"%%MYTAG%%=[a-z]", u"",
+       false, {}},
+      {"a macro tag's own pattern is checked", u"x=%D%", u"%D%=\\d", u"", false,
+       {F::pfBackslashLetter}},
+      {"a macro's pattern stands for one group", u"x=%N%+", u"%N%=(a|b)", u"", false,
+       {F::pfPlusStar}},
+      {"a name followed by a quantifier", u"x=%N%{3}", u"%N%=(a|b)", u"", false, {}},
+  };
+  for (const Case& c : cases) {
+    TPatternCheckInputs in;
+    in.Columns.SetText(c.columns);
+    in.Macroses.SetText(c.macros);
+    in.Rotates.SetText(c.rotates);
+    in.RotateRegExp = c.rotateRegExp;
+    const auto warnings = CheckPatterns(in);
+    EXPECT_EQ(Kinds(warnings), c.expected) << c.what << "\n" << Texts(warnings);
+  }
+  TPatternCheckInputs in;
+  in.Columns.SetText(u"Fruit=Banana");
+  in.Macroses.SetText(u"A=[0-9]");
+  EXPECT_EQ(Texts(CheckPatterns(in)),
+            "column Fruit: macro tag A also replaces the \"a\" in \"Banana\"; tag names are found "
+            "anywhere, ignoring case: give the tag a name that occurs nowhere else, such as %A%\n");
+}
+
+TEST(PatternCheck, SqlOutputNeedsACommaBetweenValues) {
+  struct Case {
+    bool sql;
+    const char16_t* delimiter;
+    bool warns;
+  } cases[] = {
+      {true, u";", true}, {true, u"\t", true}, {true, u"", true}, {true, u",", false},
+      {true, u", ", false}, {false, u";", false},
+  };
+  for (const Case& c : cases) {
+    TPatternCheckInputs in;
+    in.Sql = c.sql;
+    in.Delimiter = c.delimiter;
+    EXPECT_EQ(CheckPatterns(in).size(), c.warns ? 1u : 0u) << U8(c.delimiter);
+  }
+  TPatternCheckInputs in;
+  in.Sql = true;
+  in.Delimiter = u"\t";
+  EXPECT_EQ(Texts(CheckPatterns(in)),
+            "delimiter: SQL statements join their values with \"^t\", which is not valid SQL; use "
+            "the delimiter , for SQL output\n");
+}
+
+TEST(PatternHelp, ExplainsEveryTagAndList) {
+  const String help = PatternHelpText();
+  for (rtl::StringView t : PMacrosTemplates) EXPECT_NE(help.find(t), String::npos) << U8(String(t));
+  for (rtl::StringView t : kValueTagTemplates) EXPECT_NE(help.find(t), String::npos) << U8(String(t));
+  for (rtl::StringView name : kBuiltinListNames) EXPECT_NE(help.find(name), String::npos);
+  // Plain text that fits a terminal.
+  size_t start = 0;
+  while (start < help.size()) {
+    size_t end = help.find(u'\n', start);
+    if (end == String::npos) end = help.size();
+    EXPECT_LE(end - start, 92u) << U8(help.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+}  // namespace
