@@ -23,7 +23,7 @@ bool SameFolded(StringView a, StringView b) {
 
 // The compile-time picture of a value: its literal units as they are, and a hole for each
 // part that changes from row to row (a drawn piece, a rotate line, a tag's result).
-enum class HoleKind : uint8_t { Gen, Rot, Tag, CopyFinal, CopyRaw };
+enum class HoleKind : uint8_t { Gen, Rot, Tag, Value, CopyFinal, CopyRaw };
 struct Hole {
   HoleKind kind;
   uint32_t index;  // Gen: the pattern's item (or kWholePattern); Rot: list; Tag: plan; Copy: column
@@ -163,6 +163,8 @@ class TRowProgram::Compiler {
     FLineEmpty.assign(static_cast<size_t>(lists), false);
     for (int l = 0; l < lists; ++l) {
       for (const String& line : P.FRotates->List(l).Lines()) {
+        // Lines may bring value tags as text: their lists are read now, not while rows are made.
+        if (P.FOptions.predefined) P.FValueTags.ResolveListsIn(line);
         FLineUnits[static_cast<size_t>(l)].AddText(line);
         if (line.empty()) FLineEmpty[static_cast<size_t>(l)] = true;
       }
@@ -177,6 +179,7 @@ class TRowProgram::Compiler {
         col.pattern = line.substr(eq + 1);
       }
       if (P.FOptions.expandMacros) FMacros.Expand(col.pattern, true);
+      if (P.FOptions.predefined) P.FValueTags.MarkTags(col.pattern);
       if (!col.pattern.empty()) col.compiled = std::make_shared<const TCompiledPattern>(col.pattern);
       StageA(c);
     }
@@ -312,7 +315,7 @@ class TRowProgram::Compiler {
   void StageB(size_t c) {
     Column& col = P.FColumns[c];
     const bool generalA = std::find(FGeneralA.begin(), FGeneralA.end(), c) != FGeneralA.end();
-    if (!P.FOptions.predefined || P.FOptions.allowed == 0) {
+    if (!P.FOptions.predefined) {
       col.b = BKind::None;
       FFinalUnits[c] = FRawUnits[c];
       return;
@@ -330,7 +333,7 @@ class TRowProgram::Compiler {
   bool PlanTags(size_t c) {
     Column& col = P.FColumns[c];
     Picture pic = FPictures[c];
-    if (!pic.Units().Has(u'%')) {
+    if (!pic.Units().Has(u'%') && !pic.Units().Has(kValueTagMark)) {
       col.b = BKind::None;
       FFinalUnits[c] = FRawUnits[c];
       return true;
@@ -362,7 +365,8 @@ class TRowProgram::Compiler {
             empty = true;
           } else if (static_cast<size_t>(j) < c) {
             h = Hole{HoleKind::CopyFinal, static_cast<uint32_t>(j), FFinalUnits[static_cast<size_t>(j)], true};
-          } else if (static_cast<size_t>(j) == c || FRawUnits[static_cast<size_t>(j)].Has(u'%')) {
+          } else if (static_cast<size_t>(j) == c || FRawUnits[static_cast<size_t>(j)].Has(u'%') ||
+                     FRawUnits[static_cast<size_t>(j)].Has(kValueTagMark)) {
             // Its own text, or a column to the right whose tags this value evaluates anew.
             return false;
           } else {
@@ -390,6 +394,7 @@ class TRowProgram::Compiler {
         changed = true;
       }
     }
+    if (!PlanValueTags(pic, changed)) return false;
     FFinalUnits[c] = pic.Units();
     if (!changed) {
       col.b = BKind::None;
@@ -404,10 +409,37 @@ class TRowProgram::Compiler {
         case HoleKind::Gen:
         case HoleKind::Rot: col.bSteps.push_back(BStep{BStepKind::Piece, h.slot, 0}); break;
         case HoleKind::Tag: col.bSteps.push_back(BStep{BStepKind::Tag, h.index, 0}); break;
+        case HoleKind::Value: col.bSteps.push_back(BStep{BStepKind::Value, h.index, 0}); break;
         case HoleKind::CopyFinal: col.bSteps.push_back(BStep{BStepKind::CopyFinal, h.index, 0}); break;
         case HoleKind::CopyRaw: col.bSteps.push_back(BStep{BStepKind::CopyRaw, h.index, 0}); break;
       }
     });
+    return true;
+  }
+
+  // Replaces the value tags' marks of the picture by holes, left to right, after the
+  // predefined tags. False when a drawn part could hold a mark.
+  bool PlanValueTags(Picture& pic, bool& changed) {
+    for (const Hole& h : pic.holes) {
+      if (h.units.Has(kValueTagMark)) return false;
+    }
+    for (size_t i = 0; i + 1 < pic.syms.size(); ++i) {
+      const Sym& mark = pic.syms[i];
+      const Sym& which = pic.syms[i + 1];
+      if (mark.hole >= 0 || which.hole >= 0 || mark.ch != kValueTagMark) continue;
+      const TValueTagPlan* plan = P.FValueTags.PlanOfMark(which.ch);
+      if (plan == nullptr) continue;
+      changed = true;
+      if (!plan->valid) {
+        pic.Replace(i, i + 2, nullptr);
+        --i;
+        continue;
+      }
+      Hole h{HoleKind::Value, static_cast<uint32_t>(plan - P.FValueTags.Plans().data()), {},
+             plan->kind != TValueTagKind::Num && plan->kind != TValueTagKind::Uuid};
+      h.units.AddText(P.FValueTags.ResultUnits(*plan));
+      pic.Replace(i, i + 2, &h);
+    }
     return true;
   }
 
@@ -528,10 +560,12 @@ void TRowProgram::RunStageB(size_t c, int64_t row, TRowState& s) const {
   switch (col.b) {
     case BKind::None:
       s.FValues[c] = s.FRawView[c];
+      s.FNulls[c] = 0;
       return;
     case BKind::Planned: {
       String& out = s.FFinal[c];
       out.clear();
+      bool isNull = false;
       const String& raw = s.FRaw[c];
       for (const BStep& step : col.bSteps) {
         switch (step.kind) {
@@ -542,11 +576,14 @@ void TRowProgram::RunStageB(size_t c, int64_t row, TRowState& s) const {
             break;
           }
           case BStepKind::Tag: AppendTagResult(FPlans[step.index], row, out); break;
+          case BStepKind::Value: TValueTagTable::Append(FValueTags.Plans()[step.index], out, isNull); break;
           case BStepKind::CopyFinal: out.append(s.FValues[step.index]); break;
           case BStepKind::CopyRaw: out.append(s.FRawView[step.index]); break;
         }
       }
       CutToValueCap(out);
+      if (isNull) out.clear();  // a NULL has no text, also for columns that refer to it
+      s.FNulls[c] = isNull;
       s.FValues[c] = out;
       return;
     }
@@ -563,6 +600,10 @@ void TRowProgram::RunStageB(size_t c, int64_t row, TRowState& s) const {
       tagRow.names = &FNames;
       tagRow.values = &s.FPassValues;
       EvaluateTags(out, tagRow, s.FScratch);
+      bool isNull = false;
+      FValueTags.Evaluate(out, isNull, s.FScratch);
+      if (isNull) out.clear();
+      s.FNulls[c] = isNull;
       s.FValues[c] = out;
       return;
     }
@@ -612,6 +653,11 @@ String TRowProgram::Describe(int i) const {
           case BStepKind::Tag: {
             const StringView prefix = PMacrosPrefix(FPlans[s.index].kind);
             out += u"tag(" + String(prefix) + u")";
+            break;
+          }
+          case BStepKind::Value: {
+            const StringView t = kValueTagTemplates[static_cast<size_t>(FValueTags.Plans()[s.index].kind)];
+            out += u"value(" + String(t.substr(0, t.find_first_of(u":%", 2))) + u")";
             break;
           }
           case BStepKind::CopyFinal: out += u"copy(" + rtl::IntToStr(s.index) + u")"; break;

@@ -23,6 +23,7 @@
 #include "generator/MacroTags.h"
 #include "generator/PredefinedTags.h"
 #include "generator/RotateLists.h"
+#include "generator/ValueTagSteps.h"
 #include "rtl/DateTime.h"
 #include "rtl/StringList.h"
 #include "rtl/Strings.h"
@@ -69,6 +70,7 @@ class TRowProgram {
  public:
   // Compiles the columns (lines Name=Pattern, every line a column; a line without '='
   // yields the empty string). The rotate lists are shared, read-only, with the program.
+  // Raises rtl::EFileError when a %%LIST:Name%% names a file that cannot be read.
   static std::shared_ptr<const TRowProgram> Compile(const rtl::TStringList& AColumns,
                                                     const TMacroTags& AMacros,
                                                     std::shared_ptr<const TRotateLists> ARotates,
@@ -100,7 +102,7 @@ class TRowProgram {
   enum class AKind : uint8_t { Whole, Pieces, General, RegExpRotate };
   enum class BKind : uint8_t { None, Planned, General };
   enum class AStepKind : uint8_t { Lit, Gen, Rot };
-  enum class BStepKind : uint8_t { Lit, Piece, Tag, CopyFinal, CopyRaw };
+  enum class BStepKind : uint8_t { Lit, Piece, Tag, Value, CopyFinal, CopyRaw };
   struct AStep {
     AStepKind kind;
     uint32_t index;   // Lit: offset in FText; Gen: the pattern's item; Rot: the list
@@ -108,7 +110,7 @@ class TRowProgram {
   };
   struct BStep {
     BStepKind kind;
-    uint32_t index;   // Lit: offset in FText; Piece: the piece; Tag: the plan; Copy*: column
+    uint32_t index;   // Lit: offset in FText; Piece: the piece; Tag, Value: the plan; Copy*: column
     uint32_t length;  // Lit: length
   };
   struct Column {
@@ -129,6 +131,7 @@ class TRowProgram {
   std::vector<Column> FColumns;
   std::vector<rtl::String> FNames;
   std::vector<TTagPlan> FPlans;
+  TValueTagTable FValueTags;
   rtl::String FText;  // literal texts of the steps
   std::shared_ptr<const TRotateLists> FRotates;
   TRowProgramOptions FOptions;

@@ -395,6 +395,56 @@ TEST_F(Qvrn, ThreadAndPartOptionsAreChecked) {
   }
 }
 
+TEST_F(Qvrn, NullsReadBackAsNullInSqliteAndAsUnquotedEmptyFields) {
+  if (!HaveTool("sqlite3")) GTEST_SKIP() << "sqlite3 missing";
+  const std::vector<std::string> columns = {"-n", "4000", "--seed", "9", "-c", "id=%%ROW%%",
+                                            "-c", "v=%%NULL:25%%[a-z]{0,2}", "-c", "e="};
+  std::vector<std::string> sql = columns, csv = columns;
+  sql.insert(sql.end(), {"--sql", "t", "-o", "rows.sql"});
+  csv.insert(csv.end(), {"--eol", "unix", "--no-header", "-o", "rows.csv"});
+  ASSERT_EQ(Run(sql).code, 0);
+  ASSERT_EQ(Run(csv).code, 0);
+  ASSERT_EQ(Shell("(echo 'CREATE TABLE t (id, v, e); BEGIN;'; cat rows.sql; echo 'COMMIT;"
+                  " SELECT count(*) FROM t WHERE v IS NULL;"
+                  " SELECT count(*) FROM t WHERE v IS NOT NULL AND e IS NOT NULL;') |"
+                  " sqlite3 -bail db.sqlite > counts.txt"),
+            0);
+  const std::string counts = ReadBytes(dir / "counts.txt");
+  const long nulls = std::stol(counts.substr(0, counts.find('\n')));
+  const long texts = std::stol(counts.substr(counts.find('\n') + 1));
+  EXPECT_EQ(nulls + texts, 4000);
+  EXPECT_NEAR(nulls, 1000, 120);  // 25 % of 4000; the bound is over four standard deviations
+  // The same rows as delimited text: a NULL is an empty field without quotes, an empty
+  // string keeps its quotes; Python's csv reader sees the same values.
+  std::ifstream in(dir / "rows.csv");
+  std::string line;
+  long unquoted = 0;
+  while (std::getline(in, line)) {
+    const std::regex row("\"[0-9]+\",(|\"[a-z]{0,2}\"),\"\"");
+    ASSERT_TRUE(std::regex_match(line, row)) << line;
+    if (line.find("\",,") != std::string::npos) ++unquoted;
+  }
+  EXPECT_EQ(unquoted, nulls);  // the same seed: the same rows are NULL in both outputs
+  ASSERT_EQ(Shell("python3 -c \"import csv,sys; rows=list(csv.reader(open('rows.csv')));"
+                  " sys.exit(0 if len(rows)==4000 and all(len(r)==3 for r in rows) else 1)\""),
+            0);
+}
+
+TEST_F(Qvrn, AListFileThatCannotBeReadIsAFileErrorAndNothingIsWritten) {
+  Write("keep.csv", "old content");
+  const Result r = Run({"-c", "a=%%LIST:no-such-names.txt%%", "-o", "keep.csv"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("no-such-names.txt"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadBytes(dir / "keep.csv"), "old content");
+  // A list file that exists is read once and picked from; the tags' parameters are read as
+  // they stand (the dots of names.txt and 0.9), the text between them as pattern.
+  Write("names.txt", "x\ny\n");
+  const Result ok = Run({"-n", "50", "--no-header", "--no-quote", "--eol", "unix", "-c",
+                         "a=%%LIST:names.txt%%\\.%%NUM:0.0,0.9%%"});
+  ASSERT_EQ(ok.code, 0) << ok.err;
+  EXPECT_TRUE(std::regex_match(ok.out, std::regex("([xy]\\.0\\.[0-9]\n){50}"))) << ok.out;
+}
+
 TEST_F(Qvrn, AClosedPipeEndsQuietly) {
   const int rc = Shell("bash -c '" + std::string(QVRN_BINARY) +
                        " -n 100000000 2>err.txt | head -1 >first.txt; echo ${PIPESTATUS[0]} >rc.txt'");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <regex>
 #include <string>
 
 #include "generator/QuorvaneUnit.h"
@@ -186,6 +188,68 @@ TEST_F(RowProgramTest, MacroExpansionPastTheValueCapIsRefusedNamingTheTag) {
   }
   // Below the cap the same tags expand fully.
   EXPECT_EQ(q.Compile(Lines({u"a=<T3>"}), true)->ColumnPattern(0).size(), 46u);
+}
+
+TEST_F(RowProgramTest, ValueTagsWhereverThePatternPutsThem) {
+  // Planned where the text is known; evaluated by the text pass inside a group or a repeat.
+  // Their parameters stay as written: the dots of 0.00 are no pattern dots.
+  const auto program = q.Compile(Lines({u"a=%%NUM:0.00,9.99%%;%%UUID%%", u"b=(%%NUM:1,3%%){3}",
+                                        u"c=(%%UUID%%|-)", u"d=<%%=a%%>%%NUM:x,1%%"}));
+  EXPECT_NE(U8(program->Describe(1)).find("B: general"), std::string::npos);
+  TRowState s;
+  program->Start(s, 1);
+  const std::regex uuid("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+  for (int64_t row = 1; row <= 200; ++row) {
+    const std::vector<String> v = Row(*program, s, row);
+    const std::string a = U8(v[0]);
+    ASSERT_TRUE(std::regex_match(a.substr(0, 4), std::regex("[0-9]\\.[0-9]{2}"))) << a;
+    ASSERT_TRUE(std::regex_match(a.substr(5), uuid)) << a;
+    ASSERT_TRUE(std::regex_match(U8(v[1]), std::regex("[1-3]{3}"))) << U8(v[1]);
+    ASSERT_TRUE(U8(v[2]) == "-" || std::regex_match(U8(v[2]), uuid)) << U8(v[2]);
+    EXPECT_EQ(U8(v[3]), "<" + a + ">");  // an unreadable range yields nothing
+  }
+}
+
+TEST_F(RowProgramTest, NullTagsMakeTheValueNullAndReferencesEmpty) {
+  const auto program = q.Compile(Lines({u"a=x%%NULL:30%%", u"b=<%%=a%%>", u"c=%%NULL:100%%y", u"d=%%NULL:0%%z"}));
+  TRowState s;
+  program->Start(s, 1);
+  rtl::RandSeed(4);
+  int nulls = 0;
+  for (int64_t row = 1; row <= 3000; ++row) {
+    program->Generate(row, s);
+    const bool null = s.Nulls()[0] != 0;
+    nulls += null;
+    EXPECT_EQ(U8(String(s.Values()[0])), null ? "" : "x");
+    EXPECT_EQ(U8(String(s.Values()[1])), null ? "<>" : "<x>");
+    EXPECT_EQ(s.Nulls()[1], 0);
+    EXPECT_EQ(s.Nulls()[2], 1);
+    EXPECT_TRUE(s.Values()[2].empty());
+    EXPECT_EQ(s.Nulls()[3], 0);
+    EXPECT_EQ(U8(String(s.Values()[3])), "z");
+  }
+  EXPECT_NEAR(nulls, 900, 110);  // 30 % of 3000, over four standard deviations
+}
+
+TEST_F(RowProgramTest, ListPicksEachLineEquallyOftenSoARepeatedLineWeighsMore) {
+  const auto path = scratch.path() / "weights.txt";
+  WriteBytes(path, "a\na\nb\nc\n");
+  const auto program = q.Compile(Lines({(u"v=%%LIST:" + PathString(path) + u"%%").c_str()}));
+  TRowState s;
+  program->Start(s, 1);
+  rtl::RandSeed(11);
+  std::map<std::string, int> seen;
+  const int n = 8000;
+  for (int64_t row = 1; row <= n; ++row) {
+    program->Generate(row, s);
+    ++seen[U8(String(s.Values()[0]))];
+  }
+  ASSERT_EQ(seen.size(), 3u);
+  const double expected[] = {n / 2.0, n / 4.0, n / 4.0};
+  const int observed[] = {seen["a"], seen["b"], seen["c"]};
+  double chi = 0;
+  for (int i = 0; i < 3; ++i) chi += (observed[i] - expected[i]) * (observed[i] - expected[i]) / expected[i];
+  EXPECT_LT(chi, 18.4);  // 2 degrees of freedom: p = 0.0001
 }
 
 TEST_F(RowProgramTest, RowNumbersAre64Bit) {
