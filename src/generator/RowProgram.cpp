@@ -200,6 +200,10 @@ class TRowProgram::Compiler {
       // The general pass reads every column's text as stage A left it.
       for (Column& col : P.FColumns) col.rawLiterals = true;
     }
+    for (Column& col : P.FColumns) {
+      col.drawsInA = col.rawLiterals || std::any_of(col.aSteps.begin(), col.aSteps.end(),
+                                                    [](const AStep& s) { return s.kind != AStepKind::Lit; });
+    }
   }
 
  private:
@@ -513,6 +517,7 @@ void TRowProgram::RunStageA(size_t c, TRowState& s) const {
       if (col.compiled) col.compiled->AppendTo(raw);
       break;
     case AKind::Pieces: {
+      if (!col.drawsInA) break;  // only literal text that nobody reads as drawn
       if (col.lineOnly) {
         const uint32_t list = col.aSteps[0].index;
         s.FRawView[c] = FRotates->List(static_cast<int>(list)).LineAt(s.FCursor[list]++);

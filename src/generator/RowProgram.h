@@ -120,6 +120,7 @@ class TRowProgram {
     BKind b = BKind::None;
     bool rawLiterals = true;  // stage A writes its literal text too (someone reads it)
     bool lineOnly = false;    // the value is one rotate line as it is: viewed, not copied
+    bool drawsInA = true;     // stage A has something to do (pieces only: see RunStageA)
     std::vector<AStep> aSteps;
     std::vector<BStep> bSteps;
   };

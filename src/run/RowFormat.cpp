@@ -189,7 +189,14 @@ struct TUnitCheck {
 
 }  // namespace
 
-size_t TRowFormat::PutValue(StringView v, size_t AColumn, char* d, size_t n, const void* ACheck) const {
+namespace {
+[[noreturn]] __attribute__((noinline)) void RefuseNul(const String& AColumn) {
+  throw ESQLValueError(u"Column " + AColumn + u": a value holds a NUL character, which SQL text cannot carry.");
+}
+}  // namespace
+
+inline __attribute__((always_inline)) size_t TRowFormat::PutValue(StringView v, size_t AColumn, char* d,
+                                                                  size_t n, const void* ACheck) const {
   const TUnitCheck& check = *static_cast<const TUnitCheck*>(ACheck);
   const char16_t q = check.quote;
   size_t i = 0;
@@ -229,10 +236,7 @@ size_t TRowFormat::PutValue(StringView v, size_t AColumn, char* d, size_t n, con
       if (c == q) {
         d[n++] = static_cast<char>(c);
       } else if (check.sql && (c == 0 || (c == u'\\' && check.mysql))) {
-        if (!check.mysql) {
-          throw ESQLValueError(u"Column " + FNames[AColumn] +
-                               u": a value holds a NUL character, which SQL text cannot carry.");
-        }
+        if (!check.mysql) RefuseNul(FNames[AColumn]);
         d[n++] = '\\';
         d[n++] = c == 0 ? '0' : '\\';
         continue;
