@@ -616,8 +616,27 @@ void TRowProgram::RunStageB(size_t c, int64_t row, TRowState& s) const {
 }
 
 void TRowProgram::Generate(int64_t ARow, TRowState& S) const {
-  for (size_t c = 0; c < FColumns.size(); ++c) RunStageA(c, S);
-  for (size_t c = 0; c < FColumns.size(); ++c) RunStageB(c, ARow, S);
+  const size_t n = FColumns.size();
+  for (size_t c = 0; c < n; ++c) {
+    const Column& col = FColumns[c];
+    if (col.a != AKind::Whole) {
+      RunStageA(c, S);
+      continue;
+    }
+    // The commonest column, a pattern drawn whole, without the call.
+    String& raw = S.FRaw[c];
+    raw.clear();
+    if (col.compiled) col.compiled->AppendTo(raw);
+    S.FRawView[c] = raw;
+  }
+  for (size_t c = 0; c < n; ++c) {
+    if (FColumns[c].b != BKind::None) {
+      RunStageB(c, ARow, S);
+      continue;
+    }
+    S.FValues[c] = S.FRawView[c];
+    S.FNulls[c] = 0;
+  }
 }
 
 String TRowProgram::Describe(int i) const {
