@@ -130,7 +130,8 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
       } else {
         FWriter = std::make_unique<TLineWriter>(AInputs.OutputFile, false);
       }
-      FWriter->SetWriteBOM(AInputs.OutFileFormat == ffUTF8BOM);
+      // Like the header, the byte-order mark starts the whole output: only part 1 has it.
+      FWriter->SetWriteBOM(AInputs.OutFileFormat == ffUTF8BOM && FPartK == 1);
       if (AInputs.OutFileEndings == feUnix) FWriter->SetLineBreak(u"\n");
     } else {
       FWriter = std::make_unique<TLineWriter>(FCollected, false);

@@ -333,10 +333,12 @@ TEST_F(Qvrn, PartsJoinedEqualTheWholeRun) {
     std::string rows;
     int parts;
     bool varyingRotateUses;  // a rotate name inside an alternative: one thread, rows replayed
-  } cases[] = {{"10007", 4, false}, {"3", 5, false}, {"9000", 3, true}};
+    bool bom;
+  } cases[] = {{"10007", 4, false, false}, {"3", 5, false, true}, {"9000", 3, true, false}};
   for (const Case& c : cases) {
     std::vector<std::string> base = EveryFeatureRun(c.rows);
     if (c.varyingRotateUses) base.insert(base.end(), {"-c", "v=(<F>|-)"});
+    if (c.bom) base.push_back("--bom");  // the mark starts part 1 only, as the header does
     const Result whole = Run(base);
     ASSERT_EQ(whole.code, 0) << whole.err;
     std::string joined;
