@@ -104,14 +104,16 @@ def row_regex(columns, capture):
     return b",".join(parts)
 
 
-def text(value):
+def shown(value):
     return value.decode("utf-8", "replace")
 
 
 def nth_value_rx(at, date_only=False):
-    """Finds the value of column number AT in every line of a block (values hold no quote)."""
+    """Finds the value of column number AT in every line of a block that starts with a line
+    end (values hold no quote). The literal line end in front lets the search jump from line
+    to line."""
     value = b"(" + DATE + b")" if date_only else rb"([^\"\r\n]*)"
-    return re.compile(rb'^(?:"[^"\r\n]*",){%d}"' % at + value, re.M)
+    return re.compile(rb'\n(?:"[^"\r\n]*",){%d}"' % at + value)
 
 
 class Checker:
@@ -160,7 +162,7 @@ class Checker:
                     raise Bad("%s: %s is not quoted: %r" % (where, name, value))
                 if not self.alone_rx[name].fullmatch(value[1:-1]):
                     raise Bad("%s: %s value %r does not match its pattern"
-                              % (where, name, text(value[1:-1])))
+                              % (where, name, shown(value[1:-1])))
             for column, rx in zip(self.columns, self.prefix_rx):
                 if not rx.match(line):
                     raise Bad("%s: %s: %r" % (where, column.reference or column.name + " is wrong",
@@ -172,8 +174,9 @@ class Checker:
         if not self.block_rx.fullmatch(block):
             self.explain(block, first_row)
         count = block.count(b"\n")
+        text = b"\n" + block
         if self.has_id:
-            ids = self.id_rx.findall(b"\n" + block)
+            ids = self.id_rx.findall(text)
             expected = [b"%d" % i for i in range(first_row, first_row + count)]
             if ids != expected:
                 for k, (got, want) in enumerate(zip(ids, expected)):
@@ -182,9 +185,9 @@ class Checker:
                                   % (first_row + k, self.names[0], got.decode(), want.decode()))
                 raise Bad("rows from %d: %d row numbers for %d rows" % (first_row, len(ids), count))
         for name, (rx, lines, cycle) in self.rotates.items():
-            self.check_rotated(name, rx.findall(block), first_row, lines, cycle)
+            self.check_rotated(name, rx.findall(text), first_row, lines, cycle)
         for _, _, _, rx, seen in self.dates:
-            seen.update(rx.findall(block))
+            seen.update(rx.findall(text))
         self.seen += count
 
     @staticmethod
@@ -196,7 +199,7 @@ class Checker:
             take = min(n - start, len(values))
             cycle.extend(values[:take])
             if len(cycle) == n and sorted(cycle) != sorted(lines):
-                missing = [text(m) for m in sorted(set(lines) - set(cycle))[:3]]
+                missing = [shown(m) for m in sorted(set(lines) - set(cycle))[:3]]
                 raise Bad("the first %d %s values are not the %d rotate lines once each "
                           "(missing e.g. %r)" % (n, name, n, missing))
         if len(cycle) != n:
@@ -209,7 +212,7 @@ class Checker:
             for k, (got, want) in enumerate(zip(values, expected)):
                 if got != want:
                     raise Bad("row %d: %s is %r, expected %r (rotate order repeats every %d rows)"
-                              % (first_row + k, name, text(got), text(want), n))
+                              % (first_row + k, name, shown(got), shown(want), n))
 
     def finish(self):
         if self.seen != self.rows:
@@ -218,7 +221,7 @@ class Checker:
             stray = set(cycle) - set(lines)
             if stray:
                 raise Bad("%s value %r is no line of its rotate file"
-                          % (name, text(sorted(stray)[0])))
+                          % (name, shown(sorted(stray)[0])))
         for name, first, last, _, seen in self.dates:
             for d in sorted(seen):
                 try:
