@@ -234,6 +234,13 @@ def join(futures, part_paths, out):
 
 def main(argv):
     a = parse(argv)
+    # Dask's own log lines would bury the messages that matter here.
+    os.environ.setdefault("DASK_LOGGING__DISTRIBUTED", "error")
+    try:
+        import distributed  # noqa: F401
+    except ImportError:
+        raise Failure("Dask is not installed: apt-get install python3-distributed "
+                      "(scripts/install-deps.sh does)")
     args = list(a.qvrn_args)
     if not has_option(args, None, "--seed"):
         seed = secrets.randbits(63)
@@ -243,14 +250,6 @@ def main(argv):
     qvrn = find_qvrn(a.qvrn)
     if not a.scheduler and not os.access(qvrn, os.X_OK):
         raise Failure("no qvrn program at %s (give one with --qvrn)" % qvrn)
-
-    # Dask's own log lines would bury the messages that matter here.
-    os.environ.setdefault("DASK_LOGGING__DISTRIBUTED", "error")
-    try:
-        import distributed  # noqa: F401
-    except ImportError:
-        raise Failure("Dask is not installed: apt-get install python3-distributed "
-                      "(scripts/install-deps.sh does)")
 
     token = uuid.uuid4().hex[:12]
     part_paths = [None] * a.parts
