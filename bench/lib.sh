@@ -70,12 +70,26 @@ find_qvrn() {
   fi
 }
 
-# A rotate list of 1,000 lines for W3.
+# The rotate lists: 1,000 lines for W3, 40 first names and 40 last names for W4.
 need_rotate() {
   rotate_file="$out_dir/rotate1000.txt"
+  first_file="$out_dir/first40.txt"
+  last_file="$out_dir/last40.txt"
   if [ ! -f "$rotate_file" ]; then
     local i
     for ((i = 1; i <= 1000; i++)); do printf 'City %04d\r\n' "$i"; done >"$rotate_file"
+  fi
+  if [ ! -f "$first_file" ]; then
+    printf '%s\r\n' James Mary John Patricia Robert Jennifer Michael Linda William Elizabeth \
+      David Barbara Richard Susan Joseph Jessica Thomas Sarah Charles Karen Christopher Lisa \
+      Daniel Nancy Matthew Betty Anthony Margaret Mark Sandra Donald Ashley Steven Kimberly \
+      Paul Emily Andrew Donna Joshua Michelle >"$first_file"
+  fi
+  if [ ! -f "$last_file" ]; then
+    printf '%s\r\n' Smith Johnson Williams Brown Jones Garcia Miller Davis Rodriguez Martinez \
+      Hernandez Lopez Gonzalez Wilson Anderson Taylor Moore Jackson Martin Lee Perez Thompson \
+      White Harris Sanchez Clark Ramirez Lewis Robinson Walker Young Allen King Wright Scott \
+      Torres Nguyen Hill Flores Green >"$last_file"
   fi
 }
 
@@ -86,21 +100,36 @@ qvrn_w2=(-c 'Id=%%ROW%%' -c 'Name=[A-Z][a-z]{3,9}'
          -c 'Email=[a-z]{5,10}@(example|test|mail)\.(com|org|net)'
          -c 'Amount=[1-9][0-9]{0,4}\.[0-9]{2}')
 qvrn_w3_extra=(-c 'City=%CITY%' -c 'Date=%%DATE:2000-01-01,2020-12-31%%' -c 'NameCopy=%%=Name%%')
+qvrn_w4=(-c 'id=%%ROW%%' -c 'first_name=<FIRST>' -c 'last_name=<LAST>'
+         -c 'email=%%=first_name%%\.%%=last_name%%%%ROW%%@example\.com'
+         -c 'phone=\+1-[2-9][0-9]{2}-[0-9]{3}-[0-9]{4}'
+         -c 'birth_date=%%DATE:1950-01-01,2005-12-31%%'
+         -c 'country=(US|GB|DE|FR|ES|IT|NL|PL|SE|CA)'
+         -c 'signup_ts=%%DATETIME:2015-01-01 00:00:00,2024-12-31 23:59:59%%')
 
 # Sets CMD to the command line of PROGRAM on WORKLOAD for ROWS rows written to FILE
-# ("-" for standard output). Returns 1 when the program does not do that workload.
+# ("-" for standard output). qvrn makes its rows on one thread, qvrn-mt on its default number
+# (every core). Returns 1 when the program does not do that workload.
 make_cmd() {
-  local prog=$1 w=$2 rows=$3 file=$4
+  local prog=$1 w=$2 rows=$3 file=$4 threads=()
+  case "$prog" in
+    qvrn) threads=(--threads 1) ;;
+    qvrn-mt) prog=qvrn ;;
+  esac
   case "$prog:$w" in
-    qvrn:W1) CMD=("$qvrn_bin" "${qvrn_w1[@]}" "${qvrn_common[@]}" -n "$rows" -o "$file") ;;
-    qvrn:W2) CMD=("$qvrn_bin" "${qvrn_w2[@]}" "${qvrn_common[@]}" -n "$rows" -o "$file") ;;
-    qvrn:W3) CMD=("$qvrn_bin" "${qvrn_w2[@]}" "${qvrn_w3_extra[@]}" -r "%CITY%=$rotate_file"
-                  "${qvrn_common[@]}" -n "$rows" -o "$file") ;;
+    qvrn:W1) CMD=("$qvrn_bin" "${qvrn_w1[@]}") ;;
+    qvrn:W2) CMD=("$qvrn_bin" "${qvrn_w2[@]}") ;;
+    qvrn:W3) CMD=("$qvrn_bin" "${qvrn_w2[@]}" "${qvrn_w3_extra[@]}" -r "%CITY%=$rotate_file") ;;
+    qvrn:W4) CMD=("$qvrn_bin" "${qvrn_w4[@]}" -r "<FIRST>=$first_file" -r "<LAST>=$last_file") ;;
     floor:W1 | floor:W2) CMD=("$floor_bin" "$w" "$rows" "$file") ;;
+    floor:W3) CMD=("$floor_bin" W3 "$rows" "$file" "$rotate_file") ;;
+    floor:W4) CMD=("$floor_bin" W4 "$rows" "$file" "$first_file" "$last_file") ;;
     randexp:W1 | randexp:W2 | faker:W1 | faker:W2)
       CMD=(node "$bench_dir/peers/${prog}_gen.mjs" "$w" "$rows" "$file") ;;
     *) return 1 ;;
   esac
+  [ "$prog" = qvrn ] && CMD+=("${qvrn_common[@]}" "${threads[@]}" -n "$rows" -o "$file")
+  return 0
 }
 
 # Runs "$@" with standard output to $STDOUT_TO (default /dev/null) and sets M_NS (wall time in
@@ -121,6 +150,9 @@ measure() {
 check_output() {
   local w=$1 rows=$2 file=$3
   local extra=()
-  [ "$w" = W3 ] && extra=(--rotate "$rotate_file")
+  case "$w" in
+    W3) extra=(--rotate "$rotate_file") ;;
+    W4) extra=(--rotate "$first_file" --rotate "$last_file") ;;
+  esac
   python3 "$bench_dir/check/check_output.py" --workload "$w" --rows "$rows" "${extra[@]}" "$file" >/dev/null
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Summarises bench/run's results.tsv: medians of rows/s per program and workload, the ratios
-qvrn/peer and qvrn/floor, peak memory, and the targets. Only runs whose output passed the
-check count; failed runs are listed.
+"""Summarises bench/run's results.tsv: medians of rows/s per program and workload, the ratios of
+one-thread qvrn ("qvrn") and all-thread qvrn ("qvrn-mt") to every other program, peak memory,
+and the targets. Only runs whose output passed the check count; failed runs are listed.
 
 usage: summary.py results.tsv
 """
@@ -10,14 +10,21 @@ import csv
 import statistics
 import sys
 
-ORDER = ["qvrn", "floor", "faker", "randexp"]
-# Workload -> (rows/s target, share of the floor that also meets it)
-TARGETS = {"W1": (10e6, 0.3), "W2": (4e6, 0.3), "W3": (2e6, None)}
-MEMORY_TARGET_KB = 20 * 1000  # 20 MB
+ORDER = ["qvrn", "qvrn-mt", "floor", "faker", "randexp"]
+# One thread: workload -> (share of its native floor, rows/s); either may be None.
+ONE_THREAD_TARGETS = {"W1": (0.45, None), "W2": (0.35, None), "W4": (None, 3e6)}
+# All threads: workload -> (share of the one-thread floor, share of one-thread qvrn).
+ALL_THREAD_TARGETS = {"W1": (0.75, 1.7)}
+MEMORY_LIMIT_KB = 32 * 1024  # 32 MiB, any row count and thread count
+TARGET_ROWS = 10_000_000
 
 
 def fmt_rate(r):
     return "%.2f M" % (r / 1e6) if r >= 1e5 else "%.3f M" % (r / 1e6)
+
+
+def verdict(met):
+    return "met" if met else "NOT met"
 
 
 def main(path):
@@ -34,36 +41,66 @@ def main(path):
             runs.setdefault(key, []).append((rows / ns * 1e9, ns / 1e9, rows, kb))
 
     median = {k: statistics.median(r for r, _, _, _ in v) for k, v in runs.items()}
+    peak = {k: max(kb for *_, kb in v) for k, v in runs.items()}
     print("| Workload | Program | Rows per run | Runs | Median rows/s | Median time | "
-          "Peak memory | qvrn / program |")
-    print("|---|---|---:|---:|---:|---:|---:|---:|")
-    for w in sorted({w for w, _ in runs}):
-        q = median.get((w, "qvrn"))
+          "Peak memory | qvrn (1 thread) / program | qvrn-mt (all threads) / program |")
+    print("|---|---|---:|---:|---:|---:|---:|---:|---:|")
+    workloads = sorted({w for w, _ in runs})
+    for w in workloads:
+        one, mt = median.get((w, "qvrn")), median.get((w, "qvrn-mt"))
         for p in sorted({p for ww, p in runs if ww == w},
                         key=lambda p: ORDER.index(p) if p in ORDER else 99):
-            v = runs[(w, p)]
-            ratio = "%.2f" % (q / median[(w, p)]) if q and p != "qvrn" else ""
-            print("| %s | %s | %d | %d | %s | %.3f s | %.1f MiB | %s |" % (
-                w, p, v[0][2], len(v), fmt_rate(median[(w, p)]),
-                statistics.median(s for _, s, _, _ in v), max(k for *_, k in v) / 1024, ratio))
+            v, m = runs[(w, p)], median[(w, p)]
+            ratio_one = "%.2f" % (one / m) if one and p != "qvrn" else ""
+            ratio_mt = "%.2f" % (mt / m) if mt and p != "qvrn-mt" else ""
+            print("| %s | %s | %d | %d | %s | %.3f s | %.1f MiB | %s | %s |" % (
+                w, p, v[0][2], len(v), fmt_rate(m), statistics.median(s for _, s, _, _ in v),
+                peak[(w, p)] / 1024, ratio_one, ratio_mt))
+
     print()
-    for w, (target, share) in TARGETS.items():
-        q = median.get((w, "qvrn"))
-        if q is None:
-            continue
-        floor = median.get((w, "floor"))
-        line = "%s: qvrn %s rows/s against a target of %s" % (w, fmt_rate(q), fmt_rate(target))
-        if share and floor:
-            line += " or %.1f of the floor (%s); reached: %.2f of the floor" % (
-                share, fmt_rate(share * floor), q / floor)
-        met = q >= target or bool(share and floor and q >= share * floor)
-        rows = runs[(w, "qvrn")][0][2]
+    short = sorted({v[0][2] for (w, p), v in runs.items() if p.startswith("qvrn")
+                    and v[0][2] < TARGET_ROWS})
+    if short:
         # Start-up weighs on short runs: the targets are set for 10,000,000 rows.
-        note = "" if rows >= 10_000_000 else " (targets are for 10,000,000 rows; this run: %d)" % rows
-        print(line + (" -> met" if met else " -> NOT met") + note)
-        peak = max(k for *_, k in runs[(w, "qvrn")])
-        print("%s: qvrn peak memory %.1f MB against a limit of 20 MB -> %s" % (
-            w, peak * 1024 / 1e6, "met" if peak < MEMORY_TARGET_KB * 1000 / 1024 else "NOT met"))
+        print("Targets are for %d rows; this run: %s" % (TARGET_ROWS, ", ".join(map(str, short))))
+    for w in workloads:
+        one, mt = median.get((w, "qvrn")), median.get((w, "qvrn-mt"))
+        floor = median.get((w, "floor"))
+        share, rate = ONE_THREAD_TARGETS.get(w, (None, None))
+        if one is not None:
+            line = "%s: qvrn, 1 thread: %s rows/s" % (w, fmt_rate(one))
+            checks = []
+            if rate:
+                line += " (target %s)" % fmt_rate(rate)
+                checks.append(one >= rate)
+            if floor:
+                line += "; %.2f of the native floor" % (one / floor)
+                if share:
+                    line += " (target %.2f)" % share
+                    checks.append(one >= share * floor)
+            elif share:
+                line += "; the floor was not measured (target %.2f of it)" % share
+            print(line + (" -> " + verdict(all(checks)) if checks else ""))
+        if mt is not None:
+            floor_share, qvrn_share = ALL_THREAD_TARGETS.get(w, (None, None))
+            line = "%s: qvrn-mt, all threads: %s rows/s" % (w, fmt_rate(mt))
+            checks = []
+            if floor:
+                line += "; %.2f of the one-thread floor" % (mt / floor)
+                if floor_share:
+                    line += " (target %.2f)" % floor_share
+                    checks.append(mt >= floor_share * floor)
+            if one:
+                line += "; %.2f of one-thread qvrn" % (mt / one)
+                if qvrn_share:
+                    line += " (target %.2f)" % qvrn_share
+                    checks.append(mt >= qvrn_share * one)
+            print(line + (" -> " + verdict(all(checks)) if checks else ""))
+        memory = [(p, peak[(w, p)]) for p in ("qvrn", "qvrn-mt") if (w, p) in peak]
+        if memory:
+            print("%s: peak memory %s (limit %d MiB) -> %s" % (
+                w, ", ".join("%s %.1f MiB" % (p, kb / 1024) for p, kb in memory),
+                MEMORY_LIMIT_KB // 1024, verdict(all(kb < MEMORY_LIMIT_KB for _, kb in memory))))
     if failed:
         print()
         print("Failed runs (not counted): " + "; ".join(failed))

@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   qt6-base-dev libgl1-mesa-dev
   sqlite3 python3 xvfb xauth time
+  python3-distributed
 )
 
 missing=()
