@@ -58,9 +58,16 @@ size_t TStreamReaderEx::SkipLeadingPreamble(std::string_view Block) {
 
 void TStreamReaderEx::LoadNextBlock(bool DropConsumed) {
   FBlock.resize(static_cast<size_t>(FBufferSize) + 4);
-  const int64_t got = FStream->Read(FBlock.data(), FBufferSize);
+  // A pipe or FIFO may hand out less than asked long before its end: the block is filled
+  // until a read gives nothing, so only the end of the data makes a short block.
+  int64_t got = 0;
+  while (got < FBufferSize) {
+    const int64_t n = FStream->Read(FBlock.data() + got, FBufferSize - got);
+    if (n <= 0) break;
+    got += n;
+  }
   if (got < FBufferSize) FNoDataInStream = true;
-  size_t size = static_cast<size_t>(std::max<int64_t>(got, 0));
+  size_t size = static_cast<size_t>(got);
 
   size_t skip = 0;
   if (FSkipPreamble || FDetectBOM) {
