@@ -10,6 +10,7 @@
 #include "containers/VHashedStringList.h"
 #include "rtl/Streams.h"
 #include "rtl/SysUtils.h"
+#include "settings/NumberedKeys.h"
 #include "settings/uAppFolder.h"
 #include "settings/uStoredSettings.h"
 
@@ -94,11 +95,22 @@ void SaveMemoLines(TVHashedStringList& lst, const rtl::TStringList& AMemo, const
 }
 
 void LoadMemoLines(const TVHashedStringList& lst, rtl::TStringList& AMemo, const String& APrefix) {
+  LoadMemoLines(lst, TNumberedKeys(lst), AMemo, APrefix);
+}
+
+void LoadMemoLines(const TVHashedStringList& lst, const TNumberedKeys& ANumbered,
+                   rtl::TStringList& AMemo, const String& APrefix) {
   const int k = rtl::StrToIntDef(lst.GetValue(APrefix + u"N"), -1);
   rtl::TStringList lines;
   int pos = -1;
+  int last = 0;
   String key;
-  for (int j = 1; j <= k; ++j) {
+  // Only the numbers 1..k that a key holds: any other number finds no line, and the file,
+  // not its count, bounds the work (ColumnsN=2000000000 in a small file ends at once).
+  for (const int j : ANumbered.Numbers(APrefix, k)) {
+    // A number skipped found no line, which forgets the position.
+    if (j != last + 1) pos = -1;
+    last = j;
     key = APrefix;
     rtl::AppendInt(key, j);
     // A file written by SaveMemoLines has the numbered lines in a row: try the next one
@@ -145,9 +157,10 @@ void SaveSettingsToList(TVHashedStringList& lst, const TGenerateInputs& in,
 
 void LoadSettingsFromList(const TVHashedStringList& lst, TGenerateInputs& in,
                           TStoredSettingsList& AStored) {
-  LoadMemoLines(lst, in.Columns, u"Columns");
-  LoadMemoLines(lst, in.Macroses, u"Macroses");
-  LoadMemoLines(lst, in.Rotates, u"Rotates");
+  const TNumberedKeys numbered(lst);
+  LoadMemoLines(lst, numbered, in.Columns, u"Columns");
+  LoadMemoLines(lst, numbered, in.Macroses, u"Macroses");
+  LoadMemoLines(lst, numbered, in.Rotates, u"Rotates");
   ReadFlagIfPresent(lst, u"UseAliasSymbol", in.UseAliasSymbol);
   ReadTextIfPresent(lst, u"AliasSymbol", in.AliasSymbol);
   ReadFlagIfPresent(lst, u"RotateRegExp", in.RotateRegExp);

@@ -14,6 +14,7 @@
 
 class TVHashedStringList;
 class TStoredSettingsList;
+class TNumberedKeys;
 
 // The settings file's full name (folder chosen by the command line, see uAppFolder):
 // only a load may seed a newly created settings folder with a default qvrn.ini.
@@ -39,6 +40,10 @@ void LoadSettingsFromList(const TVHashedStringList& lst, TGenerateInputs& AInput
 // One memo block: APrefix1..APrefixK for the non-empty lines, then APrefixN=K.
 void SaveMemoLines(TVHashedStringList& lst, const rtl::TStringList& AMemo,
                    const rtl::String& APrefix);
-// Replaces AMemo with the non-empty values of APrefix1..APrefixN.
+// Replaces AMemo with the non-empty values of APrefix1..APrefixN. Only the numbers that
+// keys of lst hold are visited, so a huge N costs nothing.
 void LoadMemoLines(const TVHashedStringList& lst, rtl::TStringList& AMemo,
                    const rtl::String& APrefix);
+// The same with the numbers of lst collected once for several prefixes.
+void LoadMemoLines(const TVHashedStringList& lst, const TNumberedKeys& ANumbered,
+                   rtl::TStringList& AMemo, const rtl::String& APrefix);
