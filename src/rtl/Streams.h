@@ -123,6 +123,8 @@ class THandleStream : public TStream {
   bool Seekable() const { return FSeekable; }
   // Writes the collected bytes to the system; on failure they stay collected.
   void FlushBuffer() override;
+  // Forgets the collected bytes without writing them (for a writer that gives up).
+  void DropCollected() { FWriteBuffer.clear(); }
   // Flushes and closes an owned descriptor now, raising EWriteError when the system reports a failure
   // (some file systems report write errors only here). Further calls do nothing.
   void Close();

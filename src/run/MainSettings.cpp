@@ -1,13 +1,9 @@
 #include "run/MainSettings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 
 #include "containers/VHashedStringList.h"
+#include "rtl/FileReplace.h"
 #include "rtl/Streams.h"
 #include "rtl/SysUtils.h"
 #include "settings/NumberedKeys.h"
@@ -34,40 +30,20 @@ void ReadTextIfPresent(const TVHashedStringList& lst, const String& key, String&
   if (lst.IndexOfName(key) >= 0) text = lst.GetValue(key);
 }
 
-[[noreturn]] void RaiseSaveError(const String& fileName, int err) {
-  throw rtl::EFileError(rtl::Format(u"Cannot write settings file \"%s\". %s",
-                                    {fileName, rtl::SystemErrorText(err)}));
-}
-
 // Writes the bytes to a new file beside the target and renames it over the target, so
-// the target holds either its old or its new content, never part of it.
+// the target holds either its old or its new content, never part of it. A link is
+// written through to the file it names, which keeps its permissions; a device or FIFO
+// is written in place.
+// Errors name the file and the reason ("Cannot create file ...", "Cannot write to file ...").
 void ReplaceFile(const String& fileName, const std::string& bytes) {
-  std::string target = rtl::StringToUtf8(fileName);
-  std::string temp = target + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) RaiseSaveError(fileName, errno);
-  ::fchmod(fd, 0644);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int err = n < 0 ? errno : ENOSPC;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      RaiseSaveError(fileName, err);
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    RaiseSaveError(fileName, err);
-  }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    RaiseSaveError(fileName, err);
+  if (rtl::WritesThroughTemporaryFile(fileName)) {
+    rtl::TReplacementFile file(fileName);
+    file.Stream().WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    file.Commit();
+  } else {
+    rtl::TFileStream out(fileName, rtl::fmCreate);
+    out.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    out.Close();
   }
 }
 

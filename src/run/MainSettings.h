@@ -25,8 +25,10 @@ rtl::String GetSettingsFileName(bool ForLoad);
 // has changed.
 bool LoadSettings(const rtl::String& AFileName, TGenerateInputs& AInputs,
                   TStoredSettingsList& AStored);
-// Writes AFileName from AInputs and AStored. Raises rtl::EFileError naming the file when
-// it cannot be written; the old file is then left as it was.
+// Writes AFileName from AInputs and AStored, through a temporary file that replaces it
+// in one step (rtl::TReplacementFile: a symbolic link is written through to its file,
+// which keeps its permissions). Raises rtl::EFileError naming the file when it cannot be
+// written; the old file is then left as it was.
 void SaveSettings(const rtl::String& AFileName, const TGenerateInputs& AInputs,
                   const TStoredSettingsList& AStored);
 

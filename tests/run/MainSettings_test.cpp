@@ -312,6 +312,41 @@ TEST_F(SettingsFile, SaveReplacesTheFileWholeAndLeavesNoTemporaryFile) {
   EXPECT_EQ(entries, 1);
 }
 
+TEST_F(SettingsFile, SaveWritesThroughALinkAndKeepsTheFilesMode) {
+  fs::create_directory(dir / "real");
+  fs::create_directory(dir / "config");
+  std::ofstream(dir / "real" / "qvrn.ini", std::ios::binary) << "Old=1\r\n";
+  ::chmod((dir / "real" / "qvrn.ini").c_str(), 0600);
+  fs::create_symlink("../real/qvrn.ini", dir / "config" / "qvrn.ini");
+  file = dir / "config" / "qvrn.ini";
+  TGenerateInputs in;
+  in.Rows = u"77";
+  Save(in);
+
+  EXPECT_TRUE(fs::is_symlink(file));
+  EXPECT_EQ(fs::read_symlink(file), "../real/qvrn.ini");
+  const std::string saved = ReadBytes(dir / "real" / "qvrn.ini");
+  EXPECT_NE(saved.find("Rows=77\r\n"), std::string::npos);
+  EXPECT_EQ(saved.find("Old=1"), std::string::npos);
+  EXPECT_EQ(fs::status(dir / "real" / "qvrn.ini").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+  for (const char* folder : {"real", "config"}) {
+    int entries = 0;
+    for (auto& e : fs::directory_iterator(dir / folder)) {
+      (void)e;
+      ++entries;
+    }
+    EXPECT_EQ(entries, 1) << folder;
+  }
+
+  // A link to a file that does not exist yet makes that file.
+  fs::create_symlink("../real/new.ini", dir / "config" / "new.ini");
+  file = dir / "config" / "new.ini";
+  Save(in);
+  EXPECT_TRUE(fs::is_symlink(file));
+  EXPECT_NE(ReadBytes(dir / "real" / "new.ini").find("Rows=77\r\n"), std::string::npos);
+}
+
 TEST_F(SettingsFile, SaveIntoAMissingFolderRaisesAnErrorNamingTheFile) {
   file = dir / "nope" / "qvrn.ini";
   TStoredSettingsList sets;
