@@ -83,4 +83,5 @@ class TStreamReaderEx {
   std::unique_ptr<rtl::TStream> FOwnedStream;  // set when the reader opened the file
   bool FClosed = false;
   std::string FBlock;  // reused byte buffer of one block
+  std::string FCarry;  // the first bytes of a character cut off by the end of a block
 };

@@ -67,6 +67,12 @@ TEST(StreamReaderEx, BlockBoundariesAtTheSmallestBlockSize) {
        {wpad + u"\U0001F600"}},
       {"line longer than several blocks", std::string(1000, 'x') + "\r\ny", {String(1000, u'x'), u"y"}},
       {"exactly one block, final break", std::string(126, 'q') + "\r\n", {String(126, u'q')}},
+      // The bytes after a lead cut off by the boundary start a character of their own.
+      {"malformed lead at block end, a character next", pad + "\xEA\xEF\xBB\xBF",
+       {wpad + u"\uFFFD\uFEFF"}},
+      {"cut character, then a lone continuation", pad.substr(1) + "\xC3\xA9\xA9x",
+       {wpad.substr(1) + u"\u00E9\uFFFDx"}},
+      {"cut character at the very end", pad.substr(1) + "\xE2\x82", {wpad.substr(1) + u"\uFFFD"}},
   };
   for (const Case& c : cases) EXPECT_EQ(ReadAll(c.bytes, 128), c.lines) << c.name;
 }
