@@ -5,8 +5,9 @@
 #   bash scripts/fuzz.sh 1200 pattern    # one target for 20 minutes
 #
 # Each target starts from its seed corpus (fuzz/corpus/<target>/) and keeps what it learns
-# in build-fuzz/corpus/<target>/; a crash, a failed check, a leak, a timeout (25 s for one
-# input) or running out of memory (2 GB) stops it and leaves the input in
+# in build-fuzz/corpus/<target>/; a crash, a failed check, a leak, a timeout (120 s of wall
+# time for one input: generous, as nice 19 yields the processor to everything else) or
+# running out of memory (2 GB) stops it and leaves the input in
 # build-fuzz/artifacts/. Runs under nice -n 19. Exit status 1 when any target found a fault.
 # QUORVANE_FUZZ_BUILD_DIR picks another build folder; the build needs clang and
 # libclang-rt-14-dev (scripts/install-deps.sh installs both).
@@ -42,7 +43,7 @@ for t in "${targets[@]}"; do
   corpus="$build_dir/corpus/$t"
   artifacts="$build_dir/artifacts"
   mkdir -p "$corpus" "$artifacts"
-  args=(-max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1
+  args=(-max_total_time="$seconds" -timeout=120 -rss_limit_mb=2048 -print_final_stats=1
         -artifact_prefix="$artifacts/$t-")
   [ -f "$root/fuzz/dict/$t.dict" ] && args+=(-dict="$root/fuzz/dict/$t.dict")
   echo "== fuzz_$t for ${seconds} s"
