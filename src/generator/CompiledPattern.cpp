@@ -518,7 +518,20 @@ void TCompiledPattern::GenItem(Gen& g, const Item& it) const {
       const int64_t copies = static_cast<int64_t>(n * int64_t{it.b}) <= static_cast<int64_t>(room)
                                  ? n
                                  : std::min<int64_t>(n, static_cast<int64_t>(room / it.b + 1));
-      for (int64_t i = 0; i < copies; ++i) g.out.append(lit);
+      if (it.b == 1) {
+        g.out.append(static_cast<size_t>(copies), lit[0]);
+        break;
+      }
+      // Copies of what is already there, doubling: a long repeat costs a few block copies,
+      // not one call per copy. The storage is reserved first, so the source stays put.
+      const size_t at = g.out.size();
+      g.out.reserve(at + static_cast<size_t>(copies) * it.b);
+      g.out.append(lit);
+      for (int64_t done = 1; done < copies;) {
+        const int64_t more = std::min(done, copies - done);
+        g.out.append(g.out.data() + at, static_cast<size_t>(more) * it.b);
+        done += more;
+      }
       break;
     }
     case Op::Dot: {

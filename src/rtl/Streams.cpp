@@ -35,12 +35,19 @@ void TStream::WriteBuffer(const void* buffer, int64_t count) {
 }
 
 int64_t TStream::CopyFrom(TStream& source, int64_t count) {
-  if (count == 0) {
-    source.SetPosition(0);
-    count = source.Size();
-  }
-  std::vector<uint8_t> block(static_cast<size_t>(std::min<int64_t>(count, 64 * 1024)));
+  const bool whole = count == 0;
+  if (whole) source.SetPosition(0);
+  std::vector<uint8_t> block(64 * 1024);
   int64_t copied = 0;
+  if (whole) {
+    for (;;) {
+      const int64_t n = source.Read(block.data(), static_cast<int64_t>(block.size()));
+      if (n <= 0) return copied;
+      WriteBuffer(block.data(), n);
+      copied += n;
+    }
+  }
+  block.resize(static_cast<size_t>(std::min<int64_t>(count, 64 * 1024)));
   while (copied < count) {
     const int64_t n = std::min<int64_t>(count - copied, static_cast<int64_t>(block.size()));
     source.ReadBuffer(block.data(), n);
@@ -48,6 +55,22 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count) {
     copied += n;
   }
   return copied;
+}
+
+void ReadToEnd(TStream& source, std::string& bytes) {
+  const size_t start = bytes.size();
+  size_t used = start;
+  // A stream that cannot seek reports its position as its size: nothing known is left.
+  const int64_t known = source.Size() - source.Position();
+  // One byte more than the size, so the end shows without growing the buffer.
+  bytes.resize(used + (known > 0 ? static_cast<size_t>(known) + 1 : size_t{64 * 1024}));
+  for (;;) {
+    if (used == bytes.size()) bytes.resize(used + std::max<size_t>(64 * 1024, (used - start) / 2));
+    const int64_t n = source.Read(bytes.data() + used, static_cast<int64_t>(bytes.size() - used));
+    if (n <= 0) break;
+    used += static_cast<size_t>(n);
+  }
+  bytes.resize(used);
 }
 
 // --- THandleStream ----------------------------------------------------------------

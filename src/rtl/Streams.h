@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -88,9 +89,15 @@ class TStream {
   void ReadBuffer(void* buffer, int64_t count);
   void WriteBuffer(const void* buffer, int64_t count);
   // Copies `count` bytes from the current position of `source`; 0 copies the whole of
-  // `source` from its start. Returns the number of bytes copied.
+  // `source` from its start, reading until it gives no more (a pipe's size says nothing).
+  // Returns the number of bytes copied.
   int64_t CopyFrom(TStream& source, int64_t count);
 };
+
+// Appends what `source` holds from its position on to `bytes`, reading until a read gives
+// nothing: pipes, FIFOs and terminals have no size, and a short read is not their end.
+// The size of a seekable stream only sets the first allocation.
+void ReadToEnd(TStream& source, std::string& bytes);
 
 // A stream over a descriptor. Streams that cannot seek (pipes, terminals) count the bytes
 // moved as their position and size, so writers that ask for either keep working.
@@ -116,6 +123,8 @@ class THandleStream : public TStream {
   bool Seekable() const { return FSeekable; }
   // Writes the collected bytes to the system; on failure they stay collected.
   void FlushBuffer() override;
+  // Forgets the collected bytes without writing them (for a writer that gives up).
+  void DropCollected() { FWriteBuffer.clear(); }
   // Flushes and closes an owned descriptor now, raising EWriteError when the system reports a failure
   // (some file systems report write errors only here). Further calls do nothing.
   void Close();

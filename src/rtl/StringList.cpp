@@ -231,8 +231,9 @@ String TStringList::DecodeText(std::string_view bytes) {
 
 void TStringList::LoadFromFile(const String& fileName) {
   TFileStream in(fileName, fmOpenRead | fmShareDenyWrite);
-  std::string bytes(static_cast<size_t>(in.Size()), '\0');
-  in.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  // Read until the end: a pipe or FIFO (/dev/stdin) has no size to go by.
+  std::string bytes;
+  ReadToEnd(in, bytes);
   SetText(DecodeText(bytes));
 }
 

@@ -1,15 +1,12 @@
 #include "run/MainSettings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 
 #include "containers/VHashedStringList.h"
+#include "rtl/FileReplace.h"
 #include "rtl/Streams.h"
 #include "rtl/SysUtils.h"
+#include "settings/NumberedKeys.h"
 #include "settings/uAppFolder.h"
 #include "settings/uStoredSettings.h"
 
@@ -33,40 +30,20 @@ void ReadTextIfPresent(const TVHashedStringList& lst, const String& key, String&
   if (lst.IndexOfName(key) >= 0) text = lst.GetValue(key);
 }
 
-[[noreturn]] void RaiseSaveError(const String& fileName, int err) {
-  throw rtl::EFileError(rtl::Format(u"Cannot write settings file \"%s\". %s",
-                                    {fileName, rtl::SystemErrorText(err)}));
-}
-
 // Writes the bytes to a new file beside the target and renames it over the target, so
-// the target holds either its old or its new content, never part of it.
+// the target holds either its old or its new content, never part of it. A link is
+// written through to the file it names, which keeps its permissions; a device or FIFO
+// is written in place.
+// Errors name the file and the reason ("Cannot create file ...", "Cannot write to file ...").
 void ReplaceFile(const String& fileName, const std::string& bytes) {
-  std::string target = rtl::StringToUtf8(fileName);
-  std::string temp = target + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) RaiseSaveError(fileName, errno);
-  ::fchmod(fd, 0644);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int err = n < 0 ? errno : ENOSPC;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      RaiseSaveError(fileName, err);
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    RaiseSaveError(fileName, err);
-  }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    RaiseSaveError(fileName, err);
+  if (rtl::WritesThroughTemporaryFile(fileName)) {
+    rtl::TReplacementFile file(fileName);
+    file.Stream().WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    file.Commit();
+  } else {
+    rtl::TFileStream out(fileName, rtl::fmCreate);
+    out.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    out.Close();
   }
 }
 
@@ -94,11 +71,22 @@ void SaveMemoLines(TVHashedStringList& lst, const rtl::TStringList& AMemo, const
 }
 
 void LoadMemoLines(const TVHashedStringList& lst, rtl::TStringList& AMemo, const String& APrefix) {
+  LoadMemoLines(lst, TNumberedKeys(lst), AMemo, APrefix);
+}
+
+void LoadMemoLines(const TVHashedStringList& lst, const TNumberedKeys& ANumbered,
+                   rtl::TStringList& AMemo, const String& APrefix) {
   const int k = rtl::StrToIntDef(lst.GetValue(APrefix + u"N"), -1);
   rtl::TStringList lines;
   int pos = -1;
+  int last = 0;
   String key;
-  for (int j = 1; j <= k; ++j) {
+  // Only the numbers 1..k that a key holds: any other number finds no line, and the file,
+  // not its count, bounds the work (ColumnsN=2000000000 in a small file ends at once).
+  for (const int j : ANumbered.Numbers(APrefix, k)) {
+    // A number skipped found no line, which forgets the position.
+    if (j != last + 1) pos = -1;
+    last = j;
     key = APrefix;
     rtl::AppendInt(key, j);
     // A file written by SaveMemoLines has the numbered lines in a row: try the next one
@@ -145,9 +133,10 @@ void SaveSettingsToList(TVHashedStringList& lst, const TGenerateInputs& in,
 
 void LoadSettingsFromList(const TVHashedStringList& lst, TGenerateInputs& in,
                           TStoredSettingsList& AStored) {
-  LoadMemoLines(lst, in.Columns, u"Columns");
-  LoadMemoLines(lst, in.Macroses, u"Macroses");
-  LoadMemoLines(lst, in.Rotates, u"Rotates");
+  const TNumberedKeys numbered(lst);
+  LoadMemoLines(lst, numbered, in.Columns, u"Columns");
+  LoadMemoLines(lst, numbered, in.Macroses, u"Macroses");
+  LoadMemoLines(lst, numbered, in.Rotates, u"Rotates");
   ReadFlagIfPresent(lst, u"UseAliasSymbol", in.UseAliasSymbol);
   ReadTextIfPresent(lst, u"AliasSymbol", in.AliasSymbol);
   ReadFlagIfPresent(lst, u"RotateRegExp", in.RotateRegExp);

@@ -14,6 +14,7 @@
 
 class TVHashedStringList;
 class TStoredSettingsList;
+class TNumberedKeys;
 
 // The settings file's full name (folder chosen by the command line, see uAppFolder):
 // only a load may seed a newly created settings folder with a default qvrn.ini.
@@ -24,8 +25,10 @@ rtl::String GetSettingsFileName(bool ForLoad);
 // has changed.
 bool LoadSettings(const rtl::String& AFileName, TGenerateInputs& AInputs,
                   TStoredSettingsList& AStored);
-// Writes AFileName from AInputs and AStored. Raises rtl::EFileError naming the file when
-// it cannot be written; the old file is then left as it was.
+// Writes AFileName from AInputs and AStored, through a temporary file that replaces it
+// in one step (rtl::TReplacementFile: a symbolic link is written through to its file,
+// which keeps its permissions). Raises rtl::EFileError naming the file when it cannot be
+// written; the old file is then left as it was.
 void SaveSettings(const rtl::String& AFileName, const TGenerateInputs& AInputs,
                   const TStoredSettingsList& AStored);
 
@@ -39,6 +42,10 @@ void LoadSettingsFromList(const TVHashedStringList& lst, TGenerateInputs& AInput
 // One memo block: APrefix1..APrefixK for the non-empty lines, then APrefixN=K.
 void SaveMemoLines(TVHashedStringList& lst, const rtl::TStringList& AMemo,
                    const rtl::String& APrefix);
-// Replaces AMemo with the non-empty values of APrefix1..APrefixN.
+// Replaces AMemo with the non-empty values of APrefix1..APrefixN. Only the numbers that
+// keys of lst hold are visited, so a huge N costs nothing.
 void LoadMemoLines(const TVHashedStringList& lst, rtl::TStringList& AMemo,
                    const rtl::String& APrefix);
+// The same with the numbers of lst collected once for several prefixes.
+void LoadMemoLines(const TVHashedStringList& lst, const TNumberedKeys& ANumbered,
+                   rtl::TStringList& AMemo, const rtl::String& APrefix);

@@ -1,6 +1,7 @@
 #include "settings/uStoredSettings.h"
 
 #include "containers/VHashedStringList.h"
+#include "settings/NumberedKeys.h"
 #include "rtl/SysUtils.h"
 
 using rtl::String;
@@ -44,7 +45,13 @@ TStoredSettings& TStoredSettingsList::GetSettings(int Index) const {
 void TStoredSettingsList::LoadFromList(const rtl::TStringList& lst, const String& S,
                                        const String& L) {
   const int count = rtl::StrToIntDef(lst.Values(S + u"N"), -1);
-  for (int i = 1; i <= count; ++i) {
+  if (count <= 0) return;
+  // Only the numbers some key holds: a set or line number without a key has no name or
+  // an empty value and is skipped anyway, and a count in the file (StoredColumnsN or a
+  // set's Count of 2000000000) must not drive the work.
+  const TNumberedKeys setNumbers(lst, u".Name");
+  const TNumberedKeys lineNumbers(lst);
+  for (const int i : setNumbers.Numbers(S, count)) {
     String prefix = S;
     rtl::AppendInt(prefix, i);
     const String name = lst.Values(prefix + u".Name");
@@ -59,7 +66,7 @@ void TStoredSettingsList::LoadFromList(const rtl::TStringList& lst, const String
     const int lines = rtl::StrToIntDef(lst.Values(prefix + u".Count"), -1);
     const String linePrefix = prefix + u"." + L;
     String key;
-    for (int j = 1; j <= lines; ++j) {
+    for (const int j : lineNumbers.Numbers(linePrefix, lines)) {
       key = linePrefix;
       rtl::AppendInt(key, j);
       const String value = lst.Values(key);

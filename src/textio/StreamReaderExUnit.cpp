@@ -1,6 +1,7 @@
 #include "textio/StreamReaderExUnit.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "textio/uLineReaderWriter.h"
 
@@ -47,6 +48,7 @@ void TStreamReaderEx::Close() {
   FClosed = true;
   FBufferedData = String();
   FBufferedStartIndex = 0;
+  FCarry.clear();
 }
 
 size_t TStreamReaderEx::SkipLeadingPreamble(std::string_view Block) {
@@ -57,10 +59,21 @@ size_t TStreamReaderEx::SkipLeadingPreamble(std::string_view Block) {
 }
 
 void TStreamReaderEx::LoadNextBlock(bool DropConsumed) {
-  FBlock.resize(static_cast<size_t>(FBufferSize) + 4);
-  const int64_t got = FStream->Read(FBlock.data(), FBufferSize);
+  // The start of a character the previous block ended inside comes first.
+  const size_t carried = FCarry.size();
+  FBlock.resize(carried + static_cast<size_t>(FBufferSize));
+  std::copy(FCarry.begin(), FCarry.end(), FBlock.begin());
+  FCarry.clear();
+  // A pipe or FIFO may hand out less than asked long before its end: the block is filled
+  // until a read gives nothing, so only the end of the data makes a short block.
+  int64_t got = 0;
+  while (got < FBufferSize) {
+    const int64_t n = FStream->Read(FBlock.data() + carried + got, FBufferSize - got);
+    if (n <= 0) break;
+    got += n;
+  }
   if (got < FBufferSize) FNoDataInStream = true;
-  size_t size = static_cast<size_t>(std::max<int64_t>(got, 0));
+  size_t size = carried + static_cast<size_t>(got);
 
   size_t skip = 0;
   if (FSkipPreamble || FDetectBOM) {
@@ -69,15 +82,16 @@ void TStreamReaderEx::LoadNextBlock(bool DropConsumed) {
     FDetectBOM = false;
   }
 
-  // A block that ends inside a multi-byte character takes the rest of it from the stream,
-  // so the character decodes whole. These bytes belong to this block.
-  int missing = FEncoding->MissingTailBytes(std::string_view(FBlock.data() + skip, size - skip));
-  while (missing > 0) {
-    if (size + static_cast<size_t>(missing) > FBlock.size()) FBlock.resize(size + missing + 4);
-    const int64_t n = FStream->Read(FBlock.data() + size, missing);
-    if (n <= 0) break;
-    size += static_cast<size_t>(n);
-    missing -= static_cast<int>(n);
+  // A block that ends inside a multi-byte character keeps that character's first bytes
+  // for the next block, so it decodes whole. Cutting before its lead byte changes nothing
+  // before it: a lead byte always starts a new sequence, also after malformed bytes. (Taking
+  // the missing bytes into this block instead would decode wrongly when they start a
+  // character of their own.)
+  if (!FNoDataInStream && FEncoding->MissingTailBytes(std::string_view(FBlock.data() + skip, size - skip)) > 0) {
+    size_t tail = 1;
+    while ((static_cast<uint8_t>(FBlock[size - tail]) & 0xC0) == 0x80) ++tail;
+    FCarry.assign(FBlock.data() + size - tail, tail);
+    size -= tail;
   }
 
   if (DropConsumed && FBufferedStartIndex > 0) {
@@ -166,5 +180,6 @@ String TStreamReaderEx::ReadToEnd() {
 void TStreamReaderEx::DiscardBufferedData() {
   FBufferedData.clear();
   FBufferedStartIndex = 0;
+  FCarry.clear();
   FNoDataInStream = false;
 }

@@ -1,6 +1,8 @@
 // TStreamReaderEx reads text from a byte stream in blocks, decodes each block into one
 // character buffer and cuts lines out of it; LF, CR and CR LF end a line, and a final line
 // break adds no empty line. Consumed text is dropped in bulk when the next block loads.
+// A block is read until it is full or the stream gives nothing more, so a pipe that hands
+// out less than asked reads like a file.
 //
 //   TFixedUTF8Encoding utf8;
 //   TStreamReaderEx reader(&stream, &utf8, false, 1024);
@@ -81,4 +83,5 @@ class TStreamReaderEx {
   std::unique_ptr<rtl::TStream> FOwnedStream;  // set when the reader opened the file
   bool FClosed = false;
   std::string FBlock;  // reused byte buffer of one block
+  std::string FCarry;  // the first bytes of a character cut off by the end of a block
 };

@@ -171,6 +171,20 @@ TLineWriter::TLineWriter(const String& Filename, bool Append, const String& Temp
   Init(Encoding);
 }
 
+TLineWriter::TLineWriter(const String& Filename, TReplacing, const TFixedUTF8Encoding* Encoding)
+    : FFileName(Filename) {
+  if (rtl::WritesThroughTemporaryFile(Filename)) {
+    FReplacement = std::make_unique<rtl::TReplacementFile>(Filename, kFileWriteBufferSize);
+    FTempFileName = FReplacement->TempFileName();
+    FStream = &FReplacement->Stream();
+  } else {
+    // A device, FIFO or the like: opened as the plain file constructor opens it.
+    FOwnedStream = std::make_unique<rtl::TFileStream>(Filename, rtl::fmCreate, kFileWriteBufferSize);
+    FStream = FOwnedStream.get();
+  }
+  Init(Encoding);
+}
+
 TLineWriter::TLineWriter(rtl::TStringList& Lines, bool Append, const TFixedUTF8Encoding* Encoding)
     : FLines(&Lines) {
   if (!Append && Lines.Count() > 0) Lines.Clear();
@@ -184,6 +198,11 @@ TLineWriter::TLineWriter(TLineStore& Lines, bool Append, const TFixedUTF8Encodin
 }
 
 TLineWriter::~TLineWriter() {
+  if (FReplacement) {
+    // Not closed: whatever went wrong, the target keeps its old content.
+    Abandon();
+    return;
+  }
   try {
     Close();
   } catch (...) {
@@ -324,6 +343,21 @@ void TLineWriter::FlushBuffer() {
 }
 
 void TLineWriter::Close() {
+  if (FReplacement) {
+    std::unique_ptr<rtl::TReplacementFile> replacement = std::move(FReplacement);
+    try {
+      Flush();
+    } catch (...) {
+      FTempFileName.clear();
+      replacement->Abandon();
+      Abandon();
+      throw;
+    }
+    FStream = nullptr;
+    FTempFileName.clear();
+    replacement->Commit();  // removes the temporary file itself when it fails
+    return;
+  }
   Flush();
   FLines = nullptr;
   FStore = nullptr;
@@ -341,6 +375,26 @@ void TLineWriter::Close() {
   if (std::rename(rtl::StringToUtf8(temp).c_str(), rtl::StringToUtf8(FFileName).c_str()) != 0) {
     throw rtl::EFileError(u"Cannot rename file \"" + temp + u"\" to \"" + FFileName + u"\". " +
                           rtl::SystemErrorText(errno));
+  }
+}
+
+void TLineWriter::Abandon() noexcept {
+  FBufferIndex = 0;
+  FLines = nullptr;
+  FStore = nullptr;
+  FStream = nullptr;
+  if (FReplacement) {
+    FReplacement->Abandon();
+    FReplacement.reset();
+  }
+  if (FOwnedStream) {
+    FOwnedStream->DropCollected();
+    FOwnedStream.reset();
+  }
+  // A temporary file of the extension mode goes too: the target was not replaced.
+  if (!FTempFileName.empty()) {
+    if (!FFileName.empty()) rtl::DeleteFile(FTempFileName);
+    FTempFileName.clear();
   }
 }
 

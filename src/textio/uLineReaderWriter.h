@@ -4,10 +4,11 @@
 // through a temporary file that replaces the target in one step on Close), or to a string
 // list. TLineReader reads lines of UTF-8 text from a stream, a file or a string list.
 //
-//   TLineWriter w(u"rows.csv", false, u".tmp");
+//   TLineWriter w(u"rows.csv", TLineWriter::Replacing);  // the old rows.csv stays until Close
 //   w.SetWriteBOM(true);
 //   w.WriteLine(u"a,b");
-//   w.Close();          // raises rtl::EFileError on failure; the destructor stays silent
+//   w.Close();          // raises rtl::EFileError on failure, and the old file is kept
+//   // on a failure of its own the caller calls w.Abandon() instead of Close()
 #pragma once
 
 #include <chrono>
@@ -17,6 +18,7 @@
 #include <string_view>
 
 #include "rtl/DateTime.h"
+#include "rtl/FileReplace.h"
 #include "rtl/StringList.h"
 #include "rtl/Streams.h"
 #include "rtl/Strings.h"
@@ -64,11 +66,25 @@ class TLineWriter {
   // rtl::EFOpenError when the file cannot be made or opened.
   TLineWriter(const rtl::String& Filename, bool Append, const rtl::String& TempFileExt = {},
               const TFixedUTF8Encoding* Encoding = nullptr);
+  // Selects the replacing file constructor.
+  struct TReplacing {};
+  static constexpr TReplacing Replacing{};
+  // Writes a new content for a file. A regular file or a new one (rtl::
+  // WritesThroughTemporaryFile) is written through a temporary file with a unique name
+  // in its folder (rtl::TReplacementFile: links followed, the old file's permissions kept),
+  // which Close renames over it; until then the file keeps its old content, and Abandon,
+  // a failed Close or a destruction without Close removes the temporary file and leaves
+  // the file as it was. A device, FIFO, pipe or a name under /dev/ (standard output
+  // included) is written in place. Raises rtl::EFCreateError or rtl::EFOpenError naming
+  // Filename when it cannot be written.
+  TLineWriter(const rtl::String& Filename, TReplacing, const TFixedUTF8Encoding* Encoding = nullptr);
   // Appends lines to a list the caller owns; without Append the list is cleared at once.
   TLineWriter(rtl::TStringList& Lines, bool Append, const TFixedUTF8Encoding* Encoding = nullptr);
   // The same for a compact line store (the in-memory target of long runs).
   TLineWriter(TLineStore& Lines, bool Append, const TFixedUTF8Encoding* Encoding = nullptr);
   // Closes, swallowing errors: call Close() first to learn whether everything was written.
+  // A replacing writer that was not closed is abandoned instead: the target keeps its old
+  // content.
   ~TLineWriter();
   TLineWriter(const TLineWriter&) = delete;
   TLineWriter& operator=(const TLineWriter&) = delete;
@@ -87,8 +103,15 @@ class TLineWriter {
   void Flush();
   // Flushes, detaches the list and closes an owned file; then a temporary file is renamed
   // over the target. Raises rtl::EWriteError / rtl::EFileError when any step fails; the
-  // target then keeps its old content. Closing twice does no harm.
+  // target then keeps its old content (a replacing writer has removed its temporary file
+  // and is closed). Closing twice does no harm.
   void Close();
+  // Gives up without reporting anything: the buffered bytes are dropped, a list is
+  // detached, an owned file is closed, and a temporary file is removed, so a target
+  // written through one keeps its old content. What already reached a stream the caller
+  // owns or a file written in place stays there. Closing or abandoning afterwards does
+  // nothing.
+  void Abandon() noexcept;
   // Empties the target: a stream is truncated to 0 bytes (buffered bytes are dropped), a
   // list is cleared.
   void Clear();
@@ -121,6 +144,7 @@ class TLineWriter {
 
   rtl::TStream* FStream = nullptr;
   std::unique_ptr<rtl::TFileStream> FOwnedStream;  // set when the writer opened the file
+  std::unique_ptr<rtl::TReplacementFile> FReplacement;  // set while replacing a file
   rtl::TStringList* FLines = nullptr;
   TLineStore* FStore = nullptr;
   const TFixedUTF8Encoding* FEncoding = nullptr;

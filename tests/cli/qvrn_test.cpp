@@ -189,6 +189,22 @@ TEST_F(Qvrn, SettingsFileAppliesButNotItsPageOrOutputFile) {
   EXPECT_NE(r.err.find("missing.ini"), std::string::npos) << r.err;
 }
 
+TEST_F(Qvrn, RotateListsAndSettingsFilesAreReadFromAPipe) {
+  const std::string qvrn = ShellQuote(QVRN_BINARY);
+  ASSERT_EQ(Shell("printf 'p\\nq\\n' | " + qvrn +
+                  " -n 2 --no-header --eol unix -c 'a=<C>' -r '<C>=/dev/stdin' >rot.out 2>rot.err"),
+            0)
+      << ReadBytes(dir / "rot.err");
+  const std::string rotated = ReadBytes(dir / "rot.out");
+  EXPECT_TRUE(rotated == "\"p\"\n\"q\"\n" || rotated == "\"q\"\n\"p\"\n") << rotated;
+
+  ASSERT_EQ(Shell("printf 'ColumnsN=1\\r\\nColumns1=x=abc\\r\\nRows=2\\r\\nQuoteValues=0\\r\\n' | " +
+                  qvrn + " -s /dev/stdin --eol unix >set.out 2>set.err"),
+            0)
+      << ReadBytes(dir / "set.err");
+  EXPECT_EQ(ReadBytes(dir / "set.out"), "x\nabc\nabc\n");
+}
+
 TEST_F(Qvrn, DelimitedOutputReadsBackWithAnIndependentCsvReader) {
   if (!HaveTool("python3")) GTEST_SKIP() << "python3 missing";
   // Awkward literal values (quotes, delimiters, non-ASCII) and random ones.

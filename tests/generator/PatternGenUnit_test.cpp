@@ -118,6 +118,7 @@ TEST(PatternGenerate, ExactValues) {
       {u"(a\\)b)", u"a\\b)"},
       {u"(ab){2}c", u"ababc"},
       {u"\U0001F600{3}", u"\U0001F600\U0001F600\U0001F600"},
+      {u"x\U0001F600{7}y", u"x\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600y"},
       {u"[\U0001F600]{2}", u"\U0001F600\U0001F600"},
   };
   rtl::RandSeed(7);
@@ -338,6 +339,7 @@ TEST(PatternCap, NeverCutsASurrogatePair) {
   const String odd = GenerateRegExpValue(u"a\U0001F600{3000000}");
   EXPECT_EQ(odd.size(), kMaxGeneratedValueLength - 1);
   EXPECT_TRUE(rtl::IsLowSurrogate(odd.back()));
+  EXPECT_EQ(odd.find_first_not_of(u"\U0001F600", 1), String::npos);
 }
 
 TEST(PatternCap, RepeatsThatMostlyYieldNothingEnd) {

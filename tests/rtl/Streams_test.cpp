@@ -9,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/TestFiles.h"
+
 using namespace rtl;
 
 namespace {
@@ -108,6 +110,26 @@ TEST_F(FileStreamTest, CopyFromCopiesTheWholeSource) {
   EXPECT_EQ(f.CopyFrom(source, 0), 200000);
   f.Close();
   EXPECT_EQ(ReadFileBytes(dir_ / "copy.bin"), data);
+}
+
+TEST(HandleStream, WholeCopiesAndReadToEndGoOnUntilAPipeEnds) {
+  std::string data(150000, 'p');
+  data[149999] = 'q';
+  for (bool copy : {true, false}) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    test_support::SlowWriter writer(fds[1], data);
+    THandleStream pipeEnd(fds[0], u"pipe", true);
+    TMemoryStream into;
+    std::string bytes = "kept:";
+    if (copy) {
+      EXPECT_EQ(into.CopyFrom(pipeEnd, 0), 150000);
+      bytes += into.Bytes();
+    } else {
+      ReadToEnd(pipeEnd, bytes);
+    }
+    EXPECT_EQ(bytes, "kept:" + data) << (copy ? "CopyFrom" : "ReadToEnd");
+  }
 }
 
 TEST_F(FileStreamTest, CollectedWritesReachTheFileOnFlushOrClose) {

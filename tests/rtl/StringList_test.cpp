@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
 #include "rtl/SysUtils.h"
+#include "support/TestFiles.h"
 
 using namespace rtl;
 
@@ -192,6 +195,36 @@ TEST(StringList, LoadFromFileDetectsTheEncoding) {
     EXPECT_EQ(list.Get(1), u"x") << c.name;
   }
   std::remove(path.c_str());
+}
+
+TEST(StringList, LoadFromFileReadsPipesAndFifosToTheirEnd) {
+  // More than one read's worth, arriving in pieces: a pipe has no size to go by.
+  std::string bytes = "\xEF\xBB\xBF";
+  for (int i = 0; i < 20000; ++i) bytes += "line " + std::to_string(i) + " \xC3\xA9\r\n";
+  auto check = [](const TStringList& list, const char* what) {
+    ASSERT_EQ(list.Count(), 20000) << what;
+    EXPECT_EQ(list[0], u"line 0 \u00E9") << what;
+    EXPECT_EQ(list[19999], u"line 19999 \u00E9") << what;
+  };
+
+  test_support::ScratchDir dir;
+  const auto fifo = dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  {
+    test_support::SlowWriter writer(fifo, bytes);
+    TStringList list;
+    list.LoadFromFile(Utf8ToString(fifo.string()));
+    check(list, "FIFO");
+  }
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  {
+    test_support::SlowWriter writer(fds[1], bytes);
+    TStringList list;
+    list.LoadFromFile(Utf8ToString("/dev/fd/" + std::to_string(fds[0])));
+    check(list, "pipe");
+  }
+  ::close(fds[0]);
 }
 
 TEST(StringList, SaveToFileWritesUtf8WithCrLfAfterEveryLine) {

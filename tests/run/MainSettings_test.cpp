@@ -1,9 +1,12 @@
 #include "run/MainSettings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <stdexcept>
 
 #include "containers/VHashedStringList.h"
 #include "rtl/SysUtils.h"
@@ -178,6 +181,117 @@ TEST_F(SettingsFile, LoadsEveryEncodingAndLineEnd) {
   }
 }
 
+TEST_F(SettingsFile, LoadsFromAFifo) {
+  file = dir / "qvrn.fifo";
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  std::string bytes = "ColumnsN=300\r\n";
+  for (int i = 1; i <= 300; ++i)
+    bytes += "Columns" + std::to_string(i) + "=c" + std::to_string(i) + "=[0-9]{" + std::to_string(i) + "}\r\n";
+  bytes += "Rows=42\r\n";
+  test_support::SlowWriter writer(file, bytes);
+  TGenerateInputs in;
+  TStoredSettingsList sets;
+  ASSERT_TRUE(LoadSettings(Name(), in, sets));
+  EXPECT_EQ(in.Rows, u"42");
+  ASSERT_EQ(in.Columns.Count(), 300);
+  EXPECT_EQ(in.Columns[299], u"c300=[0-9]{300}");
+}
+
+// A settings list that counts its name lookups and gives up after a budget, so a reader
+// whose work follows a count in the file fails at once instead of running for minutes.
+class LookupBudgetList : public TVHashedStringList {
+ public:
+  explicit LookupBudgetList(int budget) : TVHashedStringList(256), budget_(budget) {}
+  int IndexOfName(const String& name) const override {
+    if (++lookups_ > budget_) throw std::runtime_error("more lookups than the file has keys");
+    return TVHashedStringList::IndexOfName(name);
+  }
+
+ private:
+  int budget_;
+  mutable int lookups_ = 0;
+};
+
+TEST(SettingsList, HugeCountsCostNoMoreThanTheKeysThatExist) {
+  const char* text =
+      "ColumnsN=2000000000\r\nColumns1=a=1\r\nColumns1999999999=b=2\r\n"
+      "MacrosesN=2147483647\r\nRotatesN=0021396036\r\nRotates7=<R>=r.txt\r\n"
+      "StoredColumnsN=2000000000\r\nStoredColumns7.Name=s\r\n"
+      "StoredColumns7.Count=2000000000\r\nStoredColumns7.Column1900000000=q=1\r\n";
+  LookupBudgetList lst(1000);
+  lst.SetText(rtl::S(text));
+  TGenerateInputs in;
+  TStoredSettingsList sets;
+  LoadSettingsFromList(lst, in, sets);
+  EXPECT_EQ(in.Columns.Text(), u"a=1\r\nb=2\r\n");
+  EXPECT_EQ(in.Macroses.Count(), 0);
+  EXPECT_EQ(in.Rotates.Text(), u"<R>=r.txt\r\n");
+  ASSERT_EQ(sets.Count(), 1);
+  EXPECT_EQ(sets.GetSettings(0).Name(), u"s");
+  EXPECT_EQ(sets.GetSettings(0).Settings().Text(), u"q=1\r\n");
+}
+
+// The memo block reader that visits every number from 1 to the count, as it was before
+// the numbers were taken from the keys; the oracle for small counts.
+void LoadMemoLinesEveryNumber(const TVHashedStringList& lst, rtl::TStringList& memo,
+                              const String& prefix) {
+  const int k = rtl::StrToIntDef(lst.GetValue(prefix + u"N"), -1);
+  rtl::TStringList lines;
+  int pos = -1;
+  for (int j = 1; j <= k; ++j) {
+    const String key = prefix + rtl::IntToStr(j);
+    int found;
+    if (pos >= 0 && pos < lst.Count() - 1 && rtl::SameText(lst.Names(pos + 1), key))
+      found = pos + 1;
+    else
+      found = lst.IndexOfName(key);
+    pos = found;
+    if (found >= 0 && !lst.ValueFromIndex(found).empty()) lines.Add(lst.ValueFromIndex(found));
+  }
+  memo.Assign(lines);
+}
+
+TEST(SettingsList, MemoBlocksReadAsWhenEveryNumberWasVisited) {
+  // Random small files: numbered keys in any order and case, with gaps, repeats, leading
+  // zeros, empty values, other prefixes in between and lines without a separator.
+  std::mt19937 random(12345);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const char* prefixes[] = {"Columns", "COLUMNS", "columns", "Macroses", "Column", "Columns0"};
+  const char* counts[] = {"-1", "0", "1", "3", "7", "12", "x", "03", " 4"};
+  for (int file = 0; file < 3000; ++file) {
+    std::string text;
+    const int lines = pick(14);
+    for (int i = 0; i < lines; ++i) {
+      switch (pick(8)) {
+        case 0: text += std::string("ColumnsN=") + counts[pick(9)]; break;
+        case 1: text += std::string("MacrosesN=") + counts[pick(9)]; break;
+        case 2:
+          text += "Columns";
+          text += std::to_string(1 + pick(12));
+          text += " no separator";
+          break;
+        default:
+          text += prefixes[pick(6)];
+          text += std::to_string(pick(13));
+          text += '=';
+          if (pick(5) != 0) {
+            text += 'v';
+            text += std::to_string(i);
+          }
+      }
+      text += "\r\n";
+    }
+    TVHashedStringList lst(256);
+    lst.SetText(rtl::S(text));
+    for (const char16_t* prefix : {u"Columns", u"Macroses"}) {
+      rtl::TStringList expected, actual;
+      LoadMemoLinesEveryNumber(lst, expected, prefix);
+      LoadMemoLines(lst, actual, prefix);
+      ASSERT_EQ(actual.Text(), expected.Text()) << text;
+    }
+  }
+}
+
 TEST_F(SettingsFile, MissingFileChangesNothing) {
   TGenerateInputs in;
   in.Rows = u"77";
@@ -196,6 +310,41 @@ TEST_F(SettingsFile, SaveReplacesTheFileWholeAndLeavesNoTemporaryFile) {
     ++entries;
   }
   EXPECT_EQ(entries, 1);
+}
+
+TEST_F(SettingsFile, SaveWritesThroughALinkAndKeepsTheFilesMode) {
+  fs::create_directory(dir / "real");
+  fs::create_directory(dir / "config");
+  std::ofstream(dir / "real" / "qvrn.ini", std::ios::binary) << "Old=1\r\n";
+  ::chmod((dir / "real" / "qvrn.ini").c_str(), 0600);
+  fs::create_symlink("../real/qvrn.ini", dir / "config" / "qvrn.ini");
+  file = dir / "config" / "qvrn.ini";
+  TGenerateInputs in;
+  in.Rows = u"77";
+  Save(in);
+
+  EXPECT_TRUE(fs::is_symlink(file));
+  EXPECT_EQ(fs::read_symlink(file), "../real/qvrn.ini");
+  const std::string saved = ReadBytes(dir / "real" / "qvrn.ini");
+  EXPECT_NE(saved.find("Rows=77\r\n"), std::string::npos);
+  EXPECT_EQ(saved.find("Old=1"), std::string::npos);
+  EXPECT_EQ(fs::status(dir / "real" / "qvrn.ini").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+  for (const char* folder : {"real", "config"}) {
+    int entries = 0;
+    for (auto& e : fs::directory_iterator(dir / folder)) {
+      (void)e;
+      ++entries;
+    }
+    EXPECT_EQ(entries, 1) << folder;
+  }
+
+  // A link to a file that does not exist yet makes that file.
+  fs::create_symlink("../real/new.ini", dir / "config" / "new.ini");
+  file = dir / "config" / "new.ini";
+  Save(in);
+  EXPECT_TRUE(fs::is_symlink(file));
+  EXPECT_NE(ReadBytes(dir / "real" / "new.ini").find("Rows=77\r\n"), std::string::npos);
 }
 
 TEST_F(SettingsFile, SaveIntoAMissingFolderRaisesAnErrorNamingTheFile) {

@@ -2,13 +2,17 @@
 // writes of raw bytes (so tests compare files byte for byte).
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "rtl/Strings.h"
 
@@ -52,6 +56,41 @@ class ScratchDir {
 
  private:
   std::filesystem::path path_;
+};
+
+// Feeds a pipe or FIFO from a thread of its own, in small pieces with pauses between them,
+// so the reader gets short reads and has to wait for more; closing the writing end when
+// done is the reader's end of file. The destructor waits for the thread.
+class SlowWriter {
+ public:
+  static constexpr size_t kPiece = 4000;
+
+  // Writes into an open descriptor (the write end of a pipe), which it closes.
+  SlowWriter(int fd, std::string bytes)
+      : thread_([fd, bytes = std::move(bytes)] { Feed(fd, bytes); }) {}
+  // Opens the FIFO for writing first, which waits until a reader opens it.
+  SlowWriter(const std::filesystem::path& fifo, std::string bytes)
+      : thread_([fifo, bytes = std::move(bytes)] {
+          const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+          if (fd >= 0) Feed(fd, bytes);
+        }) {}
+  ~SlowWriter() { thread_.join(); }
+  SlowWriter(const SlowWriter&) = delete;
+  SlowWriter& operator=(const SlowWriter&) = delete;
+
+ private:
+  static void Feed(int fd, const std::string& bytes) {
+    for (size_t done = 0; done < bytes.size();) {
+      const size_t n = std::min(kPiece, bytes.size() - done);
+      const ssize_t written = ::write(fd, bytes.data() + done, n);
+      if (written <= 0) break;
+      done += static_cast<size_t>(written);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ::close(fd);
+  }
+
+  std::thread thread_;
 };
 
 }  // namespace test_support

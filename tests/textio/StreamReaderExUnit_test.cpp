@@ -67,6 +67,12 @@ TEST(StreamReaderEx, BlockBoundariesAtTheSmallestBlockSize) {
        {wpad + u"\U0001F600"}},
       {"line longer than several blocks", std::string(1000, 'x') + "\r\ny", {String(1000, u'x'), u"y"}},
       {"exactly one block, final break", std::string(126, 'q') + "\r\n", {String(126, u'q')}},
+      // The bytes after a lead cut off by the boundary start a character of their own.
+      {"malformed lead at block end, a character next", pad + "\xEA\xEF\xBB\xBF",
+       {wpad + u"\uFFFD\uFEFF"}},
+      {"cut character, then a lone continuation", pad.substr(1) + "\xC3\xA9\xA9x",
+       {wpad.substr(1) + u"\u00E9\uFFFDx"}},
+      {"cut character at the very end", pad.substr(1) + "\xE2\x82", {wpad.substr(1) + u"\uFFFD"}},
   };
   for (const Case& c : cases) EXPECT_EQ(ReadAll(c.bytes, 128), c.lines) << c.name;
 }
@@ -79,21 +85,25 @@ TEST(StreamReaderEx, SmallBufferSizeIsRaisedTo128) {
   TFixedUTF8Encoding utf8;
   TStreamReaderEx reader(&stream, &utf8, false, 16);
   EXPECT_EQ(reader.ReadLine(), String(300, u'a'));
-  EXPECT_EQ(stream.reads, (std::vector<int64_t>{128, 128, 128}));
+  // The third block comes out short; the read after it finds the end.
+  EXPECT_EQ(stream.reads, (std::vector<int64_t>{128, 128, 128, 84}));
 }
 
-TEST(StreamReaderEx, ShortFirstReadEndsTheStream) {
-  RecordingStream stream;
-  const std::string text = "one\ntwo\n" + std::string(200, 'z');
-  stream.WriteBuffer(text.data(), text.size());
-  stream.SetPosition(0);
-  stream.maxRead = 5;  // a pipe-like source that hands out less than asked
-  TFixedUTF8Encoding utf8;
-  TStreamReaderEx reader(&stream, &utf8, false, 128);
-  Lines lines;
-  while (!reader.EndOfStream()) lines.push_back(reader.ReadLine());
-  EXPECT_EQ(lines, (Lines{u"one", u"t"}));
-  EXPECT_EQ(stream.reads.size(), 1u);
+TEST(StreamReaderEx, ShortReadsAreNotTheEndOfTheStream) {
+  // A pipe-like source that hands out less than asked: the mark, a character and a CR LF
+  // pair split between reads still read as from a file.
+  const std::string text = "\xEF\xBB\xBFone\r\ntw\xC3\xA9\n" + std::string(200, 'z') + "\r\nlast";
+  for (int64_t slice : {1, 2, 5, 127}) {
+    RecordingStream stream;
+    stream.WriteBuffer(text.data(), text.size());
+    stream.SetPosition(0);
+    stream.maxRead = slice;
+    TFixedUTF8Encoding utf8;
+    TStreamReaderEx reader(&stream, &utf8, false, 128);
+    Lines lines;
+    while (!reader.EndOfStream()) lines.push_back(reader.ReadLine());
+    EXPECT_EQ(lines, (Lines{u"one", u"tw\u00E9", String(200, u'z'), u"last"})) << slice;
+  }
 }
 
 TEST(StreamReaderEx, NullArgumentsAreRejected) {

@@ -1,10 +1,14 @@
 #include "textio/uLineReaderWriter.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
+#include <set>
+#include <thread>
 
 #include "TextioTestUtil.h"
 #include "rtl/Streams.h"
@@ -355,6 +359,161 @@ TEST(LineWriterErrors, ClosedPipeIsABrokenPipeError) {
     EXPECT_THROW(writer.WriteLine(u"lost"), rtl::EBrokenPipeError);
   }  // the destructor flushes again; SIGPIPE must still be ignored then
   std::signal(SIGPIPE, previous);
+}
+
+// --- Writer that replaces a file ------------------------------------------------------------
+
+class ReplacingWriter : public TempDirTest {
+ protected:
+  std::set<std::string> Entries() const {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(scratch_.path()))
+      names.insert(e.path().filename().string());
+    return names;
+  }
+  static unsigned Mode(const std::filesystem::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 07777;
+  }
+  static std::string Rows(int n) {
+    std::string rows;
+    for (int i = 0; i < n; ++i) rows += "row " + std::to_string(i) + "\r\n";
+    return rows;
+  }
+  static void WriteRows(TLineWriter& writer, int n) {
+    for (int i = 0; i < n; ++i) writer.WriteLine(u"row " + rtl::IntToStr(i));
+  }
+};
+
+TEST_F(ReplacingWriter, TheOldFileStaysUntilCloseAndKeepsItsMode) {
+  const auto file = Path("data.csv");
+  WriteBytes(file, "old\r\n");
+  ::chmod(file.c_str(), 0640);
+  TLineWriter writer(PathString(file), TLineWriter::Replacing);
+  const std::filesystem::path temp(rtl::StringToUtf8(writer.TempFileName()));
+  EXPECT_EQ(temp.parent_path(), file.parent_path());
+  EXPECT_NE(temp, file);
+  WriteRows(writer, 30000);  // far more than the file's stream collects
+  writer.Flush();
+  EXPECT_EQ(ReadBytes(file), "old\r\n");
+  EXPECT_EQ(ReadBytes(temp), Rows(30000));
+  writer.Close();
+  EXPECT_EQ(ReadBytes(file), Rows(30000));
+  EXPECT_EQ(Mode(file), 0640u);
+  EXPECT_EQ(Entries(), (std::set<std::string>{"data.csv"}));
+  EXPECT_EQ(writer.TempFileName(), u"");
+  writer.WriteLine(u"after close");
+  writer.Close();
+  EXPECT_EQ(ReadBytes(file), Rows(30000));
+}
+
+TEST_F(ReplacingWriter, ANewFileGetsTheModeOfAnyNewFile) {
+  const mode_t previous = ::umask(027);
+  {
+    TLineWriter writer(PathString(Path("new.csv")), TLineWriter::Replacing);
+    writer.WriteLine(u"a");
+    writer.Close();
+  }
+  ::umask(previous);
+  EXPECT_EQ(ReadBytes(Path("new.csv")), "a\r\n");
+  EXPECT_EQ(Mode(Path("new.csv")), 0640u);
+}
+
+TEST_F(ReplacingWriter, AbandoningOrNotClosingLeavesTheOldFileAndNoTemporaryFile) {
+  const auto file = Path("data.csv");
+  for (const bool abandon : {true, false}) {
+    WriteBytes(file, "precious\r\n");
+    {
+      TLineWriter writer(PathString(file), TLineWriter::Replacing);
+      WriteRows(writer, 20000);
+      if (abandon) {
+        writer.Abandon();
+        writer.Close();  // nothing left to close
+      }
+    }
+    EXPECT_EQ(ReadBytes(file), "precious\r\n") << abandon;
+    EXPECT_EQ(Entries(), (std::set<std::string>{"data.csv"})) << abandon;
+  }
+  {
+    TLineWriter writer(PathString(Path("never.csv")), TLineWriter::Replacing);
+    writer.WriteLine(u"x");
+  }
+  EXPECT_EQ(Entries(), (std::set<std::string>{"data.csv"}));
+}
+
+TEST_F(ReplacingWriter, AFailedWriteOrRenameKeepsTheOldFileAndRemovesTheTemporaryOne) {
+  const auto file = Path("data.csv");
+  WriteBytes(file, "precious\r\n");
+  {
+    // A file size limit makes writes fail like a full disk does.
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 100000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    TLineWriter writer(PathString(file), TLineWriter::Replacing);
+    EXPECT_THROW(WriteRows(writer, 20000), rtl::EWriteError);
+    EXPECT_THROW(writer.Close(), rtl::EWriteError);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(ReadBytes(file), "precious\r\n");
+    EXPECT_EQ(Entries(), (std::set<std::string>{"data.csv"}));
+  }
+  {
+    // A folder that takes the file's place meanwhile cannot be renamed over.
+    TLineWriter writer(PathString(file), TLineWriter::Replacing);
+    writer.WriteLine(u"new");
+    std::filesystem::remove(file);
+    std::filesystem::create_directory(file);
+    WriteBytes(file / "inside", "kept");
+    try {
+      writer.Close();
+      FAIL() << "Close reported success";
+    } catch (const rtl::EFileError& e) {
+      EXPECT_EQ(e.Message(), u"Cannot replace file \"" + PathString(file) + u"\". " +
+                                 rtl::SystemErrorText(EISDIR));
+    }
+    EXPECT_EQ(ReadBytes(file / "inside"), "kept");
+    EXPECT_EQ(Entries(), (std::set<std::string>{"data.csv"}));
+  }
+}
+
+TEST_F(ReplacingWriter, WritesThroughASymbolicLink) {
+  std::filesystem::create_directory(Path("real"));
+  WriteBytes(Path("real") / "data.csv", "old\r\n");
+  std::filesystem::create_symlink("real/data.csv", Path("link.csv"));
+  TLineWriter writer(PathString(Path("link.csv")), TLineWriter::Replacing);
+  writer.WriteLine(u"new");
+  writer.Close();
+  EXPECT_TRUE(std::filesystem::is_symlink(Path("link.csv")));
+  EXPECT_EQ(ReadBytes(Path("real") / "data.csv"), "new\r\n");
+  EXPECT_EQ(Entries(), (std::set<std::string>{"link.csv", "real"}));
+}
+
+TEST_F(ReplacingWriter, DevicesAndFifosAreWrittenInPlace) {
+  {
+    TLineWriter writer(u"/dev/null", TLineWriter::Replacing);
+    EXPECT_EQ(writer.TempFileName(), u"");
+    writer.WriteLine(u"gone");
+    writer.Close();
+  }
+  const auto fifo = Path("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] { received = ReadBytes(fifo); });
+  {
+    TLineWriter writer(PathString(fifo), TLineWriter::Replacing);
+    EXPECT_EQ(writer.TempFileName(), u"");
+    // More than a pipe holds, so the writer waits for the reader to be there.
+    WriteRows(writer, 20000);
+    writer.Close();
+  }
+  reader.join();
+  EXPECT_EQ(received, Rows(20000));
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  EXPECT_EQ(Entries(), (std::set<std::string>{"fifo"}));
 }
 
 // --- TLineReader -----------------------------------------------------------------------------

@@ -1,0 +1,60 @@
+// Fuzz target: the pattern compiler and generator. The input is a pattern (UTF-8, or
+// UTF-16 behind a byte-order mark). It is compiled and dumped, and a few values are drawn
+// under a fixed seed; every value must respect the length cap and the compiled
+// pattern's own claim of which ASCII characters it may emit, and a seed must repeat its value.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "FuzzSupport.h"
+#include "generator/CompiledPattern.h"
+#include "generator/PatternGenUnit.h"
+#include "rtl/Random.h"
+#include "rtl/StringList.h"
+
+namespace {
+
+void CheckValue(const TCompiledPattern& compiled, const rtl::String& value) {
+  QUORVANE_FUZZ_CHECK(value.size() <= kMaxGeneratedValueLength, "value longer than the cap");
+  for (char16_t c : value)
+    QUORVANE_FUZZ_CHECK(compiled.MayEmit(c), "value holds a character MayEmit rules out");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const rtl::String pattern = rtl::TStringList::DecodeText(bytes);
+
+  const TCompiledPattern compiled(pattern);
+  const rtl::String dump = compiled.Dump();
+  QUORVANE_FUZZ_CHECK(DumpRegExpPattern(pattern) == dump, "two compiles dump differently");
+
+  // The compiled pattern and the generator's cached path draw the same value from a seed.
+  rtl::RandSeed(size);
+  rtl::String value;
+  compiled.AppendTo(value);
+  CheckValue(compiled, value);
+  rtl::RandSeed(size);
+  QUORVANE_FUZZ_CHECK(GenerateRegExpValue(pattern) == value, "a seed does not repeat its value");
+
+  const int alternatives = compiled.TopAlternativeCount();
+  QUORVANE_FUZZ_CHECK(alternatives >= 0, "negative alternative count");
+  for (int i = 0; i < std::min(alternatives, 2); ++i) {
+    value.clear();
+    compiled.AppendAlternative(i, value);
+    CheckValue(compiled, value);
+  }
+  if (!pattern.empty() && alternatives <= 8) {
+    rtl::TStringList parts;
+    GenerateRegExpPart(pattern, parts);
+    QUORVANE_FUZZ_CHECK(parts.Count() == std::max(alternatives - 1, 0),
+                        "GenerateRegExpPart returned another number of alternatives");
+  }
+
+  // The pattern's text read as the inside of a character class.
+  const rtl::String c = RandomCharFromClass(pattern);
+  QUORVANE_FUZZ_CHECK(c.size() <= 2, "a class draw gave more than one character");
+  return 0;
+}

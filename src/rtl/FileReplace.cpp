@@ -1,0 +1,206 @@
+#include "rtl/FileReplace.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "rtl/SysUtils.h"
+
+namespace rtl {
+
+namespace {
+
+String Quoted(const String& name) { return u"\"" + name + u"\""; }
+
+// Symbolic links followed at most this many times, as the system does.
+constexpr int kMaxLinks = 40;
+
+// Names whose files are made by the system (devices, process and kernel views): written
+// in place whatever they look like. /dev/stdout or /proc/self/fd/1 may stand for a file
+// another program opened, and renaming over it would cut that program off.
+bool IsSystemName(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path p(path);
+  if (p.is_relative()) {
+    const fs::path cwd = fs::current_path(ec);
+    if (ec) return false;
+    p = cwd / p;
+  }
+  const std::string normal = p.lexically_normal().string();
+  for (const char* root : {"/dev/", "/proc/", "/sys/"})
+    if (normal.compare(0, std::char_traits<char>::length(root), root) == 0) return true;
+  return false;
+}
+
+// The folder part of a path ("" for a bare name) and the name after it.
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Follows the links of `path`; `system` is set when the path or a link on the way is a
+// system name. Returns false (errno set) for a loop.
+bool Resolve(std::string& path, bool* system) {
+  if (system) *system = IsSystemName(path);
+  for (int hops = 0;; ++hops) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    if (hops == kMaxLinks) {
+      errno = ELOOP;
+      return false;
+    }
+    std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
+    for (;;) {
+      const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+      if (n < 0) return true;  // gone meanwhile: take the name as it is
+      if (static_cast<size_t>(n) < target.size()) {
+        target.resize(static_cast<size_t>(n));
+        break;
+      }
+      target.resize(target.size() * 2);
+    }
+    path = !target.empty() && target[0] == '/' ? target : FolderOf(path) + target;
+    if (system && IsSystemName(path)) *system = true;
+  }
+}
+
+// Six letters and digits from the system's random source (never the generator's own
+// random stream, which a seed makes repeat).
+std::string RandomPart() {
+  static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[6];
+  if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    // Practically never; the name only has to differ from the files that exist, and the
+    // exclusive create checks that anyway.
+    static unsigned counter = 0;
+    const unsigned long mix = static_cast<unsigned long>(::getpid()) * 2654435761u + ++counter;
+    for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(mix >> (i * 5));
+  }
+  std::string part;
+  for (unsigned char b : bytes) part += kChars[b % (sizeof kChars - 1)];
+  return part;
+}
+
+// The longest file name most file systems take, in bytes.
+constexpr size_t kMaxNameBytes = 255;
+
+}  // namespace
+
+bool WritesThroughTemporaryFile(const String& fileName) {
+  std::string path = StringToUtf8(fileName);
+  bool system = false;
+  if (!Resolve(path, &system)) return true;  // a loop of links: creating the file reports it
+  if (system) return false;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return true;  // missing (or unreachable: reported then)
+  return S_ISREG(st.st_mode);
+}
+
+String ResolveSymbolicLinks(const String& fileName) {
+  std::string path = StringToUtf8(fileName);
+  if (!Resolve(path, nullptr))
+    throw EFileError(u"Cannot open file " + Quoted(fileName) + u". " + SystemErrorText(errno));
+  return Utf8ToString(path);
+}
+
+TReplacementFile::TReplacementFile(const String& target, int writeBufferSize) : FTarget(target) {
+  std::string resolved = StringToUtf8(target);
+  if (!Resolve(resolved, nullptr))
+    throw EFCreateError(u"Cannot create file " + Quoted(target) + u". " + SystemErrorText(errno));
+  FResolved = Utf8ToString(resolved);
+
+  const std::string folder = FolderOf(resolved);
+  std::string base = resolved.substr(folder.size());
+  // Room for ".XXXXXX.tmp" in the name; a cut never splits a UTF-8 character.
+  const size_t room = kMaxNameBytes - 11;
+  if (base.size() > room) {
+    size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+    base.resize(cut);
+  }
+
+  struct stat old {};
+  const bool replacing = ::stat(resolved.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; fd < 0; ++attempt) {
+    temp = folder + base + "." + RandomPart() + ".tmp";
+    // 0666 as for any new file: the system's file creation mask and the folder's default
+    // permissions apply.
+    fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && (errno != EEXIST || attempt == 100))
+      throw EFCreateError(u"Cannot create file " + Quoted(target) + u". " + SystemErrorText(errno));
+  }
+  if (replacing) {
+    // The owner first: changing it may clear the set-id bits the mode then restores.
+    // Either may be refused (another user's file, a file system without owners); the
+    // content is what matters, so a refusal is no error.
+    struct stat made {};
+    if (::fstat(fd, &made) == 0 && (made.st_uid != old.st_uid || made.st_gid != old.st_gid)) {
+      if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        // Keep at least the group where we may.
+        [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+      }
+    }
+    ::fchmod(fd, old.st_mode & 07777);
+  }
+  FTempName = Utf8ToString(temp);
+  FStream = std::make_unique<THandleStream>(fd, target, true, writeBufferSize);
+}
+
+TReplacementFile::~TReplacementFile() { Abandon(); }
+
+void TReplacementFile::Commit() {
+  if (!FStream) return;
+  try {
+    FStream->FlushBuffer();
+    // On disk before the rename: after a crash the target is the old or the new file, not
+    // a new name with part of the data.
+    if (::fsync(FStream->Handle()) != 0 && errno != EINVAL && errno != EROFS) {
+      const int err = errno;
+      throw EWriteError(u"Cannot write to file " + Quoted(FTarget) + u". " + SystemErrorText(err), err);
+    }
+    FStream->Close();
+  } catch (...) {
+    Abandon();
+    throw;
+  }
+  FStream.reset();
+  const std::string temp = StringToUtf8(FTempName);
+  const std::string resolved = StringToUtf8(FResolved);
+  if (::rename(temp.c_str(), resolved.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    FTempName.clear();
+    throw EFileError(u"Cannot replace file " + Quoted(FTarget) + u". " + SystemErrorText(err));
+  }
+  FTempName.clear();
+  // The rename itself on disk too; where the folder cannot be synced the file still is.
+  const std::string folder = FolderOf(resolved);
+  const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+}
+
+void TReplacementFile::Abandon() noexcept {
+  if (FStream) {
+    // Closed without handing over what is still collected.
+    FStream->DropCollected();
+    FStream.reset();
+  }
+  if (!FTempName.empty()) {
+    ::unlink(StringToUtf8(FTempName).c_str());
+    FTempName.clear();
+  }
+}
+
+}  // namespace rtl

@@ -1,0 +1,71 @@
+// Replacing a file in one step. The new content goes to a temporary file beside the
+// target, which is renamed over the target once complete: the target holds its old or
+// its new content, never part of either, also when the writer fails or is killed.
+// Symbolic links are written through (the link stays, the file it names is replaced),
+// and a replaced file keeps its permission bits. Devices, FIFOs, pipes and the names under
+// /dev, /proc and /sys cannot be replaced so; they are written in place.
+//
+//   if (rtl::WritesThroughTemporaryFile(name)) {
+//     rtl::TReplacementFile file(name);
+//     file.Stream().WriteBuffer(bytes.data(), size);
+//     file.Commit();        // or Abandon(); a destruction without Commit abandons too
+//   }
+#pragma once
+
+#include <memory>
+
+#include "rtl/Streams.h"
+#include "rtl/Strings.h"
+
+namespace rtl {
+
+// True when `fileName` is to be written through a temporary file that replaces it: it
+// names a regular file or nothing yet (symbolic links followed). False for a device,
+// FIFO, socket or folder, and for a name under /dev/, /proc/ or /sys/ or a link through
+// them (such as /dev/stdout, which may stand for a file another program opened).
+bool WritesThroughTemporaryFile(const String& fileName);
+
+// The name `fileName` stands for once its symbolic links are followed (a relative link is
+// read from the link's folder). A name that is no link comes back as it is; a link to a
+// missing file gives that missing name. Raises EFileError for a loop of links.
+String ResolveSymbolicLinks(const String& fileName);
+
+// The temporary file that is to replace a target.
+class TReplacementFile {
+ public:
+  // Creates the temporary file in the folder of the target (its links followed), named
+  // after it with a random ending and ".tmp", exclusively (an existing file is never
+  // opened), with the target's permission bits and, where the system allows, its owner;
+  // for a new target with the mode any new file gets there. Writes collect in pieces of
+  // `writeBufferSize` bytes (see THandleStream). Raises EFCreateError
+  // "Cannot create file "<target>". <reason>".
+  explicit TReplacementFile(const String& target, int writeBufferSize = 0);
+  // Abandons the temporary file unless Commit succeeded.
+  ~TReplacementFile();
+  TReplacementFile(const TReplacementFile&) = delete;
+  TReplacementFile& operator=(const TReplacementFile&) = delete;
+
+  // The temporary file's stream; its errors name the target. Valid until Commit or Abandon.
+  THandleStream& Stream() { return *FStream; }
+  // The target as given, and the file that is replaced (its links followed).
+  const String& TargetName() const { return FTarget; }
+  const String& ResolvedName() const { return FResolved; }
+  // Empty once the temporary file is gone (after Commit or Abandon).
+  const String& TempFileName() const { return FTempName; }
+
+  // Writes out what the stream collected, has the system put the file on disk, closes it
+  // and renames it over the target. When a step fails the temporary file is removed, the
+  // target keeps its old content and EWriteError / EFileError naming the target is
+  // raised. Nothing happens after Commit or Abandon.
+  void Commit();
+  // Closes and removes the temporary file; the target is left as it was. Never raises.
+  void Abandon() noexcept;
+
+ private:
+  String FTarget;
+  String FResolved;
+  String FTempName;
+  std::unique_ptr<THandleStream> FStream;
+};
+
+}  // namespace rtl
