@@ -48,6 +48,8 @@ class TRotateLists {
   // their files. A file that cannot be read raises rtl::EFileError; the lists before it stay.
   void Load(const rtl::TStringList& ARotates);
   void Clear() { FLists.clear(); }
+  // Adds a list of these lines (shuffled), as a file of them would give.
+  void Add(const rtl::String& AName, const rtl::TStringList& ALines);
 
   int Count() const { return static_cast<int>(FLists.size()); }
   const TRotateList& List(int AIndex) const { return *FLists[static_cast<size_t>(AIndex)]; }
