@@ -261,7 +261,8 @@ int Run(const Options& o) {
     stdOut = rtl::THandleStream::StdOutput();
     run.SetFileWriterFactory([&] { return std::make_unique<TLineWriter>(*stdOut, true); });
   } else if (mode == gmSQL) {
-    run.SetFileWriterFactory([&] { return std::make_unique<TLineWriter>(in.OutputFile, false); });
+    run.SetFileWriterFactory(
+        [&] { return std::make_unique<TLineWriter>(in.OutputFile, TLineWriter::Replacing); });
   }
 
   // Interrupt acts as Break: the state check looks at the flag ten times a second.
@@ -303,7 +304,9 @@ int Run(const Options& o) {
       if (IsBrokenPipe(outcome.Error)) return kExitOk;  // the reader has all it wanted
       if (started) {
         // Rows the target took in full before the failure, never rows merely made.
-        Say(outcome.Message + u" (" + rtl::IntToStr(outcome.Rows) + u" rows written)");
+        Say(outcome.Message + (outcome.OldFileKept
+                                   ? String(u" (no rows written; the old file is kept)")
+                                   : u" (" + rtl::IntToStr(outcome.Rows) + u" rows written)"));
       } else {
         Say(outcome.Message);
       }

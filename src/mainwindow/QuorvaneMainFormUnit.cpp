@@ -742,7 +742,9 @@ void TQuorvaneMainForm::GenerateButtonClick() {
     Warning(kGenerateCaption, outcome.Message);
   } else if (!completed) {
     rtl::String message = outcome.Message;
-    if (started)
+    if (started && outcome.OldFileKept)
+      message += u"\n\nNo rows were written; the output file is as it was.";
+    else if (started)
       message += rtl::Format(u"\n\n%d rows were written before the error.", {outcome.Rows});
     ShowError(message);
   }

@@ -128,7 +128,9 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
       if (FWriterFactory) {
         FWriter = FWriterFactory();
       } else {
-        FWriter = std::make_unique<TLineWriter>(AInputs.OutputFile, false);
+        // A regular file is written through a temporary file that replaces it only when
+        // the run ends, so a failed or killed run leaves the old file as it was.
+        FWriter = std::make_unique<TLineWriter>(AInputs.OutputFile, TLineWriter::Replacing);
       }
       // Like the header, the byte-order mark starts the whole output: only part 1 has it.
       FWriter->SetWriteBOM(AInputs.OutFileFormat == ffUTF8BOM && FPartK == 1);
@@ -181,19 +183,28 @@ const TRunOutcome& TGenerateRun::Finish() {
   }
   const bool broken = FStarted && FProgress.Terminated();
   if (FWriter) {
-    try {
-      FWriter->Close();
-    } catch (const rtl::Exception& e) {
-      Fail(TRunStatus::rsFailed, e.Message(), std::current_exception());
+    // A temporary file that would have replaced the output: its rows never reach it.
+    FReplacing = !FWriter->TempFileName().empty();
+    if (FOutcome.Status == TRunStatus::rsCompleted) {
+      try {
+        FWriter->Close();  // a Break keeps the complete rows: the file is replaced by them
+      } catch (const rtl::Exception& e) {
+        Fail(TRunStatus::rsFailed, e.Message(), std::current_exception());
+      }
+    } else {
+      FWriter->Abandon();
     }
     FWriter.reset();
   }
   FGRS.outLines = nullptr;
   FProgress.EndProgress();
-  // After a failure only what the target took in full counts as written.
+  // After a failure only what the target took in full counts as written: nothing when the
+  // rows went to a temporary file, which is gone and the old file kept.
+  const bool failed = FOutcome.Status == TRunStatus::rsFailed;
+  FOutcome.OldFileKept = failed && FReplacing;
   FOutcome.Rows = !FStarted ? 0
-                  : FOutcome.Status == TRunStatus::rsFailed ? FGRS.rowsFlushed
-                                                            : FProgress.Position();
+                  : failed    ? (FReplacing ? 0 : FGRS.rowsFlushed)
+                              : FProgress.Position();
   FOutcome.Broken = broken && FOutcome.Status == TRunStatus::rsCompleted;
   if (FOutcome.Status == TRunStatus::rsCompleted) {
     if (FGRS.mode == gmFile) {

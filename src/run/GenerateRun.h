@@ -49,6 +49,9 @@ struct TRunOutcome {
   int64_t Rows = 0;
   // True when the run ended early because Terminated was raised.
   bool Broken = false;
+  // A failed run wrote its rows to a temporary file that was removed: the output file is
+  // as it was before the run.
+  bool OldFileKept = false;
   // "Completed. N rows generated." (file), "N SQL statements generated." (SQL), or empty
   // (list mode, or a run that did not complete).
   rtl::String CompletionText;
@@ -151,5 +154,6 @@ class TGenerateRun {
   bool FPrepared = false;
   bool FStarted = false;
   bool FFinished = false;
+  bool FReplacing = false;
   TRunOutcome FOutcome;
 };

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -284,8 +285,15 @@ TEST_F(Qvrn, InterruptFinishesTheRowReportsTheCountAndExits130) {
             static_cast<char*>(nullptr));
     _exit(98);
   }
-  // Wait (up to a minute, never expected) until rows are on disk, then press Ctrl+C.
-  for (int i = 0; i < 1200 && (!fs::exists(out) || fs::file_size(out) < 100000); ++i)
+  // Wait (up to a minute, never expected) until rows are on disk, then press Ctrl+C. They go
+  // to a temporary file beside big.csv that replaces it when the run ends.
+  auto written = [&] {
+    uintmax_t most = 0;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+      if (e.path().filename().string().rfind("big.csv", 0) == 0) most = std::max(most, fs::file_size(e.path()));
+    return most;
+  };
+  for (int i = 0; i < 1200 && written() < 100000; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ::kill(pid, SIGINT);
   int status = 0;
@@ -461,6 +469,43 @@ TEST_F(Qvrn, AListFileThatCannotBeReadIsAFileErrorAndNothingIsWritten) {
                          "a=%%LIST:names.txt%%\\.%%NUM:0.0,0.9%%"});
   ASSERT_EQ(ok.code, 0) << ok.err;
   EXPECT_TRUE(std::regex_match(ok.out, std::regex("([xy]\\.0\\.[0-9]\n){50}"))) << ok.out;
+}
+
+TEST_F(Qvrn, AFailedOrKilledRunLeavesTheOldFileAsItWas) {
+  // A NUL character cannot go into SQL text: the run fails after rows were made.
+  Write("nul.txt", std::string("a\0b\n", 4));
+  Write("keep.sql", "old content");
+  const Result r = Run({"-n", "100000", "--sql", "t", "-c", "id=%%ROW%%", "-c", "v=<N>",
+                        "-r", "<N>=nul.txt", "-o", "keep.sql"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "qvrn: Column v: a value holds a NUL character, which SQL text cannot carry."
+                   " (no rows written; the old file is kept)\n");
+  EXPECT_EQ(ReadBytes(dir / "keep.sql"), "old content");
+  // In MySQL's style the NUL is written as its escape instead.
+  const Result mysql = Run({"-n", "1", "--sql", "t", "--sql-quotes", "backticks", "-c", "v=<N>",
+                            "-r", "<N>=nul.txt", "--eol", "unix"});
+  EXPECT_EQ(mysql.code, 0);
+  EXPECT_EQ(mysql.out, "INSERT INTO `t` (`v`) VALUES ('a\\0b');\n");
+  // Killed while writing: the old file is untouched.
+  Write("keep.csv", "old content");
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::execl(QVRN_BINARY, "qvrn", "-n", "2000000000", "--quiet", "-o", (dir / "keep.csv").c_str(),
+            static_cast<char*>(nullptr));
+    _exit(98);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  EXPECT_EQ(ReadBytes(dir / "keep.csv"), "old content");
+  // Completed: replaced in one step, and no temporary file stays behind.
+  ASSERT_EQ(Run({"-n", "2", "-c", "a=x", "-o", "keep.csv", "--eol", "unix"}).code, 0);
+  EXPECT_EQ(ReadBytes(dir / "keep.csv"), "\"a\"\n\"x\"\n\"x\"\n");
+  int leftovers = 0;
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    leftovers += e.path().filename().string().find("keep.csv") == 0 && e.path().filename() != "keep.csv";
+  EXPECT_LE(leftovers, 1);  // at most the killed run's temporary file, which nothing could remove
 }
 
 TEST_F(Qvrn, AClosedPipeEndsQuietly) {
