@@ -220,11 +220,15 @@ TEST(StringList, LoadFromFileReadsPipesAndFifosToTheirEnd) {
   ASSERT_EQ(::pipe(fds), 0);
   {
     test_support::SlowWriter writer(fds[1], bytes);
+    // Closed before the writer is waited for, so a reader that stopped early ends it.
+    struct ReadEnd {
+      int fd;
+      ~ReadEnd() { ::close(fd); }
+    } readEnd{fds[0]};
     TStringList list;
     list.LoadFromFile(Utf8ToString("/dev/fd/" + std::to_string(fds[0])));
     check(list, "pipe");
   }
-  ::close(fds[0]);
 }
 
 TEST(StringList, SaveToFileWritesUtf8WithCrLfAfterEveryLine) {

@@ -193,15 +193,16 @@ TEST(PartRange, SlicesCoverTheRowsOnceInOrder) {
     int64_t rows, n;
   } cases[] = {{10, 3}, {7, 7}, {3, 5}, {0, 2}, {1000003, 4}, {INT64_MAX, 3}};
   for (const Case& c : cases) {
-    int64_t next = 1;
+    // Rows covered so far (counted this way, the last part of INT64_MAX rows cannot overflow).
+    int64_t covered = 0;
     for (int64_t k = 1; k <= c.n; ++k) {
       int64_t first = 0, count = 0;
       PartRange(c.rows, k, c.n, first, count);
-      EXPECT_EQ(first, next) << c.rows << " " << k << "/" << c.n;
+      EXPECT_EQ(first - 1, covered) << c.rows << " " << k << "/" << c.n;
       EXPECT_GE(count, 0);
-      next = first + count;
+      covered += count;
     }
-    EXPECT_EQ(next - 1, c.rows) << c.rows << "/" << c.n;
+    EXPECT_EQ(covered, c.rows) << c.rows << "/" << c.n;
   }
 }
 

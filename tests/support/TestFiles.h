@@ -4,10 +4,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -80,6 +82,11 @@ class SlowWriter {
 
  private:
   static void Feed(int fd, const std::string& bytes) {
+    // A reader that stops early makes the write fail instead of ending the test program.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
     for (size_t done = 0; done < bytes.size();) {
       const size_t n = std::min(kPiece, bytes.size() - done);
       const ssize_t written = ::write(fd, bytes.data() + done, n);
