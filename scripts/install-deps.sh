@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   qt6-base-dev libgl1-mesa-dev
   sqlite3 python3 xvfb xauth time
-  # Parts of a run as tasks on a Dask cluster (scripts/qvrn-dask.py and its test).
+  # A run cut into slices run as tasks on a Dask cluster (scripts/qvrn-dask.py and its test).
   python3-distributed
   # Fuzzing and sanitizer runs (scripts/fuzz.sh, scripts/sanitize.sh): clang with the
   # libFuzzer and sanitizer run-times, and llvm-symbolizer for readable stack traces.
