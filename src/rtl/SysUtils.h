@@ -103,7 +103,7 @@ String Trim(StringView s);
 String TrimLeft(StringView s);
 String TrimRight(StringView s);
 
-// 1-based substring as the Parts describe it: an index below 1 counts as 1 and the
+// 1-based substring: an index below 1 counts as 1 and the
 // count is cut at the end of the text.
 String Copy(StringView s, int64_t index, int64_t count);
 
