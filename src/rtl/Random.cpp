@@ -7,8 +7,8 @@ namespace rtl {
 
 namespace detail {
 // Seeded at start so that a draw before the first Randomize is still random-looking.
-thread_local RandomState gRandom = {{0x9E3779B97F4A7C15ull, 0xBF58476D1CE4E5B9ull, 0x94D049BB133111EBull,
-                        0x2545F4914F6CDD1Dull}};
+thread_local uint64_t gRandom[4] = {0x9E3779B97F4A7C15ull, 0xBF58476D1CE4E5B9ull, 0x94D049BB133111EBull,
+                                    0x2545F4914F6CDD1Dull};
 }  // namespace detail
 
 namespace {
@@ -23,7 +23,7 @@ uint64_t SplitMix64(uint64_t& x) {
 void RandSeed(uint64_t seed) {
   // SplitMix64 spreads any seed (0 included) over the full state, as the generator's
   // authors recommend.
-  for (auto& word : detail::gRandom.s) word = SplitMix64(seed);
+  for (auto& word : detail::gRandom) word = SplitMix64(seed);
 }
 
 void SeedStream(uint64_t seed, uint64_t stream) {

@@ -11,16 +11,14 @@
 namespace rtl {
 
 namespace detail {
-struct RandomState {
-  uint64_t s[4];
-};
+// The generator's four words, one set per thread.
 // Each thread draws from its own state, so threads never share or race on it.
-extern thread_local RandomState gRandom;
+extern thread_local uint64_t gRandom[4];
 
 inline uint64_t Rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 
 inline uint64_t NextRandom64() {
-  uint64_t* s = gRandom.s;
+  uint64_t* s = gRandom;
   const uint64_t result = Rotl(s[1] * 5, 7) * 9;
   const uint64_t t = s[1] << 17;
   s[2] ^= s[0];
@@ -66,8 +64,8 @@ inline uint32_t Random(uint32_t n) {
 template <class Put>
 inline void ForEachRandom(uint32_t n, size_t count, Put put) {
   // The state in four locals, so the compiler keeps it in registers.
-  uint64_t s0 = detail::gRandom.s[0], s1 = detail::gRandom.s[1], s2 = detail::gRandom.s[2],
-           s3 = detail::gRandom.s[3];
+  uint64_t s0 = detail::gRandom[0], s1 = detail::gRandom[1], s2 = detail::gRandom[2],
+           s3 = detail::gRandom[3];
   auto next = [&]() {
     const uint64_t result = detail::Rotl(s1 * 5, 7) * 9;
     const uint64_t t = s1 << 17;
@@ -97,10 +95,10 @@ inline void ForEachRandom(uint32_t n, size_t count, Put put) {
     put(i + 1, below(static_cast<uint32_t>(w)));
   }
   if (i < count) put(i, below(static_cast<uint32_t>(next() >> 32)));
-  detail::gRandom.s[0] = s0;
-  detail::gRandom.s[1] = s1;
-  detail::gRandom.s[2] = s2;
-  detail::gRandom.s[3] = s3;
+  detail::gRandom[0] = s0;
+  detail::gRandom[1] = s1;
+  detail::gRandom[2] = s2;
+  detail::gRandom[3] = s3;
 }
 
 // A uniform integer in 0..n-1 for 64-bit ranges; 0 when n is 0.
