@@ -13,6 +13,8 @@ packages=(
   # Fuzzing and sanitizer runs (scripts/fuzz.sh, scripts/sanitize.sh): clang with the
   # libFuzzer and sanitizer run-times, and llvm-symbolizer for readable stack traces.
   clang libclang-rt-14-dev llvm
+  # Loading rows into databases (libraries), and the servers and shells the tests read back with.
+  libsqlite3-dev libpq-dev postgresql
 )
 
 missing=()

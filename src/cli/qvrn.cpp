@@ -1,15 +1,19 @@
 // qvrn: one generation run without a window. Starts from the main window's designed
-// defaults (or a settings file), applies the options, and writes the rows to standard
-// output or a file exactly as the desktop program's file mode does, or SQL statements.
+// defaults (or a settings file, which brings its page: what the window would run), applies
+// the options, and writes the rows to standard output or a file exactly as the desktop
+// program's file mode does (delimited text or JSON Lines), or SQL statements, or loads
+// them into an SQLite or PostgreSQL table.
 //
 //   qvrn -n 3 -c 'id=%%ROW%%' -c 'name=[A-Z][a-z]{3,8}' --eol unix
 //   qvrn -s my.ini --sql people --sql-quotes double -o people.sql
+//   qvrn -s ~/.config/Quorvane/qvrn.ini --set people -n 100000 --sql people --postgres 'dbname=test'
 //   qvrn --check -c 'phone=\d{3}'      (warns: \d is a literal d here)
 #include <signal.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -17,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "db/DatabaseOutputs.h"
 #include "generator/BuiltinLists.h"
 #include "generator/PatternHelp.h"
 #include "generator/QuorvaneUnit.h"
@@ -66,7 +71,10 @@ struct Options {
   std::vector<std::string> columns, macros, rotates;
   std::optional<std::string> rows, delimiter, quote, alias, sqlTable, sqlQuotes, eol;
   std::optional<bool> header, quoted, useAlias, rotateRegExp, predefined, bom;
-  std::string output = "-";
+  std::optional<bool> jsonl, sqlCreate, sqlTransaction;
+  std::optional<int64_t> sqlBatch;
+  std::optional<std::string> sqlite, postgres, set;
+  std::optional<std::string> output;
   std::optional<uint64_t> seed;
   std::optional<int> threads;
   std::optional<std::string> part;
@@ -95,17 +103,43 @@ std::pair<int64_t, int64_t> ParsePart(const std::string& text) {
   return {k, n};
 }
 
+// The options that shape text output, which a database does not take.
+void RefuseTextOptions(const Options& o, const char* database) {
+  const auto refuse = [&](bool given, const std::string& option) {
+    if (given)
+      throw UsageError{option + " shapes text output; " + database +
+                       " loads the rows into the table itself (created when missing, one transaction)"};
+  };
+  refuse(o.output.has_value(), "-o");
+  refuse(o.jsonl.value_or(false), "--jsonl");
+  refuse(o.bom.value_or(false), "--bom");
+  refuse(o.sqlBatch.has_value(), "--sql-batch");
+  refuse(o.sqlCreate.value_or(false), "--sql-create");
+  refuse(o.sqlTransaction.value_or(false), "--sql-transaction");
+}
+
 TGenerateInputs MakeInputs(const Options& o) {
   TGenerateInputs in;
+  TStoredSettingsList stored;
   if (!o.settingsFile.empty()) {
-    TStoredSettingsList unused;
-    if (!LoadSettings(U16(o.settingsFile), in, unused))
+    if (!LoadSettings(U16(o.settingsFile), in, stored))
       throw rtl::EFileError(U16("Cannot open settings file \"" + o.settingsFile +
                                 "\". No such file or directory"));
   }
-  // A settings file's page and output file belong to the window.
-  in.Mode = pgFile;
-  in.OutputFile = U16(o.output);
+  if (o.set) {
+    if (o.settingsFile.empty())
+      throw UsageError{"--set needs -s FILE: stored column sets live in a settings file"};
+    if (!o.columns.empty()) throw UsageError{"--set and --column both give the columns; use one of them"};
+    const TStoredSettings* set = stored.GetSettingsByName(U16(*o.set));
+    if (set == nullptr)
+      throw UsageError{"no stored column set \"" + *o.set + "\" in \"" + o.settingsFile + "\""};
+    in.Columns.Assign(set->Settings());
+  }
+  // What the window would run from its page: the list page's lines are delimited text
+  // here; the file page and the SQL page as they are. Its output file is not used.
+  if (in.Mode == pgList) in.FileRows = TFileRows::Delimited;
+  if (in.Mode != pgSQL) in.Mode = pgFile;
+  in.OutputFile = U16(o.output.value_or("-"));
   ApplyList(o.columns, "--column", in.Columns);
   ApplyList(o.macros, "--macro", in.Macroses);
   ApplyList(o.rotates, "--rotate", in.Rotates);
@@ -126,6 +160,15 @@ TGenerateInputs MakeInputs(const Options& o) {
   if (o.predefined) in.PredefinedMacroses = *o.predefined;
   if (o.bom) in.OutFileFormat = *o.bom ? ffUTF8BOM : ffUTF8;
   if (o.eol) in.OutFileEndings = *o.eol == "unix" ? feUnix : feWindows;
+  if (o.jsonl) {
+    if (*o.jsonl && o.sqlTable) throw UsageError{"--jsonl and --sql ask for two outputs; use one of them"};
+    in.FileRows = *o.jsonl ? TFileRows::JSONLines : TFileRows::Delimited;
+    if (*o.jsonl) in.Mode = pgFile;
+  }
+  if (in.Mode == pgFile && in.FileRows == TFileRows::JSONLines && in.OutFileFormat == ffUTF8BOM)
+    throw UsageError{o.bom ? "--bom cannot go with JSON Lines: they are written without a byte-order mark"
+                           : "JSON Lines are written without a byte-order mark, which the settings "
+                             "file asks for; add --no-bom"};
   if (o.sqlTable) {
     in.Mode = pgSQL;
     in.SQLTableName = U16(*o.sqlTable);
@@ -134,6 +177,19 @@ TGenerateInputs MakeInputs(const Options& o) {
     const std::string& q = *o.sqlQuotes;
     in.SQLEscapeNames = q != "none";
     in.SQLQuotes = q == "backticks" ? sqBackticks : q == "brackets" ? sqSquareBrackets : sqDoubleQuotes;
+  }
+  if (o.sqlCreate) in.SQLCreateTable = *o.sqlCreate;
+  if (o.sqlBatch) in.SQLBatchRows = *o.sqlBatch;
+  if (o.sqlTransaction) in.SQLTransaction = *o.sqlTransaction;
+  if (o.sqlite && o.postgres) throw UsageError{"--sqlite and --postgres name two databases; use one of them"};
+  if (o.sqlite || o.postgres) {
+    const char* option = o.sqlite ? "--sqlite" : "--postgres";
+    RefuseTextOptions(o, option);
+    if (!o.sqlTable && in.Mode != pgSQL)
+      throw UsageError{std::string(option) + " needs --sql TABLE: the table the rows go into"};
+    in.Mode = pgSQL;
+    in.Database = o.sqlite ? TDatabaseKind::SQLite : TDatabaseKind::PostgreSQL;
+    in.DatabaseLocation = U16(o.sqlite ? *o.sqlite : *o.postgres);
   }
   return in;
 }
@@ -256,8 +312,11 @@ int Run(const Options& o) {
     const auto [k, n] = ParsePart(*o.part);
     run.SetPart(k, n);
   }
-  const bool toStdOut = o.output == "-";
-  if (toStdOut) {
+  const bool database = in.Database != TDatabaseKind::None;
+  const bool toStdOut = !database && in.OutputFile == u"-";
+  if (database) {
+    run.SetDatabaseOpener(OpenDatabaseOutput);
+  } else if (toStdOut) {
     stdOut = rtl::THandleStream::StdOutput();
     run.SetFileWriterFactory([&] { return std::make_unique<TLineWriter>(*stdOut, true); });
   } else if (mode == gmSQL) {
@@ -302,7 +361,9 @@ int Run(const Options& o) {
       return kExitUsage;
     case TRunStatus::rsFailed:
       if (IsBrokenPipe(outcome.Error)) return kExitOk;  // the reader has all it wanted
-      if (started) {
+      if (started && database) {
+        Say(outcome.Message + u" (rolled back: the database is as it was)");
+      } else if (started) {
         // Rows the target took in full before the failure, never rows merely made.
         Say(outcome.Message + (outcome.OldFileKept
                                    ? String(u" (no rows written; the old file is kept)")
@@ -317,7 +378,10 @@ int Run(const Options& o) {
   if (outcome.Broken && gInterrupted) {
     String text = u"Interrupted. ";
     rtl::AppendInt(text, outcome.Rows);
-    text += mode == gmSQL ? u" SQL statements generated." : u" rows generated.";
+    text += database                                ? u" rows loaded into " + outcome.LoadedInto + u"."
+            : mode == gmSQL && in.SQLBatchRows > 1 ? String(u" rows generated.")
+            : mode == gmSQL                         ? String(u" SQL statements generated.")
+                                                    : String(u" rows generated.");
     Say(text);
     return kExitInterrupted;
   }
@@ -335,13 +399,20 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &sa, nullptr);
 
   Options o;
-  CLI::App app{"qvrn - generate rows of synthetic test data (delimited lines or SQL INSERT statements)",
+  CLI::App app{"qvrn - generate rows of synthetic test data (delimited lines, JSON Lines, SQL INSERT "
+               "statements, or rows loaded into SQLite or PostgreSQL)",
                "qvrn"};
   app.get_formatter()->column_width(34);
   app.set_version_flag("--version", std::string("qvrn ") + kVersion);
   app.add_option("-s,--settings", o.settingsFile,
-                 "start from a settings file (qvrn.ini)   e.g. -s ~/.config/Quorvane/qvrn.ini")
+                 "run what the window would run from a settings file (qvrn.ini): its columns, "
+                 "tags, options and page (the list page writes delimited lines, the file page "
+                 "delimited text or JSON Lines, the SQL page SQL with its table and quoting); "
+                 "its output file is not used: -o or standard output   "
+                 "e.g. -s ~/.config/Quorvane/qvrn.ini")
       ->check(CLI::ExistingFile);
+  app.add_option("--set", o.set,
+                 "with -s: the columns of the stored column set NAME of that file   e.g. --set people");
   app.add_option("-c,--column", o.columns, "column NAME=PATTERN (repeatable)   e.g. -c 'id=[0-9]{6}'");
   app.add_option("-m,--macro", o.macros, "macro tag TAG=PATTERN (repeatable)   e.g. -m '<D>=[0-9]'");
   app.add_option("-r,--rotate", o.rotates, "rotate list TAG=FILE (repeatable)   e.g. -r '<CITY>=cities.txt'");
@@ -366,9 +437,29 @@ int main(int argc, char** argv) {
   app.add_option("--sql", o.sqlTable, "SQL INSERT statements into TABLE   e.g. --sql dbo.people");
   app.add_option("--sql-quotes", o.sqlQuotes, "quote SQL names: none|double|backticks|brackets")
       ->check(CLI::IsMember({"none", "double", "backticks", "brackets"}));
+  addSwitch("--sql-create", o.sqlCreate, true,
+            "start with a CREATE TABLE of text columns that does nothing when the table exists");
+  addSwitch("--no-sql-create", o.sqlCreate, false, "no CREATE TABLE (default)");
+  app.add_option("--sql-batch", o.sqlBatch,
+                 "rows per INSERT statement (default 1); statement k holds rows (k-1)*N+1..k*N   "
+                 "e.g. --sql-batch 500")
+      ->check(CLI::Range(int64_t{1}, INT64_MAX));
+  addSwitch("--sql-transaction", o.sqlTransaction, true,
+            "put the statements between BEGIN and COMMIT in the quoting style's dialect");
+  addSwitch("--no-sql-transaction", o.sqlTransaction, false, "no BEGIN and COMMIT (default)");
+  app.add_option("--sqlite", o.sqlite,
+                 "with --sql TABLE: load the rows into TABLE of this SQLite file (both created when "
+                 "missing) in one transaction   e.g. --sqlite test.db");
+  app.add_option("--postgres", o.postgres,
+                 "with --sql TABLE: load the rows into a PostgreSQL table (created when missing) "
+                 "with COPY in one transaction; CONNINFO as libpq reads it, its environment "
+                 "variables included   e.g. --postgres 'host=/run/postgresql dbname=test'");
   app.add_option("-o,--output", o.output, "output file, - for standard output   e.g. -o rows.csv");
   addSwitch("--bom", o.bom, true, "start the output with a UTF-8 byte-order mark");
   addSwitch("--no-bom", o.bom, false, "no byte-order mark (default)");
+  addSwitch("--jsonl", o.jsonl, true,
+            "JSON Lines: one object per row, keys the column names, NULL as null; no header");
+  addSwitch("--no-jsonl", o.jsonl, false, "delimited text (default)");
   app.add_option("--eol", o.eol, "line ends: windows (default) or unix")
       ->check(CLI::IsMember({"windows", "unix"}));
   app.add_option("--seed", o.seed, "seed the random source: same inputs and seed, same output   e.g. --seed 42");
@@ -376,8 +467,9 @@ int main(int argc, char** argv) {
                  "threads that make rows (default: every core; output is the same for any count)")
       ->check(CLI::Range(1, 64));
   app.add_option("--part", o.part,
-                 "write only part K of N consecutive slices of the rows (header in part 1); "
-                 "parts 1..N joined equal the whole run   e.g. --part 2/4");
+                 "write only part K of N consecutive slices of the rows; the header, CREATE TABLE "
+                 "and BEGIN only in part 1, COMMIT only in part N, statements of several rows "
+                 "never cut: parts 1..N joined equal the whole run   e.g. --part 2/4");
   app.add_flag("--progress", o.progress, "show the progress line on standard error");
   app.add_flag("--quiet", o.quiet, "no progress line, completion message or warnings");
   app.add_flag("--check", o.check,
@@ -390,6 +482,11 @@ int main(int argc, char** argv) {
       "  qvrn -n 3\n"
       "  qvrn -n 100 -c 'id=%%ROW%%' -c 'name=[A-Z][a-z]{2,9}' -d '^t' --no-quote -o people.tsv\n"
       "  qvrn -n 1000 --sql people --sql-quotes double > people.sql\n"
+      "  qvrn -n 100000 --sql people --sql-create --sql-batch 500 --sql-transaction | psql -q test\n"
+      "  qvrn -n 1000 --jsonl -o people.jsonl\n"
+      "  qvrn -n 1000000 --sql people --sqlite test.db\n"
+      "  qvrn -s ~/.config/Quorvane/qvrn.ini --set people -n 1000000 --sql people "
+      "--postgres 'dbname=test'\n"
       "  qvrn --check -s ~/.config/Quorvane/qvrn.ini");
 
   try {

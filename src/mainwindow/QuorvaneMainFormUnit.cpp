@@ -1,5 +1,7 @@
 #include "mainwindow/QuorvaneMainFormUnit.h"
 
+#include <algorithm>
+
 #include <QAbstractListModel>
 #include <QApplication>
 #include <QCheckBox>
@@ -25,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStackedLayout>
 #include <QTabBar>
 #include <QTabWidget>
@@ -357,6 +360,10 @@ void TQuorvaneMainForm::CreateControls() {
   Label7 = MakeLabel(FileTabSheet, "Label7", QStringLiteral("Line Endings:"), b + 214, b + 81);
   OutFileEndingsComboBox = Place(new QComboBox(FileTabSheet), "OutFileEndingsComboBox", b + 283, b + 78, 94, 21);
   OutFileEndingsComboBox->addItems({QStringLiteral("Windows"), QStringLiteral("Unix")});
+  OutFileRowsLabel = MakeLabel(FileTabSheet, "OutFileRowsLabel", QStringLiteral("Rows as:"), b + 214, b + 108);
+  OutFileRowsComboBox = Place(new QComboBox(FileTabSheet), "OutFileRowsComboBox", b + 283, b + 105, 94, 21);
+  // Item order follows TFileRows.
+  OutFileRowsComboBox->addItems({QStringLiteral("Delimited"), QStringLiteral("JSON Lines")});
   ViewOutputFileButton = Place(new QPushButton(QStringLiteral("View Output File..."), FileTabSheet),
                                "ViewOutputFileButton", b + 400, b + 49, 119, 25);
   FileCompletedLabel = MakeLabel(FileTabSheet, "FileCompletedLabel", QStringLiteral("Completed."), b + 3, b + 80);
@@ -386,6 +393,16 @@ void TQuorvaneMainForm::CreateControls() {
   SQLQuotesComboBox = Place(new QComboBox(Panel4), "SQLQuotesComboBox", 52, 50, 105, 21);
   SQLQuotesComboBox->addItems({QStringLiteral("Double Quotes"), QStringLiteral("Backticks"),
                                QStringLiteral("Square Brackets")});
+  SQLCreateTableCheckBox = Place(new QCheckBox(QStringLiteral("CREATE TABLE when missing"), Panel4),
+                                 "SQLCreateTableCheckBox", 230, 2, 200, 17);
+  SQLTransactionCheckBox = Place(new QCheckBox(QStringLiteral("One transaction (BEGIN ... COMMIT)"), Panel4),
+                                 "SQLTransactionCheckBox", 230, 27, 220, 17);
+  for (QCheckBox* box : {SQLCreateTableCheckBox, SQLTransactionCheckBox})
+    if (box->width() < box->sizeHint().width()) box->resize(box->sizeHint().width(), box->height());
+  SQLBatchRowsLabel = MakeLabel(Panel4, "SQLBatchRowsLabel", QStringLiteral("Rows per INSERT:"), 231, 53);
+  SQLBatchRowsSpinBox = Place(new QSpinBox(Panel4), "SQLBatchRowsSpinBox", 330, 50, 80, 21);
+  SQLBatchRowsSpinBox->setRange(1, 1000000);
+  SQLBatchRowsSpinBox->setValue(1);
   Label8 = MakeLabel(Panel4, "Label8", QStringLiteral("SQL Insert Statements:"), 3, 86);
   SQLCompletedLabel = MakeLabel(Panel4, "SQLCompletedLabel", QStringLiteral("Completed."), 122, 86);
   SQLCompletedLabel->hide();
@@ -429,6 +446,8 @@ void TQuorvaneMainForm::CreateControls() {
   FitLabelBefore(Label7, OutFileEndingsComboBox);
   FitLabelBefore(Label9, SQLTableNameEdit);
   FitLabelBefore(Label11, SQLQuotesComboBox);
+  FitLabelBefore(OutFileRowsLabel, OutFileRowsComboBox);
+  FitLabelBefore(SQLBatchRowsLabel, SQLBatchRowsSpinBox);
 
   FAnchors = new TAnchors(this, QSize(kDesignWidth, kDesignHeight));
   FAnchors->Add(MacroMemo, akLeft | akTop | akBottom);
@@ -605,6 +624,10 @@ TGenerateInputs TQuorvaneMainForm::ReadInputs() const {
   in.SQLTableName = RS(SQLTableNameEdit->text());
   in.SQLEscapeNames = SQLEscapeNamesCheckBox->isChecked();
   in.SQLQuotes = SQLQuotesComboBox->currentIndex();
+  in.FileRows = OutFileRowsComboBox->currentIndex() == 1 ? TFileRows::JSONLines : TFileRows::Delimited;
+  in.SQLCreateTable = SQLCreateTableCheckBox->isChecked();
+  in.SQLBatchRows = SQLBatchRowsSpinBox->value();
+  in.SQLTransaction = SQLTransactionCheckBox->isChecked();
   return in;
 }
 
@@ -629,6 +652,11 @@ void TQuorvaneMainForm::WriteInputs(const TGenerateInputs& in) {
   SQLEscapeNamesCheckBox->setChecked(in.SQLEscapeNames);
   if (in.SQLQuotes >= 0 && in.SQLQuotes < SQLQuotesComboBox->count())
     SQLQuotesComboBox->setCurrentIndex(in.SQLQuotes);
+  OutFileRowsComboBox->setCurrentIndex(in.FileRows == TFileRows::JSONLines ? 1 : 0);
+  SQLCreateTableCheckBox->setChecked(in.SQLCreateTable);
+  SQLBatchRowsSpinBox->setValue(static_cast<int>(
+      std::clamp<int64_t>(in.SQLBatchRows, SQLBatchRowsSpinBox->minimum(), SQLBatchRowsSpinBox->maximum())));
+  SQLTransactionCheckBox->setChecked(in.SQLTransaction);
 }
 
 void TQuorvaneMainForm::LoadSettings() {

@@ -26,6 +26,7 @@ class QListView;
 class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
+class QSpinBox;
 class QPushButton;
 class QTabBar;
 class QTabWidget;
@@ -159,6 +160,8 @@ class TQuorvaneMainForm : public TVForm {
   QComboBox* OutFileFormatComboBox;
   QLabel* Label7;
   QComboBox* OutFileEndingsComboBox;
+  QLabel* OutFileRowsLabel;
+  QComboBox* OutFileRowsComboBox;     // "Delimited" or "JSON Lines"
   QPushButton* ViewOutputFileButton;
   QLabel* FileCompletedLabel;
   QLabel* FileWaitLabel;
@@ -169,6 +172,10 @@ class TQuorvaneMainForm : public TVForm {
   QCheckBox* SQLEscapeNamesCheckBox;
   QLabel* Label11;
   QComboBox* SQLQuotesComboBox;
+  QCheckBox* SQLCreateTableCheckBox;  // CREATE TABLE first
+  QCheckBox* SQLTransactionCheckBox;  // BEGIN ... COMMIT around the statements
+  QLabel* SQLBatchRowsLabel;
+  QSpinBox* SQLBatchRowsSpinBox;      // rows per INSERT statement
   QLabel* Label8;
   QLabel* SQLCompletedLabel;
   QLabel* SQLWaitLabel;

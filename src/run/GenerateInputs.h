@@ -6,6 +6,8 @@
 //   in.Rows = u"50"; in.Mode = pgFile; in.OutputFile = u"out.csv";
 #pragma once
 
+#include <cstdint>
+
 #include "rtl/StringList.h"
 #include "rtl/Strings.h"
 
@@ -23,6 +25,15 @@ constexpr int feUnix = 1;     // "Unix"
 constexpr int sqDoubleQuotes = 0;   // "Double Quotes"
 constexpr int sqBackticks = 1;      // "Backticks"
 constexpr int sqSquareBrackets = 2; // "Square Brackets"
+
+// What a file-mode run writes for each row.
+enum class TFileRows {
+  Delimited,  // the values joined by the delimiter, quoted, after a header line
+  JSONLines,  // one JSON object per line
+};
+
+// A database an SQL-mode run loads its rows into instead of writing SQL text.
+enum class TDatabaseKind { None, SQLite, PostgreSQL };
 
 struct TGenerateInputs {
   // Memos: one line per list item, as typed (empty lines included).
@@ -48,6 +59,15 @@ struct TGenerateInputs {
   rtl::String SQLTableName;             // SQLTableNameEdit
   bool SQLEscapeNames = false;          // SQLEscapeNamesCheckBox
   int SQLQuotes = sqDoubleQuotes;       // SQLQuotesComboBox item (-1: none selected)
+  TFileRows FileRows = TFileRows::Delimited;  // OutFileRowsComboBox
+  bool SQLCreateTable = false;          // SQLCreateTableCheckBox: CREATE TABLE first
+  int64_t SQLBatchRows = 1;             // SQLBatchRowsSpinBox: rows per INSERT
+  bool SQLTransaction = false;          // SQLTransactionCheckBox: BEGIN ... COMMIT
+
+  // Not in the window nor in the settings file (a connection string may hold a password):
+  // set by `qvrn --sqlite` and `--postgres`.
+  TDatabaseKind Database = TDatabaseKind::None;
+  rtl::String DatabaseLocation;         // the SQLite file or the PostgreSQL connection string
 
   static rtl::TStringList DefaultColumns() {
     rtl::TStringList l;

@@ -9,6 +9,7 @@
 #include "rtl/Random.h"
 #include "rtl/SysUtils.h"
 #include "run/GenerateRowsThread.h"
+#include "run/JSONLinesFormat.h"
 #include "textio/uLineReaderWriter.h"
 
 using rtl::String;
@@ -65,10 +66,28 @@ void TGenerateRun::BuildColumns(const TGenerateInputs& AInputs) {
   }
 }
 
+bool TGenerateRun::CheckJSONKeys(const std::vector<size_t>& AWritten) {
+  const std::vector<String>& names = FGRS.program->ColumnNames();
+  for (size_t k = 0; k < AWritten.size(); ++k) {
+    for (size_t j = 0; j < k; ++j) {
+      if (names[AWritten[j]] == names[AWritten[k]]) {
+        // Readers keep one of two equal keys and drop the other value without a word.
+        Fail(TRunStatus::rsRefused, u"Column name \"" + names[AWritten[k]] +
+                                        u"\" is written twice: the keys of JSON Lines must differ.");
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) {
   FPrepared = true;
   FGRS = TGenerateRowsSettings();
   FGRS.mode = AMode;
+  FLoadsDatabase = AMode == gmSQL && AInputs.Database != TDatabaseKind::None;
+  const bool json = AMode == gmFile && AInputs.FileRows == TFileRows::JSONLines;
+  const bool sqlText = AMode == gmSQL && !FLoadsDatabase;
   TRowFormatSettings format;
   format.sql = AMode == gmSQL;
   format.sqlTable = AInputs.SQLTableName;
@@ -79,6 +98,14 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
     Fail(TRunStatus::rsInvalidInput, e.Message(), std::current_exception());
     return false;
   }
+  if (sqlText && AInputs.SQLBatchRows < 1) {
+    Fail(TRunStatus::rsInvalidInput, kSQLBatchMessage);
+    return false;
+  }
+  FBatch = sqlText ? AInputs.SQLBatchRows : 1;
+  format.sqlBatch = FBatch;
+  format.sqlLastRow = FGRS.nRows;
+  FPlainSQL = FBatch == 1 && !AInputs.SQLCreateTable && !AInputs.SQLTransaction;
   format.delimiter = ExpandDelimiter(AInputs.Delimiter);
   if (AMode == gmSQL && format.sqlTable.empty()) {
     Fail(TRunStatus::rsRefused, kNoTableNameMessage);
@@ -86,12 +113,17 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
   }
   format.quote = AInputs.QuoteValues;
   format.quoteText = AInputs.QuoteChar;
-  FWriteHeader = AInputs.WriteHeader && AMode != gmSQL;
+  FWriteHeader = AInputs.WriteHeader && AMode != gmSQL && !json;
   if (AMode == gmFile && AInputs.OutputFile.empty()) {
     Fail(TRunStatus::rsRefused, kNoOutputFileMessage);
     return false;
   }
-  PartRange(FGRS.nRows, FPartK, FPartN, FGRS.firstRow, FGRS.partRows);
+  if (json && AInputs.OutFileFormat == ffUTF8BOM) {
+    Fail(TRunStatus::rsRefused, kJSONLinesBOMMessage);
+    return false;
+  }
+  // Statements of several rows are never cut by a part: each part holds whole statements.
+  BatchPartRange(FGRS.nRows, FBatch, FPartK, FPartN, FGRS.firstRow, FGRS.partRows);
   FWriteHeader = FWriteHeader && FPartK == 1;
   if (!FSeedGiven) FSeed = rtl::ClockSeed();
   FGRS.seed = FSeed;
@@ -117,11 +149,40 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
     }
     // The header line does not depend on the line break; the rows' format is made again
     // once the writer says which break it writes.
-    FFormat = std::make_unique<TRowFormat>(format, FGRS.program->ColumnNames(), std::string());
+    const std::vector<String>& names = FGRS.program->ColumnNames();
+    FFormat = std::make_unique<TRowFormat>(format, names, std::string());
     FHeaderLine = FFormat->HeaderLine();
     if (AMode == gmSQL && FFormat->WrittenCount() == 0) {
       Fail(TRunStatus::rsRefused, kNoSQLColumnsMessage);
       return false;
+    }
+    std::vector<size_t> written;
+    for (size_t i = 0; i < names.size(); ++i)
+      if (IsWrittenColumn(names[i], format.aliasSymbol, format.aliasText)) written.push_back(i);
+    if (json && !CheckJSONKeys(written)) return false;
+
+    if (FLoadsDatabase) {
+      if (!FDatabaseOpener) {
+        Fail(TRunStatus::rsFailed, kNoDatabaseMessage);
+        return false;
+      }
+      String problem = DatabaseNameProblem(AInputs.SQLTableName, true);
+      for (size_t i = 0; i < written.size() && problem.empty(); ++i)
+        problem = DatabaseNameProblem(names[written[i]], false);
+      if (!problem.empty()) {
+        Fail(TRunStatus::rsRefused, problem);
+        return false;
+      }
+      TDatabaseRequest request;
+      request.Kind = AInputs.Database;
+      request.Location = AInputs.DatabaseLocation;
+      request.Table = AInputs.SQLTableName;
+      request.Columns = names;
+      request.Written = written;
+      FDatabase = FDatabaseOpener(request);
+      FGRS.format = &FDatabase->Encoder();
+      FGRS.sink = FDatabase.get();
+      return true;
     }
 
     if (AMode == gmFile || (AMode == gmSQL && FWriterFactory)) {
@@ -138,11 +199,24 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
     } else {
       FWriter = std::make_unique<TLineWriter>(FCollected, false);
     }
-    FFormat = std::make_unique<TRowFormat>(format, FGRS.program->ColumnNames(),
-                                           FWriter->LineBreakBytes());
-    FGRS.format = FFormat.get();
+    FFormat = std::make_unique<TRowFormat>(format, names, FWriter->LineBreakBytes());
+    if (json) {
+      FJSONFormat = std::make_unique<TJSONLinesFormat>(names, written, FWriter->LineBreakBytes());
+      FGRS.format = FJSONFormat.get();
+    } else {
+      FGRS.format = FFormat.get();
+    }
     FGRS.outLines = FWriter.get();
     if (FWriteHeader) FWriter->WriteLine(FHeaderLine);
+    if (sqlText) {
+      // The whole run's first and last lines: in the first part and in the last part.
+      std::vector<String> columns;
+      for (size_t i : written) columns.push_back(names[i]);
+      if (FPartK == 1 && AInputs.SQLCreateTable)
+        FWriter->WriteLine(SQLCreateTableText(format.sqlTable, columns, format.sqlNameQuotes));
+      if (FPartK == 1 && AInputs.SQLTransaction) FWriter->WriteLine(SQLBeginText(format.sqlNameQuotes));
+      if (FPartK == FPartN && AInputs.SQLTransaction) FEpilogue = SQLCommitText(format.sqlNameQuotes);
+    }
   } catch (const rtl::Exception& e) {
     Fail(TRunStatus::rsFailed, e.Message(), std::current_exception());
     return false;
@@ -182,12 +256,30 @@ const TRunOutcome& TGenerateRun::Finish() {
     if (FThread->Failed()) Fail(TRunStatus::rsFailed, FThread->ErrorMessage(), FThread->Error());
   }
   const bool broken = FStarted && FProgress.Terminated();
+  if (FDatabase) {
+    // Complete rows are kept, after a Break too; a failure anywhere undoes them all.
+    if (FStarted && FOutcome.Status == TRunStatus::rsCompleted) {
+      try {
+        FDatabase->Commit();
+        FOutcome.LoadedInto = FDatabase->TargetText();
+      } catch (const rtl::Exception& e) {
+        Fail(TRunStatus::rsFailed, e.Message(), std::current_exception());
+      }
+    }
+    if (FOutcome.LoadedInto.empty()) FDatabase->Rollback();
+    FGRS.sink = nullptr;
+    FGRS.format = nullptr;
+    FDatabase.reset();
+  }
   if (FWriter) {
     // A temporary file that would have replaced the output: its rows never reach it.
     FReplacing = !FWriter->TempFileName().empty();
     if (FOutcome.Status == TRunStatus::rsCompleted) {
       try {
-        FWriter->Close();  // a Break keeps the complete rows: the file is replaced by them
+        // SQL text's COMMIT ends what the rows began; a Break keeps the complete rows: the
+        // file is replaced by them.
+        if (FStarted && !FEpilogue.empty()) FWriter->WriteLine(FEpilogue);
+        FWriter->Close();
       } catch (const rtl::Exception& e) {
         Fail(TRunStatus::rsFailed, e.Message(), std::current_exception());
       }
@@ -199,21 +291,33 @@ const TRunOutcome& TGenerateRun::Finish() {
   FGRS.outLines = nullptr;
   FProgress.EndProgress();
   // After a failure only what the target took in full counts as written: nothing when the
-  // rows went to a temporary file, which is gone and the old file kept.
+  // rows went to a temporary file, which is gone and the old file kept, or to a database,
+  // whose transaction keeps nothing then.
   const bool failed = FOutcome.Status == TRunStatus::rsFailed;
   FOutcome.OldFileKept = failed && FReplacing;
   FOutcome.Rows = !FStarted ? 0
-                  : failed    ? (FReplacing ? 0 : FGRS.rowsFlushed)
+                  : failed    ? (FReplacing || FLoadsDatabase ? 0 : FGRS.rowsFlushed)
                               : FProgress.Position();
   FOutcome.Broken = broken && FOutcome.Status == TRunStatus::rsCompleted;
   if (FOutcome.Status == TRunStatus::rsCompleted) {
-    if (FGRS.mode == gmFile) {
+    if (FLoadsDatabase) {
+      FOutcome.CompletionText = u"Completed. ";
+      rtl::AppendInt(FOutcome.CompletionText, FOutcome.Rows);
+      FOutcome.CompletionText += u" rows loaded into " + FOutcome.LoadedInto + u".";
+    } else if (FGRS.mode == gmFile) {
       FOutcome.CompletionText = u"Completed. ";
       rtl::AppendInt(FOutcome.CompletionText, FOutcome.Rows);
       FOutcome.CompletionText += u" rows generated.";
-    } else if (FGRS.mode == gmSQL) {
+    } else if (FGRS.mode == gmSQL && FPlainSQL) {
       FOutcome.CompletionText = rtl::IntToStr(FOutcome.Rows);
       FOutcome.CompletionText += u" SQL statements generated.";
+    } else if (FGRS.mode == gmSQL) {
+      // A part starts with a statement, so its rows fill whole statements but the last.
+      const int64_t statements = FOutcome.Rows / FBatch + (FOutcome.Rows % FBatch != 0 ? 1 : 0);
+      FOutcome.CompletionText = rtl::IntToStr(FOutcome.Rows);
+      FOutcome.CompletionText += u" rows generated in ";
+      rtl::AppendInt(FOutcome.CompletionText, statements);
+      FOutcome.CompletionText += u" INSERT statements.";
     }
   }
   return FOutcome;

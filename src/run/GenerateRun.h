@@ -16,6 +16,7 @@
 
 #include "rtl/StringList.h"
 #include "rtl/Strings.h"
+#include "run/DatabaseOutput.h"
 #include "run/GenerateInputs.h"
 #include "run/RowWriter.h"
 #include "textio/LineStore.h"
@@ -39,6 +40,10 @@ inline constexpr char16_t kNoTableNameMessage[] = u"Please, enter SQL Table Name
 inline constexpr char16_t kNoOutputFileMessage[] = u"Please, enter Output File Name.";
 inline constexpr char16_t kNoSQLColumnsMessage[] =
     u"Every column is left out by the alias symbol: there is nothing to insert.";
+inline constexpr char16_t kJSONLinesBOMMessage[] =
+    u"JSON Lines are written without a byte-order mark: choose \"UTF-8 without BOM\".";
+inline constexpr char16_t kSQLBatchMessage[] = u"Rows per INSERT statement must be 1 or more.";
+inline constexpr char16_t kNoDatabaseMessage[] = u"This program does not load databases.";
 
 struct TRunOutcome {
   TRunStatus Status = TRunStatus::rsCompleted;
@@ -52,9 +57,13 @@ struct TRunOutcome {
   // A failed run wrote its rows to a temporary file that was removed: the output file is
   // as it was before the run.
   bool OldFileKept = false;
-  // "Completed. N rows generated." (file), "N SQL statements generated." (SQL), or empty
-  // (list mode, or a run that did not complete).
+  // "Completed. N rows generated." (file), "N SQL statements generated." (SQL, one row per
+  // statement, nothing around them), "N rows generated in S INSERT statements." (other SQL),
+  // "Completed. N rows loaded into <target>." (a database), or empty (list mode, or a run
+  // that did not complete).
   rtl::String CompletionText;
+  // The table the rows were committed to (database runs that completed or were broken).
+  rtl::String LoadedInto;
   // The error behind rsFailed, when there was one (lets `qvrn` tell a closed pipe apart).
   std::exception_ptr Error;
 };
@@ -77,6 +86,9 @@ class TGenerateRun {
   TGenerateRun& operator=(const TGenerateRun&) = delete;
 
   void SetFileWriterFactory(TWriterFactory AFactory) { FWriterFactory = std::move(AFactory); }
+  // Opens the database of an SQL-mode run whose inputs name one (TGenerateInputs::Database).
+  // Without an opener such a run fails with kNoDatabaseMessage.
+  void SetDatabaseOpener(TDatabaseOpener AOpener) { FDatabaseOpener = std::move(AOpener); }
   // The seed of the run's random draws (without one, a seed from the clock).
   void SetSeed(uint64_t ASeed) { FSeed = ASeed; FSeedGiven = true; }
   uint64_t Seed() const { return FSeed; }
@@ -84,8 +96,9 @@ class TGenerateRun {
   void SetThreads(int AThreads) { FThreads = AThreads < 1 ? 1 : AThreads; }
   int Threads() const { return FThreads; }
   // Writes only the K-th of N consecutive slices of the rows (1 <= K <= N), with the row
-  // numbers, rotate positions and random values of the whole run; the header only in the
-  // first slice.
+  // numbers, rotate positions and random values of the whole run; the header, CREATE TABLE
+  // and BEGIN only in the first slice, COMMIT only in the last, and SQL statements of
+  // several rows never cut, so the N slices joined in order are the whole run.
   void SetPart(int64_t AK, int64_t AN) { FPartK = AK; FPartN = AN; }
   // Every core of this machine.
   static int DefaultThreads();
@@ -97,9 +110,10 @@ class TGenerateRun {
   // The delimiter text with every "^t" (any case) replaced by a TAB.
   static rtl::String ExpandDelimiter(const rtl::String& AText);
 
-  // Checks the inputs (row count, SQL table name, output file name, in this order),
-  // configures the generator and loads the rotate lists, builds the column list and the
-  // header line, and only then creates the writer and writes the header. False when
+  // Checks the inputs (row count, rows per statement, SQL table name, output file name, a
+  // byte-order mark with JSON Lines, in this order), configures the generator and loads
+  // the rotate lists, builds the column list and the header line, and only then creates
+  // the writer and writes the header (or CREATE TABLE and BEGIN), or opens the database. False when
   // the run is refused or fails; Outcome() then says why, and an existing output file
   // has not been touched unless the failure came from creating or writing it.
   bool Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode);
@@ -116,8 +130,10 @@ class TGenerateRun {
   // Waits for the worker in steps of AStepMs, calling APump after each step that timed
   // out.
   void Wait(const TPump& APump, uint32_t AStepMs = 1000);
-  // Closes the writer (the file then holds the header and every written line), ends the
-  // progress display and fills the outcome. Safe to call after a failed Prepare.
+  // Closes the writer (the file then holds the header and every written line, and COMMIT
+  // when the run has one) or commits the database's transaction (rolls it back after a
+  // failure), ends the progress display and fills the outcome. Safe to call after a failed
+  // Prepare.
   const TRunOutcome& Finish();
 
   const TRunOutcome& Outcome() const { return FOutcome; }
@@ -133,15 +149,24 @@ class TGenerateRun {
   void Fail(TRunStatus AStatus, const rtl::String& AMessage,
             std::exception_ptr AError = nullptr);
   void BuildColumns(const TGenerateInputs& AInputs);
+  // Refuses JSON Lines whose keys would repeat; true when they are distinct.
+  bool CheckJSONKeys(const std::vector<size_t>& AWritten);
 
   TQuorvane& FQuorvane;
   TProgress& FProgress;
   TMsgEvent& FCompleteEvent;
   TWriterFactory FWriterFactory;
+  TDatabaseOpener FDatabaseOpener;
 
   TGenerateRowsSettings FGRS;
   rtl::TStringList FColumns;
-  std::unique_ptr<TRowFormat> FFormat;
+  std::unique_ptr<TRowFormat> FFormat;      // the header line, and the rows of text outputs
+  std::unique_ptr<TRowEncoder> FJSONFormat; // the rows of JSON Lines
+  std::unique_ptr<TDatabaseOutput> FDatabase;
+  bool FLoadsDatabase = false;
+  rtl::String FEpilogue;                    // the last line of SQL text (COMMIT), if any
+  bool FPlainSQL = true;                    // SQL text of one row per statement alone
+  int64_t FBatch = 1;
   uint64_t FSeed = 0;
   bool FSeedGiven = false;
   int FThreads = DefaultThreads();

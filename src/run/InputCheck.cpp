@@ -9,7 +9,8 @@ TPatternCheckInputs PatternCheckInputs(const TGenerateInputs& AInputs) {
   in.Rotates = AInputs.Rotates;
   in.RotateRegExp = AInputs.RotateRegExp;
   in.PredefinedMacroses = AInputs.PredefinedMacroses;
-  in.Sql = AInputs.Mode == pgSQL;
+  // A database takes the values themselves: no delimiter joins them.
+  in.Sql = AInputs.Mode == pgSQL && AInputs.Database == TDatabaseKind::None;
   in.Delimiter = TGenerateRun::ExpandDelimiter(AInputs.Delimiter);
   return in;
 }

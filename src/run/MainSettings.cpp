@@ -128,6 +128,11 @@ void SaveSettingsToList(TVHashedStringList& lst, const TGenerateInputs& in,
   lst.SetValue(u"SQLTableName", in.SQLTableName);
   lst.SetValue(u"SQLEscapeNames", Bool01(in.SQLEscapeNames));
   lst.SetValue(u"SQLQuotes", rtl::IntToStr(in.SQLQuotes));
+  // Keys newer than the rest: a file without them loads their defaults.
+  lst.SetValue(u"OutFileRows", in.FileRows == TFileRows::JSONLines ? u"JSONLines" : u"Delimited");
+  lst.SetValue(u"SQLCreateTable", Bool01(in.SQLCreateTable));
+  lst.SetValue(u"SQLBatchRows", rtl::IntToStr(in.SQLBatchRows));
+  lst.SetValue(u"SQLTransaction", Bool01(in.SQLTransaction));
   AStored.SaveToList(lst, kStoredPrefix, kStoredLine);
 }
 
@@ -155,6 +160,11 @@ void LoadSettingsFromList(const TVHashedStringList& lst, TGenerateInputs& in,
   in.SQLEscapeNames = lst.GetValue(u"SQLEscapeNames") == u"1";
   const int quotes = rtl::StrToIntDef(lst.GetValue(u"SQLQuotes"), -1);
   if (quotes >= 0 && quotes <= 2) in.SQLQuotes = quotes;
+  in.FileRows = lst.GetValue(u"OutFileRows") == u"JSONLines" ? TFileRows::JSONLines : TFileRows::Delimited;
+  in.SQLCreateTable = lst.GetValue(u"SQLCreateTable") == u"1";
+  int64_t batch = 1;
+  in.SQLBatchRows = rtl::TryStrToInt64(lst.GetValue(u"SQLBatchRows"), batch) && batch >= 1 ? batch : 1;
+  in.SQLTransaction = lst.GetValue(u"SQLTransaction") == u"1";
   AStored.LoadFromList(lst, kStoredPrefix, kStoredLine);
 }
 

@@ -7,6 +7,7 @@
 #endif
 
 #include "rtl/SysUtils.h"
+#include "run/TextEncoding.h"
 
 using rtl::String;
 using rtl::StringView;
@@ -31,41 +32,6 @@ String QuoteParts(const String& AName, char16_t AOpen, char16_t AClose, char16_t
   }
   r += AClose;
   return r;
-}
-
-// Writes the UTF-8 of code point cp at d; returns the byte count.
-size_t PutCodePoint(char* d, uint32_t cp) {
-  if (cp < 0x80) {
-    d[0] = static_cast<char>(cp);
-    return 1;
-  }
-  if (cp < 0x800) {
-    d[0] = static_cast<char>(0xC0 | (cp >> 6));
-    d[1] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 2;
-  }
-  if (cp < 0x10000) {
-    d[0] = static_cast<char>(0xE0 | (cp >> 12));
-    d[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    d[2] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 3;
-  }
-  d[0] = static_cast<char>(0xF0 | (cp >> 18));
-  d[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-  d[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-  d[3] = static_cast<char>(0x80 | (cp & 0x3F));
-  return 4;
-}
-
-// The code point at v[i] (a pair counts as one, a lone surrogate as U+FFFD); advances i.
-uint32_t NextCodePoint(StringView v, size_t& i) {
-  const char16_t c = v[i++];
-  if (rtl::IsHighSurrogate(c) && i < v.size() && rtl::IsLowSurrogate(v[i])) {
-    const char16_t lo = v[i++];
-    return 0x10000u + ((static_cast<uint32_t>(c) - 0xD800u) << 10) + (static_cast<uint32_t>(lo) - 0xDC00u);
-  }
-  if (rtl::IsHighSurrogate(c) || rtl::IsLowSurrogate(c)) return 0xFFFD;
-  return c;
 }
 
 std::string Utf8(StringView s) { return rtl::StringToUtf8(s); }
@@ -131,8 +97,13 @@ TRowFormat::TRowFormat(const TRowFormatSettings& ASettings, const std::vector<St
     head += u") VALUES (";
     FHead = Utf8(head);
     FTail = ");";
+    // Appended, not assigned: g++ 12 warns falsely about assigning short literals here.
+    FRowHead.push_back('(');
+    FRowTail.append("),", 2);
   }
   FTail += FLineBreak;
+  FRowTail += FLineBreak;
+  if (FSettings.sqlBatch < 1) FSettings.sqlBatch = 1;
 }
 
 int TRowFormat::WrittenCount() const { return static_cast<int>(FWritten.size()); }
@@ -265,7 +236,27 @@ inline size_t PutBytes(char* d, size_t n, std::string_view s) {
 void TRowFormat::Append(const std::vector<StringView>& AValues, TByteBuffer& AOut,
                         const std::vector<uint8_t>* ANulls) const {
   const uint8_t* nulls = ANulls != nullptr && ANulls->size() >= AValues.size() ? ANulls->data() : nullptr;
-  const std::string_view head = FHead, tail = FTail, delimiter = FDelimiter, quote = FQuote;
+  AppendLine(AValues, AOut, nulls, FHead, FTail);
+}
+
+void TRowFormat::AppendRow(int64_t ARow, const std::vector<StringView>& AValues,
+                           const std::vector<uint8_t>& ANulls, TByteBuffer& AOut,
+                           bool AStopsHere) const {
+  const uint8_t* nulls = ANulls.size() >= AValues.size() ? ANulls.data() : nullptr;
+  const int64_t batch = FSettings.sqlBatch;
+  if (!FSettings.sql || batch == 1 || FHead.empty()) {
+    AppendLine(AValues, AOut, nulls, FHead, FTail);
+    return;
+  }
+  const bool first = (ARow - 1) % batch == 0;
+  const bool last = AStopsHere || ARow % batch == 0 || ARow >= FSettings.sqlLastRow;
+  AppendLine(AValues, AOut, nulls, first ? std::string_view(FHead) : std::string_view(FRowHead),
+             last ? std::string_view(FTail) : std::string_view(FRowTail));
+}
+
+void TRowFormat::AppendLine(const std::vector<StringView>& AValues, TByteBuffer& AOut,
+                            const uint8_t* nulls, std::string_view head, std::string_view tail) const {
+  const std::string_view delimiter = FDelimiter, quote = FQuote;
   const bool quoteText = !quote.empty() && FQuoteUnit == 0;
   const size_t count = FWritten.size();
   const size_t* written = FWritten.data();
@@ -310,4 +301,52 @@ void TRowFormat::Append(const std::vector<StringView>& AValues, TByteBuffer& AOu
   }
   n = PutBytes(d, n, tail);
   AOut.Commit(n);
+}
+
+namespace {
+
+// The text type every created column gets: one that holds a value of any length.
+const char16_t* TextType(TSQLNameQuotes AQuotes) {
+  switch (AQuotes) {
+    case qBackticks: return u"LONGTEXT";             // MySQL's TEXT stops at 64 KiB
+    case qSquareBrackets: return u"NVARCHAR(MAX)";   // SQL Server's TEXT is deprecated
+    default: return u"TEXT";
+  }
+}
+
+}  // namespace
+
+String SQLCreateTableText(const String& ATable, const std::vector<String>& AColumns,
+                          TSQLNameQuotes AQuotes) {
+  const String table = QuoteSQLName(ATable, AQuotes);
+  String columns;
+  for (size_t k = 0; k < AColumns.size(); ++k) {
+    if (k) columns += u", ";
+    columns += QuoteSQLName(AColumns[k], AQuotes);
+    columns += u' ';
+    columns += TextType(AQuotes);
+  }
+  if (AQuotes == qSquareBrackets) {
+    // SQL Server has no IF NOT EXISTS for tables: ask for the table's id, its name in a
+    // string literal (quotes doubled).
+    String literal;
+    for (char16_t c : table) {
+      literal += c;
+      if (c == u'\'') literal += c;
+    }
+    return u"IF OBJECT_ID(N'" + literal + u"', N'U') IS NULL CREATE TABLE " + table + u" (" + columns + u");";
+  }
+  return u"CREATE TABLE IF NOT EXISTS " + table + u" (" + columns + u");";
+}
+
+String SQLBeginText(TSQLNameQuotes AQuotes) {
+  switch (AQuotes) {
+    case qBackticks: return u"START TRANSACTION;";
+    case qSquareBrackets: return u"BEGIN TRANSACTION;";
+    default: return u"BEGIN;";
+  }
+}
+
+String SQLCommitText(TSQLNameQuotes AQuotes) {
+  return AQuotes == qSquareBrackets ? u"COMMIT TRANSACTION;" : u"COMMIT;";
 }

@@ -1,14 +1,19 @@
-// How one row becomes one line: the values joined by the delimiter and quoted (delimited
-// text), or one INSERT statement (SQL), encoded straight to UTF-8 with the line break
-// after it. Also the quoting of SQL names and of single values, and which columns are
-// written at all.
+// How one row becomes bytes. TRowEncoder is what the row pipeline asks of every output's
+// format; TRowFormat is the one of delimited text (the values joined by the delimiter and
+// quoted) and of SQL text (INSERT statements of one row or of a batch of rows), encoded
+// straight to UTF-8 with the line break after each row. Also the quoting of SQL names and
+// of single values, which columns are written at all, and the statements SQL text puts
+// around its INSERTs (CREATE TABLE, BEGIN, COMMIT) in each quoting style's dialect.
 //
 //   TRowFormat format(grs, program.ColumnNames(), writer.LineBreakBytes());
-//   format.Append(state.Values(), chunk);        // one line, per row, into a reused buffer
+//   format.AppendRow(row, state.Values(), state.Nulls(), chunk, false);  // into a reused buffer
 #pragma once
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "rtl/Strings.h"
@@ -47,6 +52,10 @@ class TByteBuffer {
   const char* Data() const { return FData.data(); }
   std::string_view View() const { return {FData.data(), FUsed}; }
   void Clear() { FUsed = 0; }
+  // Drops the bytes after the first n (a row made again in another form).
+  void Truncate(size_t n) {
+    if (n < FUsed) FUsed = n;
+  }
   // Room for n more bytes at the end; returns where they go (commit with Commit).
   char* Reserve(size_t n) {
     if (FUsed + n > FData.size()) FData.resize(std::max(FData.size() * 2, FUsed + n + 4096));
@@ -64,6 +73,23 @@ class TByteBuffer {
   size_t FUsed = 0;
 };
 
+// One output's way of turning a row into bytes, shared read-only by every thread that makes
+// rows. A text output's row is one line with its break; a database's is one record its sink
+// reads back.
+class TRowEncoder {
+ public:
+  virtual ~TRowEncoder() = default;
+  // Appends the bytes of row ARow (1-based, numbered in the whole run). AValues holds every
+  // column's value; ANulls marks NULL values (1; shorter than AValues: none). AStopsHere:
+  // no row follows this one in the output, because a Break stopped the run after it.
+  virtual void AppendRow(int64_t ARow, const std::vector<rtl::StringView>& AValues,
+                         const std::vector<uint8_t>& ANulls, TByteBuffer& AOut,
+                         bool AStopsHere) const = 0;
+  // True when a row's bytes depend on AStopsHere (a statement of several rows must be
+  // closed by its last row), so a Break makes its last row again.
+  virtual bool EndsDiffer() const { return false; }
+};
+
 struct TRowFormatSettings {
   bool sql = false;
   rtl::String delimiter = u",";
@@ -73,9 +99,14 @@ struct TRowFormatSettings {
   rtl::String aliasText;
   rtl::String sqlTable;
   TSQLNameQuotes sqlNameQuotes = qNone;
+  // SQL: rows per INSERT statement. Statement k holds rows (k-1)*sqlBatch+1 .. k*sqlBatch
+  // of the whole run, one row per line, so the bytes never depend on how the rows were
+  // cut into blocks, threads or parts; the run's last row (sqlLastRow) closes its statement.
+  int64_t sqlBatch = 1;
+  int64_t sqlLastRow = INT64_MAX;
 };
 
-class TRowFormat {
+class TRowFormat : public TRowEncoder {
  public:
   TRowFormat(const TRowFormatSettings& ASettings, const std::vector<rtl::String>& ANames,
              const std::string& ALineBreak);
@@ -86,6 +117,13 @@ class TRowFormat {
   // the MySQL style.
   void Append(const std::vector<rtl::StringView>& AValues, TByteBuffer& AOut,
               const std::vector<uint8_t>* ANulls = nullptr) const;
+  // The same for row ARow of the run: with SQL batches the first row of a statement
+  // starts it (INSERT INTO ... VALUES (...),) and its last row, or the row a Break stops
+  // at, ends it (...);); the rows between are (...), lines.
+  void AppendRow(int64_t ARow, const std::vector<rtl::StringView>& AValues,
+                 const std::vector<uint8_t>& ANulls, TByteBuffer& AOut,
+                 bool AStopsHere) const override;
+  bool EndsDiffer() const override { return FSettings.sql && FSettings.sqlBatch > 1; }
   // The line of the column names (delimited text; the SQL head names them itself).
   rtl::String HeaderLine() const;
   // How many columns are written.
@@ -95,15 +133,30 @@ class TRowFormat {
   // Writes one value's units at d + n (room reserved by the caller); returns the new n.
   size_t PutValue(rtl::StringView AValue, size_t AColumn, char* d, size_t n, const void* ACheck) const;
   void AppendQuotedText(rtl::StringView AValue, TByteBuffer& AOut) const;
+  void AppendLine(const std::vector<rtl::StringView>& AValues, TByteBuffer& AOut,
+                  const uint8_t* ANulls, std::string_view AHead, std::string_view ATail) const;
 
   TRowFormatSettings FSettings;
   std::vector<rtl::String> FNames;
   std::vector<size_t> FWritten;  // indexes of the written columns, in order
   std::string FHead;             // SQL: INSERT INTO t (a,b) VALUES (
   std::string FTail;             // SQL: ); then the line break
+  std::string FRowHead;          // SQL batch: ( before a row inside a statement
+  std::string FRowTail;          // SQL batch: ), then the line break
   std::string FLineBreak;
   std::string FDelimiter;
   std::string FQuote;            // the quote as UTF-8 ("" without quoting)
   char16_t FQuoteUnit = 0;       // a one-unit quote, doubled as it is met
   bool FMySQL = false;           // backslashes are escapes in this SQL style
 };
+
+// The statements SQL text puts around its INSERTs, in the dialect of each name quoting
+// (none and double quotes: standard SQL, as PostgreSQL and SQLite read it; backticks: MySQL;
+// square brackets: SQL Server), without a line break:
+// a CREATE TABLE for the written columns, each of a text type, that does nothing when the
+// table exists (CREATE TABLE IF NOT EXISTS; IF OBJECT_ID(...) IS NULL for SQL Server),
+rtl::String SQLCreateTableText(const rtl::String& ATable, const std::vector<rtl::String>& AColumns,
+                               TSQLNameQuotes AQuotes);
+// and the start and end of one transaction.
+rtl::String SQLBeginText(TSQLNameQuotes AQuotes);
+rtl::String SQLCommitText(TSQLNameQuotes AQuotes);

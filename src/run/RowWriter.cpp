@@ -1,6 +1,7 @@
 #include "run/RowWriter.h"
 
 #include <algorithm>
+#include <climits>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -12,6 +13,7 @@
 #include "generator/RowProgram.h"
 #include "progress/uProgress.h"
 #include "rtl/Random.h"
+#include "run/RowSink.h"
 #include "textio/uLineReaderWriter.h"
 
 namespace {
@@ -33,6 +35,12 @@ class TRowPipeline {
  public:
   TRowPipeline(TGenerateRowsSettings& AGRS, TProgress& AProgress)
       : G(AGRS), FProgress(AProgress), FProgram(*AGRS.program), FFormat(*AGRS.format) {
+    if (G.sink != nullptr) {
+      FSink = G.sink;
+    } else {
+      FLineSink = std::make_unique<TLineSink>(*G.outLines);
+      FSink = FLineSink.get();
+    }
     const int64_t last = G.firstRow + G.partRows - 1;
     // Without fixed rotate uses every row before the part is made too (and dropped), by
     // one thread, so the lists stand where the whole run has them.
@@ -141,13 +149,20 @@ class TRowPipeline {
       if (FStop.load(std::memory_order_relaxed)) return;
       FProgram.Generate(row, state);
       if (row < G.firstRow) continue;  // before the part: made only for what follows
-      FFormat.Append(state.Values(), chunk->bytes, &state.Nulls());
-      chunk->ends.push_back(static_cast<uint32_t>(chunk->bytes.Size()));
+      const size_t rowStart = chunk->bytes.Size();
+      FFormat.AppendRow(row, state.Values(), state.Nulls(), chunk->bytes, false);
       // Checked after each row, as a Break always lets the row in hand finish.
       if (FProgress.Terminated()) {
+        if (FFormat.EndsDiffer()) {
+          // The last row of the output: made again so that it closes what it belongs to.
+          chunk->bytes.Truncate(rowStart);
+          FFormat.AppendRow(row, state.Values(), state.Nulls(), chunk->bytes, true);
+        }
+        chunk->ends.push_back(static_cast<uint32_t>(chunk->bytes.Size()));
         cut = true;
         break;
       }
+      chunk->ends.push_back(static_cast<uint32_t>(chunk->bytes.Size()));
       if (chunk->bytes.Size() >= kChunkBytes) {
         Submit(b, std::move(chunk), false, false);
         chunk = TakeChunk();
@@ -193,10 +208,10 @@ class TRowPipeline {
   void WriteChunk(TChunk& chunk) {
     const size_t lines = chunk.ends.size();
     if (lines > 0) {
-      G.outLines->WriteEncodedLines(chunk.bytes.View(), chunk.ends.data(), lines);
+      FSink->WriteRows(chunk.bytes.View(), chunk.ends.data(), lines);
       FProgress.IncProcessed(static_cast<int64_t>(lines));
       FProgress.IncProgress(static_cast<int64_t>(lines));
-      G.outLines->Flush();
+      FSink->Flush();
       G.rowsFlushed += static_cast<int64_t>(lines);
     }
     chunk.bytes.Clear();
@@ -206,7 +221,9 @@ class TRowPipeline {
   TGenerateRowsSettings& G;
   TProgress& FProgress;
   const TRowProgram& FProgram;
-  const TRowFormat& FFormat;
+  const TRowEncoder& FFormat;
+  std::unique_ptr<TLineSink> FLineSink;
+  TRowSink* FSink = nullptr;
   bool FSequential = false;
   int FThreads = 1;
   int64_t FWindow = 3;
@@ -231,6 +248,21 @@ void PartRange(int64_t ARows, int64_t AK, int64_t AN, int64_t& AFirstRow, int64_
   };
   AFirstRow = at(AK - 1) + 1;
   ACount = at(AK) - at(AK - 1);
+}
+
+void BatchPartRange(int64_t ARows, int64_t ABatch, int64_t AK, int64_t AN, int64_t& AFirstRow,
+                    int64_t& ACount) {
+  if (ABatch <= 1 || ARows <= 0) {
+    PartRange(ARows, AK, AN, AFirstRow, ACount);
+    return;
+  }
+  const int64_t groups = ARows / ABatch + (ARows % ABatch != 0 ? 1 : 0);
+  int64_t firstGroup = 0, groupCount = 0;
+  PartRange(groups, AK, AN, firstGroup, groupCount);
+  const __int128 first = static_cast<__int128>(firstGroup - 1) * ABatch + 1;
+  const __int128 last = std::min<__int128>(ARows, static_cast<__int128>(firstGroup + groupCount - 1) * ABatch);
+  AFirstRow = static_cast<int64_t>(std::min<__int128>(first, INT64_MAX));
+  ACount = groupCount == 0 ? 0 : static_cast<int64_t>(last - first + 1);
 }
 
 void GenerateRows(TGenerateRowsSettings& AGRS, TProgress& AProgress) {

@@ -1,6 +1,7 @@
 // The row loop of a generation run: the run's settings record and GenerateRows, which
-// makes the rows of the run's row program on several threads in fixed blocks and writes
-// their lines, in row order, through the run's line writer.
+// makes the rows of the run's row program on several threads in fixed blocks, turns them
+// into bytes with the run's row format, and hands them, in row order, to the run's sink (a
+// line writer, or a database).
 //
 // Block b holds rows b*kBlockRows+1 .. (b+1)*kBlockRows; its random draws come from the
 // stream (seed, b), so the bytes depend on the seed alone, never on the thread count or on
@@ -17,6 +18,7 @@
 
 class TLineWriter;
 class TProgress;
+class TRowSink;
 class TRowProgram;
 
 // Rows per block: part of what a seed means, so it never changes with the machine.
@@ -26,9 +28,10 @@ constexpr int64_t kBlockRows = 4096;
 // (TGenerateRun); the record only refers to them while the run lasts.
 struct TGenerateRowsSettings {
   TGenerateMode mode = gmList;
-  TLineWriter* outLines = nullptr;
+  TLineWriter* outLines = nullptr;   // the text outputs' writer (the sink when sink is null)
+  TRowSink* sink = nullptr;          // where the rows go
   std::shared_ptr<const TRowProgram> program;
-  const TRowFormat* format = nullptr;
+  const TRowEncoder* format = nullptr;
   int64_t nRows = 0;      // rows of the whole run
   int64_t firstRow = 1;   // the rows this run writes: firstRow .. firstRow + partRows - 1
   int64_t partRows = 0;
@@ -42,9 +45,13 @@ struct TGenerateRowsSettings {
 // The rows of [firstRow, firstRow + partRows) in the row range of the whole run. K-th of N
 // consecutive slices of ARows rows (1 <= K <= N).
 void PartRange(int64_t ARows, int64_t AK, int64_t AN, int64_t& AFirstRow, int64_t& ACount);
+// The same in whole groups of ABatch rows (SQL statements of several rows): the K-th of N
+// consecutive slices of the groups, as rows; only the last group may be shorter.
+void BatchPartRange(int64_t ARows, int64_t ABatch, int64_t AK, int64_t AN, int64_t& AFirstRow,
+                    int64_t& ACount);
 
-// Writes the rows (fewer after a Break: complete lines only, always a prefix of the rows
-// in order). Counts them on AProgress as they are written and checks its Terminated flag
+// Writes the rows (fewer after a Break: complete rows only, always a prefix of the rows
+// in order; the row a Break stops at is made as the output's last). Counts them on AProgress as they are written and checks its Terminated flag
 // after every row on every thread. Errors of the rows or the writer propagate after every
 // thread has stopped; the rows written before them stay written and counted.
 void GenerateRows(TGenerateRowsSettings& AGRS, TProgress& AProgress);

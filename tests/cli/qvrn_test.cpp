@@ -173,21 +173,73 @@ TEST_F(Qvrn, ASeedRepeatsTheOutputByteForByte) {
   EXPECT_NE(a.out, c.out);
 }
 
-TEST_F(Qvrn, SettingsFileAppliesButNotItsPageOrOutputFile) {
-  Write("my.ini",
-        "Columns1=id=%%ROW%%\r\nColumns2=@x=hidden\r\nColumns3=v=<M>\r\nColumnsN=3\r\n"
-        "Macroses1=<M>=m\r\nMacrosesN=1\r\nRows=2\r\nDelimiter=|\r\nQuoteValues=0\r\n"
-        "WriteHeader=1\r\nMode=2\r\nOutputFile=never.csv\r\nOutFileEndings=Unix\r\n");
-  Result r = Run({"-s", "my.ini"});
-  EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.out, "id|v\n1|m\n2|m\n");
-  EXPECT_FALSE(fs::exists(dir / "never.csv"));
+TEST_F(Qvrn, SettingsFileRunsWhatTheWindowWouldRunButNotIntoItsOutputFile) {
+  const std::string common =
+      "Columns1=id=%%ROW%%\r\nColumns2=@x=hidden\r\nColumns3=v=<M>\r\nColumnsN=3\r\n"
+      "Macroses1=<M>=m\r\nMacrosesN=1\r\nRows=2\r\nDelimiter=|\r\nQuoteValues=0\r\n"
+      "WriteHeader=1\r\nOutputFile=never.csv\r\nOutFileEndings=Unix\r\nSQLTableName=dbo.t\r\n"
+      "SQLEscapeNames=1\r\nSQLQuotes=2\r\n";
+  struct Case {
+    const char* what;
+    std::string page;  // the settings file's own lines for the page
+    std::string expected;
+  } cases[] = {
+      {"list page: delimited lines, even with JSON Lines chosen on the file page",
+       "Mode=0\r\nOutFileRows=JSONLines\r\n", "id|v\n1|m\n2|m\n"},
+      {"file page: its delimited text", "Mode=1\r\n", "id|v\n1|m\n2|m\n"},
+      {"file page: its JSON Lines", "Mode=1\r\nOutFileRows=JSONLines\r\n",
+       "{\"id\":\"1\",\"v\":\"m\"}\n{\"id\":\"2\",\"v\":\"m\"}\n"},
+      {"SQL page: its table, quoting and statement choices",
+       "Mode=2\r\nSQLBatchRows=2\r\nSQLTransaction=1\r\n",
+       "BEGIN TRANSACTION;\nINSERT INTO [dbo].[t] ([id],[v]) VALUES ('1'|'m'),\n('2'|'m');\n"
+       "COMMIT TRANSACTION;\n"},
+  };
+  for (const Case& c : cases) {
+    Write("my.ini", common + c.page);
+    const Result r = Run({"-s", "my.ini"});
+    EXPECT_EQ(r.code, 0) << c.what << "\n" << r.err;
+    EXPECT_EQ(r.out, c.expected) << c.what;
+    EXPECT_FALSE(fs::exists(dir / "never.csv")) << c.what;
+  }
   // Options go on top of the file; the first -c replaces the file's columns.
-  r = Run({"-s", "my.ini", "-c", "z=%%ROW%%", "-n", "1", "--eol", "windows"});
+  Write("my.ini", common + "Mode=0\r\n");
+  Result r = Run({"-s", "my.ini", "-c", "z=%%ROW%%", "-n", "1", "--eol", "windows"});
   EXPECT_EQ(r.out, "z\r\n1\r\n");
   r = Run({"-s", "missing.ini"});
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.err.find("missing.ini"), std::string::npos) << r.err;
+  // The SQL page without a table name is refused, as in the window.
+  Write("my.ini", "Mode=2\r\n");
+  r = Run({"-s", "my.ini"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err, "qvrn: Please, enter SQL Table Name.\n");
+}
+
+TEST_F(Qvrn, SetTakesTheColumnsOfAStoredColumnSet) {
+  Write("my.ini",
+        "ColumnsN=1\r\nColumns1=window=w\r\nStoredColumnsN=2\r\n"
+        "StoredColumns1.Name=People\r\nStoredColumns1.Count=2\r\n"
+        "StoredColumns1.Column1=id=%%ROW%%\r\nStoredColumns1.Column2=name=Ann\r\n"
+        "StoredColumns2.Name=Other\r\nStoredColumns2.Count=1\r\nStoredColumns2.Column1=o=1\r\n");
+  // Names compare without regard to the case of A-Z, as in the window.
+  Result r = Run({"-s", "my.ini", "--set", "people", "-n", "2", "--eol", "unix", "--no-quote"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "id,name\n1,Ann\n2,Ann\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } refused[] = {
+      {{"-s", "my.ini", "--set", "Nobody"}, "qvrn: no stored column set \"Nobody\" in \"my.ini\"\n"},
+      {{"--set", "People"}, "qvrn: --set needs -s FILE: stored column sets live in a settings file\n"},
+      {{"-s", "my.ini", "--set", "People", "-c", "a=1"},
+       "qvrn: --set and --column both give the columns; use one of them\n"},
+  };
+  for (const Case& c : refused) {
+    r = Run(c.args);
+    EXPECT_EQ(r.code, 2) << c.message;
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(r.out, "");
+  }
 }
 
 TEST_F(Qvrn, RotateListsAndSettingsFilesAreReadFromAPipe) {

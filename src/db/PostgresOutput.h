@@ -1,0 +1,18 @@
+// Rows loaded into a PostgreSQL table through libpq: the connection string as libpq reads
+// it (its environment variables and password file included), the table created when
+// missing (a text column per written column), and the rows sent with COPY ... FROM STDIN
+// in text format, all inside one transaction. Commit ends the COPY and commits; Rollback
+// leaves the database as it was. Messages carry the server's error text and never a
+// password.
+//
+//   auto out = OpenPostgresOutput(request);   // raises EDatabaseError
+#pragma once
+
+#include <memory>
+
+#include "run/DatabaseOutput.h"
+
+std::unique_ptr<TDatabaseOutput> OpenPostgresOutput(const TDatabaseRequest& ARequest);
+
+// AText with every occurrence of each non-empty secret replaced by ********.
+rtl::String HideSecrets(rtl::String AText, const std::vector<rtl::String>& ASecrets);

@@ -1,0 +1,142 @@
+#include "db/SQLiteOutput.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "db/RecordFormats.h"
+#include "rtl/SysUtils.h"
+
+using rtl::String;
+
+namespace {
+
+class TSQLiteOutput : public TDatabaseOutput {
+ public:
+  explicit TSQLiteOutput(const TDatabaseRequest& ARequest)
+      : FFile(ARequest.Location), FTable(ARequest.Table), FFormat(ARequest.Written) {
+    const std::string file = rtl::StringToUtf8(FFile);
+    FCreated = ::access(file.c_str(), F_OK) != 0;
+    const int rc = sqlite3_open_v2(file.c_str(), &FDb,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
+    if (rc != SQLITE_OK) {
+      const String reason = FDb ? rtl::Utf8ToString(sqlite3_errmsg(FDb)) : rtl::Utf8ToString(sqlite3_errstr(rc));
+      Rollback();
+      throw EDatabaseError(u"Cannot open SQLite database \"" + FFile + u"\". " + reason);
+    }
+    // Another program writing the file: wait for it a while rather than fail at once.
+    sqlite3_busy_timeout(FDb, 5000);
+    std::string columns, markers, create;
+    for (size_t k = 0; k < ARequest.Written.size(); ++k) {
+      const std::string name = QuoteIdentifier(ARequest.Columns[ARequest.Written[k]]);
+      if (k) {
+        columns += ',';
+        markers += ',';
+        create += ", ";
+      }
+      columns += name;
+      markers += '?';
+      create += name + " TEXT";
+    }
+    const std::string table = QuoteTableName(FTable);
+    try {
+      // IMMEDIATE takes the write lock now, so no other writer can slip in between.
+      Exec("BEGIN IMMEDIATE");
+      FInTransaction = true;
+      Exec("CREATE TABLE IF NOT EXISTS " + table + " (" + create + ")");
+      const std::string insert = "INSERT INTO " + table + " (" + columns + ") VALUES (" + markers + ")";
+      if (sqlite3_prepare_v3(FDb, insert.c_str(), static_cast<int>(insert.size() + 1),
+                             SQLITE_PREPARE_PERSISTENT, &FInsert, nullptr) != SQLITE_OK)
+        Raise();
+    } catch (...) {
+      Rollback();
+      throw;
+    }
+  }
+
+  ~TSQLiteOutput() override { Rollback(); }
+
+  const TRowEncoder& Encoder() const override { return FFormat; }
+
+  void WriteRows(std::string_view ABytes, const uint32_t* AEnds, size_t ACount) override {
+    const size_t columns = FFormat.ColumnCount();
+    const char* p = ABytes.data();
+    for (size_t r = 0; r < ACount; ++r) {
+      for (size_t k = 0; k < columns; ++k) {
+        const uint32_t length = ReadValueLength(p);
+        const int index = static_cast<int>(k + 1);
+        const int rc = length == TValueRecordFormat::kNullLength
+                           ? sqlite3_bind_null(FInsert, index)
+                           : sqlite3_bind_text(FInsert, index, p, static_cast<int>(length), SQLITE_STATIC);
+        if (rc != SQLITE_OK) Raise();
+        if (length != TValueRecordFormat::kNullLength) p += length;
+      }
+      const int rc = sqlite3_step(FInsert);
+      sqlite3_reset(FInsert);
+      if (rc != SQLITE_DONE) Raise();
+      p = ABytes.data() + AEnds[r];
+    }
+  }
+
+  // The rows are in the open transaction; nothing is handed on before Commit.
+  void Flush() override {}
+
+  void Commit() override {
+    try {
+      sqlite3_finalize(FInsert);
+      FInsert = nullptr;
+      Exec("COMMIT");
+      FInTransaction = false;
+      FCreated = false;  // the file now holds what was committed
+      Close();
+    } catch (...) {
+      Rollback();
+      throw;
+    }
+  }
+
+  void Rollback() noexcept override {
+    if (FInsert) sqlite3_finalize(FInsert);
+    FInsert = nullptr;
+    if (FDb && FInTransaction) sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+    FInTransaction = false;
+    Close();
+    if (FCreated) {
+      // The file did not exist before: leave none behind.
+      const std::string file = rtl::StringToUtf8(FFile);
+      for (const char* suffix : {"", "-journal", "-wal", "-shm"}) ::unlink((file + suffix).c_str());
+      FCreated = false;
+    }
+  }
+
+  String TargetText() const override { return u"table " + FTable + u" of " + FFile; }
+
+ private:
+  void Close() noexcept {
+    if (FDb) sqlite3_close_v2(FDb);
+    FDb = nullptr;
+  }
+
+  void Exec(const std::string& ASql) {
+    if (sqlite3_exec(FDb, ASql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) Raise();
+  }
+
+  [[noreturn]] void Raise() {
+    throw EDatabaseError(u"SQLite (" + FFile + u"): " + rtl::Utf8ToString(sqlite3_errmsg(FDb)));
+  }
+
+  String FFile, FTable;
+  TValueRecordFormat FFormat;
+  sqlite3* FDb = nullptr;
+  sqlite3_stmt* FInsert = nullptr;
+  bool FInTransaction = false;
+  bool FCreated = false;
+};
+
+}  // namespace
+
+std::unique_ptr<TDatabaseOutput> OpenSQLiteOutput(const TDatabaseRequest& ARequest) {
+  return std::make_unique<TSQLiteOutput>(ARequest);
+}

@@ -1,0 +1,13 @@
+// Rows loaded into a table of an SQLite database file through libsqlite3: the file is
+// created when missing, the table when missing (a TEXT column per written column), and
+// every row goes through one prepared INSERT inside one transaction. Commit keeps the rows;
+// Rollback leaves the database as it was (a file this output created is removed again).
+//
+//   auto out = OpenSQLiteOutput(request);   // raises EDatabaseError with SQLite's message
+#pragma once
+
+#include <memory>
+
+#include "run/DatabaseOutput.h"
+
+std::unique_ptr<TDatabaseOutput> OpenSQLiteOutput(const TDatabaseRequest& ARequest);

@@ -1,0 +1,59 @@
+// A run's rows loaded straight into a database table, as one transaction: the output opens
+// the database, creates the table when it is missing and starts the transaction before the
+// first row; takes the rows through the run's row pipeline in the form its Encoder makes;
+// and commits at the end (also after a Break: the complete rows so far) or rolls back after
+// a failure, which leaves the database as it was. The database libraries live in db/; a
+// program hands the run an opener (TGenerateRun::SetDatabaseOpener), so this layer links
+// none of them.
+//
+//   auto out = opener(request);        // raises EDatabaseError with the database's message
+//   ... GenerateRows with out->Encoder() and out as the sink ...
+//   out->Commit();                     // or out->Rollback() after a failure
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "rtl/Strings.h"
+#include "rtl/SysUtils.h"
+#include "run/GenerateInputs.h"
+#include "run/RowFormat.h"
+#include "run/RowSink.h"
+
+// A database refused or failed a step; the message is the database's own text.
+class EDatabaseError : public rtl::Exception {
+ public:
+  using rtl::Exception::Exception;
+};
+
+struct TDatabaseRequest {
+  TDatabaseKind Kind = TDatabaseKind::None;
+  // The SQLite file, or the PostgreSQL connection string as libpq reads it.
+  rtl::String Location;
+  // The table; a dotted name is a schema and a table.
+  rtl::String Table;
+  std::vector<rtl::String> Columns;  // every column's name
+  std::vector<size_t> Written;       // indexes of the columns loaded, in order
+};
+
+class TDatabaseOutput : public TRowSink {
+ public:
+  // The form of the rows this output reads back in WriteRows.
+  virtual const TRowEncoder& Encoder() const = 0;
+  // Ends the transaction, keeping every row taken. Raises EDatabaseError (the output has
+  // rolled back then).
+  virtual void Commit() = 0;
+  // Undoes everything since the start (a database file this output created is removed).
+  virtual void Rollback() noexcept = 0;
+  // The target as the completion message names it, e.g. table "people" of people.db
+  // (never a password).
+  virtual rtl::String TargetText() const = 0;
+};
+
+// Why a table or column name cannot go to a database, or empty when it can. Every name is
+// quoted as one identifier (a table's dotted parts each: schema.table), which any text can
+// be but one holding a NUL character, an empty part, or more than two parts.
+rtl::String DatabaseNameProblem(const rtl::String& AName, bool ATable);
+
+using TDatabaseOpener = std::function<std::unique_ptr<TDatabaseOutput>(const TDatabaseRequest&)>;

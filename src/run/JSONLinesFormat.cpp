@@ -1,0 +1,88 @@
+#include "run/JSONLinesFormat.h"
+
+#include "run/TextEncoding.h"
+
+using rtl::String;
+using rtl::StringView;
+
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+// Writes the escaped UTF-8 of v at d (room for 6 bytes per unit reserved); returns the new n.
+size_t PutJSONText(StringView v, char* d, size_t n) {
+  for (size_t i = 0; i < v.size();) {
+    const char16_t c = v[i];
+    if (c >= 0x20 && c < 0x80) {
+      ++i;
+      if (c == u'"' || c == u'\\') d[n++] = '\\';
+      d[n++] = static_cast<char>(c);
+      continue;
+    }
+    if (c < 0x20) {
+      ++i;
+      d[n++] = '\\';
+      switch (c) {
+        case u'\b': d[n++] = 'b'; break;
+        case u'\f': d[n++] = 'f'; break;
+        case u'\n': d[n++] = 'n'; break;
+        case u'\r': d[n++] = 'r'; break;
+        case u'\t': d[n++] = 't'; break;
+        default:
+          d[n++] = 'u';
+          d[n++] = '0';
+          d[n++] = '0';
+          d[n++] = kHex[c >> 4];
+          d[n++] = kHex[c & 15];
+      }
+      continue;
+    }
+    n += PutCodePoint(d + n, NextCodePoint(v, i));
+  }
+  return n;
+}
+
+}  // namespace
+
+void AppendJSONStringBody(StringView AText, std::string& AOut) {
+  const size_t at = AOut.size();
+  AOut.resize(at + AText.size() * 6);
+  AOut.resize(PutJSONText(AText, AOut.data(), at));
+}
+
+TJSONLinesFormat::TJSONLinesFormat(const std::vector<String>& ANames,
+                                   const std::vector<size_t>& AWritten, const std::string& ALineBreak)
+    : FWritten(AWritten), FLineEnd("}" + ALineBreak) {
+  for (size_t k = 0; k < FWritten.size(); ++k) {
+    std::string key = k == 0 ? "{\"" : ",\"";
+    AppendJSONStringBody(ANames[FWritten[k]], key);
+    key += "\":";
+    FKeys.push_back(std::move(key));
+  }
+  if (FKeys.empty()) FLineEnd = "{" + FLineEnd;
+}
+
+void TJSONLinesFormat::AppendRow(int64_t, const std::vector<StringView>& AValues,
+                                 const std::vector<uint8_t>& ANulls, TByteBuffer& AOut,
+                                 bool) const {
+  size_t room = FLineEnd.size();
+  for (size_t k = 0; k < FWritten.size(); ++k) {
+    const size_t c = FWritten[k];
+    room += FKeys[k].size() + 6 + (c < AValues.size() ? AValues[c].size() * 6 : 0);
+  }
+  char* d = AOut.Reserve(room);
+  size_t n = 0;
+  for (size_t k = 0; k < FWritten.size(); ++k) {
+    const size_t c = FWritten[k];
+    for (char b : FKeys[k]) d[n++] = b;
+    if (c < ANulls.size() && ANulls[c]) {
+      for (char b : std::string_view("null")) d[n++] = b;
+      continue;
+    }
+    d[n++] = '"';
+    if (c < AValues.size()) n = PutJSONText(AValues[c], d, n);
+    d[n++] = '"';
+  }
+  for (char b : FLineEnd) d[n++] = b;
+  AOut.Commit(n);
+}
