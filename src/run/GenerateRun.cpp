@@ -162,15 +162,15 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
     if (json && !CheckJSONKeys(written)) return false;
 
     if (FLoadsDatabase) {
-      if (!FDatabaseOpener) {
-        Fail(TRunStatus::rsFailed, kNoDatabaseMessage);
-        return false;
-      }
       String problem = DatabaseNameProblem(AInputs.SQLTableName, true);
       for (size_t i = 0; i < written.size() && problem.empty(); ++i)
         problem = DatabaseNameProblem(names[written[i]], false);
       if (!problem.empty()) {
         Fail(TRunStatus::rsRefused, problem);
+        return false;
+      }
+      if (!FDatabaseOpener) {
+        Fail(TRunStatus::rsFailed, kNoDatabaseMessage);
         return false;
       }
       TDatabaseRequest request;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 
@@ -219,6 +220,151 @@ TEST_F(GenerateRunTest, BreakLeavesOnlyCompleteLinesAndCountsThem) {
   EXPECT_EQ(count, o.Rows);
   EXPECT_EQ(bytes.back(), '\n');
   EXPECT_EQ(o.CompletionText, u"Completed. " + rtl::IntToStr(o.Rows) + u" rows generated.");
+}
+
+TEST_F(GenerateRunTest, SqlTextCreatesTheTableAndWrapsTheStatementsInEachDialect) {
+  struct Case {
+    const char* what;
+    bool escape;
+    int quotes;
+    std::u16string expected;
+  } cases[] = {
+      {"no quoting: standard SQL", false, sqDoubleQuotes,
+       u"CREATE TABLE IF NOT EXISTS s.t (id TEXT, na\"me TEXT);\r\nBEGIN;\r\n"
+       u"INSERT INTO s.t (id,na\"me) VALUES ('1','x'),\r\n('2','x');\r\n"
+       u"INSERT INTO s.t (id,na\"me) VALUES ('3','x');\r\nCOMMIT;\r\n"},
+      {"double quotes: standard SQL", true, sqDoubleQuotes,
+       u"CREATE TABLE IF NOT EXISTS \"s\".\"t\" (\"id\" TEXT, \"na\"\"me\" TEXT);\r\nBEGIN;\r\n"
+       u"INSERT INTO \"s\".\"t\" (\"id\",\"na\"\"me\") VALUES ('1','x'),\r\n('2','x');\r\n"
+       u"INSERT INTO \"s\".\"t\" (\"id\",\"na\"\"me\") VALUES ('3','x');\r\nCOMMIT;\r\n"},
+      {"backticks: MySQL", true, sqBackticks,
+       u"CREATE TABLE IF NOT EXISTS `s`.`t` (`id` LONGTEXT, `na\"me` LONGTEXT);\r\nSTART TRANSACTION;\r\n"
+       u"INSERT INTO `s`.`t` (`id`,`na\"me`) VALUES ('1','x'),\r\n('2','x');\r\n"
+       u"INSERT INTO `s`.`t` (`id`,`na\"me`) VALUES ('3','x');\r\nCOMMIT;\r\n"},
+      {"square brackets: SQL Server", true, sqSquareBrackets,
+       u"IF OBJECT_ID(N'[s].[t]', N'U') IS NULL CREATE TABLE [s].[t] ([id] NVARCHAR(MAX), "
+       u"[na\"me] NVARCHAR(MAX));\r\nBEGIN TRANSACTION;\r\n"
+       u"INSERT INTO [s].[t] ([id],[na\"me]) VALUES ('1','x'),\r\n('2','x');\r\n"
+       u"INSERT INTO [s].[t] ([id],[na\"me]) VALUES ('3','x');\r\nCOMMIT TRANSACTION;\r\n"},
+  };
+  for (const Case& c : cases) {
+    TProgress p;
+    TGenerateRun r(quorvane, p, done);
+    in.Columns.SetText(u"id=%%ROW%%\n@tmp=y\nna\"me=x");
+    in.Rows = u"3";
+    in.SQLTableName = u"s.t";
+    in.SQLEscapeNames = c.escape;
+    in.SQLQuotes = c.quotes;
+    in.SQLCreateTable = true;
+    in.SQLBatchRows = 2;
+    in.SQLTransaction = true;
+    const TRunOutcome& o = r.Execute(in, gmSQL);
+    ASSERT_EQ(o.Status, TRunStatus::rsCompleted) << c.what;
+    EXPECT_EQ(o.CompletionText, u"3 rows generated in 2 INSERT statements.") << c.what;
+    EXPECT_TRUE(r.CollectedLines().Text() == c.expected) << c.what << "\n"
+                                                         << rtl::StringToUtf8(r.CollectedLines().Text());
+  }
+  // A table name with a quote inside SQL Server's string literal.
+  EXPECT_EQ(SQLCreateTableText(u"o'k", {u"a"}, qSquareBrackets),
+            u"IF OBJECT_ID(N'[o''k]', N'U') IS NULL CREATE TABLE [o'k] ([a] NVARCHAR(MAX));");
+}
+
+TEST_F(GenerateRunTest, PartsOfSqlTextHoldWholeStatementsAndTheOpeningAndClosingOnce) {
+  in.Columns.SetText(u"n=%%ROW%%");
+  in.Rows = u"10";
+  in.SQLTableName = u"t";
+  in.SQLCreateTable = true;
+  in.SQLBatchRows = 3;
+  in.SQLTransaction = true;
+  ASSERT_EQ(Execute(gmSQL).Status, TRunStatus::rsCompleted);
+  const String whole = run.CollectedLines().Text();
+  String joined;
+  std::vector<String> parts;
+  for (int k = 1; k <= 3; ++k) {
+    TProgress p;
+    TGenerateRun r(quorvane, p, done);
+    r.SetPart(k, 3);
+    ASSERT_EQ(r.Execute(in, gmSQL).Status, TRunStatus::rsCompleted);
+    parts.push_back(r.CollectedLines().Text());
+    joined += parts.back();
+  }
+  EXPECT_EQ(joined, whole);
+  // 4 statements in 3 parts: 1, 1 and 2 of them, each part starting one.
+  EXPECT_EQ(parts[0],
+            u"CREATE TABLE IF NOT EXISTS t (n TEXT);\r\nBEGIN;\r\n"
+            u"INSERT INTO t (n) VALUES ('1'),\r\n('2'),\r\n('3');\r\n");
+  EXPECT_EQ(parts[1], u"INSERT INTO t (n) VALUES ('4'),\r\n('5'),\r\n('6');\r\n");
+  EXPECT_EQ(parts[2],
+            u"INSERT INTO t (n) VALUES ('7'),\r\n('8'),\r\n('9');\r\n"
+            u"INSERT INTO t (n) VALUES ('10');\r\nCOMMIT;\r\n");
+}
+
+TEST_F(GenerateRunTest, JsonLinesInAFileWithoutHeaderOrMark) {
+  in.Columns.SetText(u"id=%%ROW%%\n@h=x\nq=\"");
+  in.Rows = u"2";
+  in.OutputFile = U(out);
+  in.FileRows = TFileRows::JSONLines;
+  in.OutFileEndings = feUnix;
+  const TRunOutcome& o = Execute(gmFile);
+  ASSERT_EQ(o.Status, TRunStatus::rsCompleted) << rtl::StringToUtf8(o.Message);
+  EXPECT_EQ(o.CompletionText, u"Completed. 2 rows generated.");
+  EXPECT_EQ(ReadBytes(out), "{\"id\":\"1\",\"q\":\"\\\"\"}\n{\"id\":\"2\",\"q\":\"\\\"\"}\n");
+}
+
+TEST_F(GenerateRunTest, OutputChoicesThatCannotWorkAreRefusedBeforeAnythingIsWritten) {
+  struct Case {
+    const char* what;
+    TGenerateMode mode;
+    std::function<void(TGenerateInputs&)> set;
+    TRunStatus status;
+    const char* message;
+  } cases[] = {
+      {"no rows per statement", gmSQL, [](TGenerateInputs& i) { i.SQLBatchRows = 0; },
+       TRunStatus::rsInvalidInput, "Rows per INSERT statement must be 1 or more."},
+      {"JSON Lines with a mark", gmFile, [](TGenerateInputs& i) {
+         i.FileRows = TFileRows::JSONLines;
+         i.OutFileFormat = ffUTF8BOM;
+       }, TRunStatus::rsRefused, "JSON Lines are written without a byte-order mark: choose \"UTF-8 without BOM\"."},
+      {"JSON Lines with a key twice", gmFile, [](TGenerateInputs& i) {
+         i.FileRows = TFileRows::JSONLines;
+         i.Columns.SetText(u"a=1\n@a=2\nb=3\na=4");
+       }, TRunStatus::rsRefused, "Column name \"a\" is written twice: the keys of JSON Lines must differ."},
+      {"a database without an opener", gmSQL, [](TGenerateInputs& i) { i.Database = TDatabaseKind::SQLite; },
+       TRunStatus::rsFailed, "This program does not load databases."},
+      {"a table name a database cannot take", gmSQL, [](TGenerateInputs& i) {
+         i.Database = TDatabaseKind::SQLite;
+         i.SQLTableName = u"a..b";
+       }, TRunStatus::rsRefused, "Table name \"a..b\" has an empty part: write table or schema.table."},
+  };
+  for (const Case& c : cases) {
+    { std::ofstream(out, std::ios::binary) << "keep me"; }
+    TProgress p;
+    TGenerateRun r(quorvane, p, done);
+    TGenerateInputs inputs;
+    inputs.OutputFile = U(out);
+    inputs.SQLTableName = u"t";
+    c.set(inputs);
+    const TRunOutcome& o = r.Execute(inputs, c.mode);
+    EXPECT_EQ(o.Status, c.status) << c.what;
+    EXPECT_EQ(rtl::StringToUtf8(o.Message), c.message) << c.what;
+    EXPECT_EQ(ReadBytes(out), "keep me") << c.what;
+  }
+}
+
+TEST(DatabaseNameProblem, NamesThatCannotBeOneQuotedIdentifierPerPart) {
+  struct Case {
+    const char16_t* name;
+    bool table;
+    bool ok;
+  } cases[] = {
+      {u"people", true, true},        {u"public.people", true, true}, {u"it's \"odd\"", true, true},
+      {u"a.b.c", true, false},        {u".t", true, false},           {u"t.", true, false},
+      {u"", true, false},             {u"a.b", false, true},          {u"", false, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DatabaseNameProblem(c.name, c.table).empty(), c.ok) << rtl::StringToUtf8(c.name);
+  EXPECT_EQ(DatabaseNameProblem(String(u"a\0b", 3), false),
+            String(u"Column name \"a\0b\" holds a NUL character, which no database name can.", 68));
 }
 
 }  // namespace

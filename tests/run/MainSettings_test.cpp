@@ -64,6 +64,13 @@ TEST_F(SettingsFile, EveryInputSurvivesASaveAndALoad) {
   in.SQLTableName = u"dbo.T";
   in.SQLEscapeNames = true;
   in.SQLQuotes = sqSquareBrackets;
+  in.FileRows = TFileRows::JSONLines;
+  in.SQLCreateTable = true;
+  in.SQLBatchRows = 250;
+  in.SQLTransaction = true;
+  // Not saved: a connection string may hold a password.
+  in.Database = TDatabaseKind::PostgreSQL;
+  in.DatabaseLocation = u"password=secret";
   TStoredSettingsList sets;
   sets.Add(std::make_unique<TStoredSettings>(u"Set A"));
   sets.GetSettings(0).Settings().SetText(u"x=1\r\ny=2\r\n");
@@ -91,6 +98,12 @@ TEST_F(SettingsFile, EveryInputSurvivesASaveAndALoad) {
   EXPECT_EQ(back.SQLTableName, u"dbo.T");
   EXPECT_EQ(back.SQLEscapeNames, true);
   EXPECT_EQ(back.SQLQuotes, sqSquareBrackets);
+  EXPECT_EQ(back.FileRows, TFileRows::JSONLines);
+  EXPECT_TRUE(back.SQLCreateTable);
+  EXPECT_EQ(back.SQLBatchRows, 250);
+  EXPECT_TRUE(back.SQLTransaction);
+  EXPECT_EQ(back.Database, TDatabaseKind::None);
+  EXPECT_EQ(ReadBytes(file).find("secret"), std::string::npos);
   ASSERT_EQ(backSets.Count(), 1);
   EXPECT_EQ(backSets.GetSettings(0).Settings().Text(), u"x=1\r\ny=2\r\n");
 }
@@ -143,6 +156,16 @@ TEST_F(SettingsFile, ReadRules) {
       {"SQL quotes out of range keep the item", "SQLQuotes=5\r\n",
        [](auto& in) { return in.SQLQuotes == sqDoubleQuotes; }},
       {"SQL quotes 2", "SQLQuotes=2\r\n", [](auto& in) { return in.SQLQuotes == sqSquareBrackets; }},
+      {"a file from before the output choices", "Mode=2\r\nSQLTableName=t\r\n", [](auto& in) {
+         return in.FileRows == TFileRows::Delimited && !in.SQLCreateTable && in.SQLBatchRows == 1 &&
+                !in.SQLTransaction;
+       }},
+      {"JSON Lines compared with case", "OutFileRows=jsonlines\r\n",
+       [](auto& in) { return in.FileRows == TFileRows::Delimited; }},
+      {"rows per statement not a positive number", "SQLBatchRows=0\r\n",
+       [](auto& in) { return in.SQLBatchRows == 1; }},
+      {"rows per statement past 32 bits", "SQLBatchRows=5000000000\r\n",
+       [](auto& in) { return in.SQLBatchRows == 5000000000; }},
       {"value holding =", "Delimiter==\r\nSQLTableName=a=b\r\n",
        [](auto& in) { return in.Delimiter == u"=" && in.SQLTableName == u"a=b"; }},
   };

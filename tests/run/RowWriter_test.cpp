@@ -188,6 +188,72 @@ TEST_F(RowLoop, TheFirstRowIsWrittenEvenWhenAlreadyTerminated) {
   EXPECT_EQ(lines.Count(), 1);
 }
 
+// The lines of rows AFirst..ALast of a run of ARunRows rows with ABatch rows per statement.
+String BatchedStatements(int64_t AFirst, int64_t ALast, int64_t ABatch, int64_t ARunRows) {
+  String text;
+  for (int64_t r = AFirst; r <= ALast; ++r) {
+    if ((r - 1) % ABatch == 0) text += u"INSERT INTO t (n) VALUES ";
+    text += u"('" + rtl::IntToStr(r) + u"')";
+    text += r % ABatch == 0 || r == ARunRows ? u";\r\n" : u",\r\n";
+  }
+  return text;
+}
+
+TEST_F(RowLoop, SqlBatchesGroupRowsByTheirNumberInTheWholeRun) {
+  struct Case {
+    int64_t rows, batch;
+    int threads;
+  } cases[] = {{10, 1, 1}, {10, 3, 1}, {5, 10, 1}, {10000, 3000, 3}, {9000, 4096, 2}, {12289, 7, 3}};
+  for (const Case& c : cases) {
+    columns.Clear();
+    rtl::TStringList out;
+    format.sql = true;
+    format.sqlTable = u"t";
+    format.sqlBatch = c.batch;
+    format.sqlLastRow = c.rows;
+    Run({u"n=%%ROW%%"}, c.rows, out, c.threads);
+    EXPECT_TRUE(out.Text() == BatchedStatements(1, c.rows, c.batch, c.rows))
+        << c.rows << " rows, " << c.batch << " per statement, " << c.threads << " threads";
+  }
+}
+
+TEST_F(RowLoop, ABreakClosesTheOpenStatement) {
+  format.sql = true;
+  format.sqlTable = u"t";
+  format.sqlBatch = 1000;
+  format.sqlLastRow = 1000000;
+  for (int threads : {1, 3}) {
+    columns.Clear();
+    BreakingList out(progress, 1);
+    Run({u"n=%%ROW%%"}, 1000000, out, threads);
+    ASSERT_GT(out.Count(), 0) << threads;
+    ASSERT_LT(out.Count(), 1000000) << threads;
+    // Whole statements up to the last row, which ends its statement wherever it stands.
+    String expected = BatchedStatements(1, out.Count(), 1000, 1000000);
+    if (out.Count() % 1000 != 0) expected.replace(expected.size() - 3, 1, u";");
+    EXPECT_TRUE(out.Text() == expected) << threads << " threads, " << out.Count() << " rows";
+  }
+}
+
+TEST(BatchPartRange, PartsHoldWholeStatementsAndCoverTheRowsOnce) {
+  struct Case {
+    int64_t rows, batch, n;
+  } cases[] = {{10, 3, 2}, {10, 3, 5}, {1000003, 500, 4}, {7, 1, 3}, {3, 10, 2}, {0, 5, 2},
+               {INT64_MAX, 1000, 3}, {INT64_MAX, INT64_MAX, 2}};
+  for (const Case& c : cases) {
+    int64_t next = 1;
+    for (int64_t k = 1; k <= c.n; ++k) {
+      int64_t first = 0, count = 0;
+      BatchPartRange(c.rows, c.batch, k, c.n, first, count);
+      if (count == 0) continue;
+      EXPECT_EQ(first, next) << c.rows << "/" << c.batch << " part " << k;
+      EXPECT_EQ((first - 1) % c.batch, 0) << c.rows << "/" << c.batch << " part " << k;
+      next = first + count;
+    }
+    EXPECT_EQ(next - 1, c.rows) << c.rows << "/" << c.batch;
+  }
+}
+
 TEST(PartRange, SlicesCoverTheRowsOnceInOrder) {
   struct Case {
     int64_t rows, n;

@@ -1,0 +1,178 @@
+// Runs loaded into a PostgreSQL server of the test's own (support/PostgresServer.h), read
+// back through libpq.
+#include "db/PostgresOutput.h"
+
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/DatabaseOutputs.h"
+#include "generator/QuorvaneUnit.h"
+#include "progress/uMsgEvent.h"
+#include "progress/uProgress.h"
+#include "run/GenerateRun.h"
+#include "support/PostgresServer.h"
+
+namespace {
+
+using rtl::String;
+using test_support::TestPostgres;
+
+using Row = std::vector<std::optional<std::string>>;  // nullopt: NULL
+
+struct PostgresRun : ::testing::Test {
+  void SetUp() override {
+    if (!TestPostgres::Available()) GTEST_SKIP() << TestPostgres::kMissing;
+    pg = std::make_unique<TestPostgres>();
+    ASSERT_TRUE(pg->Started()) << pg->Log();
+    in.Database = TDatabaseKind::PostgreSQL;
+    in.DatabaseLocation = rtl::Utf8ToString(pg->ConnInfo());
+    in.SQLTableName = u"people";
+    run.SetThreads(3);
+    run.SetDatabaseOpener(OpenDatabaseOutput);
+  }
+
+  // Every row of a query, NULL told apart from the empty text.
+  std::vector<Row> Select(const std::string& sql) {
+    std::vector<Row> rows;
+    PGconn* c = PQconnectdb(pg->ConnInfo().c_str());
+    PGresult* r = PQexec(c, sql.c_str());
+    if (PQresultStatus(r) != PGRES_TUPLES_OK) ADD_FAILURE() << sql << ": " << PQerrorMessage(c);
+    for (int i = 0; i < PQntuples(r); ++i) {
+      Row row;
+      for (int j = 0; j < PQnfields(r); ++j) {
+        if (PQgetisnull(r, i, j))
+          row.emplace_back();
+        else
+          row.emplace_back(std::string(PQgetvalue(r, i, j), PQgetlength(r, i, j)));
+      }
+      rows.push_back(std::move(row));
+    }
+    PQclear(r);
+    PQfinish(c);
+    return rows;
+  }
+  void Exec(const std::string& sql) { ASSERT_EQ(pg->Query(sql), "") << sql; }
+
+  std::unique_ptr<TestPostgres> pg;
+  TQuorvane quorvane;
+  TProgress progress;
+  TMsgEvent done;
+  TGenerateRun run{quorvane, progress, done};
+  TGenerateInputs in;
+};
+
+TEST_F(PostgresRun, CopiesTheRowsIntoANewTableAndTheyReadBackAsMade) {
+  // What COPY's text format escapes (tab, line feed, carriage return, backslash), quotes,
+  // non-ASCII, a hidden column, a schema; two blocks of rows on three threads.
+  in.Columns.SetText(u"id=%%ROW%%\nOdd Name=a\\tb\\nc\\rd\\\\e'f\"g \u00e9\U0001F600\n@hidden=x\nlast=\\\\N");
+  in.SQLTableName = u"public.People";
+  in.Rows = u"5000";
+  const TRunOutcome& o = run.Execute(in, gmSQL);
+  ASSERT_EQ(o.Status, TRunStatus::rsCompleted) << rtl::StringToUtf8(o.Message);
+  EXPECT_EQ(o.CompletionText, u"Completed. 5000 rows loaded into table public.People of PostgreSQL database postgres.");
+  EXPECT_EQ(Select("SELECT column_name, data_type FROM information_schema.columns "
+                   "WHERE table_name = 'People' ORDER BY ordinal_position"),
+            (std::vector<Row>{{"id", "text"}, {"Odd Name", "text"}, {"last", "text"}}));
+  const std::vector<Row> rows = Select("SELECT id, \"Odd Name\", last FROM \"People\" ORDER BY id::int");
+  ASSERT_EQ(rows.size(), 5000u);
+  for (size_t i = 0; i < rows.size(); ++i)
+    ASSERT_EQ(rows[i], (Row{std::to_string(i + 1), "a\tb\nc\rd\\e'f\"g \xC3\xA9\xF0\x9F\x98\x80", "\\N"}))
+        << i;
+}
+
+TEST_F(PostgresRun, AServerErrorRollsBackAndShowsTheServersText) {
+  Exec("CREATE TABLE people (id integer, name text); INSERT INTO people VALUES (1, 'old');");
+  // No row is an integer: the server refuses the COPY once the rows have been sent.
+  in.Columns.SetText(u"id=%%ROW%%x\nname=new");
+  in.Rows = u"20000";
+  const TRunOutcome& o = run.Execute(in, gmSQL);
+  EXPECT_EQ(o.Status, TRunStatus::rsFailed);
+  EXPECT_NE(rtl::StringToUtf8(o.Message).find("invalid input syntax for type integer: \"1x\""),
+            std::string::npos)
+      << rtl::StringToUtf8(o.Message);
+  EXPECT_EQ(o.Rows, 0);
+  EXPECT_EQ(Select("SELECT id::text, name FROM people"), (std::vector<Row>{{"1", "old"}}));
+  // A table of other columns: the server names the one it lacks.
+  TProgress p;
+  TGenerateRun again(quorvane, p, done);
+  again.SetDatabaseOpener(OpenDatabaseOutput);
+  in.Columns.SetText(u"nickname=x");
+  const TRunOutcome& o2 = again.Execute(in, gmSQL);
+  EXPECT_EQ(o2.Status, TRunStatus::rsFailed);
+  EXPECT_EQ(rtl::StringToUtf8(o2.Message),
+            "PostgreSQL: ERROR:  column \"nickname\" of relation \"people\" does not exist");
+}
+
+TEST_F(PostgresRun, ABreakCommitsTheCompleteRowsSoFar) {
+  in.Columns.SetText(u"id=%%ROW%%");
+  in.Rows = u"100000000";
+  ASSERT_TRUE(run.Prepare(in, gmSQL)) << rtl::StringToUtf8(run.Outcome().Message);
+  run.Start();
+  while (progress.Position() < 10000) std::this_thread::yield();
+  progress.BreakClick();
+  run.Wait({});
+  const TRunOutcome& o = run.Finish();
+  ASSERT_EQ(o.Status, TRunStatus::rsCompleted) << rtl::StringToUtf8(o.Message);
+  EXPECT_TRUE(o.Broken);
+  EXPECT_GE(o.Rows, 10000);
+  EXPECT_EQ(Select("SELECT count(*)::text, min(id::int)::text, max(id::int)::text FROM people"),
+            (std::vector<Row>{{std::to_string(o.Rows), "1", std::to_string(o.Rows)}}));
+}
+
+TEST_F(PostgresRun, NullsAndEmptyTextStayApart) {
+  TDatabaseRequest request;
+  request.Kind = TDatabaseKind::PostgreSQL;
+  request.Location = rtl::Utf8ToString(pg->ConnInfo());
+  request.Table = u"v";
+  request.Columns = {u"a", u"b"};
+  request.Written = {0, 1};
+  auto out = OpenPostgresOutput(request);
+  TByteBuffer bytes;
+  std::vector<uint32_t> ends;
+  const std::vector<std::vector<rtl::StringView>> values = {{u"", u""}, {u"\\N", u"x"}};
+  const std::vector<std::vector<uint8_t>> nulls = {{1, 0}, {0, 1}};
+  for (size_t r = 0; r < values.size(); ++r) {
+    out->Encoder().AppendRow(static_cast<int64_t>(r + 1), values[r], nulls[r], bytes, false);
+    ends.push_back(static_cast<uint32_t>(bytes.Size()));
+  }
+  out->WriteRows(bytes.View(), ends.data(), ends.size());
+  out->Commit();
+  EXPECT_EQ(Select("SELECT a, b FROM v ORDER BY b NULLS LAST"),
+            (std::vector<Row>{{std::nullopt, ""}, {"\\N", std::nullopt}}));
+}
+
+TEST(PostgresOutput, MessagesNeverShowThePassword) {
+  // No server is needed: the socket folder does not exist, or the string does not read.
+  struct Case {
+    const char* conninfo;
+    const char* expected;  // the start of the message
+  } cases[] = {
+      {"host=/nonexistent/qvrn port=5 user=qvrn password=Sekrit-123 dbname=Sekrit-123",
+       "Cannot connect to PostgreSQL: "},
+      {"postgresql://qvrn:Sekrit-123@/postgres?host=/nonexistent/qvrn&port=5", "Cannot connect to PostgreSQL: "},
+      {"host=/nonexistent password Sekrit-123", "The PostgreSQL connection string cannot be read"},
+  };
+  for (const Case& c : cases) {
+    TDatabaseRequest request;
+    request.Kind = TDatabaseKind::PostgreSQL;
+    request.Location = rtl::Utf8ToString(c.conninfo);
+    request.Table = u"t";
+    request.Columns = {u"a"};
+    request.Written = {0};
+    try {
+      OpenPostgresOutput(request);
+      ADD_FAILURE() << c.conninfo << ": no error";
+    } catch (const EDatabaseError& e) {
+      const std::string message = rtl::StringToUtf8(e.Message());
+      EXPECT_EQ(message.rfind(c.expected, 0), 0u) << message;
+      EXPECT_EQ(message.find("Sekrit"), std::string::npos) << message;
+    }
+  }
+  EXPECT_EQ(HideSecrets(u"a pw and pw", {u"pw", u""}), u"a ******** and ********");
+}
+
+}  // namespace
