@@ -408,6 +408,9 @@ void TQuorvaneMainForm::CreateControls() {
   SQLCompletedLabel->hide();
   SQLWaitLabel = MakeLabel(Panel4, "SQLWaitLabel", QStringLiteral("Generating..."), 122, 86);
   SQLWaitLabel->hide();
+  // With a font wider than the designed one the caption would run into the result.
+  for (QLabel* label : {SQLCompletedLabel, SQLWaitLabel})
+    label->move(std::max(label->x(), Label8->x() + Label8->sizeHint().width() + 6), label->y());
   sqlLayout->addWidget(Panel4);
   SQLMemo = new QPlainTextEdit(SQLTabSheet);
   SQLMemo->setObjectName(QStringLiteral("SQLMemo"));

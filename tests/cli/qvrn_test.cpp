@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/PostgresServer.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -577,7 +578,10 @@ TEST_F(Qvrn, HelpListsEveryOptionAndVersionPrintsOne) {
         "--no-quote", "--header", "--no-header", "--alias", "--no-alias", "--rotate-regexp",
         "--no-rotate-regexp", "--predefined", "--no-predefined", "--sql", "--sql-quotes",
         "--output", "--bom", "--no-bom", "--eol", "--seed", "--threads", "--part", "--progress",
-        "--quiet", "--check", "--lists", "--help-patterns", "--version"})
+        "--quiet", "--check", "--lists", "--help-patterns", "--version", "--jsonl", "--sql-create",
+        "--sql-batch", "--sql-transaction", "--sqlite", "--postgres", "--set",
+        // What -s runs and what --part does with the statements around SQL text.
+        "its output file is not used", "COMMIT only in part N"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   EXPECT_NE(r.out.find("Examples:"), std::string::npos);
   EXPECT_EQ(Run({"--version"}).out, "qvrn 1.17\n");
@@ -678,6 +682,231 @@ TEST_F(Qvrn, HelpPatternsExplainsTheLanguageAndEveryTag) {
   for (const char* text : {"[A-Z0-9_]", "{2,5}", "%%ROW:First,Increment%%", "%%NUM:Min,Max%%",
                            "%%NULL:Percent%%", "%%LIST:Name%%", "%%UUID%%", "first_names"})
     EXPECT_NE(r.out.find(text), std::string::npos) << text;
+}
+
+TEST_F(Qvrn, JsonLinesReadBackWithPythonsJsonModule) {
+  if (!HaveTool("python3")) GTEST_SKIP() << "python3 missing";
+  // Quotes, backslashes, tabs, line ends and other controls, emoji and accents, from literal
+  // patterns and from a rotate list.
+  Write("odd.txt", "ctl\x01-\x1f-\x7f end\n\xF0\x9F\x98\x80 caf\xC3\xA9\n");
+  const Result r = Run({"-n", "300", "--seed", "4", "--jsonl", "--eol", "unix", "-c", "id=%%ROW%%",
+                        "-c", "q=say \"hi\" \\\\o/", "-c", "ws=a\\tb\\nc\\rd", "-c", "@skip=x",
+                        "-c", "odd=<ODD>", "-c", "w=[a-z\xC3\xA9]{0,6}", "-r", "<ODD>=odd.txt",
+                        "-o", "rows.jsonl"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  Write("check.py",
+        "import json, sys\n"
+        "raw = open('rows.jsonl', 'rb').read()\n"
+        "assert not raw.startswith(b'\\xef\\xbb\\xbf') and raw.endswith(b'}\\n'), raw[:20]\n"
+        "rows = [json.loads(line) for line in raw.decode('utf-8').split('\\n')[:-1]]\n"
+        "assert len(rows) == 300, len(rows)\n"
+        "odd = {'ctl\\x01-\\x1f-\\x7f end', '\\U0001F600 caf\\u00e9'}\n"
+        "for i, row in enumerate(rows, 1):\n"
+        "    assert list(row) == ['id', 'q', 'ws', 'odd', 'w'], list(row)\n"
+        "    assert row['id'] == str(i) and row['q'] == 'say \"hi\" \\\\o/', row\n"
+        "    assert row['ws'] == 'a\\tb\\nc\\rd' and row['odd'] in odd, row\n"
+        "    assert all(c in 'abcdefghijklmnopqrstuvwxyz\\u00e9' for c in row['w']), row\n"
+        "assert {r['odd'] for r in rows} == odd\n");
+  EXPECT_EQ(Shell("python3 check.py"), 0) << ReadBytes(dir / "rows.jsonl").substr(0, 400);
+  // No byte-order mark: refused as bad usage, whichever way it is asked for.
+  Write("bom.ini", "OutFileFormat=UTF8BOM\r\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--jsonl", "--bom"}, {"-s", "bom.ini", "--jsonl"}}) {
+    const Result bad = Run(args);
+    EXPECT_EQ(bad.code, 2) << args[0];
+    EXPECT_NE(bad.err.find("byte-order mark"), std::string::npos) << bad.err;
+    EXPECT_EQ(bad.out, "");
+  }
+}
+
+// The same rows as tab-separated text, as sqlite3 and psql print them back.
+std::vector<std::string> TsvRun(std::vector<std::string> columns, const std::string& rows) {
+  columns.insert(columns.end(), {"-n", rows, "--seed", "5", "--no-quote", "--no-header", "-d", "^t",
+                                 "--eol", "unix", "-o", "rows.tsv"});
+  return columns;
+}
+
+TEST_F(Qvrn, SqlTextWithCreateBatchesAndATransactionLoadsIntoSqlite) {
+  if (!HaveTool("sqlite3")) GTEST_SKIP() << "sqlite3 missing";
+  const std::vector<std::string> columns = {"-c", "id=%%ROW%%", "-c", "name=[A-Za-z' ]{0,10}",
+                                            "-c", "@tmp=x", "-c", "it's=%%=@tmp%%"};
+  ASSERT_EQ(Run(TsvRun(columns, "1000")).code, 0);
+  for (const char* style : {"none", "double"}) {
+    for (const char* batch : {"1", "7", "1000", "5000"}) {
+      std::vector<std::string> args = columns;
+      args.insert(args.end(), {"-n", "1000", "--seed", "5", "--threads", "3", "--sql", "people",
+                               "--sql-quotes", style, "--sql-create", "--sql-batch", batch,
+                               "--sql-transaction", "-o", "rows.sql"});
+      if (std::string(style) == "none") {
+        args[7] = "it_s=%%=@tmp%%";  // an unquoted name must be a plain word
+      }
+      const Result r = Run(args);
+      ASSERT_EQ(r.code, 0) << style << " " << batch << "\n" << r.err;
+      fs::remove(dir / "db.sqlite");
+      ASSERT_EQ(Shell("sqlite3 -bail db.sqlite < rows.sql"), 0)
+          << style << " " << batch << "\n" << ReadBytes(dir / "rows.sql").substr(0, 300);
+      ASSERT_EQ(Shell("sqlite3 -separator '\t' db.sqlite 'SELECT * FROM people ORDER BY rowid' > back.tsv"), 0);
+      EXPECT_EQ(ReadBytes(dir / "back.tsv"), ReadBytes(dir / "rows.tsv")) << style << " " << batch;
+    }
+  }
+}
+
+TEST_F(Qvrn, SqlBatchesAndTheirPartsAreTheSameForAnyThreadCount) {
+  Write("first.txt", "Ann\nBob\nCy\nDee\nEd\n");
+  Write("last.txt", "Ng\nOh\nPoe\n");
+  std::vector<std::string> base = EveryFeatureRun("10007");
+  base.insert(base.end(), {"--sql", "t", "--sql-create", "--sql-batch", "1000", "--sql-transaction"});
+  const Result whole = Run(base);
+  ASSERT_EQ(whole.code, 0) << whole.err;
+  EXPECT_EQ(whole.err, "qvrn: 10007 rows generated in 11 INSERT statements.\n");
+  for (const char* threads : {"1", "3"}) {
+    std::vector<std::string> args = base;
+    args.insert(args.end(), {"--threads", threads});
+    EXPECT_TRUE(Run(args).out == whole.out) << threads;
+  }
+  std::string joined;
+  for (int k = 1; k <= 4; ++k) {
+    std::vector<std::string> args = base;
+    args.insert(args.end(), {"--part", std::to_string(k) + "/4", "--threads", "2"});
+    const Result part = Run(args);
+    ASSERT_EQ(part.code, 0) << part.err;
+    // Each part starts a statement (part 1 after CREATE TABLE and BEGIN).
+    EXPECT_EQ(part.out.rfind(k == 1 ? "CREATE TABLE" : "INSERT INTO", 0), 0u) << k;
+    joined += part.out;
+  }
+  EXPECT_TRUE(joined == whole.out);
+}
+
+TEST_F(Qvrn, SqliteLoadsTheTableWhichReadsBackWithTheShell) {
+  if (!HaveTool("sqlite3")) GTEST_SKIP() << "sqlite3 missing";
+  const std::vector<std::string> columns = {"-c", "id=%%ROW%%", "-c", "name=[A-Za-z' \"]{0,10}",
+                                            "-c", "@tmp=x", "-c", "Odd \"Name\"=%%=@tmp%%\xC3\xA9"};
+  ASSERT_EQ(Run(TsvRun(columns, "20000")).code, 0);
+  std::vector<std::string> args = columns;
+  args.insert(args.end(), {"-n", "20000", "--seed", "5", "--sql", "main.people", "--sqlite", "new.db"});
+  Result r = Run(args);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "qvrn: Completed. 20000 rows loaded into table main.people of new.db.\n");
+  EXPECT_EQ(r.out, "");
+  ASSERT_EQ(Shell("sqlite3 -separator '\t' new.db 'SELECT * FROM people ORDER BY rowid' > back.tsv"), 0);
+  EXPECT_TRUE(ReadBytes(dir / "back.tsv") == ReadBytes(dir / "rows.tsv"));
+  ASSERT_EQ(Shell("sqlite3 new.db .schema > schema.txt"), 0);
+  EXPECT_EQ(ReadBytes(dir / "schema.txt"),
+            "CREATE TABLE IF NOT EXISTS \"people\" (\"id\" TEXT, \"name\" TEXT, \"Odd \"\"Name\"\"\" TEXT);\n");
+  // A table without one of the columns: SQLite's message, exit 1, the database as it was.
+  r = Run({"-n", "5", "-c", "nickname=x", "--sql", "people", "--sqlite", "new.db"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "qvrn: SQLite (new.db): table people has no column named nickname\n");
+  ASSERT_EQ(Shell("sqlite3 new.db 'SELECT count(*) FROM people' > count.txt"), 0);
+  EXPECT_EQ(ReadBytes(dir / "count.txt"), "20000\n");
+}
+
+TEST_F(Qvrn, DatabaseOptionsAreChecked) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--sqlite", "x.db"}, "qvrn: --sqlite needs --sql TABLE: the table the rows go into\n"},
+      {{"--postgres", ""}, "qvrn: --postgres needs --sql TABLE: the table the rows go into\n"},
+      {{"--sql", "t", "--sqlite", "x.db", "--postgres", ""},
+       "qvrn: --sqlite and --postgres name two databases; use one of them\n"},
+      {{"--sql", "t", "--sqlite", "x.db", "-o", "out.sql"},
+       "qvrn: -o shapes text output; --sqlite loads the rows into the table itself (created when "
+       "missing, one transaction)\n"},
+      {{"--sql", "t", "--postgres", "", "--sql-batch", "10"},
+       "qvrn: --sql-batch shapes text output; --postgres loads the rows into the table itself "
+       "(created when missing, one transaction)\n"},
+      {{"--sql", "t", "--jsonl"}, "qvrn: --jsonl and --sql ask for two outputs; use one of them\n"},
+      {{"--sql", "a..b", "--sqlite", "x.db"},
+       "qvrn: Table name \"a..b\" has an empty part: write table or schema.table.\n"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.code, 2) << c.message;
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_FALSE(fs::exists(dir / "x.db")) << c.message;
+  }
+  const Result r = Run({"--sql", "t", "--sql-batch", "0"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("--sql-batch"), std::string::npos) << r.err;
+}
+
+TEST_F(Qvrn, InterruptWhileLoadingSqliteCommitsTheRowsSoFar) {
+  if (!HaveTool("sqlite3")) GTEST_SKIP() << "sqlite3 missing";
+  const std::string db = (dir / "big.db").string(), err = (dir / "err.txt").string();
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (!std::freopen(err.c_str(), "w", stderr)) _exit(99);
+    ::execl(QVRN_BINARY, "qvrn", "-n", "2000000000", "-c", "id=%%ROW%%", "--sql", "t", "--sqlite",
+            db.c_str(), static_cast<char*>(nullptr));
+    _exit(98);
+  }
+  // Rows have reached the database once it spills pages to its file.
+  for (int i = 0; i < 1200 && (!fs::exists(db) || fs::file_size(db) < 1000000); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ::kill(pid, SIGINT);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  std::smatch m;
+  const std::string message = ReadBytes(err);
+  ASSERT_TRUE(std::regex_match(
+      message, m, std::regex("qvrn: Interrupted\\. ([0-9]+) rows loaded into table t of .*big\\.db\\.\n")))
+      << message;
+  ASSERT_EQ(Shell("sqlite3 big.db 'SELECT count(*), min(CAST(id AS INTEGER)), max(CAST(id AS INTEGER)) FROM t' "
+                  "> count.txt"),
+            0);
+  EXPECT_EQ(ReadBytes(dir / "count.txt"), m[1].str() + "|1|" + m[1].str() + "\n");
+  EXPECT_GT(std::stoll(m[1]), 0);
+}
+
+// The issue's path: columns saved as a stored set in the window's settings file, then one
+// command from that set to a loaded PostgreSQL table.
+TEST_F(Qvrn, PostgresLoadsAStoredColumnSetInOneCommand) {
+  if (!test_support::TestPostgres::Available()) GTEST_SKIP() << test_support::TestPostgres::kMissing;
+  test_support::TestPostgres pg;
+  ASSERT_TRUE(pg.Started()) << pg.Log();
+  Write("qvrn.ini",
+        "ColumnsN=1\r\nColumns1=other=1\r\nStoredColumnsN=1\r\nStoredColumns1.Name=people\r\n"
+        "StoredColumns1.Count=3\r\nStoredColumns1.Column1=id=%%ROW%%\r\n"
+        "StoredColumns1.Column2=name=[A-Z][a-z]{2,8}\\t\\\\ 'x' \"y\"\r\n"
+        "StoredColumns1.Column3=joined=%%DATE:2020-01-01,2024-12-31%%\r\n");
+  const std::vector<std::string> set = {"-s", "qvrn.ini", "--set", "people"};
+  std::vector<std::string> tsv = set;
+  tsv.insert(tsv.end(), {"-n", "30000", "--seed", "5", "--no-quote", "--no-header", "-d", "^t",
+                         "--eol", "unix", "-o", "rows.tsv"});
+  ASSERT_EQ(Run(tsv).code, 0);
+  std::vector<std::string> load = set;
+  load.insert(load.end(), {"-n", "30000", "--seed", "5", "--sql", "people", "--postgres", pg.ConnInfo()});
+  Result r = Run(load);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "qvrn: Completed. 30000 rows loaded into table people of PostgreSQL database postgres.\n");
+  // psql writes a tab and a backslash inside a value as they are, like the tab-separated run.
+  const std::string back = pg.Query("SELECT id, name, joined FROM people ORDER BY id::int;");
+  std::string expected = ReadBytes(dir / "rows.tsv");
+  EXPECT_TRUE(back == expected) << back.substr(0, 300);
+
+  // A server error: its text, exit 1, nothing loaded.
+  pg.Query("CREATE TABLE nums (n integer);");
+  r = Run({"-n", "100", "-c", "n=%%ROW%%x", "--sql", "nums", "--postgres", pg.ConnInfo()});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("qvrn: PostgreSQL: ERROR:  invalid input syntax for type integer: \"1x\""),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("(rolled back: the database is as it was)"), std::string::npos) << r.err;
+  EXPECT_EQ(pg.Query("SELECT count(*) FROM nums;"), "0\n");
+
+  // SQL text made for the same server runs with psql -f.
+  r = Run({"-n", "2500", "-c", "n=%%ROW%%", "--sql", "public.seq", "--sql-quotes", "double",
+           "--sql-create", "--sql-batch", "1000", "--sql-transaction", "--eol", "unix", "-o", "seq.sql"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(Shell(ShellQuote(pg.Psql()) + " -X -q -v ON_ERROR_STOP=1 " + ShellQuote(pg.ConnInfo()) +
+                  " -f seq.sql >psql.txt 2>&1"),
+            0)
+      << ReadBytes(dir / "psql.txt");
+  EXPECT_EQ(pg.Query("SELECT count(*), sum(n::int) FROM seq;"), "2500\t3126250\n");
 }
 
 }  // namespace

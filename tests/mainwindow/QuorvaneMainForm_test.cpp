@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
@@ -278,6 +279,55 @@ TEST_F(MainFormTest, SqlRunShowsTheStatements) {
   EXPECT_FALSE(f->SQLCompletedLabel->isHidden());
   EXPECT_TRUE(f->SQLWaitLabel->isHidden());
   EXPECT_EQ(f->SQLCompletedLabel->text(), QStringLiteral("3 SQL statements generated."));
+}
+
+TEST_F(MainFormTest, JsonLinesAndTheSqlChoicesAreRunAndSurviveANewWindow) {
+  {
+    auto f = NewForm();
+    // Defaults: delimited text, one row per INSERT, no CREATE TABLE, no transaction.
+    EXPECT_EQ(f->OutFileRowsComboBox->currentText(), QStringLiteral("Delimited"));
+    EXPECT_EQ(f->SQLBatchRowsSpinBox->value(), 1);
+    EXPECT_FALSE(f->SQLCreateTableCheckBox->isChecked() || f->SQLTransactionCheckBox->isChecked());
+    SetColumns(*f, QStringLiteral("id=%%ROW%%\nq=say \"hi\""));
+    f->RowsEdit->setText(QStringLiteral("3"));
+
+    f->PageControl1->setCurrentIndex(1);
+    f->OutputFileEdit->setText(Path("out.jsonl"));
+    f->OutFileRowsComboBox->setCurrentIndex(1);
+    f->GenerateButtonClick();
+    EXPECT_EQ(f->FileCompletedLabel->text(), QStringLiteral("Completed. 3 rows generated."));
+    EXPECT_EQ(FileLines(Path("out.jsonl")),
+              (std::vector<std::string>{"{\"id\":\"1\",\"q\":\"say \\\"hi\\\"\"}",
+                                        "{\"id\":\"2\",\"q\":\"say \\\"hi\\\"\"}",
+                                        "{\"id\":\"3\",\"q\":\"say \\\"hi\\\"\"}"}));
+    // With a byte-order mark chosen: refused, the file left alone.
+    f->OutFileFormatComboBox->setCurrentIndex(1);
+    TBoxSeen seen;
+    CloseNextBox(seen);
+    f->GenerateButtonClick();
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(seen.text, QStringLiteral("JSON Lines are written without a byte-order mark: choose \"UTF-8 without BOM\"."));
+    EXPECT_EQ(FileLines(Path("out.jsonl")).size(), 3u);
+    f->OutFileFormatComboBox->setCurrentIndex(0);
+
+    f->PageControl1->setCurrentIndex(2);
+    f->SQLTableNameEdit->setText(QStringLiteral("t"));
+    f->SQLCreateTableCheckBox->setChecked(true);
+    f->SQLTransactionCheckBox->setChecked(true);
+    f->SQLBatchRowsSpinBox->setValue(2);
+    f->GenerateButtonClick();
+    EXPECT_EQ(f->SQLMemo->toPlainText(),
+              QStringLiteral("CREATE TABLE IF NOT EXISTS t (id TEXT, q TEXT);\nBEGIN;\n"
+                             "INSERT INTO t (id,q) VALUES ('1','say \"hi\"'),\n('2','say \"hi\"');\n"
+                             "INSERT INTO t (id,q) VALUES ('3','say \"hi\"');\nCOMMIT;"));
+    EXPECT_EQ(f->SQLCompletedLabel->text(), QStringLiteral("3 rows generated in 2 INSERT statements."));
+    f->close();
+  }
+  auto g = NewForm();
+  EXPECT_EQ(g->OutFileRowsComboBox->currentIndex(), 1);
+  EXPECT_TRUE(g->SQLCreateTableCheckBox->isChecked());
+  EXPECT_TRUE(g->SQLTransactionCheckBox->isChecked());
+  EXPECT_EQ(g->SQLBatchRowsSpinBox->value(), 2);
 }
 
 TEST_F(MainFormTest, RefusedInputsShowTheirMessages) {

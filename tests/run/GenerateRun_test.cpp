@@ -274,7 +274,7 @@ TEST_F(GenerateRunTest, PartsOfSqlTextHoldWholeStatementsAndTheOpeningAndClosing
   in.Rows = u"10";
   in.SQLTableName = u"t";
   in.SQLCreateTable = true;
-  in.SQLBatchRows = 3;
+  in.SQLBatchRows = 4;
   in.SQLTransaction = true;
   ASSERT_EQ(Execute(gmSQL).Status, TRunStatus::rsCompleted);
   const String whole = run.CollectedLines().Text();
@@ -289,14 +289,12 @@ TEST_F(GenerateRunTest, PartsOfSqlTextHoldWholeStatementsAndTheOpeningAndClosing
     joined += parts.back();
   }
   EXPECT_EQ(joined, whole);
-  // 4 statements in 3 parts: 1, 1 and 2 of them, each part starting one.
+  // 3 statements in 3 parts, each part starting one (plain slices of rows would not).
   EXPECT_EQ(parts[0],
             u"CREATE TABLE IF NOT EXISTS t (n TEXT);\r\nBEGIN;\r\n"
-            u"INSERT INTO t (n) VALUES ('1'),\r\n('2'),\r\n('3');\r\n");
-  EXPECT_EQ(parts[1], u"INSERT INTO t (n) VALUES ('4'),\r\n('5'),\r\n('6');\r\n");
-  EXPECT_EQ(parts[2],
-            u"INSERT INTO t (n) VALUES ('7'),\r\n('8'),\r\n('9');\r\n"
-            u"INSERT INTO t (n) VALUES ('10');\r\nCOMMIT;\r\n");
+            u"INSERT INTO t (n) VALUES ('1'),\r\n('2'),\r\n('3'),\r\n('4');\r\n");
+  EXPECT_EQ(parts[1], u"INSERT INTO t (n) VALUES ('5'),\r\n('6'),\r\n('7'),\r\n('8');\r\n");
+  EXPECT_EQ(parts[2], u"INSERT INTO t (n) VALUES ('9'),\r\n('10');\r\nCOMMIT;\r\n");
 }
 
 TEST_F(GenerateRunTest, JsonLinesInAFileWithoutHeaderOrMark) {
