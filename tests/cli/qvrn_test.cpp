@@ -870,9 +870,10 @@ TEST_F(Qvrn, PostgresLoadsAStoredColumnSetInOneCommand) {
   ASSERT_TRUE(pg.Started()) << pg.Log();
   Write("qvrn.ini",
         "ColumnsN=1\r\nColumns1=other=1\r\nStoredColumnsN=1\r\nStoredColumns1.Name=people\r\n"
-        "StoredColumns1.Count=3\r\nStoredColumns1.Column1=id=%%ROW%%\r\n"
+        "StoredColumns1.Count=4\r\nStoredColumns1.Column1=id=%%ROW%%\r\n"
         "StoredColumns1.Column2=name=[A-Z][a-z]{2,8}\\t\\\\ 'x' \"y\"\r\n"
-        "StoredColumns1.Column3=joined=%%DATE:2020-01-01,2024-12-31%%\r\n");
+        "StoredColumns1.Column3=joined=%%DATE:2020-01-01,2024-12-31%%\r\n"
+        "StoredColumns1.Column4=maybe=%%NULL:30%%v\r\n");
   const std::vector<std::string> set = {"-s", "qvrn.ini", "--set", "people"};
   std::vector<std::string> tsv = set;
   tsv.insert(tsv.end(), {"-n", "30000", "--seed", "5", "--no-quote", "--no-header", "-d", "^t",
@@ -884,9 +885,15 @@ TEST_F(Qvrn, PostgresLoadsAStoredColumnSetInOneCommand) {
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err, "qvrn: Completed. 30000 rows loaded into table people of PostgreSQL database postgres.\n");
   // psql writes a tab and a backslash inside a value as they are, like the tab-separated run.
-  const std::string back = pg.Query("SELECT id, name, joined FROM people ORDER BY id::int;");
+  // A NULL is an empty field in the tab-separated run and in psql's output alike.
+  const std::string back = pg.Query("SELECT id, name, joined, maybe FROM people ORDER BY id::int;");
   std::string expected = ReadBytes(dir / "rows.tsv");
   EXPECT_TRUE(back == expected) << back.substr(0, 300);
+  // ... and NULL in the table, not an empty text.
+  const std::string nulls =
+      pg.Query("SELECT count(*) FILTER (WHERE maybe IS NULL) BETWEEN 6000 AND 12000, "
+               "count(*) FILTER (WHERE maybe IS NULL) + count(*) FILTER (WHERE maybe = 'v') FROM people;");
+  EXPECT_EQ(nulls, "t\t30000\n");
 
   // A server error: its text, exit 1, nothing loaded.
   pg.Query("CREATE TABLE nums (n integer);");
@@ -907,6 +914,28 @@ TEST_F(Qvrn, PostgresLoadsAStoredColumnSetInOneCommand) {
             0)
       << ReadBytes(dir / "psql.txt");
   EXPECT_EQ(pg.Query("SELECT count(*), sum(n::int) FROM seq;"), "2500\t3126250\n");
+}
+
+TEST_F(Qvrn, NullIsNullInJsonLinesAndSqlite) {
+  if (!HaveTool("python3") || !HaveTool("sqlite3")) GTEST_SKIP() << "python3 or sqlite3 missing";
+  const std::vector<std::string> run = {"-n", "2000", "--seed", "3", "-c", "id=%%ROW%%", "-c", "a=%%NULL:40%%v"};
+  std::vector<std::string> json = run, db = run;
+  json.insert(json.end(), {"--jsonl", "-o", "rows.jsonl"});
+  db.insert(db.end(), {"--sql", "t", "--sqlite", "rows.db"});
+  ASSERT_EQ(Run(json).code, 0);
+  ASSERT_EQ(Run(db).code, 0);
+  // The same seed: the same rows are NULL in both.
+  Write("nulls.py",
+        "import json\n"
+        "print(','.join(r['id'] for r in map(json.loads, open('rows.jsonl')) if r['a'] is None))\n");
+  ASSERT_EQ(Shell("python3 nulls.py > json.txt && "
+                  "sqlite3 rows.db \"SELECT group_concat(id) FROM t WHERE a IS NULL ORDER BY rowid\" > db.txt"),
+            0);
+  const std::string nulls = ReadBytes(dir / "json.txt");
+  EXPECT_EQ(ReadBytes(dir / "db.txt"), nulls);
+  const long count = std::count(nulls.begin(), nulls.end(), ',') + 1;
+  EXPECT_GT(count, 600);
+  EXPECT_LT(count, 1000);
 }
 
 }  // namespace
