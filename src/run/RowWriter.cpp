@@ -41,7 +41,8 @@ class TRowPipeline {
       FLineSink = std::make_unique<TLineSink>(*G.outLines);
       FSink = FLineSink.get();
     }
-    const int64_t last = G.firstRow + G.partRows - 1;
+    // Grouped so that a part ending at the largest 64-bit row number does not overflow.
+    const int64_t last = G.firstRow + (G.partRows - 1);
     // Without fixed rotate uses every row before the part is made too (and dropped), by
     // one thread, so the lists stand where the whole run has them.
     FSequential = !FProgram.RotateUsesFixed();
@@ -139,7 +140,7 @@ class TRowPipeline {
   void MakeBlock(int64_t b, TRowState& state) {
     rtl::SeedStream(G.seed, static_cast<uint64_t>(b));
     const int64_t first = b * kBlockRows + 1;
-    const int64_t partLast = G.firstRow + G.partRows - 1;
+    const int64_t partLast = G.firstRow + (G.partRows - 1);
     // Counted, not compared with the last row: the last row may be the largest 64-bit number.
     const int64_t count = partLast - first < kBlockRows ? partLast - first + 1 : kBlockRows;
     auto chunk = TakeChunk();

@@ -241,16 +241,16 @@ TEST(BatchPartRange, PartsHoldWholeStatementsAndCoverTheRowsOnce) {
   } cases[] = {{10, 3, 2}, {10, 3, 5}, {1000003, 500, 4}, {7, 1, 3}, {3, 10, 2}, {0, 5, 2},
                {INT64_MAX, 1000, 3}, {INT64_MAX, INT64_MAX, 2}};
   for (const Case& c : cases) {
-    int64_t next = 1;
+    int64_t covered = 0;  // counted this way, INT64_MAX rows cannot overflow
     for (int64_t k = 1; k <= c.n; ++k) {
       int64_t first = 0, count = 0;
       BatchPartRange(c.rows, c.batch, k, c.n, first, count);
       if (count == 0) continue;
-      EXPECT_EQ(first, next) << c.rows << "/" << c.batch << " part " << k;
+      EXPECT_EQ(first - 1, covered) << c.rows << "/" << c.batch << " part " << k;
       EXPECT_EQ((first - 1) % c.batch, 0) << c.rows << "/" << c.batch << " part " << k;
-      next = first + count;
+      covered += count;
     }
-    EXPECT_EQ(next - 1, c.rows) << c.rows << "/" << c.batch;
+    EXPECT_EQ(covered, c.rows) << c.rows << "/" << c.batch;
   }
 }
 
