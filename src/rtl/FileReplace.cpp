@@ -110,7 +110,8 @@ String ResolveSymbolicLinks(const String& fileName) {
   return Utf8ToString(path);
 }
 
-TReplacementFile::TReplacementFile(const String& target, int writeBufferSize) : FTarget(target) {
+TReplacementFile::TReplacementFile(const String& target, int writeBufferSize, TReplaceSync sync)
+    : FTarget(target), FSync(sync) {
   std::string resolved = StringToUtf8(target);
   if (!Resolve(resolved, nullptr))
     throw EFCreateError(u"Cannot create file " + Quoted(target) + u". " + SystemErrorText(errno));
@@ -163,7 +164,8 @@ void TReplacementFile::Commit() {
     FStream->FlushBuffer();
     // On disk before the rename: after a crash the target is the old or the new file, not
     // a new name with part of the data.
-    if (::fsync(FStream->Handle()) != 0 && errno != EINVAL && errno != EROFS) {
+    if (FSync == TReplaceSync::OnDisk && ::fsync(FStream->Handle()) != 0 && errno != EINVAL &&
+        errno != EROFS) {
       const int err = errno;
       throw EWriteError(u"Cannot write to file " + Quoted(FTarget) + u". " + SystemErrorText(err), err);
     }
@@ -182,6 +184,7 @@ void TReplacementFile::Commit() {
     throw EFileError(u"Cannot replace file " + Quoted(FTarget) + u". " + SystemErrorText(err));
   }
   FTempName.clear();
+  if (FSync != TReplaceSync::OnDisk) return;
   // The rename itself on disk too; where the folder cannot be synced the file still is.
   const std::string folder = FolderOf(resolved);
   const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -30,6 +30,14 @@ bool WritesThroughTemporaryFile(const String& fileName);
 // missing file gives that missing name. Raises EFileError for a loop of links.
 String ResolveSymbolicLinks(const String& fileName);
 
+// Whether Commit waits until the new content is on the disk before the rename. Synced, a
+// machine that crashes right after holds the old or the new file; unsynced, a crash may
+// leave the new name with part of its data (a failed or killed writer never does: the
+// system still writes out what it was given). Worth it for a settings file; generated
+// rows are made again at will, and waiting for the disk would cost a large run a fifth of
+// its time.
+enum class TReplaceSync { OnDisk, SystemCache };
+
 // The temporary file that is to replace a target.
 class TReplacementFile {
  public:
@@ -39,7 +47,8 @@ class TReplacementFile {
   // for a new target with the mode any new file gets there. Writes collect in pieces of
   // `writeBufferSize` bytes (see THandleStream). Raises EFCreateError
   // "Cannot create file "<target>". <reason>".
-  explicit TReplacementFile(const String& target, int writeBufferSize = 0);
+  explicit TReplacementFile(const String& target, int writeBufferSize = 0,
+                            TReplaceSync sync = TReplaceSync::OnDisk);
   // Abandons the temporary file unless Commit succeeded.
   ~TReplacementFile();
   TReplacementFile(const TReplacementFile&) = delete;
@@ -53,8 +62,8 @@ class TReplacementFile {
   // Empty once the temporary file is gone (after Commit or Abandon).
   const String& TempFileName() const { return FTempName; }
 
-  // Writes out what the stream collected, has the system put the file on disk, closes it
-  // and renames it over the target. When a step fails the temporary file is removed, the
+  // Writes out what the stream collected, has the system put the file on disk (when
+  // synced), closes it and renames it over the target. When a step fails the temporary file is removed, the
   // target keeps its old content and EWriteError / EFileError naming the target is
   // raised. Nothing happens after Commit or Abandon.
   void Commit();
@@ -65,6 +74,7 @@ class TReplacementFile {
   String FTarget;
   String FResolved;
   String FTempName;
+  TReplaceSync FSync;
   std::unique_ptr<THandleStream> FStream;
 };
 

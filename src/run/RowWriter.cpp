@@ -55,21 +55,19 @@ class TRowPipeline {
     FWindow = 2 * FThreads + 1;
   }
 
+  // The calling thread makes rows too, so one thread means no other thread at all. Whichever
+  // thread hands in the lines of the block next in order writes them (see Deliver): no
+  // thread only waits to write, and no line waits for a thread to wake.
   void Run() {
     if (G.partRows <= 0) return;
-    std::vector<std::thread> workers;
+    std::vector<std::thread> helpers;
     try {
-      for (int t = 0; t < FThreads; ++t) workers.emplace_back([this] { Work(); });
-      Write();
+      for (int t = 1; t < FThreads; ++t) helpers.emplace_back([this] { Work(); });
     } catch (...) {
       Fail(std::current_exception());
     }
-    {
-      std::lock_guard<std::mutex> lock(FMutex);
-      FStop = true;
-    }
-    FChanged.notify_all();
-    for (std::thread& w : workers) w.join();
+    Work();
+    for (std::thread& h : helpers) h.join();
     if (FError) std::rethrow_exception(FError);
   }
 
@@ -89,6 +87,19 @@ class TRowPipeline {
     FChanged.notify_all();
   }
 
+  // Waits under the lock; counted, so that the threads that change what waiters look at
+  // wake them only when someone waits.
+  template <class Pred>
+  void WaitFor(std::unique_lock<std::mutex>& lock, Pred ready) {
+    ++FWaiting;
+    FChanged.wait(lock, ready);
+    --FWaiting;
+  }
+
+  void WakeWaiters() {
+    if (FWaiting > 0) FChanged.notify_all();
+  }
+
   std::unique_ptr<TChunk> TakeChunk() {
     std::lock_guard<std::mutex> lock(FMutex);
     if (FFree.empty()) return std::make_unique<TChunk>();
@@ -97,9 +108,11 @@ class TRowPipeline {
     return c;
   }
 
-  // Hands a chunk of block b to the writer. A chunk that does not end the block waits until
-  // b is the block being written, so a thread never holds more than one chunk ahead.
-  void Submit(int64_t b, std::unique_ptr<TChunk> chunk, bool complete, bool cut) {
+  // Hands in a chunk of block b. When no thread is writing, this one takes the writer's role
+  // and writes every chunk that is next in order, its own and those of other threads. A
+  // chunk that does not end its block then waits until b is the block being written, so a
+  // thread never holds more than one chunk ahead.
+  void Deliver(int64_t b, std::unique_ptr<TChunk> chunk, bool complete, bool cut) {
     std::unique_lock<std::mutex> lock(FMutex);
     Slot& slot = FSlots[b];
     FQueued += chunk->bytes.Size();
@@ -108,8 +121,42 @@ class TRowPipeline {
       slot.complete = true;
       slot.cut = cut;
     }
-    FChanged.notify_all();
-    if (!complete) FChanged.wait(lock, [&] { return FStop || FCurrent == b; });
+    if (!FWriting) {
+      FWriting = true;
+      WriteReady(lock);  // an error leaves the role taken: the run stops anyway
+      FWriting = false;
+    }
+    if (!complete) WaitFor(lock, [&] { return FStop || FCurrent >= b; });
+  }
+
+  // Writes the chunks that are next in order, with the lock held except while writing.
+  void WriteReady(std::unique_lock<std::mutex>& lock) {
+    while (!FStop && FCurrent <= FLastBlock) {
+      auto it = FSlots.find(FCurrent);
+      if (it == FSlots.end()) return;
+      Slot& slot = it->second;
+      if (!slot.chunks.empty()) {
+        std::unique_ptr<TChunk> chunk = std::move(slot.chunks.front());
+        slot.chunks.pop_front();
+        lock.unlock();
+        const size_t bytes = chunk->bytes.Size();
+        WriteChunk(*chunk);
+        lock.lock();
+        FQueued -= bytes;
+        // Kept for reuse unless it grew large (long rows) or enough are kept already.
+        if (chunk->bytes.Capacity() <= 2 * kChunkBytes &&
+            FFree.size() < static_cast<size_t>(2 * FThreads + 2))
+          FFree.push_back(std::move(chunk));
+        WakeWaiters();
+        continue;
+      }
+      if (!slot.complete) return;
+      const bool cut = slot.cut;
+      FSlots.erase(it);
+      ++FCurrent;
+      if (cut) FStop = true;  // a Break: later blocks are dropped, the lines stay a prefix
+      WakeWaiters();
+    }
   }
 
   void Work() {
@@ -120,7 +167,7 @@ class TRowPipeline {
         int64_t b;
         {
           std::unique_lock<std::mutex> lock(FMutex);
-          FChanged.wait(lock, [&] {
+          WaitFor(lock, [&] {
             return FStop || FNextBlock > FLastBlock ||
                    (FNextBlock < FCurrent + FWindow && (FQueued < kQueueBytes || FNextBlock == FCurrent));
           });
@@ -165,45 +212,11 @@ class TRowPipeline {
       }
       chunk->ends.push_back(static_cast<uint32_t>(chunk->bytes.Size()));
       if (chunk->bytes.Size() >= kChunkBytes) {
-        Submit(b, std::move(chunk), false, false);
+        Deliver(b, std::move(chunk), false, false);
         chunk = TakeChunk();
       }
     }
-    Submit(b, std::move(chunk), true, cut);
-  }
-
-  // Writes the blocks in order on the calling thread.
-  void Write() {
-    std::unique_lock<std::mutex> lock(FMutex);
-    while (FCurrent <= FLastBlock) {
-      FChanged.wait(lock, [&] {
-        if (FStop) return true;
-        auto it = FSlots.find(FCurrent);
-        return it != FSlots.end() && (!it->second.chunks.empty() || it->second.complete);
-      });
-      if (FStop) return;
-      Slot& slot = FSlots[FCurrent];
-      if (!slot.chunks.empty()) {
-        std::unique_ptr<TChunk> chunk = std::move(slot.chunks.front());
-        slot.chunks.pop_front();
-        lock.unlock();
-        const size_t bytes = chunk->bytes.Size();
-        WriteChunk(*chunk);
-        lock.lock();
-        FQueued -= bytes;
-        // Kept for reuse unless it grew large (long rows) or enough are kept already.
-        if (chunk->bytes.Capacity() <= 2 * kChunkBytes &&
-            FFree.size() < static_cast<size_t>(2 * FThreads + 2))
-          FFree.push_back(std::move(chunk));
-        FChanged.notify_all();
-        continue;
-      }
-      const bool cut = slot.cut;
-      FSlots.erase(FCurrent);
-      ++FCurrent;
-      FChanged.notify_all();
-      if (cut) return;  // a Break: later blocks are dropped, the lines stay a prefix
-    }
+    Deliver(b, std::move(chunk), true, cut);
   }
 
   void WriteChunk(TChunk& chunk) {
@@ -237,6 +250,8 @@ class TRowPipeline {
   std::map<int64_t, Slot> FSlots;
   size_t FQueued = 0;      // bytes of the chunks waiting in FSlots
   std::vector<std::unique_ptr<TChunk>> FFree;
+  bool FWriting = false;   // a thread holds the writer's role
+  int FWaiting = 0;        // threads waiting on FChanged
   std::atomic<bool> FStop{false};  // changed under FMutex, also read without it
   std::exception_ptr FError;
 };

@@ -36,7 +36,7 @@ struct TGenerateRowsSettings {
   int64_t firstRow = 1;   // the rows this run writes: firstRow .. firstRow + partRows - 1
   int64_t partRows = 0;
   uint64_t seed = 0;
-  int threads = 1;        // threads that make rows (the writer is the calling thread)
+  int threads = 1;        // threads that make rows, the calling thread one of them
   // Filled while the rows are written: rows the target has taken in full (handed to the
   // system for a file; a failure after that loses only what a temporary file held).
   int64_t rowsFlushed = 0;

@@ -174,7 +174,8 @@ TLineWriter::TLineWriter(const String& Filename, bool Append, const String& Temp
 TLineWriter::TLineWriter(const String& Filename, TReplacing, const TFixedUTF8Encoding* Encoding)
     : FFileName(Filename) {
   if (rtl::WritesThroughTemporaryFile(Filename)) {
-    FReplacement = std::make_unique<rtl::TReplacementFile>(Filename, kFileWriteBufferSize);
+    FReplacement = std::make_unique<rtl::TReplacementFile>(Filename, kFileWriteBufferSize,
+                                                           rtl::TReplaceSync::SystemCache);
     FTempFileName = FReplacement->TempFileName();
     FStream = &FReplacement->Stream();
   } else {
