@@ -513,11 +513,8 @@ int main(int argc, char** argv) {
     return kExitUsage;
   } catch (const rtl::EBrokenPipeError&) {
     return kExitOk;
-  } catch (const rtl::Exception& e) {
-    Say(e.Message());
-    return kExitFailure;
   } catch (const std::exception& e) {
-    Say(std::string(e.what()));
+    Say(rtl::ErrorText(e));
     return kExitFailure;
   }
 }

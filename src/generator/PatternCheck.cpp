@@ -6,6 +6,7 @@
 #include "generator/PredefinedTags.h"
 #include "generator/ValueTags.h"
 #include "generator/uStrUtils.h"
+#include "rtl/AsciiText.h"
 #include "rtl/SysUtils.h"
 
 namespace {
@@ -71,7 +72,7 @@ size_t EditDistance(StringView a, StringView b) {
     row[0] = i;
     for (size_t j = 1; j <= b.size(); ++j) {
       const size_t up = row[j];
-      const bool same = UpCaseAscii(a[i - 1]) == UpCaseAscii(b[j - 1]);
+      const bool same = rtl::AsciiUpper(a[i - 1]) == rtl::AsciiUpper(b[j - 1]);
       row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
       diagonal = up;
     }

@@ -5,6 +5,8 @@
 #include "generator/CompiledPattern.h"
 #include "generator/uStrUtils.h"
 #include "rtl/Random.h"
+#include "rtl/AsciiText.h"
+#include "rtl/TextScan.h"
 #include "rtl/SysUtils.h"
 
 using rtl::String;
@@ -36,7 +38,8 @@ constexpr std::array<PMacrosInfo, kPMacrosCount> kPMacrosTable = [] {
 
 // Position of the first "%%" in S at or after From, or npos.
 size_t FindTagMark(StringView S, size_t From) {
-  for (size_t at = FindUnit(S, u'%', From); at != StringView::npos; at = FindUnit(S, u'%', at + 1)) {
+  for (size_t at = rtl::FindUnit(S, u'%', From); at != StringView::npos;
+       at = rtl::FindUnit(S, u'%', at + 1)) {
     if (at + 1 < S.size() && S[at + 1] == u'%') return at;
   }
   return StringView::npos;
@@ -44,9 +47,7 @@ size_t FindTagMark(StringView S, size_t From) {
 
 // Position of Prefix in S at or after From ignoring the case of a..z, or npos.
 size_t FindPrefix(StringView Prefix, StringView S, size_t From) {
-  if (From >= S.size()) return StringView::npos;
-  const int p = PosTextEx(Prefix, S, static_cast<int>(From) + 1);
-  return p == 0 ? StringView::npos : static_cast<size_t>(p - 1);
+  return From >= S.size() ? StringView::npos : rtl::FindAsciiText(Prefix, S, From);
 }
 
 void SplitComma(StringView P, StringView& before, StringView& after, bool& hasComma) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "generator/uStrUtils.h"
+#include "rtl/AsciiText.h"
 #include "rtl/SysUtils.h"
 
 using rtl::String;
@@ -12,14 +13,6 @@ namespace {
 
 constexpr uint32_t kWholePattern = 0xFFFFFFFFu;
 
-char16_t Fold(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
-
-bool SameFolded(StringView a, StringView b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Fold(a[i]) != Fold(b[i])) return false;
-  return true;
-}
 
 // The compile-time picture of a value: its literal units as they are, and a hole for each
 // part that changes from row to row (a drawn piece, a rotate line, a tag's result).
@@ -100,7 +93,7 @@ FindResult FindInPicture(const Picture& P, StringView Needle, size_t From, bool 
     bool acrossEmptyHole = false;
     while (i < Needle.size() && t < s.size()) {
       if (s[t].hole < 0) {
-        if (Fold(s[t].ch) != Fold(Needle[i])) break;
+        if (rtl::AsciiUpper(s[t].ch) != rtl::AsciiUpper(Needle[i])) break;
         ++i;
         ++t;
         continue;
@@ -126,8 +119,10 @@ bool LinesMayFormName(const TRotateList& AList, StringView AName) {
     if (!line.empty() && line.size() < AName.size() && PosTextEx(line, AName, 1) > 0) return true;
     const size_t most = std::min(line.size(), AName.size() - 1);
     for (size_t k = 1; k <= most; ++k) {
-      if (SameFolded(StringView(line).substr(line.size() - k), AName.substr(0, k))) return true;
-      if (SameFolded(StringView(line).substr(0, k), AName.substr(AName.size() - k))) return true;
+      if (rtl::SameAsciiText(StringView(line).substr(line.size() - k), AName.substr(0, k)))
+        return true;
+      if (rtl::SameAsciiText(StringView(line).substr(0, k), AName.substr(AName.size() - k)))
+        return true;
     }
   }
   return false;

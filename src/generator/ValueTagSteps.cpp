@@ -5,6 +5,7 @@
 #include "generator/CompiledPattern.h"
 #include "generator/uStrUtils.h"
 #include "rtl/Random.h"
+#include "rtl/AsciiText.h"
 #include "rtl/SysUtils.h"
 
 using rtl::String;
@@ -35,9 +36,7 @@ static_assert(static_cast<size_t>(TValueTagKind::Uuid) + 1 == kValueTagTemplates
               "one template per kind");
 
 size_t FindPrefix(StringView Prefix, StringView S, size_t From) {
-  if (From >= S.size()) return StringView::npos;
-  const int p = PosTextEx(Prefix, S, static_cast<int>(From) + 1);
-  return p == 0 ? StringView::npos : static_cast<size_t>(p - 1);
+  return From >= S.size() ? StringView::npos : rtl::FindAsciiText(Prefix, S, From);
 }
 
 // The end of a tag whose prefix starts at At: just after its closing "%%" (or after the

@@ -187,11 +187,6 @@ void SetMemoLines(QPlainTextEdit* memo, const TLines& lines) {
   memo->setPlainText(text);
 }
 
-rtl::String ExceptionText(const std::exception& e) {
-  if (const auto* ex = dynamic_cast<const rtl::Exception*>(&e)) return ex->Message();
-  return rtl::Utf8ToString(e.what());
-}
-
 }  // namespace
 
 // --- Creation ------------------------------------------------------------------------------
@@ -559,7 +554,7 @@ void TQuorvaneMainForm::FormCreate() {
   try {
     LoadSettings();
   } catch (const std::exception& e) {
-    ShowError(ExceptionText(e));
+    ShowError(rtl::ErrorText(e));
     return;
   }
   PageControl1Change();
@@ -591,7 +586,7 @@ void TQuorvaneMainForm::FormDestroy() {
   try {
     SaveSettings();
   } catch (const std::exception& e) {
-    ShowError(ExceptionText(e));
+    ShowError(rtl::ErrorText(e));
   }
   // The progress object references the adapters; it goes first.
   FProgress.reset();
@@ -682,7 +677,7 @@ void TQuorvaneMainForm::GenerateButtonClick() {
   try {
     SaveSettings();
   } catch (const std::exception& e) {
-    ShowError(ExceptionText(e));
+    ShowError(rtl::ErrorText(e));
     return;
   }
   TGenerateMode mode;
@@ -724,7 +719,7 @@ void TQuorvaneMainForm::GenerateButtonClick() {
     FileWaitLabel->hide();
     SQLWaitLabel->hide();
     GenerateButton->setEnabled(true);
-    ShowError(ExceptionText(e));
+    ShowError(rtl::ErrorText(e));
     emit RunFinished();
     return;
   }
@@ -946,7 +941,7 @@ bool TQuorvaneMainForm::SaveLinesDialog(const std::function<void(const rtl::Stri
   try {
     ASave(RS(dialog.selectedFiles().first()));
   } catch (const std::exception& e) {
-    ShowError(ExceptionText(e));
+    ShowError(rtl::ErrorText(e));
     return false;
   }
   return true;

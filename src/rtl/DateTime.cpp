@@ -10,6 +10,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "rtl/AsciiText.h"
 #include "rtl/SysUtils.h"
 
 namespace rtl {
@@ -95,14 +96,6 @@ TDateTime Combine(TDateTime date, TDateTime time) {
   return date < 0 ? date - time : date + time;
 }
 
-char16_t AsciiUpper(char16_t c) { return (c >= u'a' && c <= u'z') ? c - (u'a' - u'A') : c; }
-
-bool StartsWithText(StringView s, size_t pos, std::u16string_view word) {
-  if (s.size() - pos < word.size()) return false;
-  for (size_t k = 0; k < word.size(); ++k)
-    if (AsciiUpper(s[pos + k]) != AsciiUpper(word[k])) return false;
-  return true;
-}
 
 void AppendNumber(String& out, int value, size_t minDigits) {
   if (value < 0) {
@@ -128,8 +121,8 @@ bool Uses12HourClock(StringView rest) {
     if (c == u'\'' || c == u'"') {
       quoted = !quoted;
     } else if (!quoted && (c == u'a' || c == u'A')) {
-      return StartsWithText(rest, i, u"am/pm") || StartsWithText(rest, i, u"a/p") ||
-             StartsWithText(rest, i, u"ampm");
+      return AsciiTextAt(rest, i, u"am/pm") || AsciiTextAt(rest, i, u"a/p") ||
+             AsciiTextAt(rest, i, u"ampm");
     } else if (!quoted && (c == u'h' || c == u'H')) {
       return false;
     }
@@ -231,14 +224,14 @@ void AppendFormatted(String& out, StringView fmt, const TParts& p, const TFormat
         }
         break;
       case u'A':
-        if (StartsWithText(fmt, i, u"am/pm")) {
+        if (AsciiTextAt(fmt, i, u"am/pm")) {
           // Written in the case the format uses: AM/PM, am/pm, Am/Pm...
           out += fmt.substr(p.Hour >= 12 ? i + 3 : i, 2);
           i += 5;
-        } else if (StartsWithText(fmt, i, u"a/p")) {
+        } else if (AsciiTextAt(fmt, i, u"a/p")) {
           out += fmt[p.Hour >= 12 ? i + 2 : i];
           i += 3;
-        } else if (StartsWithText(fmt, i, u"ampm")) {
+        } else if (AsciiTextAt(fmt, i, u"ampm")) {
           out += p.Hour >= 12 ? fs.TimePMString : fs.TimeAMString;
           i += 4;
         } else {
@@ -429,7 +422,7 @@ bool ParseDate(StringView s, TDateTime& value, const TFormatSettings& fs) {
 }
 
 bool MatchesMarker(StringView s, size_t pos, StringView marker) {
-  return !marker.empty() && s.size() - pos == marker.size() && StartsWithText(s, pos, marker);
+  return !marker.empty() && s.size() - pos == marker.size() && AsciiTextAt(s, pos, marker);
 }
 
 bool ParseTime(StringView s, TDateTime& value, const TFormatSettings& fs) {

@@ -11,12 +11,30 @@
 #include <wctype.h>
 #include <limits>
 
+#include "rtl/AsciiText.h"
+
 namespace rtl {
 
 Exception::Exception(String message)
     : FMessage(std::move(message)), FUtf8(StringToUtf8(FMessage)) {}
 
 String SystemErrorText(int err) { return Utf8ToString(std::strerror(err)); }
+
+String ErrorText(const std::exception& e) {
+  if (const auto* ex = dynamic_cast<const Exception*>(&e)) return ex->Message();
+  return Utf8ToString(e.what());
+}
+
+String ErrorText(std::exception_ptr error) {
+  if (!error) return String();
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return ErrorText(e);
+  } catch (...) {
+    return u"Unknown error";
+  }
+}
 
 // --- Numbers -------------------------------------------------------------------
 
@@ -277,11 +295,6 @@ String Format(StringView fmt, std::initializer_list<FmtArg> args) {
 }
 
 // --- Strings -----------------------------------------------------------------------
-
-namespace {
-inline char16_t AsciiUpper(char16_t c) { return (c >= u'a' && c <= u'z') ? c - 32 : c; }
-inline char16_t AsciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? c + 32 : c; }
-}  // namespace
 
 int CompareText(StringView a, StringView b) {
   const size_t n = std::min(a.size(), b.size());

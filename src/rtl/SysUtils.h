@@ -46,6 +46,12 @@ class EFileError : public Exception {
 // The text of errno `err` ("No such file or directory").
 String SystemErrorText(int err);
 
+// What an error says to the user: an Exception's own message, the text of any other
+// standard exception, and a plain sentence for anything else. Every place that turns a
+// caught error into a message (the run, its worker thread, qvrn, the windows) uses these.
+String ErrorText(const std::exception& e);
+String ErrorText(std::exception_ptr error);
+
 // --- Numbers -----------------------------------------------------------------
 // Decimal with optional sign, or hexadecimal with `$`, `x`, `X`, `0x` or `0X` after the
 // optional sign. Leading and trailing blanks are not accepted.

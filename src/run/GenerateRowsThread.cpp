@@ -19,18 +19,10 @@ void TGenerateRowsThread::WaitFor() {
 void TGenerateRowsThread::Execute() {
   try {
     FWork();
-  } catch (const rtl::Exception& e) {
-    FFailed = true;
-    FError = std::current_exception();
-    FErrorMessage = e.Message();
-  } catch (const std::exception& e) {
-    FFailed = true;
-    FError = std::current_exception();
-    FErrorMessage = rtl::Utf8ToString(e.what());
   } catch (...) {
     FFailed = true;
     FError = std::current_exception();
-    FErrorMessage = u"Unknown error while generating rows";
+    FErrorMessage = rtl::ErrorText(FError);
   }
   // Last act, also after an error: the waiting thread may now free everything.
   FCompleteEvent.SetEvent();

@@ -217,11 +217,8 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
       if (FPartK == 1 && AInputs.SQLTransaction) FWriter->WriteLine(SQLBeginText(format.sqlNameQuotes));
       if (FPartK == FPartN && AInputs.SQLTransaction) FEpilogue = SQLCommitText(format.sqlNameQuotes);
     }
-  } catch (const rtl::Exception& e) {
-    Fail(TRunStatus::rsFailed, e.Message(), std::current_exception());
-    return false;
   } catch (const std::exception& e) {
-    Fail(TRunStatus::rsFailed, rtl::Utf8ToString(e.what()), std::current_exception());
+    Fail(TRunStatus::rsFailed, rtl::ErrorText(e), std::current_exception());
     return false;
   }
   return true;
@@ -238,7 +235,7 @@ void TGenerateRun::Start() {
                                                     FCompleteEvent);
     FStarted = true;
   } catch (const std::exception& e) {
-    Fail(TRunStatus::rsFailed, rtl::Utf8ToString(e.what()), std::current_exception());
+    Fail(TRunStatus::rsFailed, rtl::ErrorText(e), std::current_exception());
   }
 }
 

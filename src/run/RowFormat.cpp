@@ -2,11 +2,8 @@
 
 #include <array>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "rtl/SysUtils.h"
+#include "rtl/TextScan.h"
 #include "run/TextEncoding.h"
 
 using rtl::String;
@@ -131,31 +128,16 @@ void TRowFormat::AppendQuotedText(StringView v, TByteBuffer& out) const {
 
 namespace {
 
-// What a value's units are checked against, set up once per row.
+// What a value's units are checked against, set up once per row: the units an output writes
+// another way stop the plain copy (the quote; in SQL a NUL; in MySQL's style a backslash).
 struct TUnitCheck {
   char16_t quote;  // 0xFFFF: none
   bool sql;
   bool mysql;
-#if defined(__SSE2__)
-  __m128i high, zero, quoteV, nulV, backslashV;
-  // True when all eight units are ASCII and none needs care.
-  bool Plain(__m128i u) const {
-    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(u, high), zero);
-    const __m128i special = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi16(u, quoteV), _mm_cmpeq_epi16(u, nulV)), _mm_cmpeq_epi16(u, backslashV));
-    return _mm_movemask_epi8(_mm_andnot_si128(special, ascii)) == 0xFFFF;
-  }
-#endif
-  TUnitCheck(char16_t q, bool isSql, bool isMySQL) : quote(q), sql(isSql), mysql(isMySQL) {
-#if defined(__SSE2__)
-    high = _mm_set1_epi16(static_cast<short>(0xFF80));
-    zero = _mm_setzero_si128();
-    const __m128i none = _mm_set1_epi16(static_cast<short>(0xFFFF));
-    quoteV = _mm_set1_epi16(static_cast<short>(q));
-    nulV = sql ? zero : none;
-    backslashV = sql && mysql ? _mm_set1_epi16(u'\\') : none;
-#endif
-  }
+  rtl::TPlainUnits plain;
+  TUnitCheck(char16_t q, bool isSql, bool isMySQL)
+      : quote(q), sql(isSql), mysql(isMySQL),
+        plain(q, isSql ? u'\0' : char16_t{0xFFFF}, isSql && isMySQL ? u'\\' : char16_t{0xFFFF}) {}
 };
 
 }  // namespace
@@ -174,25 +156,25 @@ inline __attribute__((always_inline)) size_t TRowFormat::PutValue(StringView v, 
 #if defined(__SSE2__)
   // Eight units per step while they are plain ASCII: generated values nearly always are.
   for (; i + 8 <= v.size(); i += 8) {
-    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v.data() + i));
-    if (!check.Plain(u)) break;
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(d + n), _mm_packus_epi16(u, u));
+    const __m128i u = rtl::TPlainUnits::Load8(v.data() + i);
+    if (!check.plain.Plain8(u)) break;
+    rtl::TPlainUnits::Store8(d + n, u);
     n += 8;
   }
   if (i < v.size() && i + 8 > v.size() && v.size() >= 8) {
     // The last eight units, overlapping what is written: the same bytes again.
     const size_t j = v.size() - 8;
-    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v.data() + j));
-    if (check.Plain(u)) {
+    const __m128i u = rtl::TPlainUnits::Load8(v.data() + j);
+    if (check.plain.Plain8(u)) {
       n -= i - j;
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(d + n), _mm_packus_epi16(u, u));
+      rtl::TPlainUnits::Store8(d + n, u);
       return n + 8;
     }
   } else if (i + 4 <= v.size()) {
     // A short value: four units at once (the upper four lanes made harmless).
     __m128i u = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v.data() + i));
     u = _mm_or_si128(u, _mm_set_epi16(u'A', u'A', u'A', u'A', 0, 0, 0, 0));
-    if (check.Plain(u)) {
+    if (check.plain.Plain8(u)) {
       const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(u, u));
       __builtin_memcpy(d + n, &bytes, 4);
       n += 4;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "generator/uStrUtils.h"
+#include "rtl/QuotedText.h"
 #include "rtl/SysUtils.h"
 
 using rtl::String;
@@ -127,5 +127,5 @@ String TCSVParser::GetColumnValue(int Index) const { return String(ColumnView(In
 
 String TCSVParser::GetQuotedColumnValue(int Index, char16_t QChar, bool QuoteEmpty) const {
   const TCSVColumn& col = FColumns[Index];
-  return QuoteSubStr(FDataString, QuoteEmpty, QChar, QChar, col.Pos, col.Length);
+  return rtl::QuoteSubStr(FDataString, QuoteEmpty, QChar, QChar, col.Pos, col.Length);
 }

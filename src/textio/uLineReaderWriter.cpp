@@ -7,11 +7,8 @@
 #include <cstring>
 #include <ctime>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "rtl/SysUtils.h"
+#include "rtl/TextScan.h"
 #include "textio/LineStore.h"
 #include "textio/StreamReaderExUnit.h"
 
@@ -36,34 +33,14 @@ void TFixedUTF8Encoding::AppendString(std::string_view Bytes, String& Out) const
   rtl::AppendUtf8ToString(Bytes, Out);
 }
 
-namespace {
-
-// Copies the leading ASCII units of Src (at most Count) to Dest as bytes; returns how many.
-// Generated text is nearly all ASCII, so this runs eight units per step where it can.
-size_t CopyAsciiRun(const char16_t* Src, size_t Count, uint8_t* Dest) {
-  size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
-  const __m128i zero = _mm_setzero_si128();
-  for (; i + 8 <= Count; i += 8) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src + i));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)) != 0xFFFF) break;
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(Dest + i), _mm_packus_epi16(v, v));
-  }
-#endif
-  for (; i < Count && Src[i] < 0x80; ++i) Dest[i] = static_cast<uint8_t>(Src[i]);
-  return i;
-}
-
-}  // namespace
-
 size_t TFixedUTF8Encoding::EncodeSome(StringView S, size_t& Pos, uint8_t* Dest,
                                       size_t Room) const {
   const size_t n = S.size();
   size_t i = Pos;
   size_t out = 0;
   while (i < n) {
-    const size_t ascii = CopyAsciiRun(S.data() + i, std::min(n - i, Room - out), Dest + out);
+    const size_t ascii = rtl::CopyAsciiRun(S.data() + i, std::min(n - i, Room - out),
+                                           reinterpret_cast<char*>(Dest + out));
     i += ascii;
     out += ascii;
     if (i == n) break;

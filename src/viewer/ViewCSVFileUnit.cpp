@@ -226,8 +226,7 @@ bool TViewCSVFileForm::LoadPreview(const rtl::String& FileName, bool NoHeader) {
       if (i > 0) FPreviewLines.Add(line);
     }
   } catch (const std::exception& e) {
-    const auto* ex = dynamic_cast<const rtl::Exception*>(&e);
-    FPreviewStatus = ex ? ex->Message() : rtl::Utf8ToString(e.what());
+    FPreviewStatus = rtl::ErrorText(e);
     ok = false;
   }
 

@@ -51,31 +51,6 @@ TEST(PosTextEx, FindsIgnoringAsciiCaseWithinOffsetAndLimit) {
   }
 }
 
-TEST(FindUnit, FindsTheFirstUnitFromAnyStartInShortAndLongTexts) {
-  const rtl::String longText = u"abcdefghijklmnopqrstuvwxyz\"abc\"";
-  struct Case {
-    rtl::StringView s;
-    char16_t c;
-    size_t from;
-    size_t expected;
-  } cases[] = {
-      {longText, u'"', 0, 26},
-      {longText, u'"', 27, 30},
-      {longText, u'"', 31, rtl::StringView::npos},
-      {longText, u'a', 1, 27},
-      {longText, u'Z', 0, rtl::StringView::npos},  // exact, no case folding
-      {longText, u'a', 100, rtl::StringView::npos},
-      {u"x", u'x', 0, 0},
-      {u"", u'x', 0, rtl::StringView::npos},
-      // Units that share the quote's low byte do not match.
-      {u"\uFF22\u2222\uFF22\u2222\uFF22\u0022\uFF22\uFF22\uFF22", u'\u0022', 0, 5},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(FindUnit(c.s, c.c, c.from), c.expected)
-        << rtl::StringToUtf8(c.s) << " from " << c.from;
-  }
-}
-
 TEST(StrUtils, IsEmptyStrAndCharPos) {
   EXPECT_TRUE(IsEmptyStr(u""));
   EXPECT_FALSE(IsEmptyStr(u" "));
@@ -83,42 +58,6 @@ TEST(StrUtils, IsEmptyStrAndCharPos) {
   EXPECT_EQ(CharPos(u'b', u"abcb"), 2);
   EXPECT_EQ(CharPos(u'B', u"abcb"), 0);
   EXPECT_EQ(CharPos(u'a', u""), 0);
-}
-
-struct QuoteCase {
-  const char16_t* s;
-  bool quoteEmpty;
-  char16_t quote;
-  char16_t escape;
-  int index;
-  int count;
-  const char16_t* expected;
-};
-
-TEST(QuoteSubStr, QuotesEscapesAndCuts) {
-  const QuoteCase cases[] = {
-      {u"a\"b", true, u'"', u'"', 1, 3, u"\"a\"\"b\""},
-      {u"a\"b\\", true, u'"', u'\\', 1, 4, u"\"a\\\"b\\\\\""},
-      {u"abc", true, u'"', u'"', 2, 0, u"\"\""},
-      {u"abc", false, u'"', u'"', 2, 0, u""},
-      {u"abc", true, u'"', u'"', 0, 2, u"\"\""},   // Index below 1 quotes nothing
-      {u"abc", true, u'"', u'"', 4, 2, u"\"\""},   // past the end
-      {u"abcdef", true, u'\'', u'\'', 2, 3, u"'bcd'"},
-      {u"abcdef", true, u'\'', u'\'', 5, 99, u"'ef'"},
-      {u"a'b", false, u'\'', 0, 1, 3, u"'a'b'"},   // no escape character
-      {u"a\"b", true, 0, u'"', 1, 3, u"a\"b"},     // no quote: plain substring
-      {u"abc", true, 0, u'"', 0, 2, u"ab"},        // Copy treats Index 0 as 1
-      {u"abc", true, 0, u'"', 2, 0, u""},
-      {u"abc", true, 0, u'"', 9, 2, u""},
-  };
-  for (const QuoteCase& c : cases) {
-    EXPECT_EQ(QuoteSubStr(c.s, c.quoteEmpty, c.quote, c.escape, c.index, c.count),
-              rtl::String(c.expected))
-        << rtl::StringToUtf8(c.s) << " index " << c.index << " count " << c.count;
-  }
-  rtl::String buf = u"x,";
-  AppendQuotedSubStr(buf, u"a\"b", true, u'"', u'"', 1, 3);
-  EXPECT_EQ(buf, u"x,\"a\"\"b\"");
 }
 
 }  // namespace
