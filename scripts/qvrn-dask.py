@@ -18,6 +18,7 @@ Debian's python3-distributed provides Dask (scripts/install-deps.sh installs it)
 """
 
 import argparse
+import logging
 import os
 import secrets
 import shutil
@@ -292,10 +293,13 @@ def main(argv):
                     os.unlink(path)
                 except OSError:
                     pass
+        # The rows are joined by now: a slow shutdown of the cluster (a loaded machine) is no
+        # concern of the run, and asyncio would report its timed-out steps on standard error.
+        logging.getLogger("asyncio").setLevel(logging.CRITICAL)
         if client is not None:
-            client.close()
+            client.close(timeout=60)
         if cluster is not None:
-            cluster.close()
+            cluster.close(timeout=60)
 
 
 if __name__ == "__main__":
