@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -31,6 +32,7 @@
 #include "rtl/Random.h"
 #include "rtl/Streams.h"
 #include "rtl/SysUtils.h"
+#include "rtl/Version.h"
 #include "run/GenerateRun.h"
 #include "run/InputCheck.h"
 #include "run/MainSettings.h"
@@ -45,7 +47,6 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitInterrupted = 130;
-constexpr const char* kVersion = "1.17";
 
 volatile sig_atomic_t gInterrupted = 0;
 
@@ -209,10 +210,13 @@ class ConsoleLabel : public TProgressLabel {
   String FCaption;
 };
 
-// The progress line on standard error: rows, percent, elapsed time, rows per second.
+// The progress line on standard error: rows, percent, elapsed time, rows per second and,
+// when the row count is known, the time left. On a terminal one line is redrawn in place;
+// anywhere else (a file, a pipe, a dumb terminal) each update is a plain line of its own,
+// without control codes, so a log stays readable.
 class ProgressLine {
  public:
-  explicit ProgressLine(TProgress& p) : FProgress(p) {
+  ProgressLine(TProgress& p, bool AInPlace) : FProgress(p), FInPlace(AInPlace) {
     p.SetElapsedLabel(&FElapsed);
     p.SetProcessedLabel(&FProcessed);
     p.SetProgressLabel(&FPercent);
@@ -222,25 +226,38 @@ class ProgressLine {
   void Print() {
     if (FProgress.Terminated() && FProgress.EndTime() != 0) return;
     const int64_t ms = rtl::MilliSecondsBetween(rtl::Now(), FProgress.StartTime());
+    // The display at the start says nothing yet; a plain line is written only with news.
+    if (!FInPlace && FProgress.Processed() == 0 && ms < 1000) return;
     const int64_t rate = ms > 0 ? FProgress.Processed() * 1000 / ms : 0;
-    std::string line = "\r\033[K" + rtl::StringToUtf8(FProcessed.Caption()) + " rows  " +
+    std::string line = rtl::StringToUtf8(FProcessed.Caption()) + " rows  " +
                        rtl::StringToUtf8(FPercent.Caption()) + "  " +
                        rtl::StringToUtf8(FElapsed.Caption()) + "  " + std::to_string(rate) +
                        " rows/s";
+    const int64_t left = FProgress.RemainingSeconds();
+    if (left >= 0) line += "  " + rtl::StringToUtf8(TProgress::FormatElapsed(left)) + " left";
+    line = FInPlace ? "\r\033[K" + line : "qvrn: " + line + "\n";
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
     FShown = true;
   }
   void Clear() {
-    if (FShown) std::fputs("\r\033[K", stderr);
+    if (FShown && FInPlace) std::fputs("\r\033[K", stderr);
     FShown = false;
   }
 
  private:
   TProgress& FProgress;
+  const bool FInPlace;
   ConsoleLabel FElapsed, FProcessed, FPercent;
   bool FShown = false;
 };
+
+// A terminal that takes the control codes which redraw a line in place.
+bool InPlaceTerminal(int fd) {
+  if (!::isatty(fd)) return false;
+  const char* term = std::getenv("TERM");
+  return term == nullptr || std::string(term) != "dumb";
+}
 
 bool IsBrokenPipe(const std::exception_ptr& e) {
   if (!e) return false;
@@ -300,7 +317,7 @@ int Run(const Options& o) {
   TMsgEvent done;
   std::unique_ptr<ProgressLine> line;
   const bool showProgress = !o.quiet && (o.progress || ::isatty(STDERR_FILENO));
-  if (showProgress) line = std::make_unique<ProgressLine>(progress);
+  if (showProgress) line = std::make_unique<ProgressLine>(progress, InPlaceTerminal(STDERR_FILENO));
 
   // Standard output: written through a stream of our own, appending so that `>>` keeps
   // what the file held. SQL statements to a file stream too instead of piling up.
@@ -403,7 +420,7 @@ int main(int argc, char** argv) {
                "statements, or rows loaded into SQLite or PostgreSQL)",
                "qvrn"};
   app.get_formatter()->column_width(34);
-  app.set_version_flag("--version", std::string("qvrn ") + kVersion);
+  app.set_version_flag("--version", std::string("qvrn ") + kQuorvaneVersion);
   app.add_option("-s,--settings", o.settingsFile,
                  "run what the window would run from a settings file (qvrn.ini): its columns, "
                  "tags, options and page (the list page writes delimited lines, the file page "
@@ -470,8 +487,11 @@ int main(int argc, char** argv) {
                  "write only part K of N consecutive slices of the rows; the header, CREATE TABLE "
                  "and BEGIN only in part 1, COMMIT only in part N, statements of several rows "
                  "never cut: parts 1..N joined equal the whole run   e.g. --part 2/4");
-  app.add_flag("--progress", o.progress, "show the progress line on standard error");
-  app.add_flag("--quiet", o.quiet, "no progress line, completion message or warnings");
+  app.add_flag("--progress", o.progress,
+               "show the progress line on standard error (shown by default on a terminal; "
+               "elsewhere one plain line every second), with the time left");
+  app.add_flag("--quiet", o.quiet,
+               "no progress line, completion message or warnings (not with --progress)");
   app.add_flag("--check", o.check,
                "check the inputs without generating: one warning per line, exit 1 when any");
   app.add_flag("--lists", o.lists, "list the built-in lists for %%LIST:Name%% with their sizes");
@@ -495,7 +515,7 @@ int main(int argc, char** argv) {
     std::fputs(app.help().c_str(), stdout);
     return kExitOk;
   } catch (const CLI::CallForVersion&) {
-    std::printf("qvrn %s\n", kVersion);
+    std::printf("qvrn %s\n", kQuorvaneVersion);
     return kExitOk;
   } catch (const CLI::ParseError& e) {
     Say(std::string(e.what()));
@@ -504,6 +524,8 @@ int main(int argc, char** argv) {
   }
 
   try {
+    if (o.quiet && o.progress)
+      throw UsageError{"--quiet and --progress contradict each other; use one of them"};
     if (o.helpPatterns) return PrintPatternHelp();
     if (o.lists) return PrintLists();
     if (o.check) return CheckInputs(o);

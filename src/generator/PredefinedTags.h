@@ -32,8 +32,8 @@ enum TPMacrosIndex : uint8_t {
 };
 
 // The text shown to the user for each kind, indexed by TPMacrosIndex; it also defines what
-// is searched for.
-inline constexpr std::array<std::u16string_view, 10> PMacrosTemplates = {
+// is searched for. The count of kinds and the set of all of them follow from this table.
+inline constexpr std::array PMacrosTemplates = std::to_array<std::u16string_view>({
     u"%%=Name%%",
     u"%%ROW%%",
     u"%%ROW:First,Increment%%",
@@ -44,17 +44,25 @@ inline constexpr std::array<std::u16string_view, 10> PMacrosTemplates = {
     u"%%DATETIME%%",
     u"%%DATETIME:Start,End%%",
     u"%%FORMATDT:yyyy-mm-dd hh:nn:ss,Start,End%%",
-};
+});
 constexpr int kPMacrosCount = static_cast<int>(PMacrosTemplates.size());
+// pmiFormatDT is the last kind: a kind added after it needs its template here (and the
+// other way round).
 static_assert(pmiFormatDT + 1 == kPMacrosCount, "one template per kind");
 
 // A set of kinds: bit i stands for kind i.
 using TPMacrosIndexSet = uint16_t;
 static_assert(kPMacrosCount <= 16, "the set holds every kind");
-constexpr TPMacrosIndexSet kAllPMacroses = static_cast<TPMacrosIndexSet>((1u << kPMacrosCount) - 1);
 constexpr TPMacrosIndexSet PMacrosBit(TPMacrosIndex k) {
   return static_cast<TPMacrosIndexSet>(1u << k);
 }
+// Every kind's bit, built from the kinds themselves.
+constexpr TPMacrosIndexSet kAllPMacroses = [] {
+  TPMacrosIndexSet all = 0;
+  for (int k = 0; k < kPMacrosCount; ++k) all |= PMacrosBit(static_cast<TPMacrosIndex>(k));
+  return all;
+}();
+static_assert(kAllPMacroses == (1u << kPMacrosCount) - 1, "the set of all kinds holds each once");
 
 // What is searched for in a value ("%%ROW:" or the whole "%%ROW%%"), and whether the kind
 // reads parameters up to the next "%%".

@@ -21,8 +21,8 @@ struct TValueTagForm {
 
 // Derived from the templates as the predefined tags' prefixes are: up to the ':' when the
 // template has parameters, else the whole template.
-constexpr std::array<TValueTagForm, 4> kForms = [] {
-  std::array<TValueTagForm, 4> forms{};
+constexpr std::array<TValueTagForm, kValueTagTemplates.size()> kForms = [] {
+  std::array<TValueTagForm, kValueTagTemplates.size()> forms{};
   for (size_t i = 0; i < kValueTagTemplates.size(); ++i) {
     const StringView t = kValueTagTemplates[i];
     const size_t colon = t.find(u':');

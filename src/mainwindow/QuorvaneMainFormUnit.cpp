@@ -44,6 +44,7 @@
 #include "progress/uProgress.h"
 #include "rtl/Random.h"
 #include "rtl/SysUtils.h"
+#include "rtl/Version.h"
 #include "run/GenerateRun.h"
 #include "run/InputCheck.h"
 #include "run/MainSettings.h"
@@ -525,7 +526,7 @@ void TQuorvaneMainForm::FormCreate() {
   PMacroMemo->setPlainText(templates.join(QLatin1Char('\n')));
   PMacroMemo->setToolTip(QS(PatternHelpText()));
 
-  setWindowTitle(QStringLiteral("Quorvane") + QStringLiteral(" ") + QStringLiteral("1.17") +
+  setWindowTitle(QStringLiteral("Quorvane ") + QLatin1String(kQuorvaneVersion) +
                  QStringLiteral(" [x64]"));
   EditionLabel->setText(QS(FormatEdition()));
   EditionLabel->adjustSize();

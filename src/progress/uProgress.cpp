@@ -93,7 +93,20 @@ void TProgress::SetMax(int64_t AValue) {
 int64_t TProgress::Percent() const {
   const int64_t range = FMax - FMin;
   if (range <= 0) return 0;
-  return (Position() - FMin) * 100 / range;
+  // 128 bits: a range of 2^63 rows times 100 does not fit in 64.
+  return static_cast<int64_t>(static_cast<__int128>(Position() - FMin) * 100 / range);
+}
+
+int64_t TProgress::RemainingSeconds() {
+  const int64_t done = Position() - FMin;
+  const int64_t left = FMax - Position();
+  if (FMax <= FMin || done <= 0 || left < 0 || FStartTime == 0 || FEndTime != 0) return -1;
+  const int64_t ms = rtl::MilliSecondsBetween(Now(), FStartTime);
+  if (ms <= 0) return -1;
+  // left * ms / done milliseconds, rounded up to whole seconds; 128 bits for the product.
+  const __int128 total = static_cast<__int128>(left) * ms;
+  const __int128 seconds = (total + static_cast<__int128>(done) * 1000 - 1) / (static_cast<__int128>(done) * 1000);
+  return seconds > INT64_MAX ? INT64_MAX : static_cast<int64_t>(seconds);
 }
 
 int64_t TProgress::Elapsed() {

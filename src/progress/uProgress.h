@@ -132,6 +132,10 @@ class TProgress {
 
   // Percentage of Position between Min and Max, truncated; 0 when the range is empty.
   int64_t Percent() const;
+  // Whole seconds the rest of the range will take at the pace so far (rounded up), from
+  // StartTime to now; -1 while that cannot be told: the range is empty (the amount of work
+  // is not known), nothing is done yet, no time has passed, or the operation has ended.
+  int64_t RemainingSeconds();
   // Whole seconds from StartTime to EndTime (or to now while running); 0 before a start.
   int64_t Elapsed();
   // "H:MM:SS" for a number of seconds, hours without leading zeros.

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "rtl/Version.h"
 #include "support/PostgresServer.h"
 #include "support/TestFiles.h"
 
@@ -133,6 +134,8 @@ TEST_F(Qvrn, BadInputAndFileErrorsExitWithTheirCodesAndWriteNothing) {
       {"unwritable output", {"-o", "no/such/dir/out.csv"}, 1, "qvrn: .*no/such/dir/out\\.csv.*\n"},
       {"every column hidden in SQL", {"--sql", "t", "-c", "@a=1", "-c", "@b=2"}, 2,
        "qvrn: Every column is left out by the alias symbol: there is nothing to insert\\.\n"},
+      {"quiet and progress at once", {"--quiet", "--progress"}, 2,
+       "qvrn: --quiet and --progress contradict each other; use one of them\n"},
   };
   for (const Case& c : cases) {
     Write("keep.csv", "old content");
@@ -149,6 +152,29 @@ TEST_F(Qvrn, BadInputAndFileErrorsExitWithTheirCodesAndWriteNothing) {
       EXPECT_EQ(ReadBytes(dir / "keep.csv"), "old content") << c.what;
     }
   }
+}
+
+TEST_F(Qvrn, ProgressIntoAFileIsPlainLinesWithTheTimeLeft) {
+  // The reader takes the rows in two helpings with pauses between, so the run lasts a few
+  // seconds and the once-a-second progress line is due while rows are being written.
+  const std::string reader =
+      "(sleep 1.5; head -c 10000000 >/dev/null; sleep 1.5; head -c 10000000 >/dev/null; "
+      "sleep 1.5; cat >/dev/null)";
+  ASSERT_EQ(Shell(ShellQuote(QVRN_BINARY) + " -n 3000000 --progress 2>err.txt | " + reader), 0);
+  const std::string err = ReadBytes(dir / "err.txt");
+  EXPECT_EQ(err.find('\r'), std::string::npos) << err;
+  EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
+  std::istringstream lines(err);
+  std::vector<std::string> progress, other;
+  const std::regex progressLine("qvrn: [0-9]+ rows  [0-9]+ %  [0-9]+:[0-9]{2}:[0-9]{2}  [0-9]+ rows/s"
+                                "(  [0-9]+:[0-9]{2}:[0-9]{2} left)?");
+  for (std::string line; std::getline(lines, line);)
+    (std::regex_match(line, progressLine) ? progress : other).push_back(line);
+  EXPECT_EQ(other, std::vector<std::string>{"qvrn: Completed. 3000000 rows generated."}) << err;
+  ASSERT_FALSE(progress.empty()) << err;
+  EXPECT_TRUE(std::any_of(progress.begin(), progress.end(), [](const std::string& l) {
+    return l.find(" left") != std::string::npos;
+  })) << err;
 }
 
 TEST_F(Qvrn, AFailingWriteEndsWithExitOneAndTheRowsOnDisk) {
@@ -584,7 +610,7 @@ TEST_F(Qvrn, HelpListsEveryOptionAndVersionPrintsOne) {
         "its output file is not used", "COMMIT only in part N"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   EXPECT_NE(r.out.find("Examples:"), std::string::npos);
-  EXPECT_EQ(Run({"--version"}).out, "qvrn 1.17\n");
+  EXPECT_EQ(Run({"--version"}).out, std::string("qvrn ") + kQuorvaneVersion + "\n");
 }
 
 TEST_F(Qvrn, ListsPrintsEachBuiltInListWithItsSize) {

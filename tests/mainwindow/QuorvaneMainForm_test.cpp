@@ -23,6 +23,7 @@
 
 #include "../ui/QtTestSupport.h"
 #include "progress/uProgress.h"
+#include "rtl/Version.h"
 #include "settings/uAppFolder.h"
 #include "settings/uStoredSettings.h"
 #include "ui/ClickLabel.h"
@@ -74,7 +75,8 @@ class MainFormTest : public ::testing::Test {
 
 TEST_F(MainFormTest, StartWithoutSettingsFileShowsTheDesignedDefaults) {
   auto f = NewForm();
-  EXPECT_EQ(f->windowTitle(), QStringLiteral("Quorvane 1.17 [x64]"));
+  EXPECT_EQ(f->windowTitle(),
+            QStringLiteral("Quorvane ") + QLatin1String(kQuorvaneVersion) + QStringLiteral(" [x64]"));
   EXPECT_EQ(f->EditionLabel->text(), QStringLiteral("64-Bit Edition"));
   EXPECT_TRUE(f->CopyrightLabel->text().startsWith(QStringLiteral("Copyright \u00A9 2013-")));
   EXPECT_EQ(f->LinkLabel->text(), QStringLiteral("Quorvane on the web"));

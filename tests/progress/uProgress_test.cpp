@@ -92,6 +92,8 @@ TEST(ProgressPercent, TruncatesAndNeverDividesByZero) {
   } cases[] = {
       {0, 1000, 250, 25}, {0, 3, 1, 33},   {0, 0, 0, 0},     {0, 0, 5, 0},
       {10, 5, 3, 0},      {0, 10, 15, 150}, {100, 200, 50, 50},
+      // The largest row count: position times 100 would not fit in 64 bits.
+      {0, INT64_MAX, INT64_MAX / 2, 49}, {0, INT64_MAX, INT64_MAX, 100},
   };
   for (const Case& c : cases) {
     TProgress p;
@@ -110,6 +112,50 @@ TEST(ProgressPercent, MinAndMaxPullThePositionIntoRange) {
   EXPECT_EQ(p.Position(), 20);
   p.SetMin(30);
   EXPECT_EQ(p.Position(), 30);
+}
+
+TEST(ProgressRemaining, ProjectsThePaceSoFarOntoTheRestOfTheRange) {
+  struct Case {
+    const char* what;
+    int64_t min, max, done, ms, seconds;
+  } cases[] = {
+      {"a quarter in 10 s", 0, 1000, 250, 10000, 30},
+      {"rounded up to whole seconds", 0, 3, 1, 1, 1},
+      {"a fraction of a second left counts as one", 0, 1000, 999, 10000, 1},
+      {"all done", 0, 1000, 1000, 5000, 0},
+      {"the range need not start at 0", 100, 300, 50, 2000, 6},
+      {"the largest row count does not overflow", 0, INT64_MAX, 1, 1000, INT64_MAX - 1},
+      {"a slow pace over a long range saturates", 0, INT64_MAX, 1, 5000, INT64_MAX},
+      {"count not known", 0, 0, 5, 1000, -1},
+      {"nothing done yet", 0, 1000, 0, 1000, -1},
+      {"no time has passed", 0, 1000, 10, 0, -1},
+  };
+  for (const Case& c : cases) {
+    FakeHost host;
+    TProgress p(&host);
+    p.SetMin(c.min);
+    p.SetMax(c.max);
+    p.StartProgress();
+    p.IncProgress(c.done);
+    host.Advance(c.ms);
+    EXPECT_EQ(p.RemainingSeconds(), c.seconds) << c.what;
+  }
+}
+
+TEST(ProgressRemaining, UnknownBeforeTheStartAndAfterTheEnd) {
+  FakeHost host;
+  TProgress p(&host);
+  p.SetMax(100);
+  p.SetPosition(10);
+  host.Advance(1000);
+  EXPECT_EQ(p.RemainingSeconds(), -1);  // never started
+  p.StartProgress();
+  p.IncProgress(50);
+  host.Advance(1000);
+  EXPECT_EQ(p.RemainingSeconds(), 1);
+  p.EndProgress();
+  host.Advance(1000);
+  EXPECT_EQ(p.RemainingSeconds(), -1);
 }
 
 TEST(ProgressElapsed, FormatsHoursWithoutLeadingZero) {
