@@ -12,6 +12,7 @@
 #include "generator/PatternGenUnit.h"
 #include "rtl/Random.h"
 #include "rtl/SysUtils.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -28,14 +29,6 @@ rtl::TStringList Lines(std::initializer_list<const char16_t*> lines) {
 // A scratch folder for rotate files, removed after each test.
 class QuorvaneTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("quorvane-gen-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   String File(const std::string& name, const std::string& bytes) {
     const auto path = dir_ / name;
     std::ofstream(path, std::ios::binary) << bytes;
@@ -53,7 +46,7 @@ class QuorvaneTest : public ::testing::Test {
     return out;
   }
 
-  std::filesystem::path dir_;
+  test_support::ScratchDir dir_;
 };
 
 TEST_F(QuorvaneTest, FixedFormatSettings) {

@@ -22,17 +22,9 @@ std::string ReadFileBytes(const std::filesystem::path& path) {
 
 class FileStreamTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::path(::testing::TempDir()) /
-           (std::string("quorvane_streams_") +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   String Name(const char* file) const { return Utf8ToString((dir_ / file).string()); }
 
-  std::filesystem::path dir_;
+  test_support::ScratchDir dir_;
 };
 
 TEST(MemoryStream, ReadWriteSeekAndSize) {

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/TestFiles.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -15,10 +17,6 @@ String U(const fs::path& p) { return rtl::Utf8ToString(p.string()); }
 // A program folder holding a default qvrn.ini and a per-user base folder, both fresh.
 struct AppFolder : ::testing::Test {
   void SetUp() override {
-    root = fs::temp_directory_path() /
-           ("qvrn-appfolder-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
     program = root / "prog";
     config = root / "config";
     fs::create_directories(program);
@@ -27,13 +25,12 @@ struct AppFolder : ::testing::Test {
     std::ofstream(program / ".hidden.ini") << "x";
     fs::create_directories(program / "dir.ini");
   }
-  void TearDown() override { fs::remove_all(root); }
   void Reset(const std::vector<String>& args) { ResetAppFolderState(args, U(program), U(config)); }
   String SettingsFile(bool forLoad) {
     return GetAppSettingsFile(u"qvrn.ini",
                               GetAppSettingsFolder(u"Quorvane", forLoad ? u"qvrn.ini" : u""));
   }
-  fs::path root;
+  test_support::ScratchDir root;
   fs::path program;
   fs::path config;
 };

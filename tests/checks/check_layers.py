@@ -1,0 +1,121 @@
+#!/usr/bin/env python3
+"""Checks that each layer under src/ includes only its own headers and those of the layers it
+is built on, and that the libraries of the outer layers (Qt, the database clients, the option
+parser) stay in the layers that link them.
+
+usage: check_layers.py [SRC_FOLDER]     (default: the src/ folder of this repository)
+
+Prints one line per fault (file:line: what is wrong) and exits 1 when there is one.
+"""
+
+import os
+import re
+import sys
+
+# Each layer and the layers it is built on: the link graph of src/CMakeLists.txt. A layer may
+# use every layer below these too (rtl is below everything). The window layers form one
+# library over the whole engine; inside it the viewer is built on the widgets of ui/ and the
+# main window on both. A new folder under src/ needs its line here.
+LAYERS = {
+    "rtl": [],
+    "containers": ["rtl"],
+    "generator": ["rtl"],
+    "textio": ["generator", "rtl"],
+    "progress": ["rtl"],
+    "settings": ["containers", "generator", "rtl"],
+    "run": ["generator", "textio", "progress", "settings"],
+    "db": ["run"],
+    "cli": ["db", "run"],
+    "ui": ["run"],
+    "viewer": ["ui"],
+    "mainwindow": ["ui", "viewer"],
+    "app": ["mainwindow", "viewer"],
+}
+
+# System headers that belong to one library, and the layers that link it.
+WINDOW_LAYERS = {"ui", "viewer", "mainwindow", "app"}
+LIBRARY_HEADERS = [
+    (re.compile(r"Q[A-Za-z]*(/.*)?$"), "Qt", WINDOW_LAYERS),
+    (re.compile(r"sqlite3\.h$"), "SQLite", {"db"}),
+    (re.compile(r"(libpq-fe|libpq/.*|pg_config.*)\.h$"), "libpq", {"db"}),
+    (re.compile(r"CLI/"), "CLI11", {"cli"}),
+]
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".in")
+
+
+def below(layer):
+    """Every layer LAYER may include, itself included."""
+    seen, todo = {layer}, list(LAYERS[layer])
+    while todo:
+        l = todo.pop()
+        if l not in seen:
+            seen.add(l)
+            todo.extend(LAYERS[l])
+    return seen
+
+
+def included_layer(src, path, target):
+    """The layer a quoted include of TARGET in PATH names, or None when it is no layer."""
+    if "/" not in target:
+        return os.path.relpath(path, src).split(os.sep)[0]  # beside the including file
+    if target.startswith("."):
+        resolved = os.path.normpath(os.path.join(os.path.dirname(path), target))
+        rel = os.path.relpath(resolved, src)
+        return None if rel.startswith("..") else rel.split(os.sep)[0]
+    return target.split("/")[0]
+
+
+def check(src):
+    """The faults of the tree under SRC, as 'file:line: text' strings."""
+    faults = []
+    for name in sorted(os.listdir(src)):
+        if os.path.isdir(os.path.join(src, name)) and name not in LAYERS:
+            faults.append("src/%s: a folder that is no layer; give it its place in LAYERS "
+                          "of %s" % (name, os.path.basename(__file__)))
+    for layer in sorted(l for l in LAYERS if os.path.isdir(os.path.join(src, l))):
+        allowed = below(layer)
+        for root, _, files in os.walk(os.path.join(src, layer)):
+            for f in sorted(files):
+                if not f.endswith(SOURCE_SUFFIXES):
+                    continue
+                path = os.path.join(root, f)
+                shown = "src/" + os.path.relpath(path, src)
+                with open(path, encoding="utf-8", errors="replace") as text:
+                    for number, line in enumerate(text, 1):
+                        m = INCLUDE.match(line)
+                        if not m:
+                            continue
+                        kind, target = m.groups()
+                        where = "%s:%d: " % (shown, number)
+                        if kind == "<":
+                            for pattern, library, layers in LIBRARY_HEADERS:
+                                if pattern.match(target) and layer not in layers:
+                                    faults.append(where + "<%s> is %s, which only %s use" %
+                                                  (target, library, ", ".join(sorted(layers))))
+                            continue
+                        to = included_layer(src, path, target)
+                        if to not in LAYERS:
+                            faults.append(where + '"%s" is in no layer' % target)
+                        elif to not in allowed:
+                            faults.append(where + '%s includes "%s": %s is not below %s' %
+                                          (layer, target, to, layer))
+    return faults
+
+
+def main(argv):
+    src = argv[1] if len(argv) > 1 else os.path.join(
+        os.path.dirname(os.path.abspath(__file__)), "..", "..", "src")
+    faults = check(os.path.abspath(src))
+    for f in faults:
+        print(f)
+    if faults:
+        print("check_layers: %d include(s) against the layer order" % len(faults))
+        return 1
+    print("check_layers: every layer includes only itself and the layers below it")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
