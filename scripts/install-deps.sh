@@ -7,7 +7,12 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   qt6-base-dev libgl1-mesa-dev
-  sqlite3 python3 xvfb xauth time
+  sqlite3 python3 time
+  # The format check (tests/checks/check_format.py) and the manual page's rendering check.
+  clang-format man-db
+  # Installing like a Linux program: the menu entry's validator, the icon sizes' renderer
+  # (scripts/icons.sh), and a clean Debian root to try the package in (scripts/try-deb.sh).
+  desktop-file-utils librsvg2-bin debootstrap
   # A run cut into slices run as tasks on a Dask cluster (scripts/qvrn-dask.py and its test).
   python3-distributed
   # Fuzzing and sanitizer runs (scripts/fuzz.sh, scripts/sanitize.sh): clang with the

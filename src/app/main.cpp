@@ -8,7 +8,9 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "app/ProgramIcon.h"
 #include "mainwindow/QuorvaneMainFormUnit.h"
+#include "rtl/Version.h"
 #include "settings/uAppFolder.h"
 #include "viewer/ViewCSVFileUnit.h"
 
@@ -17,6 +19,10 @@ int main(int argc, char* argv[]) {
   SetAppCommandLine(argc, argv);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quorvane"));
+  QApplication::setApplicationVersion(QLatin1String(kQuorvaneVersion));
+  // The menu entry (quorvane.desktop) this program belongs to, and its icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("quorvane"));
+  QApplication::setWindowIcon(ProgramIcon());
 
   TQuorvaneMainForm mainForm;
   TViewCSVFileForm viewer;
