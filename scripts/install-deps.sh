@@ -7,6 +7,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   qt6-base-dev libgl1-mesa-dev
+  # The charts of the window's profile view.
+  qt6-charts-dev
   sqlite3 python3 xvfb xauth time
   # A run cut into slices run as tasks on a Dask cluster (scripts/qvrn-dask.py and its test).
   python3-distributed
