@@ -183,11 +183,14 @@ TColumnReport TColumnProfile::Report(size_t ATop) const {
                              EdgeText(edgeKind, b.To, bins.Exponent, wholeDays), b.Count});
   }
   r.TopExact = FTop.Exact();
-  // Once counters have been handed over, a count of which only 1 is sure says nothing (a
-  // column of distinct values would list ten of them with made-up counts): such are left out.
+  // Once counters have been handed over, the counts are bounds. A value is listed only when
+  // it surely came more often than values / counters times, the frequency above which every
+  // value is sure to hold a counter: below it the bounds say nothing (a column of evenly
+  // spread values would list ten of them with made-up counts).
+  const uint64_t sure = (FRows - FNulls) / kTopCounters;
   for (const TTopValues::TEntry& e : FTop.Sorted(r.TopExact ? ATop : kTopCounters)) {
     if (r.Top.size() == ATop) break;
-    if (!r.TopExact && e.Count - e.Error < 2) continue;
+    if (!r.TopExact && e.Count - e.Error <= sure) continue;
     r.Top.push_back({e.Label, e.Cut, e.Count, e.Count - e.Error});
   }
   return r;

@@ -57,7 +57,8 @@ struct TColumnReport {
   std::string BinWidth;  // "10", "0.5", "1 day", "6 h"...
   std::vector<TProfileBin> Histogram;
   // The most frequent values, most first. When not TopExact (more distinct values came than
-  // there are counters), only values sure to have come at least twice are listed.
+  // there are counters), only values sure to have come more than values / kTopCounters
+  // times are listed, with bounds of their counts.
   std::vector<TTopValue> Top;
   bool TopExact = true;
 };

@@ -50,15 +50,18 @@ QString FiguresHtml(const TColumnReport& c) {
   return QStringLiteral("<table cellspacing=\"0\" cellpadding=\"0\">%1</table>").arg(rows);
 }
 
+// Plain text: the most frequent values with their shares; a range of shares when the counts
+// are bounds (more distinct values came than there are counters).
 QString TopText(const TColumnReport& c) {
   QStringList items;
   for (size_t i = 0; i < std::min<size_t>(c.Top.size(), 5); ++i) {
     const TTopValue& t = c.Top[i];
-    items << QStringLiteral("%1 %2").arg(U8(QuotedValue(t.Value, t.Cut)).toHtmlEscaped(), Share(t.Count, c.Rows));
+    const QString share = c.TopExact ? Share(t.Count, c.Rows)
+                                     : QStringLiteral("%1 to %2").arg(Share(t.MinCount, c.Rows), Share(t.Count, c.Rows));
+    items << QStringLiteral("%1 %2").arg(U8(QuotedValue(t.Value, t.Cut)), share);
   }
   if (items.isEmpty()) return QString();
-  return QStringLiteral("most frequent%1: %2").arg(c.TopExact ? QString() : QStringLiteral(" (about)"),
-                                                  items.join(QStringLiteral(", ")));
+  return QStringLiteral("most frequent: %1").arg(items.join(QStringLiteral(", ")));
 }
 
 }  // namespace
@@ -115,12 +118,14 @@ QWidget* TProfileView::MakeCard(const TColumnReport& c) {
                                .arg(U8(c.Name).toHtmlEscaped(), QString::fromLatin1(ColumnKindName(c.Kind))),
                            card);
   title->setObjectName(QStringLiteral("ProfileTitle"));
+  title->setTextFormat(Qt::RichText);
   layout->addWidget(title);
 
   auto* body = new QHBoxLayout;
   body->setSpacing(8);
   auto* figures = new QLabel(FiguresHtml(c), card);
   figures->setObjectName(QStringLiteral("ProfileFigures"));
+  figures->setTextFormat(Qt::RichText);
   figures->setAlignment(Qt::AlignTop | Qt::AlignLeft);
   figures->setTextInteractionFlags(Qt::TextSelectableByMouse);
   figures->setMinimumWidth(170);
@@ -178,9 +183,9 @@ QWidget* TProfileView::MakeCard(const TColumnReport& c) {
     chartBox->addWidget(view);
     auto* range = new QLabel(QStringLiteral("%1 %2 .. %3, bins of %4")
                                  .arg(c.HistogramOfLengths ? QStringLiteral("lengths") : QStringLiteral("values"),
-                                      U8(c.Histogram.front().From).toHtmlEscaped(),
-                                      U8(c.Histogram.back().To).toHtmlEscaped(), U8(c.BinWidth).toHtmlEscaped()),
+                                      U8(c.Histogram.front().From), U8(c.Histogram.back().To), U8(c.BinWidth)),
                              card);
+    range->setTextFormat(Qt::PlainText);
     range->setObjectName(QStringLiteral("ProfileRange"));
     chartBox->addWidget(range);
     body->addLayout(chartBox, 1);
@@ -192,6 +197,7 @@ QWidget* TProfileView::MakeCard(const TColumnReport& c) {
   if (!top.isEmpty()) {
     auto* topLabel = new QLabel(top, card);
     topLabel->setObjectName(QStringLiteral("ProfileTop"));
+    topLabel->setTextFormat(Qt::PlainText);
     topLabel->setWordWrap(true);
     topLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(topLabel);

@@ -45,7 +45,7 @@ TEST_F(ProfileViewTest, AListRunFillsTheProfileTabWithACardPerWrittenColumn) {
   TQuorvaneMainForm f;
   f.show();
   f.RegExpMemo->setPlainText(QStringLiteral("id=%%ROW%%\n@hidden=[a-z]{3}\nprice=%%NUM:0.00,99.99%%\n"
-                                            "name=%%NULL:10%%[A-Z][a-z]{2,6}\nnothing=%%NULL:100%%x"));
+                                            "name=%%NULL:10%%(Ann|Bo|Cy)\nnothing=%%NULL:100%%x"));
   f.RowsEdit->setText(QStringLiteral("5000"));
   f.GenerateButtonClick();
   ASSERT_EQ(f.PreviewLines().Count(), 5001);
@@ -76,6 +76,13 @@ TEST_F(ProfileViewTest, AListRunFillsTheProfileTabWithACardPerWrittenColumn) {
   const auto titles = f.ProfileView->findChildren<QLabel*>(QStringLiteral("ProfileTitle"));
   ASSERT_EQ(titles.size(), 4);
   EXPECT_TRUE(titles[1]->text().contains(QStringLiteral("price")));
+  // Values are shown as written, in quotes, never as markup.
+  const auto tops = f.ProfileView->findChildren<QLabel*>(QStringLiteral("ProfileTop"));
+  ASSERT_FALSE(tops.isEmpty());
+  for (QLabel* top : tops) {
+    EXPECT_TRUE(top->text().startsWith(QStringLiteral("most frequent: \""))) << top->text().toStdString();
+    EXPECT_FALSE(top->text().contains(QStringLiteral("&quot;"))) << top->text().toStdString();
+  }
 
   // The next run starts from nothing: a run of other columns shows only those.
   f.RegExpMemo->setPlainText(QStringLiteral("only=[ab]"));

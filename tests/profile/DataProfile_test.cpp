@@ -112,6 +112,25 @@ TEST(DataProfile, DistinctBeyondTheExactBoundIsAnEstimate) {
   EXPECT_EQ(c.Max, std::to_string(n - 1));
 }
 
+TEST(DataProfile, BeyondTheCountersOnlyValuesSureToStandOutAreListed) {
+  // One value in ten is "hot", one in twenty "warm"; the rest are all different.
+  TDataProfile p;
+  p.Reset({"c"});
+  for (int i = 0; i < 200000; ++i) {
+    p.Column(0).Add(i % 10 == 0 ? std::string("hot") : i % 20 == 5 ? std::string("warm") : std::to_string(i));
+    p.EndRow();
+  }
+  const TColumnReport c = p.Report().Columns[0];
+  EXPECT_FALSE(c.TopExact);
+  ASSERT_EQ(c.Top.size(), 2u);
+  EXPECT_EQ(c.Top[0].Value, "hot");
+  EXPECT_LE(c.Top[0].MinCount, 20000u);
+  EXPECT_GE(c.Top[0].Count, 20000u);
+  EXPECT_EQ(c.Top[1].Value, "warm");
+  EXPECT_LE(c.Top[1].MinCount, 10000u);
+  EXPECT_GE(c.Top[1].Count, 10000u);
+}
+
 TEST(ProfileReport, TextAndJSONOfASmallProfile) {
   TDataProfile p;
   p.Reset({"n", "name"});
