@@ -13,6 +13,8 @@ packages=(
   # Installing like a Linux program: the menu entry's validator, the icon sizes' renderer
   # (scripts/icons.sh), and a clean Debian root to try the package in (scripts/try-deb.sh).
   desktop-file-utils librsvg2-bin debootstrap
+  # The charts of the window's profile view.
+  qt6-charts-dev
   # A run cut into slices run as tasks on a Dask cluster (scripts/qvrn-dask.py and its test).
   python3-distributed
   # Fuzzing and sanitizer runs (scripts/fuzz.sh, scripts/sanitize.sh): clang with the

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes docs/screenshot.png: the main window right after a list run of 1000 rows, drawn
-# offscreen (no display needed). Uses a scratch settings folder, so the user's settings are
+# offscreen (no display needed); with --profile, docs/screenshots/profile-light.png and
+# profile-dark.png: the same run's Profile tab in a light and a dark palette. Uses a scratch settings folder, so the user's settings are
 # neither read nor changed. Run after a build (scripts/build.sh); QUORVANE_BUILD_DIR picks
 # another build folder.
 set -euo pipefail
@@ -28,6 +29,26 @@ printf '%s\r\n' \
   'Mode=0' > "$settings/qvrn.ini"
 
 mkdir -p "$root/docs"
+if [ "${1:-}" = "--profile" ]; then
+  # Columns whose profile says something a list does not: a fifth of the amounts are
+  # under 10, a tenth of the cities are NULL, the dates spread evenly.
+  printf '%s\r\n' \
+    'Columns1=Amount=[1-9][0-9]{0,4}\.[0-9]{2}' \
+    'Columns2=City=%%NULL:10%%(Oslo|Lima|Rome|Kyoto|Quito|Accra)' \
+    'Columns3=Joined=%%DATE:2020-01-01,2024-12-31%%' \
+    'ColumnsN=3' \
+    'Rows=100000' \
+    'Mode=0' > "$settings/qvrn.ini"
+  mkdir -p "$root/docs/screenshots"
+  for palette in light dark; do
+    QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" QUORVANE_SCREENSHOT_TAB=2 \
+      QUORVANE_SCREENSHOT_PALETTE="$palette" \
+      QUORVANE_SCREENSHOT="$root/docs/screenshots/profile-$palette.png" \
+      "$program" -settingsdir "$settings"
+    echo "docs/screenshots/profile-$palette.png written"
+  done
+  exit 0
+fi
 QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" QUORVANE_SCREENSHOT="$root/docs/screenshot.png" \
   "$program" -settingsdir "$settings"
 echo "docs/screenshot.png written"

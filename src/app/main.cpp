@@ -4,8 +4,10 @@
 #include <vector>
 
 #include <QApplication>
+#include <QPalette>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabBar>
 #include <QTimer>
 
 #include "app/ProgramIcon.h"
@@ -36,9 +38,29 @@ int main(int argc, char* argv[]) {
 
   // QUORVANE_SCREENSHOT=file.png: generate once with the current settings, save a picture
   // of the window after the result is shown, and quit (used to make the README picture).
+  // QUORVANE_SCREENSHOT_TAB=N shows result tab N (2: Profile) in the picture, and
+  // QUORVANE_SCREENSHOT_PALETTE=dark draws it in a dark palette.
   const QString screenshot = qEnvironmentVariable("QUORVANE_SCREENSHOT");
   if (!screenshot.isEmpty()) {
-    QObject::connect(&mainForm, &TQuorvaneMainForm::RunFinished, &app, [&] {
+    if (qEnvironmentVariable("QUORVANE_SCREENSHOT_PALETTE") == QStringLiteral("dark")) {
+      QApplication::setStyle(QStringLiteral("Fusion"));
+      QPalette dark;
+      dark.setColor(QPalette::Window, QColor(0x2d, 0x2d, 0x30));
+      dark.setColor(QPalette::WindowText, QColor(0xe6, 0xe6, 0xe6));
+      dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+      dark.setColor(QPalette::AlternateBase, QColor(0x26, 0x26, 0x28));
+      dark.setColor(QPalette::Text, QColor(0xe6, 0xe6, 0xe6));
+      dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3d));
+      dark.setColor(QPalette::ButtonText, QColor(0xe6, 0xe6, 0xe6));
+      dark.setColor(QPalette::Mid, QColor(0x55, 0x55, 0x58));
+      dark.setColor(QPalette::Midlight, QColor(0x44, 0x44, 0x47));
+      dark.setColor(QPalette::Highlight, QColor(0x3d, 0x8e, 0xc9));
+      dark.setColor(QPalette::HighlightedText, QColor(0xff, 0xff, 0xff));
+      QApplication::setPalette(dark);
+    }
+    const int tab = qEnvironmentVariableIntValue("QUORVANE_SCREENSHOT_TAB");
+    QObject::connect(&mainForm, &TQuorvaneMainForm::RunFinished, &app, [&, tab] {
+      mainForm.ResultTabSet->setCurrentIndex(tab);
       QTimer::singleShot(300, &app, [&] {
         const bool saved = mainForm.grab().save(screenshot);
         app.exit(saved ? 0 : 1);

@@ -8,6 +8,7 @@
 //   qvrn -s my.ini --sql people --sql-quotes double -o people.sql
 //   qvrn -s ~/.config/Quorvane/qvrn.ini --set people -n 100000 --sql people --postgres 'dbname=test'
 //   qvrn --check -c 'phone=\d{3}'      (warns: \d is a literal d here)
+//   qvrn -n 100000 -c 'amount=%%NUM:0.00,999.99%%' --profile   (what the columns hold)
 #include <signal.h>
 #include <unistd.h>
 
@@ -26,6 +27,8 @@
 #include "generator/BuiltinLists.h"
 #include "generator/PatternHelp.h"
 #include "generator/QuorvaneUnit.h"
+#include "profile/DataProfile.h"
+#include "profile/ProfileReport.h"
 #include "progress/uMsgEvent.h"
 #include "progress/uProgress.h"
 #include "rtl/DateTime.h"
@@ -81,6 +84,9 @@ struct Options {
   std::optional<std::string> part;
   bool progress = false, quiet = false;
   bool check = false, lists = false, helpPatterns = false;
+  // --profile[=text|json]: the profile of the rows instead of the rows.
+  bool profile = false;
+  std::string profileFormat;
 };
 
 void ApplyList(const std::vector<std::string>& items, const char* option, rtl::TStringList& target) {
@@ -183,6 +189,9 @@ TGenerateInputs MakeInputs(const Options& o) {
   if (o.sqlBatch) in.SQLBatchRows = *o.sqlBatch;
   if (o.sqlTransaction) in.SQLTransaction = *o.sqlTransaction;
   if (o.sqlite && o.postgres) throw UsageError{"--sqlite and --postgres name two databases; use one of them"};
+  if (o.profile && (o.sqlite || o.postgres))
+    throw UsageError{std::string("--profile writes a profile of the rows instead of the rows; ") +
+                     (o.sqlite ? "--sqlite" : "--postgres") + " would load them: use one of them"};
   if (o.sqlite || o.postgres) {
     const char* option = o.sqlite ? "--sqlite" : "--postgres";
     RefuseTextOptions(o, option);
@@ -306,6 +315,30 @@ void WarnAboutInputs(const TGenerateInputs& in) {
   for (const TPatternWarning& w : CheckGenerateInputs(in)) Say(u"warning: " + w.Text());
 }
 
+// Writes the profile of a run (after a Break: of the rows made before it) to -o or standard
+// output; a failure to write it turns the outcome into one.
+void WriteProfile(const Options& o, const TGenerateInputs& in, const TDataProfile& profile, TRunOutcome& outcome) {
+  const TProfileReport report = profile.Report();
+  const std::string text = o.profileFormat == "json" ? ProfileJSON(report) : ProfileText(report);
+  try {
+    if (in.OutputFile == u"-") {
+      std::unique_ptr<rtl::THandleStream> out = rtl::THandleStream::StdOutput();
+      out->WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+      out->FlushBuffer();
+    } else {
+      TLineWriter writer(in.OutputFile, TLineWriter::Replacing);
+      const auto end = static_cast<uint32_t>(text.size());
+      writer.WriteEncodedLines(text, &end, 1);
+      writer.Close();
+    }
+  } catch (const rtl::Exception& e) {
+    outcome.Status = TRunStatus::rsFailed;
+    outcome.Message = e.Message();
+    outcome.Error = std::current_exception();
+    outcome.OldFileKept = in.OutputFile != u"-";
+  }
+}
+
 int Run(const Options& o) {
   const TGenerateInputs in = MakeInputs(o);
   if (!o.quiet) WarnAboutInputs(in);
@@ -315,6 +348,7 @@ int Run(const Options& o) {
   TQuorvane quorvane;
   TProgress progress;
   TMsgEvent done;
+  TDataProfile profile;  // outlives the run, which counts into it
   std::unique_ptr<ProgressLine> line;
   const bool showProgress = !o.quiet && (o.progress || ::isatty(STDERR_FILENO));
   if (showProgress) line = std::make_unique<ProgressLine>(progress, InPlaceTerminal(STDERR_FILENO));
@@ -331,7 +365,10 @@ int Run(const Options& o) {
   }
   const bool database = in.Database != TDatabaseKind::None;
   const bool toStdOut = !database && in.OutputFile == u"-";
-  if (database) {
+  if (o.profile) {
+    // The rows go into the profile only; the profile goes to -o or standard output after.
+    run.SetProfile(&profile, false);
+  } else if (database) {
     run.SetDatabaseOpener(OpenDatabaseOutput);
   } else if (toStdOut) {
     stdOut = rtl::THandleStream::StdOutput();
@@ -371,6 +408,8 @@ int Run(const Options& o) {
     }
   }
 
+  if (o.profile && outcome.Status == TRunStatus::rsCompleted) WriteProfile(o, in, profile, outcome);
+
   switch (outcome.Status) {
     case TRunStatus::rsRefused:
     case TRunStatus::rsInvalidInput:
@@ -378,7 +417,9 @@ int Run(const Options& o) {
       return kExitUsage;
     case TRunStatus::rsFailed:
       if (IsBrokenPipe(outcome.Error)) return kExitOk;  // the reader has all it wanted
-      if (started && database) {
+      if (o.profile) {
+        Say(outcome.Message);  // the rows were made; the profile could not be written
+      } else if (started && database) {
         Say(outcome.Message + u" (rolled back: the database is as it was)");
       } else if (started) {
         // Rows the target took in full before the failure, never rows merely made.
@@ -395,7 +436,8 @@ int Run(const Options& o) {
   if (outcome.Broken && gInterrupted) {
     String text = u"Interrupted. ";
     rtl::AppendInt(text, outcome.Rows);
-    text += database                                ? u" rows loaded into " + outcome.LoadedInto + u"."
+    text += o.profile                               ? String(u" rows profiled.")
+            : database                              ? u" rows loaded into " + outcome.LoadedInto + u"."
             : mode == gmSQL && in.SQLBatchRows > 1 ? String(u" rows generated.")
             : mode == gmSQL                         ? String(u" SQL statements generated.")
                                                     : String(u" rows generated.");
@@ -487,6 +529,13 @@ int main(int argc, char** argv) {
                  "write only part K of N consecutive slices of the rows; the header, CREATE TABLE "
                  "and BEGIN only in part 1, COMMIT only in part N, statements of several rows "
                  "never cut: parts 1..N joined equal the whole run   e.g. --part 2/4");
+  auto* profileOption =
+      app.add_option("--profile", o.profileFormat,
+                     "write a profile of the rows instead of the rows: per column NULL share, "
+                     "distinct values, lengths, most frequent values, and min, max and a histogram "
+                     "of numbers and dates; as aligned text, or JSON with --profile=json; to -o or "
+                     "standard output   e.g. --profile=json")
+          ->expected(0, 1);
   app.add_flag("--progress", o.progress,
                "show the progress line on standard error (shown by default on a terminal; "
                "elsewhere one plain line every second), with the time left");
@@ -504,6 +553,7 @@ int main(int argc, char** argv) {
       "  qvrn -n 1000 --sql people --sql-quotes double > people.sql\n"
       "  qvrn -n 100000 --sql people --sql-create --sql-batch 500 --sql-transaction | psql -q test\n"
       "  qvrn -n 1000 --jsonl -o people.jsonl\n"
+      "  qvrn -n 100000 -c 'amount=%%NUM:0.00,999.99%%' -c 'note=%%NULL:20%%[a-z]{3,8}' --profile\n"
       "  qvrn -n 1000000 --sql people --sqlite test.db\n"
       "  qvrn -s ~/.config/Quorvane/qvrn.ini --set people -n 1000000 --sql people "
       "--postgres 'dbname=test'\n"
@@ -523,6 +573,13 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
 
+  // Given alone, the option's value is empty (or "true", as a flag's).
+  o.profile = profileOption->count() > 0;
+  if (o.profileFormat.empty() || o.profileFormat == "true") o.profileFormat = "text";
+  if (o.profile && o.profileFormat != "text" && o.profileFormat != "json") {
+    Say("--profile takes text or json, not '" + o.profileFormat + "'");
+    return kExitUsage;
+  }
   try {
     if (o.quiet && o.progress)
       throw UsageError{"--quiet and --progress contradict each other; use one of them"};

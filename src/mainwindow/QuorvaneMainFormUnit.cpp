@@ -53,6 +53,7 @@
 #include "ui/Anchors.h"
 #include "ui/ClickLabel.h"
 #include "ui/ListViewExUnit.h"
+#include "ui/ProfileView.h"
 #include "ui/QtProgressControls.h"
 #include "ui/QtText.h"
 #include "ui/TextWidthMeter.h"
@@ -323,8 +324,11 @@ void TQuorvaneMainForm::CreateControls() {
   ResultView2->SetShowColumnHeaders(false);
   ResultView2->AddColumn(u"Line", 200);
   ResultView2->horizontalHeader()->setStretchLastSection(true);
+  ProfileView = new TProfileView(viewsHost);
+  ProfileView->setObjectName(QStringLiteral("ProfileView"));
   stack->addWidget(ResultView);
   stack->addWidget(ResultView2);
+  stack->addWidget(ProfileView);
   listLayout->addWidget(viewsHost, 1);
   ResultTabSet = new QTabBar(ListTabSheet);
   ResultTabSet->setObjectName(QStringLiteral("ResultTabSet"));
@@ -333,6 +337,7 @@ void TQuorvaneMainForm::CreateControls() {
   ResultTabSet->setExpanding(false);
   ResultTabSet->addTab(QStringLiteral("List"));
   ResultTabSet->addTab(QStringLiteral("Text"));
+  ResultTabSet->addTab(QStringLiteral("Profile"));
   ResultTabSet->setFixedHeight(21);
   listLayout->addWidget(ResultTabSet);
   Panel2 = new QWidget(ListTabSheet);
@@ -535,6 +540,7 @@ void TQuorvaneMainForm::FormCreate() {
 
   ResultView->show();
   ResultView2->hide();
+  ProfileView->hide();
 
   FProgressBarAdapter = std::make_unique<TQtProgressBar>(ProgressBar1);
   FBreakButtonAdapter = std::make_unique<TQtButton>(BreakButton);
@@ -704,6 +710,8 @@ void TQuorvaneMainForm::GenerateButtonClick() {
   GenerateButton->setEnabled(false);
   const TGenerateInputs inputs = ReadInputs();
   FRun = std::make_unique<TGenerateRun>(*FQuorvane, *FProgress, *FCompleteEvent);
+  // A list run counts its rows into the profile view as it writes them (on its worker).
+  if (mode == gmList) FRun->SetProfile(&ProfileView->Profile(), true);
   bool started = false;
   try {
     if (FRun->Prepare(inputs, mode)) {
@@ -731,6 +739,7 @@ void TQuorvaneMainForm::GenerateButtonClick() {
     if (mode == gmList) {
       FPreviewLines.Swap(FRun->CollectedLines());
       MeasureCollectedLines(FRun->HeaderWritten() ? 1 : 0);
+      ProfileView->ShowProfile();
     } else if (mode == gmSQL) {
       SetMemoLines(SQLMemo, FRun->CollectedLines());
     }
@@ -802,6 +811,7 @@ void TQuorvaneMainForm::ClearPreview() {
   ResultView->SetItemsCount(0);
   ResultView->ClearColumns();
   ResultView2->SetItemsCount(0);
+  ProfileView->Clear();
   FPreviewLines.Clear();
   FPreviewColumnNames.Clear();
   FPreviewColumnWidths.Clear();
@@ -916,8 +926,9 @@ void TQuorvaneMainForm::CopySelectedRows(TListViewEx& AView) {
 }
 
 void TQuorvaneMainForm::ResultTabSetChange(int NewTab) {
-  ResultView->setVisible(NewTab != 1);
+  ResultView->setVisible(NewTab != 1 && NewTab != 2);
   ResultView2->setVisible(NewTab == 1);
+  ProfileView->setVisible(NewTab == 2);
 }
 
 void TQuorvaneMainForm::ListMemoChange() {

@@ -39,6 +39,7 @@ class TCSVParser;
 class TGenerateRun;
 class TListViewEx;
 class TMsgEvent;
+class TProfileView;
 class TProgress;
 class TQtButton;
 class TQtLabel;
@@ -151,6 +152,7 @@ class TQuorvaneMainForm : public TVForm {
   QTabBar* ResultTabSet;
   TListViewEx* ResultView;
   TListViewEx* ResultView2;
+  TProfileView* ProfileView;  // the third result tab: the profile of the list
   QWidget* FileTabSheet;
   QLabel* Label1;
   QLineEdit* OutputFileEdit;

@@ -10,6 +10,7 @@
 #include "rtl/SysUtils.h"
 #include "run/GenerateRowsThread.h"
 #include "run/JSONLinesFormat.h"
+#include "run/ProfileOutput.h"
 #include "textio/uLineReaderWriter.h"
 
 using rtl::String;
@@ -85,7 +86,9 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
   FPrepared = true;
   FGRS = TGenerateRowsSettings();
   FGRS.mode = AMode;
-  FLoadsDatabase = AMode == gmSQL && AInputs.Database != TDatabaseKind::None;
+  // A run made only for its profile writes no file and loads no database.
+  const bool profileOnly = FProfile != nullptr && !FProfileWritesRows;
+  FLoadsDatabase = AMode == gmSQL && AInputs.Database != TDatabaseKind::None && !profileOnly;
   const bool json = AMode == gmFile && AInputs.FileRows == TFileRows::JSONLines;
   const bool sqlText = AMode == gmSQL && !FLoadsDatabase;
   TRowFormatSettings format;
@@ -114,7 +117,7 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
   format.quote = AInputs.QuoteValues;
   format.quoteText = AInputs.QuoteChar;
   FWriteHeader = AInputs.WriteHeader && AMode != gmSQL && !json;
-  if (AMode == gmFile && AInputs.OutputFile.empty()) {
+  if (AMode == gmFile && AInputs.OutputFile.empty() && !profileOnly) {
     Fail(TRunStatus::rsRefused, kNoOutputFileMessage);
     return false;
   }
@@ -160,6 +163,20 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
     for (size_t i = 0; i < names.size(); ++i)
       if (IsWrittenColumn(names[i], format.aliasSymbol, format.aliasText)) written.push_back(i);
     if (json && !CheckJSONKeys(written)) return false;
+
+    if (FProfile) {
+      std::vector<std::string> profiled;
+      for (size_t i : written) profiled.push_back(rtl::StringToUtf8(names[i]));
+      FProfile->Reset(profiled);
+      FProfileFormat = std::make_unique<TProfileRecordFormat>(written, nullptr);
+      FProfileSink = std::make_unique<TProfileSink>(*FProfile, nullptr);
+      if (!FProfileWritesRows) {
+        // Only the profile: nothing is opened or written.
+        FGRS.format = FProfileFormat.get();
+        FGRS.sink = FProfileSink.get();
+        return true;
+      }
+    }
 
     if (FLoadsDatabase) {
       String problem = DatabaseNameProblem(AInputs.SQLTableName, true);
@@ -207,6 +224,14 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
       FGRS.format = FFormat.get();
     }
     FGRS.outLines = FWriter.get();
+    if (FProfile) {
+      // Each row is made as the format makes it and counted into the profile.
+      FProfileLines = std::make_unique<TLineSink>(*FWriter);
+      FProfileFormat = std::make_unique<TProfileRecordFormat>(written, FGRS.format);
+      FProfileSink = std::make_unique<TProfileSink>(*FProfile, FProfileLines.get());
+      FGRS.format = FProfileFormat.get();
+      FGRS.sink = FProfileSink.get();
+    }
     if (FWriteHeader) FWriter->WriteLine(FHeaderLine);
     if (sqlText) {
       // The whole run's first and last lines: in the first part and in the last part.
@@ -286,6 +311,10 @@ const TRunOutcome& TGenerateRun::Finish() {
     FWriter.reset();
   }
   FGRS.outLines = nullptr;
+  if (FProfile) {
+    FGRS.sink = nullptr;
+    FGRS.format = nullptr;
+  }
   FProgress.EndProgress();
   // After a failure only what the target took in full counts as written: nothing when the
   // rows went to a temporary file, which is gone and the old file kept, or to a database,
@@ -297,7 +326,11 @@ const TRunOutcome& TGenerateRun::Finish() {
                               : FProgress.Position();
   FOutcome.Broken = broken && FOutcome.Status == TRunStatus::rsCompleted;
   if (FOutcome.Status == TRunStatus::rsCompleted) {
-    if (FLoadsDatabase) {
+    if (FProfile && !FProfileWritesRows) {
+      FOutcome.CompletionText = u"Completed. ";
+      rtl::AppendInt(FOutcome.CompletionText, FOutcome.Rows);
+      FOutcome.CompletionText += u" rows profiled.";
+    } else if (FLoadsDatabase) {
       FOutcome.CompletionText = u"Completed. ";
       rtl::AppendInt(FOutcome.CompletionText, FOutcome.Rows);
       FOutcome.CompletionText += u" rows loaded into " + FOutcome.LoadedInto + u".";

@@ -21,6 +21,7 @@
 #include "run/RowWriter.h"
 #include "textio/LineStore.h"
 
+class TDataProfile;
 class TQuorvane;
 class TProgress;
 class TMsgEvent;
@@ -57,7 +58,7 @@ struct TRunOutcome {
   // A failed run wrote its rows to a temporary file that was removed: the output file is
   // as it was before the run.
   bool OldFileKept = false;
-  // "Completed. N rows generated." (file), "N SQL statements generated." (SQL, one row per
+  // "Completed. N rows generated." (file; "profiled" when only a profile is made), "N SQL statements generated." (SQL, one row per
   // statement, nothing around them), "N rows generated in S INSERT statements." (other SQL),
   // "Completed. N rows loaded into <target>." (a database), or empty (list mode, or a run
   // that did not complete).
@@ -89,6 +90,14 @@ class TGenerateRun {
   // Opens the database of an SQL-mode run whose inputs name one (TGenerateInputs::Database).
   // Without an opener such a run fails with kNoDatabaseMessage.
   void SetDatabaseOpener(TDatabaseOpener AOpener) { FDatabaseOpener = std::move(AOpener); }
+  // Counts the written columns of every row into AProfile (reset by Prepare to those
+  // columns), which outlives the run. With AWriteRows the rows are written as usual too;
+  // without, nothing is written or opened (no file, header or database): the run makes its
+  // rows, in the same parts and order, only for the profile. Null: no profile.
+  void SetProfile(TDataProfile* AProfile, bool AWriteRows) {
+    FProfile = AProfile;
+    FProfileWritesRows = AWriteRows;
+  }
   // The seed of the run's random draws (without one, a seed from the clock).
   void SetSeed(uint64_t ASeed) { FSeed = ASeed; FSeedGiven = true; }
   uint64_t Seed() const { return FSeed; }
@@ -163,6 +172,11 @@ class TGenerateRun {
   std::unique_ptr<TRowFormat> FFormat;      // the header line, and the rows of text outputs
   std::unique_ptr<TRowEncoder> FJSONFormat; // the rows of JSON Lines
   std::unique_ptr<TDatabaseOutput> FDatabase;
+  TDataProfile* FProfile = nullptr;
+  bool FProfileWritesRows = false;
+  std::unique_ptr<TRowEncoder> FProfileFormat;  // the profile's records (and the rows' lines)
+  std::unique_ptr<TRowSink> FProfileSink;
+  std::unique_ptr<TRowSink> FProfileLines;      // the lines written beside the profile
   bool FLoadsDatabase = false;
   rtl::String FEpilogue;                    // the last line of SQL text (COMMIT), if any
   bool FPlainSQL = true;                    // SQL text of one row per statement alone

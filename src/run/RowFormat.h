@@ -62,6 +62,12 @@ class TByteBuffer {
     return FData.data() + FUsed;
   }
   void Commit(size_t n) { FUsed += n; }
+  // Overwrites n bytes at offset AAt, which are already in use (a length known only after
+  // what it counts was made).
+  void Overwrite(size_t AAt, const void* ABytes, size_t n) {
+    const char* s = static_cast<const char*>(ABytes);
+    for (size_t i = 0; i < n && AAt + i < FUsed; ++i) FData[AAt + i] = s[i];
+  }
   void Append(std::string_view s) {
     char* d = Reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) d[i] = s[i];

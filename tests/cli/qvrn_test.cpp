@@ -965,3 +965,87 @@ TEST_F(Qvrn, NullIsNullInJsonLinesAndSqlite) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Qvrn, ProfileGoesToStandardOutputOrToTheOutputFileInsteadOfTheRows) {
+  const std::vector<std::string> run = {"-n", "500", "--seed", "3", "-c", "n=%%NUM:1,9%%", "-c", "w=%%NULL:50%%[a-c]"};
+  std::vector<std::string> args = run;
+  args.push_back("--profile");
+  const Result text = Run(args);
+  EXPECT_EQ(text.code, 0) << text.err;
+  EXPECT_EQ(text.err, "qvrn: Completed. 500 rows profiled.\n");
+  EXPECT_EQ(text.out.rfind("500 rows, 2 columns\n\ncolumn  kind", 0), 0u) << text.out;
+  EXPECT_NE(text.out.find("\nn (number)\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("\n  min       1\n  max       9\n"), std::string::npos) << text.out;
+
+  // JSON, given as --profile=json or --profile json, to -o: the file is replaced, nothing
+  // goes to standard output.
+  for (const std::vector<std::string>& option : {std::vector<std::string>{"--profile=json"},
+                                                 std::vector<std::string>{"--profile", "json"}}) {
+    Write("profile.json", "old content");
+    args = run;
+    args.insert(args.end(), option.begin(), option.end());
+    args.insert(args.end(), {"-o", "profile.json"});
+    const Result json = Run(args);
+    EXPECT_EQ(json.code, 0) << json.err;
+    EXPECT_EQ(json.out, "");
+    const std::string written = ReadBytes(dir / "profile.json");
+    EXPECT_EQ(written.rfind("{\"rows\":500,\"columns\":[\n{\"name\":\"n\",\"kind\":\"number\"", 0), 0u) << written;
+    EXPECT_EQ(Shell("python3 -c 'import json,sys; p=json.load(open(\"profile.json\")); "
+                    "sys.exit(0 if p[\"columns\"][1][\"nulls\"] + sum(t[\"count\"] for t in p[\"columns\"][1][\"top\"]) == 500 else 1)'"),
+              0);
+  }
+}
+
+TEST_F(Qvrn, ProfileOptionsAreChecked) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;  // regex over standard error
+  } cases[] = {
+      {{"--profile=xml"}, "qvrn: .*xml[^]*"},
+      {{"--profile", "--sql", "t", "--sqlite", "x.db"},
+       "qvrn: --profile writes a profile of the rows instead of the rows; --sqlite would load them: use one of "
+       "them\n"},
+      {{"--profile=json", "--sql", "t", "--postgres", "dbname=none"},
+       "qvrn: --profile writes a profile of the rows instead of the rows; --postgres would load them: use one of "
+       "them\n"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.code, 2) << c.message << "\n" << r.err;
+    EXPECT_TRUE(std::regex_match(r.err, std::regex(c.message))) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(fs::exists(dir / "x.db"));
+  }
+  // A profile that cannot be written is a failure of its own.
+  const Result r = Run({"-n", "5", "--profile", "-o", "no/such/dir/p.txt"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(std::regex_match(r.err, std::regex("qvrn: .*no/such/dir/p\\.txt.*\n"))) << r.err;
+}
+
+TEST_F(Qvrn, InterruptWritesTheProfileOfTheRowsSoFar) {
+  const std::string out = (dir / "p.json").string(), err = (dir / "err.txt").string();
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (!std::freopen(err.c_str(), "w", stderr)) _exit(99);
+    ::execl(QVRN_BINARY, "qvrn", "-n", "2000000000", "--profile=json", "--progress", "-o", out.c_str(),
+            static_cast<char*>(nullptr));
+    _exit(98);
+  }
+  // The progress line shows once a second; the first one means rows are being made.
+  for (int i = 0; i < 1200 && ReadBytes(err).find("rows") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ::kill(pid, SIGINT);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  std::smatch m;
+  const std::string message = ReadBytes(err);
+  ASSERT_TRUE(std::regex_search(message, m, std::regex("qvrn: Interrupted\\. ([0-9]+) rows profiled\\.\n$"))) << message;
+  EXPECT_EQ(ReadBytes(out).rfind("{\"rows\":" + m[1].str() + ",", 0), 0u) << ReadBytes(out).substr(0, 100);
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+#include "profile/DataProfile.h"
+
+#include <cmath>
+
+namespace {
+
+// Characters (code points) of UTF-8 text: every byte that does not continue a character.
+uint64_t CharacterCount(std::string_view s) {
+  uint64_t n = 0;
+  for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+TColumnKind KindOf(TValueKind k) {
+  switch (k) {
+    case TValueKind::Number: return TColumnKind::Number;
+    case TValueKind::Date: return TColumnKind::Date;
+    case TValueKind::DateTime: return TColumnKind::DateTime;
+    case TValueKind::Time: return TColumnKind::Time;
+    case TValueKind::Text: break;
+  }
+  return TColumnKind::Text;
+}
+
+int Compare(const TReadValue& a, const TReadValue& b) {
+  return CompareDecimals(a.Units, a.Scale, b.Units, b.Scale);
+}
+
+// A width of AUnits * 10^AExponent of a column of AKind, as a person reads it.
+std::string WidthText(TColumnKind AKind, Int128 AUnits, int AExponent) {
+  if (AKind == TColumnKind::Date) return DecimalText(AUnits, AExponent) + (AUnits == 1 && AExponent == 0 ? " day" : " days");
+  if (AKind != TColumnKind::DateTime && AKind != TColumnKind::Time) return DecimalText(AUnits, AExponent);
+  Int128 seconds = AUnits;
+  for (int e = 0; e < AExponent; ++e) seconds *= 10;
+  const auto unit = [&](int64_t size, const char* name) {
+    return DecimalText(seconds / size, 0) + " " + name + (seconds / size == 1 ? "" : "s");
+  };
+  if (seconds % 86400 == 0) return unit(86400, "day");
+  if (seconds % 3600 == 0) return unit(3600, "hour");
+  if (seconds % 60 == 0) return unit(60, "minute");
+  return unit(1, "second");
+}
+
+std::string EdgeText(TColumnKind AKind, Int128 AUnits, int AExponent, bool AWholeDays) {
+  switch (AKind) {
+    case TColumnKind::Date:
+      return DateText(static_cast<int64_t>(AUnits * Pow10Capped(AExponent)));
+    case TColumnKind::DateTime:
+      return DateTimeText(static_cast<int64_t>(AUnits * Pow10Capped(AExponent)), AWholeDays);
+    case TColumnKind::Time:
+      return TimeText(static_cast<int64_t>(AUnits * Pow10Capped(AExponent)));
+    default:
+      return DecimalText(AUnits, AExponent);
+  }
+}
+
+}  // namespace
+
+const char* ColumnKindName(TColumnKind AKind) {
+  switch (AKind) {
+    case TColumnKind::Empty: return "null";
+    case TColumnKind::Number: return "number";
+    case TColumnKind::Date: return "date";
+    case TColumnKind::DateTime: return "datetime";
+    case TColumnKind::Time: return "time";
+    case TColumnKind::Text: return "text";
+  }
+  return "text";
+}
+
+TColumnProfile::TColumnProfile(std::string AName) : FName(std::move(AName)) {}
+
+void TColumnProfile::KeepLabel(std::string& ALabel, bool& ACut, std::string_view AValue) {
+  size_t n = AValue.size();
+  ACut = n > TTopValues::kLabelBytes;
+  if (ACut) {
+    n = TTopValues::kLabelBytes;
+    while (n > 0 && (static_cast<unsigned char>(AValue[n]) & 0xC0) == 0x80) --n;
+  }
+  ALabel.assign(AValue.data(), n);
+}
+
+void TColumnProfile::Add(std::string_view AValue) {
+  const uint64_t order = FRows++;
+  const uint64_t hash = HashValue(AValue);
+  FEstimate.Add(hash);
+  FExact.Add(hash);
+  FTop.Add(hash, AValue, order);
+  const uint64_t length = CharacterCount(AValue);
+  const bool first = FRows - FNulls == 1;
+  if (first || length < FMinLength) {
+    FMinLength = length;
+    KeepLabel(FShortest, FShortestCut, AValue);
+  }
+  if (first || length > FMaxLength) {
+    FMaxLength = length;
+    KeepLabel(FLongest, FLongestCut, AValue);
+  }
+  FLengths.Add(static_cast<Int128>(length), 0);
+  if (FKind != TColumnKind::Text) ReadKind(AValue);
+}
+
+void TColumnProfile::ReadKind(std::string_view AValue) {
+  TReadValue v;
+  ReadValue(AValue, v);
+  TColumnKind kind = KindOf(v.Kind);
+  if (kind == TColumnKind::Text) {
+    FKind = TColumnKind::Text;
+    FValues.Clear();
+    return;
+  }
+  // Dates and dates with times share one time line (a date is its midnight).
+  if (FKind == TColumnKind::DateTime && kind == TColumnKind::Date) {
+    v.Units *= 86400;
+    kind = TColumnKind::DateTime;
+  } else if (FKind == TColumnKind::Date && kind == TColumnKind::DateTime) {
+    FMin.Units *= 86400;
+    FMax.Units *= 86400;
+    FValues.DaysToSeconds();
+    FKind = TColumnKind::DateTime;
+  }
+  if (FKind == TColumnKind::Empty) {
+    FKind = kind;
+    if (kind == TColumnKind::DateTime || kind == TColumnKind::Time) FValues = TGridHistogram(TGridHistogram::Seconds);
+    FMin = FMax = v;
+    FMinText = FMaxText = std::string(AValue);
+  } else if (kind != FKind) {
+    FKind = TColumnKind::Text;
+    FValues.Clear();
+    return;
+  } else {
+    if (Compare(v, FMin) < 0) {
+      FMin = v;
+      FMinText.assign(AValue);
+    }
+    if (Compare(v, FMax) > 0) {
+      FMax = v;
+      FMaxText.assign(AValue);
+    }
+  }
+  FValues.Add(v.Units, v.Scale);
+}
+
+TColumnReport TColumnProfile::Report(size_t ATop) const {
+  TColumnReport r;
+  r.Name = FName;
+  r.Rows = FRows;
+  r.Nulls = FNulls;
+  r.DistinctExact = FExact.Exact();
+  if (r.DistinctExact) {
+    r.Distinct = FExact.Count();
+  } else {
+    // The estimate, never below what the exact count had already seen.
+    const auto estimate = static_cast<uint64_t>(std::llround(FEstimate.Estimate()));
+    r.Distinct = std::max<uint64_t>(estimate, kExactDistinct + 1);
+  }
+  const bool any = FRows > FNulls;
+  if (any) {
+    r.MinLength = FMinLength;
+    r.MaxLength = FMaxLength;
+    r.Shortest = FShortest;
+    r.Longest = FLongest;
+    r.ShortestCut = FShortestCut;
+    r.LongestCut = FLongestCut;
+  }
+  r.Kind = FKind;
+  const TGridHistogram* histogram = &FLengths;
+  if (FKind != TColumnKind::Text && FKind != TColumnKind::Empty) {
+    r.Min = FMinText;
+    r.Max = FMaxText;
+    histogram = &FValues;
+  } else {
+    r.HistogramOfLengths = any;
+  }
+  if (any) {
+    const TGridHistogram::TBins bins = histogram->Bins(kHistogramBins);
+    const TColumnKind edgeKind = r.HistogramOfLengths ? TColumnKind::Number : FKind;
+    r.BinWidth = WidthText(edgeKind, bins.WidthUnits, bins.Exponent);
+    // Bins of whole days start at midnight: their edges are dates.
+    const bool wholeDays = edgeKind == TColumnKind::DateTime && (bins.WidthUnits * Pow10Capped(bins.Exponent)) % 86400 == 0;
+    for (const TGridHistogram::TBin& b : bins.Bins)
+      r.Histogram.push_back({EdgeText(edgeKind, b.From, bins.Exponent, wholeDays),
+                             EdgeText(edgeKind, b.To, bins.Exponent, wholeDays), b.Count});
+  }
+  r.TopExact = FTop.Exact();
+  // Once counters have been handed over, the counts are bounds. A value is listed only when
+  // it surely came more often than values / counters times, the frequency above which every
+  // value is sure to hold a counter: below it the bounds say nothing (a column of evenly
+  // spread values would list ten of them with made-up counts).
+  const uint64_t sure = (FRows - FNulls) / kTopCounters;
+  for (const TTopValues::TEntry& e : FTop.Sorted(r.TopExact ? ATop : kTopCounters)) {
+    if (r.Top.size() == ATop) break;
+    if (!r.TopExact && e.Count - e.Error <= sure) continue;
+    r.Top.push_back({e.Label, e.Cut, e.Count, e.Count - e.Error});
+  }
+  return r;
+}
+
+void TDataProfile::Reset(const std::vector<std::string>& ANames) {
+  FColumns.clear();
+  for (const std::string& name : ANames) FColumns.push_back(std::make_unique<TColumnProfile>(name));
+  FRows = 0;
+}
+
+TProfileReport TDataProfile::Report(size_t ATop) const {
+  TProfileReport r;
+  r.Rows = FRows;
+  for (const auto& c : FColumns) r.Columns.push_back(c->Report(ATop));
+  return r;
+}

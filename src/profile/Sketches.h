@@ -1,0 +1,117 @@
+// Bounded summaries of a stream of values, the parts a column profile is made of: a 64-bit
+// hash of a value's bytes, a HyperLogLog estimate of the distinct count, an exact distinct
+// count up to a bound, and the most frequent values (Space-Saving). Each takes memory that
+// does not grow with the number of values, so a column of 100,000,000 rows costs what one of
+// 1,000 does.
+//
+//   const uint64_t h = HashValue(bytes);
+//   hll.Add(h);  exact.Add(h);  top.Add(h, bytes, row);
+//   hll.Estimate();  exact.Exact() ? exact.Count() : ...;  top.Sorted();
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A 64-bit hash of a value's bytes whose bits are all usable (the top bits pick a
+// HyperLogLog register, the rest give its rank). Never 0.
+uint64_t HashValue(std::string_view AValue);
+
+// HyperLogLog with 2^14 one-byte registers: a relative standard error of about 0.8%
+// (1.04 / sqrt(16384)) at every cardinality, from 1 to far beyond 10^9.
+class THyperLogLog {
+ public:
+  static constexpr int kPrecision = 14;
+  static constexpr size_t kRegisters = size_t{1} << kPrecision;
+
+  THyperLogLog();
+  void Add(uint64_t AHash) {
+    const size_t index = static_cast<size_t>(AHash >> (64 - kPrecision));
+    const uint64_t rest = AHash << kPrecision;
+    // Rank: leading zeros of the remaining 50 bits plus one, capped at 51.
+    const uint8_t rank =
+        rest == 0 ? static_cast<uint8_t>(64 - kPrecision + 1) : static_cast<uint8_t>(__builtin_clzll(rest) + 1);
+    if (rank > FRegisters[index]) FRegisters[index] = rank;
+  }
+  // The estimated number of distinct hashes added.
+  double Estimate() const;
+  void Clear();
+
+ private:
+  std::vector<uint8_t> FRegisters;
+};
+
+// The exact number of distinct hashes while it stays at most ABound; beyond, Exact() turns
+// false and the set is freed (the caller then reads an estimate). Grows by doubling, so a
+// column of few values takes little.
+class TExactDistinct {
+ public:
+  explicit TExactDistinct(size_t ABound) : FBound(ABound) { Clear(); }
+  void Add(uint64_t AHash);
+  bool Exact() const { return FExact; }
+  uint64_t Count() const { return FCount; }
+  void Clear();
+
+ private:
+  void Grow();
+
+  size_t FBound;
+  bool FExact = true;
+  uint64_t FCount = 0;
+  std::vector<uint64_t> FSlots;  // open addressing, 0 = empty
+};
+
+// The most frequent values by the Space-Saving algorithm with a fixed number of counters.
+// While no more distinct values arrive than there are counters, every count is exact. After
+// that a new value takes over the counter of the least counted one and inherits its count as
+// its possible overcount (Error): a count is then an upper bound and Count - Error a lower
+// bound of the true frequency, and any value seen more than rows / counters times is sure to
+// be held.
+class TTopValues {
+ public:
+  // Bytes of a value kept to show it (longer values are cut at a character boundary).
+  static constexpr size_t kLabelBytes = 96;
+
+  struct TEntry {
+    std::string Label;     // the value's text, cut to kLabelBytes
+    bool Cut = false;      // the value was longer than its label
+    uint64_t Count = 0;    // upper bound (exact while Exact())
+    uint64_t Error = 0;    // Count - Error <= true count <= Count
+    uint64_t First = 0;    // when the counter took this value (orders equal counts)
+  };
+
+  explicit TTopValues(size_t ACounters);
+  // AOrder: a number that grows with every value (the row), which orders equal counts.
+  void Add(uint64_t AHash, std::string_view AValue, uint64_t AOrder);
+  // True while every value seen has had its own counter: the counts are exact.
+  bool Exact() const { return FExact; }
+  // The held values, most frequent first; equal counts in the order they were first held.
+  std::vector<TEntry> Sorted(size_t AMax) const;
+  void Clear();
+
+ private:
+  struct TCounter {
+    uint64_t Hash = 0;
+    uint64_t Count = 0;
+    uint64_t Error = 0;
+    uint64_t First = 0;
+    uint32_t LabelSize = 0;
+    bool Cut = false;
+    char Label[kLabelBytes];
+  };
+  void SetLabel(TCounter& c, std::string_view AValue);
+  // Heap order by count: the least counted counter is FHeap[0].
+  void SiftDown(size_t AAt);
+  void SiftUp(size_t AAt);
+  size_t Find(uint64_t AHash) const;  // slot in FIndex, or the empty slot where it would go
+  void EraseSlot(size_t ASlot);
+
+  std::vector<TCounter> FCounters;
+  std::vector<uint32_t> FHeap;     // counter indexes, a min-heap by count
+  std::vector<uint32_t> FHeapPos;  // where each counter sits in FHeap
+  std::vector<uint32_t> FIndex;    // hash -> counter + 1 (0 = empty), linear probing
+  size_t FUsed = 0;
+  bool FExact = true;
+};

@@ -1,0 +1,81 @@
+#include "run/ProfileOutput.h"
+
+#include <cstring>
+
+#include "run/TextEncoding.h"
+
+using rtl::StringView;
+
+namespace {
+
+inline uint32_t ReadLength(const char*& p) {
+  uint32_t n;
+  std::memcpy(&n, p, sizeof n);
+  p += sizeof n;
+  return n;
+}
+
+}  // namespace
+
+void TProfileRecordFormat::AppendRow(int64_t ARow, const std::vector<StringView>& AValues,
+                                     const std::vector<uint8_t>& ANulls, TByteBuffer& AOut,
+                                     bool AStopsHere) const {
+  if (FInner) {
+    const size_t at = AOut.Size();
+    AOut.Reserve(sizeof(uint32_t));
+    AOut.Commit(sizeof(uint32_t));
+    FInner->AppendRow(ARow, AValues, ANulls, AOut, AStopsHere);
+    const auto length = static_cast<uint32_t>(AOut.Size() - at - sizeof(uint32_t));
+    AOut.Overwrite(at, &length, sizeof length);
+  }
+  size_t room = 0;
+  for (size_t c : FWritten) room += sizeof(uint32_t) + (c < AValues.size() ? AValues[c].size() * 3 : 0);
+  char* d = AOut.Reserve(room);
+  size_t n = 0;
+  for (size_t c : FWritten) {
+    uint32_t length = kNullLength;
+    const size_t at = n;
+    n += sizeof length;
+    if (!(c < ANulls.size() && ANulls[c])) {
+      const StringView v = c < AValues.size() ? AValues[c] : StringView();
+      for (size_t i = 0; i < v.size();) {
+        if (v[i] < 0x80) {
+          d[n++] = static_cast<char>(v[i++]);
+          continue;
+        }
+        n += PutCodePoint(d + n, NextCodePoint(v, i));
+      }
+      length = static_cast<uint32_t>(n - at - sizeof length);
+    }
+    std::memcpy(d + at, &length, sizeof length);
+  }
+  AOut.Commit(n);
+}
+
+void TProfileSink::WriteRows(std::string_view ABytes, const uint32_t* AEnds, size_t ACount) {
+  const size_t columns = FProfile.ColumnCount();
+  FLines.Clear();
+  FLineEnds.clear();
+  size_t start = 0;
+  for (size_t r = 0; r < ACount; ++r) {
+    const char* p = ABytes.data() + start;
+    if (FInner) {
+      const uint32_t line = ReadLength(p);
+      FLines.Append(std::string_view(p, line));
+      FLineEnds.push_back(static_cast<uint32_t>(FLines.Size()));
+      p += line;
+    }
+    for (size_t c = 0; c < columns; ++c) {
+      const uint32_t length = ReadLength(p);
+      if (length == TProfileRecordFormat::kNullLength) {
+        FProfile.Column(c).AddNull();
+        continue;
+      }
+      FProfile.Column(c).Add(std::string_view(p, length));
+      p += length;
+    }
+    FProfile.EndRow();
+    start = AEnds[r];
+  }
+  if (FInner && !FLineEnds.empty()) FInner->WriteRows(FLines.View(), FLineEnds.data(), FLineEnds.size());
+}

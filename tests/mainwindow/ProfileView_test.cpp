@@ -1,0 +1,120 @@
+// The Profile tab of the result list: filled by a list run, one card and chart per written
+// column, following the palette.
+#include "ui/ProfileView.h"
+
+#include <gtest/gtest.h>
+
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabBar>
+
+#include "../ui/QtTestSupport.h"
+#include "mainwindow/QuorvaneMainFormUnit.h"
+#include "settings/uAppFolder.h"
+#include "ui/ListViewExUnit.h"
+#include "ui/QtText.h"
+
+namespace {
+
+class ProfileViewTest : public ::testing::Test {
+ protected:
+  ProfileViewTest() {
+    TestApp();
+    ResetAppFolderState({u"-settingsdir", RS(dir.path())}, RS(dir.path()), RS(dir.path()));
+  }
+  ~ProfileViewTest() override { ResetAppFolderState({}, {}, {}); }
+
+  QTemporaryDir dir;
+};
+
+QPalette DarkPalette() {
+  QPalette p;
+  p.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+  p.setColor(QPalette::WindowText, QColor(0xe0, 0xe0, 0xe0));
+  p.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+  p.setColor(QPalette::Text, QColor(0xe0, 0xe0, 0xe0));
+  p.setColor(QPalette::Highlight, QColor(0x3d, 0x8e, 0xc9));
+  return p;
+}
+
+TEST_F(ProfileViewTest, AListRunFillsTheProfileTabWithACardPerWrittenColumn) {
+  TQuorvaneMainForm f;
+  f.show();
+  f.RegExpMemo->setPlainText(QStringLiteral("id=%%ROW%%\n@hidden=[a-z]{3}\nprice=%%NUM:0.00,99.99%%\n"
+                                            "name=%%NULL:10%%(Ann|Bo|Cy)\nnothing=%%NULL:100%%x"));
+  f.RowsEdit->setText(QStringLiteral("5000"));
+  f.GenerateButtonClick();
+  ASSERT_EQ(f.PreviewLines().Count(), 5001);
+
+  f.ResultTabSet->setCurrentIndex(2);
+  EXPECT_EQ(f.ResultTabSet->tabText(2), QStringLiteral("Profile"));
+  EXPECT_FALSE(f.ProfileView->isHidden());
+  EXPECT_TRUE(f.ResultView->isHidden());
+  EXPECT_TRUE(f.ResultView2->isHidden());
+
+  const TProfileReport& r = f.ProfileView->Report();
+  EXPECT_EQ(r.Rows, 5000u);
+  ASSERT_EQ(f.ProfileView->CardCount(), 4);  // the hidden column is not written
+  ASSERT_EQ(r.Columns.size(), 4u);
+  EXPECT_EQ(r.Columns[0].Max, "5000");
+  EXPECT_EQ(r.Columns[1].Kind, TColumnKind::Number);
+  EXPECT_GT(r.Columns[2].Nulls, 0u);
+  EXPECT_EQ(r.Columns[3].Nulls, 5000u);
+  // A chart for each column with values; its bars hold every non-NULL value.
+  ASSERT_EQ(f.ProfileView->Charts().size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    auto* bars = qobject_cast<QBarSeries*>(f.ProfileView->Charts()[i]->series().at(0));
+    ASSERT_NE(bars, nullptr);
+    qreal sum = 0;
+    for (int k = 0; k < bars->barSets().at(0)->count(); ++k) sum += bars->barSets().at(0)->at(k);
+    EXPECT_EQ(sum, static_cast<qreal>(r.Columns[i].Rows - r.Columns[i].Nulls)) << i;
+  }
+  const auto titles = f.ProfileView->findChildren<QLabel*>(QStringLiteral("ProfileTitle"));
+  ASSERT_EQ(titles.size(), 4);
+  EXPECT_TRUE(titles[1]->text().contains(QStringLiteral("price")));
+  // Values are shown as written, in quotes, never as markup.
+  const auto tops = f.ProfileView->findChildren<QLabel*>(QStringLiteral("ProfileTop"));
+  ASSERT_FALSE(tops.isEmpty());
+  for (QLabel* top : tops) {
+    EXPECT_TRUE(top->text().startsWith(QStringLiteral("most frequent: \""))) << top->text().toStdString();
+    EXPECT_FALSE(top->text().contains(QStringLiteral("&quot;"))) << top->text().toStdString();
+  }
+
+  // The next run starts from nothing: a run of other columns shows only those.
+  f.RegExpMemo->setPlainText(QStringLiteral("only=[ab]"));
+  f.GenerateButtonClick();
+  EXPECT_EQ(f.ProfileView->CardCount(), 1);
+  EXPECT_EQ(f.ProfileView->Report().Columns.at(0).Distinct, 2u);
+}
+
+TEST_F(ProfileViewTest, ChartsFollowTheLightAndDarkPalette) {
+  TProfileView view;
+  view.resize(500, 400);
+  view.Profile().Reset({"n"});
+  for (int i = 0; i < 100; ++i) {
+    view.Profile().Column(0).Add(std::to_string(i % 7));
+    view.Profile().EndRow();
+  }
+  view.ShowProfile();
+  view.show();
+  ASSERT_EQ(view.Charts().size(), 1u);
+  QChart* chart = view.Charts()[0];
+  EXPECT_EQ(chart->backgroundBrush().color(), view.palette().color(QPalette::Base));
+
+  view.setPalette(DarkPalette());
+  EXPECT_EQ(chart->backgroundBrush().color(), QColor(0x1e, 0x1e, 0x1e));
+  auto* bars = qobject_cast<QBarSeries*>(chart->series().at(0));
+  ASSERT_NE(bars, nullptr);
+  EXPECT_EQ(bars->barSets().at(0)->color(), QColor(0x3d, 0x8e, 0xc9));
+  EXPECT_EQ(chart->theme(), QChart::ChartThemeDark);
+
+  view.Clear();
+  EXPECT_EQ(view.CardCount(), 0);
+  EXPECT_TRUE(view.Charts().empty());
+}
+
+}  // namespace

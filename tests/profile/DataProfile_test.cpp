@@ -1,0 +1,215 @@
+#include "profile/DataProfile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "profile/ProfileReport.h"
+
+namespace {
+
+// A profile of one column fed with AValues; nullptr stands for NULL.
+TColumnReport Profile(const std::vector<const char*>& AValues, size_t ATop = 10) {
+  TDataProfile p;
+  p.Reset({"c"});
+  for (const char* v : AValues) {
+    if (v)
+      p.Column(0).Add(v);
+    else
+      p.Column(0).AddNull();
+    p.EndRow();
+  }
+  TProfileReport r = p.Report(ATop);
+  EXPECT_EQ(r.Rows, AValues.size());
+  return r.Columns.at(0);
+}
+
+TEST(DataProfile, FiguresOfATextColumnWithNullsAndEmptyValues) {
+  const TColumnReport c = Profile({"abc", nullptr, "", "héllo", "abc", nullptr, "x"});
+  EXPECT_EQ(c.Rows, 7u);
+  EXPECT_EQ(c.Nulls, 2u);
+  EXPECT_EQ(c.Distinct, 4u);  // abc, "", héllo, x: NULL is no value
+  EXPECT_TRUE(c.DistinctExact);
+  EXPECT_EQ(c.MinLength, 0u);
+  EXPECT_EQ(c.MaxLength, 5u);  // characters, not bytes
+  EXPECT_EQ(c.Shortest, "");
+  EXPECT_EQ(c.Longest, "héllo");
+  EXPECT_EQ(c.Kind, TColumnKind::Text);
+  EXPECT_TRUE(c.Min.empty());
+  EXPECT_TRUE(c.HistogramOfLengths);
+  ASSERT_FALSE(c.Top.empty());
+  EXPECT_EQ(c.Top[0].Value, "abc");
+  EXPECT_EQ(c.Top[0].Count, 2u);
+  uint64_t binned = 0;
+  for (const TProfileBin& b : c.Histogram) binned += b.Count;
+  EXPECT_EQ(binned, 5u);  // every non-NULL value's length
+}
+
+TEST(DataProfile, KindsOfColumns) {
+  struct Case {
+    std::vector<const char*> values;
+    TColumnKind kind;
+    const char* min;
+    const char* max;
+  } cases[] = {
+      {{"10", "-2.5", nullptr, "3.25", "10.0"}, TColumnKind::Number, "-2.5", "10"},
+      {{"2024-02-29", "2023-12-31", "2024-01-01"}, TColumnKind::Date, "2023-12-31", "2024-02-29"},
+      // A date is its midnight among moments.
+      {{"2024-01-01 10:00:00", "2024-01-01", "2023-06-30T23:59:59"}, TColumnKind::DateTime,
+       "2023-06-30T23:59:59", "2024-01-01 10:00:00"},
+      {{"2024-01-01", "2024-01-02 00:00:01"}, TColumnKind::DateTime, "2024-01-01", "2024-01-02 00:00:01"},
+      {{"08:00:00", "17:30:00", nullptr}, TColumnKind::Time, "08:00:00", "17:30:00"},
+      {{"1", "2", "n/a"}, TColumnKind::Text, "", ""},
+      {{"1", "2024-01-01"}, TColumnKind::Text, "", ""},
+      {{"12:00:00", "2024-01-01"}, TColumnKind::Text, "", ""},
+      {{"1", ""}, TColumnKind::Text, "", ""},
+      {{nullptr, nullptr}, TColumnKind::Empty, "", ""},
+  };
+  for (const Case& c : cases) {
+    const TColumnReport r = Profile(c.values);
+    const std::string name = std::string(c.values[0] ? c.values[0] : "NULL") + "...";
+    EXPECT_EQ(r.Kind, c.kind) << name;
+    EXPECT_EQ(r.Min, c.min) << name;
+    EXPECT_EQ(r.Max, c.max) << name;
+    EXPECT_EQ(r.HistogramOfLengths, c.kind == TColumnKind::Text) << name;
+    uint64_t binned = 0;
+    for (const TProfileBin& b : r.Histogram) binned += b.Count;
+    EXPECT_EQ(binned, r.Rows - r.Nulls) << name;
+  }
+}
+
+TEST(DataProfile, DateHistogramEdgesAreDates) {
+  std::vector<std::string> days;
+  for (int d = 1; d <= 31; ++d) days.push_back("2024-03-" + std::string(d < 10 ? "0" : "") + std::to_string(d));
+  std::vector<const char*> values;
+  for (const std::string& d : days) values.push_back(d.c_str());
+  const TColumnReport r = Profile(values);
+  ASSERT_EQ(r.Kind, TColumnKind::Date);
+  EXPECT_EQ(r.BinWidth, "2 days");
+  ASSERT_FALSE(r.Histogram.empty());
+  // Day numbers are counted from 0001-01-01, so the grid of two days starts on an odd date.
+  EXPECT_EQ(r.Histogram.front().From, "2024-02-29");
+  EXPECT_EQ(r.Histogram.front().Count, 1u);
+  EXPECT_EQ(r.Histogram[1].From, "2024-03-02");
+  EXPECT_EQ(r.Histogram[1].Count, 2u);
+  EXPECT_EQ(r.Histogram.back().To, "2024-04-01");
+}
+
+TEST(DataProfile, DistinctBeyondTheExactBoundIsAnEstimate) {
+  TDataProfile p;
+  p.Reset({"id"});
+  const uint64_t n = 3 * TColumnProfile::kExactDistinct;
+  for (uint64_t i = 0; i < n; ++i) {
+    p.Column(0).Add(std::to_string(i));
+    p.EndRow();
+  }
+  const TColumnReport c = p.Report().Columns[0];
+  EXPECT_FALSE(c.DistinctExact);
+  EXPECT_NEAR(static_cast<double>(c.Distinct), static_cast<double>(n), 0.04 * static_cast<double>(n));
+  EXPECT_FALSE(c.TopExact);
+  EXPECT_EQ(c.Min, "0");
+  EXPECT_EQ(c.Max, std::to_string(n - 1));
+}
+
+TEST(DataProfile, BeyondTheCountersOnlyValuesSureToStandOutAreListed) {
+  // One value in ten is "hot", one in twenty "warm"; the rest are all different.
+  TDataProfile p;
+  p.Reset({"c"});
+  for (int i = 0; i < 200000; ++i) {
+    p.Column(0).Add(i % 10 == 0 ? std::string("hot") : i % 20 == 5 ? std::string("warm") : std::to_string(i));
+    p.EndRow();
+  }
+  const TColumnReport c = p.Report().Columns[0];
+  EXPECT_FALSE(c.TopExact);
+  ASSERT_EQ(c.Top.size(), 2u);
+  EXPECT_EQ(c.Top[0].Value, "hot");
+  EXPECT_LE(c.Top[0].MinCount, 20000u);
+  EXPECT_GE(c.Top[0].Count, 20000u);
+  EXPECT_EQ(c.Top[1].Value, "warm");
+  EXPECT_LE(c.Top[1].MinCount, 10000u);
+  EXPECT_GE(c.Top[1].Count, 10000u);
+}
+
+TEST(ProfileReport, TextAndJSONOfASmallProfile) {
+  TDataProfile p;
+  p.Reset({"n", "name"});
+  const char* names[] = {"ann", "bo", nullptr, "ann"};
+  for (int i = 0; i < 4; ++i) {
+    p.Column(0).Add(std::to_string(i * 5));
+    if (names[i])
+      p.Column(1).Add(names[i]);
+    else
+      p.Column(1).AddNull();
+    p.EndRow();
+  }
+  const TProfileReport r = p.Report(3);
+  EXPECT_EQ(ProfileText(r),
+            "4 rows, 2 columns\n"
+            "\n"
+            "column  kind      NULL  distinct  length  min  max\n"
+            "n       number   0.00%         4    1..2  0    15\n"
+            "name    text    25.00%         2    2..3\n"
+            "\n"
+            "n (number)\n"
+            "  rows      4\n"
+            "  NULL      0 (0.00%)\n"
+            "  distinct  4\n"
+            "  length    1..2 characters\n"
+            "  shortest  \"0\"\n"
+            "  longest   \"10\"\n"
+            "  min       0\n"
+            "  max       15\n"
+            "  values, bins of 1:\n"
+            "     0  ..   1  1  25.00%  ##############################\n"
+            "     1  ..   2  0   0.00%\n"
+            "     2  ..   3  0   0.00%\n"
+            "     3  ..   4  0   0.00%\n"
+            "     4  ..   5  0   0.00%\n"
+            "     5  ..   6  1  25.00%  ##############################\n"
+            "     6  ..   7  0   0.00%\n"
+            "     7  ..   8  0   0.00%\n"
+            "     8  ..   9  0   0.00%\n"
+            "     9  ..  10  0   0.00%\n"
+            "    10  ..  11  1  25.00%  ##############################\n"
+            "    11  ..  12  0   0.00%\n"
+            "    12  ..  13  0   0.00%\n"
+            "    13  ..  14  0   0.00%\n"
+            "    14  ..  15  0   0.00%\n"
+            "    15  ..  16  1  25.00%  ##############################\n"
+            "  most frequent:\n"
+            "    \"0\"   1  25.00%\n"
+            "    \"5\"   1  25.00%\n"
+            "    \"10\"  1  25.00%\n"
+            "\n"
+            "name (text)\n"
+            "  rows      4\n"
+            "  NULL      1 (25.00%)\n"
+            "  distinct  2\n"
+            "  length    2..3 characters\n"
+            "  shortest  \"bo\"\n"
+            "  longest   \"ann\"\n"
+            "  lengths, bins of 1:\n"
+            "    2  ..  3  1  25.00%  ###############\n"
+            "    3  ..  4  2  50.00%  ##############################\n"
+            "  most frequent:\n"
+            "    \"ann\"  2  50.00%\n"
+            "    \"bo\"   1  25.00%\n");
+  const std::string json = ProfileJSON(r);
+  EXPECT_NE(json.find("{\"name\":\"name\",\"kind\":\"text\",\"rows\":4,\"nulls\":1,\"nullShare\":0.25,"
+                      "\"distinct\":2,\"distinctExact\":true,\"minLength\":2,\"maxLength\":3,"
+                      "\"shortest\":\"bo\",\"longest\":\"ann\",\"histogram\":{\"of\":\"lengths\",\"width\":\"1\","
+                      "\"bins\":[{\"from\":\"2\",\"to\":\"3\",\"count\":1},{\"from\":\"3\",\"to\":\"4\",\"count\":2}]},"
+                      "\"top\":[{\"value\":\"ann\",\"count\":2,\"minCount\":2,\"share\":0.5},"
+                      "{\"value\":\"bo\",\"count\":1,\"minCount\":1,\"share\":0.25}],\"topExact\":true}"),
+            std::string::npos)
+      << json;
+}
+
+TEST(ProfileReport, ValuesAreQuotedWithTheirControlCharactersShown) {
+  EXPECT_EQ(QuotedValue("a\"b\\c\nd\te\x01", false), "\"a\\\"b\\\\c\\nd\\te\\x01\"");
+  EXPECT_EQ(QuotedValue("abc", true), "\"abc\"...");
+  EXPECT_EQ(PercentText(0.12345), "12.35%");
+}
+
+}  // namespace

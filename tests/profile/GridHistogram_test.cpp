@@ -1,0 +1,139 @@
+#include "profile/GridHistogram.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Value {
+  Int128 units;
+  int scale;
+};
+
+// Where a value lies against an edge Units * 10^Exponent: -1 below, 0 on it, 1 above.
+int Against(const Value& v, Int128 AEdge, int AExponent) { return CompareDecimals(v.units, v.scale, AEdge, -AExponent); }
+
+// Checks the bins against the values counted one by one: equal widths, consecutive, at most
+// AMaxBins, the first and last not empty, and each count the number of values in its bin.
+void ExpectExactBins(const std::vector<Value>& AValues, const TGridHistogram::TBins& ABins, int AMaxBins,
+                     const std::string& ACase) {
+  SCOPED_TRACE(ACase);
+  ASSERT_FALSE(ABins.Bins.empty());
+  EXPECT_LE(static_cast<int>(ABins.Bins.size()), AMaxBins);
+  EXPECT_GT(ABins.Bins.front().Count, 0u);
+  EXPECT_GT(ABins.Bins.back().Count, 0u);
+  for (size_t i = 0; i < ABins.Bins.size(); ++i) {
+    EXPECT_TRUE(ABins.Bins[i].To - ABins.Bins[i].From == ABins.WidthUnits) << i;
+    if (i + 1 < ABins.Bins.size()) {
+      EXPECT_TRUE(ABins.Bins[i].To == ABins.Bins[i + 1].From) << i;
+    }
+  }
+  std::vector<uint64_t> counted(ABins.Bins.size(), 0);
+  for (const Value& v : AValues) {
+    size_t found = ABins.Bins.size();
+    for (size_t i = 0; i < ABins.Bins.size(); ++i) {
+      if (Against(v, ABins.Bins[i].From, ABins.Exponent) >= 0 && Against(v, ABins.Bins[i].To, ABins.Exponent) < 0) {
+        found = i;
+        break;
+      }
+    }
+    ASSERT_LT(found, ABins.Bins.size()) << "a value outside every bin: " << DecimalText(v.units, -v.scale);
+    ++counted[found];
+  }
+  for (size_t i = 0; i < counted.size(); ++i) EXPECT_EQ(ABins.Bins[i].Count, counted[i]) << "bin " << i;
+}
+
+TEST(GridHistogram, IntegersOneToHundredInBinsOfTen) {
+  TGridHistogram h(TGridHistogram::Decimal);
+  for (int i = 1; i <= 100; ++i) h.Add(i, 0);
+  const TGridHistogram::TBins b = h.Bins(20);
+  ASSERT_EQ(b.Bins.size(), 11u);
+  EXPECT_EQ(DecimalText(b.WidthUnits, b.Exponent), "10");
+  EXPECT_EQ(DecimalText(b.Bins[0].From, b.Exponent), "0");
+  EXPECT_EQ(b.Bins[0].Count, 9u);  // 1..9
+  for (size_t i = 1; i < 10; ++i) EXPECT_EQ(b.Bins[i].Count, 10u);
+  EXPECT_EQ(DecimalText(b.Bins[10].From, b.Exponent), "100");
+  EXPECT_EQ(b.Bins[10].Count, 1u);
+}
+
+TEST(GridHistogram, CountsAreExactWhateverTheOrderAndRange) {
+  std::mt19937_64 rng(2024);
+  const auto uniform = [&rng](int64_t lo, int64_t hi) { return std::uniform_int_distribution<int64_t>(lo, hi)(rng); };
+  struct Case {
+    const char* name;
+    std::function<Value()> next;
+  } cases[] = {
+      {"cents 0.00..999.99", [&] { return Value{uniform(0, 99999), 2}; }},
+      {"cents, a quarter under 10 (the pattern [1-9][0-9]{0,4}\\.[0-9]{2})",
+       [&] {
+         const int64_t digits = uniform(0, 4);
+         int64_t whole = uniform(1, 9);
+         for (int64_t i = 0; i < digits; ++i) whole = whole * 10 + uniform(0, 9);
+         return Value{whole * 100 + uniform(0, 99), 2};
+       }},
+      {"negative and positive, mixed scales",
+       [&] { return Value{uniform(-5000000, 5000000), static_cast<int>(uniform(0, 4))}; }},
+      {"twelve orders of magnitude",
+       [&] {
+         const int64_t e = uniform(0, 12);
+         int64_t v = 1;
+         for (int64_t i = 0; i < e; ++i) v *= 10;
+         return Value{uniform(1, 9) * v, 3};
+       }},
+      {"one value", [] { return Value{-42, 1}; }},
+      {"two far apart values",
+       [&] { return uniform(0, 1) ? Value{1, 0} : Value{static_cast<Int128>(1000000000000000000) * 1000, 0}; }},
+  };
+  for (const Case& c : cases) {
+    for (int maxBins : {20, 5}) {
+      std::vector<Value> values;
+      TGridHistogram h(TGridHistogram::Decimal);
+      for (int i = 0; i < 20000; ++i) {
+        values.push_back(c.next());
+        h.Add(values.back().units, values.back().scale);
+      }
+      ExpectExactBins(values, h.Bins(maxBins), maxBins, c.name);
+    }
+  }
+}
+
+TEST(GridHistogram, SecondsLadderAndDatesTurningIntoMoments) {
+  std::mt19937_64 rng(7);
+  const int64_t day = 86400;
+  const int64_t start = 737790 * day;  // 2021-01-01
+  // Moments over two hours, two days and two years: bins of minutes, hours and days.
+  for (int64_t span : {int64_t{2 * 3600}, 2 * day, 730 * day}) {
+    TGridHistogram h(TGridHistogram::Seconds);
+    std::vector<Value> values;
+    for (int i = 0; i < 5000; ++i) {
+      values.push_back({start + std::uniform_int_distribution<int64_t>(0, span)(rng), 0});
+      h.Add(values.back().units, 0);
+    }
+    const TGridHistogram::TBins b = h.Bins(20);
+    ExpectExactBins(values, b, 20, "span " + std::to_string(span));
+    const Int128 width = b.WidthUnits * Pow10Capped(b.Exponent);
+    // Every width divides a day or is whole days, so bins start on the clock's round marks.
+    EXPECT_TRUE(day % width == 0 || width % day == 0) << DecimalText(width, 0);
+  }
+  // Dates first (whole days), then moments: the day bins become bins of seconds.
+  TGridHistogram h(TGridHistogram::Decimal);
+  std::vector<Value> seconds;
+  for (int i = 0; i < 3000; ++i) {
+    const int64_t d = 737790 + std::uniform_int_distribution<int64_t>(0, 400)(rng);
+    h.Add(d, 0);
+    seconds.push_back({d * day, 0});
+  }
+  h.DaysToSeconds();
+  for (int i = 0; i < 3000; ++i) {
+    seconds.push_back({start + std::uniform_int_distribution<int64_t>(0, 900 * day)(rng), 0});
+    h.Add(seconds.back().units, 0);
+  }
+  ExpectExactBins(seconds, h.Bins(20), 20, "dates then moments");
+}
+
+}  // namespace
