@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -543,9 +544,11 @@ void TQuorvaneMainForm::ShowSQLLines() {
   }
   const QFontMetrics fm(SQLMemo->font());
   const int text = longest < 0 ? 0 : fm.horizontalAdvance(QS(FSQLLines[longest]));
-  // Lines of other characters may be a little wider than the longest one in bytes.
-  SQLMemo->horizontalHeader()->resizeSection(
-      0, std::max(SQLMemo->viewport()->width(), text + text / 8 + fm.averageCharWidth() * 4));
+  // Lines of other characters may be a little wider than the longest one in bytes. Short
+  // lines fill the view beside its vertical scroll bar, and no more.
+  const int room = SQLMemo->viewport()->width() -
+                   (SQLMemo->verticalScrollBar()->isVisible() ? 0 : SQLMemo->verticalScrollBar()->sizeHint().width());
+  SQLMemo->horizontalHeader()->resizeSection(0, std::max(room, text + text / 8 + fm.averageCharWidth() * 4));
   SQLMemo->InvalidateData();
 }
 

@@ -1043,27 +1043,25 @@ TEST_F(MainFormTest, DISABLED_SaveScreenshots) {
   ASSERT_TRUE(QDir().mkpath(folder));
   const auto save = [&folder](QWidget* w, const QString& name) {
     QApplication::processEvents();
-    // Few colours: a small file with every pixel of the text kept.
-    const QImage image = w->grab().toImage().convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+    // Opaque RGB at the strongest compression: every pixel kept, the file small.
+    const QImage image = w->grab().toImage().convertToFormat(QImage::Format_RGB888);
     const QString file = folder + QLatin1Char('/') + name + QStringLiteral(".png");
     EXPECT_TRUE(image.save(file, "PNG", 0)) << file.toStdString();
   };
   QApplication::setStyle(QStringLiteral("Fusion"));
-  QPalette dark;
-  dark.setColor(QPalette::Window, QColor(0x2d, 0x2d, 0x30));
+  // A dark palette: the shades of buttons and frames derived from the button and window
+  // colours, text and links light.
+  QPalette dark(QColor(0x45, 0x45, 0x4a), QColor(0x2d, 0x2d, 0x30));
   dark.setColor(QPalette::WindowText, QColor(0xe6, 0xe6, 0xe6));
+  dark.setColor(QPalette::ButtonText, QColor(0xe6, 0xe6, 0xe6));
+  dark.setColor(QPalette::Text, QColor(0xe6, 0xe6, 0xe6));
   dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
   dark.setColor(QPalette::AlternateBase, QColor(0x2d, 0x2d, 0x30));
-  dark.setColor(QPalette::Text, QColor(0xe6, 0xe6, 0xe6));
-  dark.setColor(QPalette::Button, QColor(0x3c, 0x3c, 0x40));
-  dark.setColor(QPalette::ButtonText, QColor(0xe6, 0xe6, 0xe6));
   dark.setColor(QPalette::Highlight, QColor(0x26, 0x4f, 0x78));
   dark.setColor(QPalette::HighlightedText, Qt::white);
   dark.setColor(QPalette::Link, QColor(0x6c, 0xb6, 0xff));
-  dark.setColor(QPalette::Mid, QColor(0x50, 0x50, 0x55));
-  dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
-  dark.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
-  dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+    dark.setColor(QPalette::Disabled, role, QColor(0x88, 0x88, 0x88));
   const std::pair<QString, QPalette> themes[] = {{QStringLiteral("light"), QApplication::style()->standardPalette()},
                                                  {QStringLiteral("dark"), dark}};
   for (const auto& [theme, palette] : themes) {
@@ -1080,11 +1078,15 @@ TEST_F(MainFormTest, DISABLED_SaveScreenshots) {
     // The file page after an eight-digit run.
     SetColumns(*f, QStringLiteral("a=[0-9]"));
     f->PageControl1->setCurrentIndex(1);
-    f->OutputFileEdit->setText(Path("big.csv"));
+    // A name relative to the scratch folder, as a user might type it.
+    const QString current = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    f->OutputFileEdit->setText(QStringLiteral("big.csv"));
     f->RowsEdit->setText(QStringLiteral("10000000"));
     Generate(*f);
     save(f.get(), QStringLiteral("main-file-") + theme);
     QFile::remove(Path("big.csv"));
+    QDir::setCurrent(current);
     // The SQL page.
     SetColumns(*f, QStringLiteral("id=%%ROW%%\nName=[A-Z][a-z]{3,8}"));
     f->PageControl1->setCurrentIndex(2);
