@@ -559,22 +559,26 @@ QString TQuorvaneMainForm::SelectedLinesText(TListViewEx& AView) const {
     text += line;
     text += QStringLiteral("\r\n");
   };
-  if (&AView == SQLMemo) {
-    // Statements come straight from their UTF-8 bytes: a select-all of a million of them
-    // is copied without a string per line.
-    size_t bytes = 0;
+  // Lines straight from a store: their UTF-8 bytes are joined and decoded once, so a
+  // select-all of a million lines makes no string per line.
+  const auto fromStore = [&rows](const TLineStore& store, int first) {
+    std::string bytes;
+    size_t size = 0;
     for (int row : rows) {
-      if (row < FSQLLines.Count()) bytes += FSQLLines.Utf8(row).size() + 2;
+      if (row + first < store.Count()) size += store.Utf8(row + first).size() + 2;
     }
-    text.reserve(static_cast<qsizetype>(bytes));
+    bytes.reserve(size);
     for (int row : rows) {
-      if (row >= FSQLLines.Count()) continue;
-      const std::string_view line = FSQLLines.Utf8(row);
-      text += QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
-      text += QStringLiteral("\r\n");
+      if (row + first < store.Count())
+        bytes.append(store.Utf8(row + first)).append("\r\n");
+      else
+        bytes.append("...\r\n");
     }
-    return text;
-  }
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  };
+  if (&AView == SQLMemo) return fromStore(FSQLLines, 0);
+  if (FPreview->Status().empty() && FPreview->ColumnNames().Count() > 0)
+    return fromStore(FPreview->Lines(), &AView == ResultView ? FPreview->FirstRow() : 0);
   const TLineStore& lines = FPreview->Lines();
   for (int row : rows) {
     if (&AView == ResultView) {

@@ -1007,6 +1007,8 @@ TEST_F(MainFormTest, DISABLED_TimeTheSqlTextOfAMillionRows) {
   QElapsedTimer t;
   t.start();
   QTest::keyClick(f->SQLMemo, Qt::Key_A, Qt::ControlModifier);
+  const qint64 selectMs = t.elapsed();
+  t.restart();
   QTest::keyClick(f->SQLMemo, Qt::Key_C, Qt::ControlModifier);
   const qint64 copyMs = t.elapsed();
   EXPECT_EQ(QGuiApplication::clipboard()->text().count(QLatin1Char('\n')), 1000000);
@@ -1029,8 +1031,8 @@ TEST_F(MainFormTest, DISABLED_TimeTheSqlTextOfAMillionRows) {
   box.copy();
   const qint64 boxCopyMs = t.elapsed();
   std::printf("SQL page, 1,000,000 statements: shown %lld ms after the worker ended, "
-              "select-all and copy %lld ms; a text box: filled %lld ms, select-all and copy %lld ms\n",
-              static_cast<long long>(showMs), static_cast<long long>(copyMs),
+              "select-all %lld ms, copy %lld ms; a text box: filled %lld ms, select-all and copy %lld ms\n",
+              static_cast<long long>(showMs), static_cast<long long>(selectMs), static_cast<long long>(copyMs),
               static_cast<long long>(boxFillMs), static_cast<long long>(boxCopyMs));
 }
 
@@ -1094,6 +1096,9 @@ TEST_F(MainFormTest, DISABLED_SaveScreenshots) {
     f->RowsEdit->setText(QStringLiteral("1000000"));
     Generate(*f);
     save(f.get(), QStringLiteral("main-sql-") + theme);
+    // Grown, the columns memo and the macro memo share the new height.
+    f->resize(f->width(), f->height() + 240);
+    save(f.get(), QStringLiteral("main-grown-") + theme);
     // The least size the window takes.
     f->resize(f->minimumSize());
     save(f.get(), QStringLiteral("main-minimum-") + theme);

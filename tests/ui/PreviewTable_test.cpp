@@ -19,10 +19,10 @@ QString Cell(TListViewEx& view, int row, int column) {
 
 class PreviewTableTest : public ::testing::Test {
  protected:
-  PreviewTableTest() { TestApp(); }
   void AddLines(std::initializer_list<const char16_t*> lines) {
     for (const char16_t* line : lines) table.Lines().Add(line);
   }
+  bool appReady = (TestApp(), true);  // before the table, which measures in the app's font
   TPreviewTable table{QApplication::font()};
 };
 
