@@ -1,39 +1,32 @@
 #include "mainwindow/QuorvaneMainFormUnit.h"
 
 #include <algorithm>
+#include <string_view>
 
-#include <QAbstractListModel>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
-#include <QStackedLayout>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
-#include <QVBoxLayout>
 
 #include "generator/BuiltinLists.h"
 #include "generator/PatternCheck.h"
@@ -42,135 +35,30 @@
 #include "generator/ValueTags.h"
 #include "progress/uMsgEvent.h"
 #include "progress/uProgress.h"
-#include "rtl/Random.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Version.h"
 #include "run/GenerateRun.h"
 #include "run/InputCheck.h"
 #include "run/MainSettings.h"
 #include "settings/uStoredSettings.h"
-#include "textio/uCSVParser.h"
-#include "ui/Anchors.h"
 #include "ui/ClickLabel.h"
+#include "ui/DesktopLauncher.h"
 #include "ui/ListViewExUnit.h"
+#include "ui/Memo.h"
+#include "ui/PreviewTable.h"
 #include "ui/ProfileView.h"
 #include "ui/QtProgressControls.h"
 #include "ui/QtText.h"
-#include "ui/TextWidthMeter.h"
+#include "ui/VirtualListModel.h"
 #include "viewer/ViewCSVFileUnit.h"
 
 namespace {
 
-constexpr int kDesignWidth = 1154;
-constexpr int kDesignHeight = 715;
-constexpr int kMinColumnWidth = 50;
-constexpr int kMaxColumnWidth = 300;
-constexpr int kTextPadding = 16;
-// The column memo's designed height, and the room the pattern warnings take from it.
-constexpr int kRegExpMemoHeight = 195;
-constexpr int kWarningsHeight = 48;
 // The pause after the last change of an input before the pattern check runs.
 constexpr int kPatternCheckDelayMs = 400;
-const char16_t* const kStoredColumns = u"StoredColumns";
-const char16_t* const kStoredColumnLine = u"Column";
+// How often the window looks whether the run's worker is done.
+constexpr int kRunWatchMs = 20;
 const char16_t* const kNotFound = u"Settings \"%s\" not found";
-
-// A tab bar that asks before it lets the user leave the current tab.
-class TGuardedTabBar : public QTabBar {
- public:
-  std::function<bool()> CanChange;
-
- protected:
-  bool Allowed() const { return !CanChange || CanChange(); }
-  void mousePressEvent(QMouseEvent* e) override {
-    if (Allowed()) QTabBar::mousePressEvent(e); else e->accept();
-  }
-  void keyPressEvent(QKeyEvent* e) override {
-    if (Allowed()) QTabBar::keyPressEvent(e); else e->accept();
-  }
-  void wheelEvent(QWheelEvent* e) override {
-    if (Allowed()) QTabBar::wheelEvent(e); else e->accept();
-  }
-};
-
-// The page control: its tabs refuse a change while the window says no.
-class TPageControl : public QTabWidget {
- public:
-  explicit TPageControl(QWidget* parent) : QTabWidget(parent), FBar(new TGuardedTabBar) {
-    setTabBar(FBar);
-  }
-  void SetCanChange(std::function<bool()> f) { FBar->CanChange = std::move(f); }
-
- protected:
-  void keyPressEvent(QKeyEvent* e) override {
-    if (FBar->CanChange && !FBar->CanChange()) {
-      e->accept();
-      return;
-    }
-    QTabWidget::keyPressEvent(e);
-  }
-
- private:
-  TGuardedTabBar* FBar;
-};
-
-// A list box that holds only a count and asks for the visible items' texts.
-class TVirtualListModel : public QAbstractListModel {
- public:
-  std::function<rtl::String(int)> OnData;
-  int rowCount(const QModelIndex& parent = QModelIndex()) const override {
-    return parent.isValid() ? 0 : FCount;
-  }
-  QVariant data(const QModelIndex& index, int role) const override {
-    if (role != Qt::DisplayRole || !index.isValid() || !OnData) return {};
-    return QS(OnData(index.row()));
-  }
-  void SetCount(int count) {
-    beginResetModel();
-    FCount = count;
-    endResetModel();
-  }
-
- private:
-  int FCount = 0;
-};
-
-template <class W>
-W* Place(W* w, const char* name, int x, int y, int width = -1, int height = -1) {
-  w->setObjectName(QLatin1String(name));
-  if (width < 0) {
-    w->adjustSize();
-    w->move(x, y);
-  } else {
-    w->setGeometry(x, y, width, height);
-  }
-  return w;
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int x, int y) {
-  return Place(new QLabel(text, parent), name, x, y);
-}
-
-QPlainTextEdit* MakeMemo(QWidget* parent, const char* name, int x, int y, int w, int h) {
-  auto* memo = Place(new QPlainTextEdit(parent), name, x, y, w, h);
-  memo->setLineWrapMode(QPlainTextEdit::NoWrap);
-  memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  return memo;
-}
-
-// A caption left of its edit box keeps its designed place; with a font wider than the
-// designed one it is narrowed just enough to end before the box.
-void FitLabelBefore(QLabel* label, const QWidget* edit) {
-  const int room = edit->x() - 2 - label->x();
-  if (room <= 0) return;
-  for (int spacing = 100; label->sizeHint().width() > room && spacing > 80; spacing -= 4) {
-    QFont f = label->font();
-    f.setLetterSpacing(QFont::PercentageSpacing, spacing - 4);
-    label->setFont(f);
-  }
-  label->adjustSize();
-}
 
 rtl::TStringList MemoLines(const QPlainTextEdit* memo) {
   rtl::TStringList lines;
@@ -178,7 +66,7 @@ rtl::TStringList MemoLines(const QPlainTextEdit* memo) {
   return lines;
 }
 
-// Fills a memo from a string list or a line store.
+// Fills a memo from a list of lines.
 template <class TLines>
 void SetMemoLines(QPlainTextEdit* memo, const TLines& lines) {
   QString text;
@@ -194,278 +82,41 @@ void SetMemoLines(QPlainTextEdit* memo, const TLines& lines) {
 // --- Creation ------------------------------------------------------------------------------
 
 TQuorvaneMainForm::TQuorvaneMainForm(TViewCSVFileForm* AViewer, QWidget* parent)
-    : TVForm(parent), FViewer(AViewer) {
+    : TVForm(parent), FViewer(AViewer), FLauncher(std::make_unique<TDesktopLauncher>()) {
   setObjectName(QStringLiteral("QuorvaneMainForm"));
   QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
   f.setStyleHint(QFont::SansSerif);
   f.setPointSize(8);
   setFont(f);
-  resize(kDesignWidth, kDesignHeight);
   CreateControls();
+  SetMemoLines(RegExpMemo, TGenerateInputs::DefaultColumns());
+  WireControls();
   FormCreate();
 }
 
-TQuorvaneMainForm::~TQuorvaneMainForm() { FormDestroy(); }
-
-void TQuorvaneMainForm::CreateControls() {
-  setWindowTitle(QStringLiteral("Quorvane"));
-
-  // Left column.
-  RegExpLabel = MakeLabel(this, "RegExpLabel", QStringLiteral("Columns (ColumnName=RegExp):"), 16, 16);
-  RegExpMemo = MakeMemo(this, "RegExpMemo", 16, 35, 345, kRegExpMemoHeight);
-  SetMemoLines(RegExpMemo, TGenerateInputs::DefaultColumns());
-  PatternWarningsLabel = Place(new QLabel(this), "PatternWarningsLabel", 16, 35 + kRegExpMemoHeight - kWarningsHeight + 2,
-                               345, kWarningsHeight - 2);
-  PatternWarningsLabel->setWordWrap(true);
-  PatternWarningsLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  PatternWarningsLabel->setTextFormat(Qt::PlainText);
-  PatternWarningsLabel->setStyleSheet(QStringLiteral("color: #a04000;"));
-  PatternWarningsLabel->hide();
-  Label3 = MakeLabel(this, "Label3", QStringLiteral("Save, Load or Delete stored Columns:"), 16, 236);
-  ColumnsNameEdit = Place(new QLineEdit(this), "ColumnsNameEdit", 16, 255, 264, 21);
-  ColumnsSaveButton = Place(new QPushButton(QStringLiteral("Save"), this), "ColumnsSaveButton", 286, 253, 75, 25);
-  ColumnsListBox = Place(new QListView(this), "ColumnsListBox", 16, 284, 264, 56);
-  ColumnsLoadButton = Place(new QPushButton(QStringLiteral("Load"), this), "ColumnsLoadButton", 286, 284, 75, 25);
-  ColumnsDeleteButton = Place(new QPushButton(QStringLiteral("Delete"), this), "ColumnsDeleteButton", 286, 315, 75, 25);
-  ColumnsSaveButton->setEnabled(false);
-  ColumnsLoadButton->setEnabled(false);
-  ColumnsDeleteButton->setEnabled(false);
-  auto* listModel = new TVirtualListModel;
-  listModel->setParent(this);
-  listModel->OnData = [this](int index) -> rtl::String {
-    if (index < 0 || index >= FStoredColumnsList->Count()) return {};
-    return FStoredColumnsList->GetSettings(index).Name();  // ColumnsListBoxData
-  };
-  FColumnsListModel = listModel;
-  ColumnsListBox->setModel(listModel);
-  ColumnsListBox->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  ColumnsListBox->setUniformItemSizes(true);
-  MacrosesLabel = MakeLabel(this, "MacrosesLabel", QStringLiteral("RegExp Macro Tags (TagName=RegExp):"), 16, 347);
-  MacroMemo = MakeMemo(this, "MacroMemo", 16, 366, 345, 190);
-  Label5 = MakeLabel(this, "Label5", QStringLiteral("Rotate Lines (TagName=FilePath):"), 16, 562);
-  RotateRegExpCheckBox = Place(new QCheckBox(QStringLiteral("Regular Expressions"), this), "RotateRegExpCheckBox", 240, 561, 121, 17);
-  RotateMemo = MakeMemo(this, "RotateMemo", 16, 584, 345, 60);
-
-  // Middle column.
-  RowsLabel = MakeLabel(this, "RowsLabel", QStringLiteral("Rows:"), 376, 38);
-  RowsEdit = Place(new QLineEdit(QStringLiteral("1000"), this), "RowsEdit", 412, 35, 68, 21);
-  DelimiterLabel = MakeLabel(this, "DelimiterLabel", QStringLiteral("Delimiter:"), 376, 70);
-  DelimiterEdit = Place(new QLineEdit(QStringLiteral(","), this), "DelimiterEdit", 427, 67, 37, 21);
-  Label2 = MakeLabel(this, "Label2", QStringLiteral("Use ^t for TAB"), 470, 70);
-  QuoteCheckBox = Place(new QCheckBox(QStringLiteral("Quoted Columns"), this), "QuoteCheckBox", 376, 100, 97, 17);
-  QuoteCheckBox->setChecked(true);
-  Label4 = MakeLabel(this, "Label4", QStringLiteral("Quote Char:"), 392, 123);
-  QuoteEdit = Place(new QLineEdit(QStringLiteral("\""), this), "QuoteEdit", 458, 123, 41, 21);
-  HeadersCheckBox = Place(new QCheckBox(QStringLiteral("Output Header"), this), "HeadersCheckBox", 376, 150, 97, 17);
-  HeadersCheckBox->setChecked(true);
-  // Qt's check box does not wrap its caption: the box carries no text, and a word-wrapped
-  // label beside it toggles it like the caption would.
-  AliasSymbolCheckBox = Place(new QCheckBox(this), "AliasSymbolCheckBox", 378, 173, 102, 44);
-  AliasSymbolCheckBox->setChecked(true);
-  AliasSymbolCheckBox->setAccessibleName(QStringLiteral("Don't output Columns that start with:"));
-  {
-    const int box = AliasSymbolCheckBox->sizeHint().width();
-    AliasSymbolCheckBox->resize(box, 44);
-    auto* caption = Place(new TClickLabel(QStringLiteral("Don't output Columns that start with:"), this),
-                          "AliasSymbolCheckBoxCaption", 378 + box + 2, 173, 102 - box - 2, 44);
-    caption->setWordWrap(true);
-    caption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    connect(caption, &TClickLabel::clicked, AliasSymbolCheckBox, &QCheckBox::toggle);
+TQuorvaneMainForm::~TQuorvaneMainForm() {
+  if (FRun) {
+    // A run still under way stops after its current row; its file is closed as after Break.
+    FProgress->BreakClick();
+    FRun->Finish();
+    FRun.reset();
   }
-  AliasSymbolComboBox = Place(new QComboBox(this), "AliasSymbolComboBox", 486, 184, 43, 21);
-  AliasSymbolComboBox->setEditable(true);
-  AliasSymbolComboBox->addItems({QStringLiteral("@"), QStringLiteral("#")});
-  AliasSymbolComboBox->setCurrentIndex(0);
-  GenerateButton = Place(new QPushButton(QStringLiteral("Generate List >>"), this), "GenerateButton", 392, 236, 105, 32);
-  BreakButton = Place(new QPushButton(QStringLiteral("Break"), this), "BreakButton", 503, 236, 45, 32);
-  BreakButton->hide();
-  ProgressBar1 = Place(new QProgressBar(this), "ProgressBar1", 392, 274, 156, 17);
-  ProgressBar1->setTextVisible(false);
-  ProgressBar1->hide();
-  ElapsedTitleLabel = MakeLabel(this, "ElapsedTitleLabel", QStringLiteral("Elapsed Time:"), 392, 297);
-  ElapsedLabel = Place(new QLabel(QStringLiteral("0:00:00"), this), "ElapsedLabel", 498, 297, 50, 13);
-  ElapsedLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  ProcessedTitleLabel = MakeLabel(this, "ProcessedTitleLabel", QStringLiteral("Generated Rows:"), 392, 316);
-  ProcessedLabel = Place(new QLabel(QStringLiteral("0"), this), "ProcessedLabel", 482, 316, 66, 13);
-  ProcessedLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  PredefinedMacrosesCheckBox = Place(new QCheckBox(QStringLiteral("Predefined Macro Tags:"), this),
-                                     "PredefinedMacrosesCheckBox", 376, 343, 134, 17);
-  PredefinedMacrosesCheckBox->setChecked(true);
-  // The designed widths suit a narrow face; a wider desktop font gets the room its
-  // captions need.
-  for (QCheckBox* box : {RotateRegExpCheckBox, QuoteCheckBox, HeadersCheckBox, PredefinedMacrosesCheckBox})
-    if (box->width() < box->sizeHint().width()) box->resize(box->sizeHint().width(), box->height());
-  PMacroMemo = MakeMemo(this, "PMacroMemo", 376, 366, 193, 278);
-  PMacroMemo->setReadOnly(true);
+  FormDestroy();
+}
 
-  // Right: the page control.
-  auto* pages = new TPageControl(this);
-  pages->SetCanChange([this] { return PageControl1Changing(); });
-  PageControl1 = Place(static_cast<QTabWidget*>(pages), "PageControl1", 584, 16, 546, 628);
+void TQuorvaneMainForm::SetDesktopLauncher(std::unique_ptr<TDesktopLauncher> ALauncher) {
+  if (ALauncher) FLauncher = std::move(ALauncher);
+}
 
-  // "Result List"
-  ListTabSheet = new QWidget;
-  ListTabSheet->setObjectName(QStringLiteral("ListTabSheet"));
-  auto* listLayout = new QVBoxLayout(ListTabSheet);
-  listLayout->setContentsMargins(8, 8, 8, 8);
-  listLayout->setSpacing(0);
-  Panel1 = new QWidget(ListTabSheet);
-  Panel1->setObjectName(QStringLiteral("Panel1"));
-  Panel1->setFixedHeight(22);
-  ResultLabel = MakeLabel(Panel1, "ResultLabel", QStringLiteral("Result list (0):"), 3, 2);
-  listLayout->addWidget(Panel1);
-  auto* viewsHost = new QWidget(ListTabSheet);
-  auto* stack = new QStackedLayout(viewsHost);
-  stack->setStackingMode(QStackedLayout::StackAll);
-  ResultView = new TListViewEx(viewsHost);
-  ResultView->setObjectName(QStringLiteral("ResultView"));
-  ResultView2 = new TListViewEx(viewsHost);
-  ResultView2->setObjectName(QStringLiteral("ResultView2"));
-  ResultView2->SetShowColumnHeaders(false);
-  ResultView2->AddColumn(u"Line", 200);
-  ResultView2->horizontalHeader()->setStretchLastSection(true);
-  ProfileView = new TProfileView(viewsHost);
-  ProfileView->setObjectName(QStringLiteral("ProfileView"));
-  stack->addWidget(ResultView);
-  stack->addWidget(ResultView2);
-  stack->addWidget(ProfileView);
-  listLayout->addWidget(viewsHost, 1);
-  ResultTabSet = new QTabBar(ListTabSheet);
-  ResultTabSet->setObjectName(QStringLiteral("ResultTabSet"));
-  ResultTabSet->setShape(QTabBar::RoundedSouth);
-  ResultTabSet->setDrawBase(false);
-  ResultTabSet->setExpanding(false);
-  ResultTabSet->addTab(QStringLiteral("List"));
-  ResultTabSet->addTab(QStringLiteral("Text"));
-  ResultTabSet->addTab(QStringLiteral("Profile"));
-  ResultTabSet->setFixedHeight(21);
-  listLayout->addWidget(ResultTabSet);
-  Panel2 = new QWidget(ListTabSheet);
-  Panel2->setObjectName(QStringLiteral("Panel2"));
-  Panel2->setFixedHeight(37);
-  Button2 = Place(new QPushButton(QStringLiteral("Save to file..."), Panel2), "Button2", 0, 6, 105, 25);
-  listLayout->addWidget(Panel2);
-  PageControl1->addTab(ListTabSheet, QStringLiteral("Result List"));
+const TLineStore& TQuorvaneMainForm::PreviewLines() const { return FPreview->Lines(); }
+const rtl::TStringList& TQuorvaneMainForm::PreviewColumnNames() const { return FPreview->ColumnNames(); }
+const TIntList& TQuorvaneMainForm::PreviewColumnWidths() const { return FPreview->ColumnWidths(); }
 
-  // "Result File": controls at their design places inside the page's 8-pixel border.
-  FileTabSheet = new QWidget;
-  FileTabSheet->setObjectName(QStringLiteral("FileTabSheet"));
-  const int b = 8;
-  Label1 = MakeLabel(FileTabSheet, "Label1", QStringLiteral("Output File:"), b + 3, b + 3);
-  OutputFileEdit = Place(new QLineEdit(FileTabSheet), "OutputFileEdit", b + 3, b + 22, 514, 21);
-  BrowseButton = Place(new QPushButton(QStringLiteral("Browse..."), FileTabSheet), "BrowseButton", b + 3, b + 49, 75, 25);
-  Button1 = Place(new QPushButton(QStringLiteral("Explore to file"), FileTabSheet), "Button1", b + 84, b + 49, 111, 25);
-  Label6 = MakeLabel(FileTabSheet, "Label6", QStringLiteral("Format:"), b + 214, b + 54);
-  OutFileFormatComboBox = Place(new QComboBox(FileTabSheet), "OutFileFormatComboBox", b + 258, b + 51, 119, 21);
-  OutFileFormatComboBox->addItems({QStringLiteral("UTF-8 without BOM"), QStringLiteral("UTF-8")});
-  Label7 = MakeLabel(FileTabSheet, "Label7", QStringLiteral("Line Endings:"), b + 214, b + 81);
-  OutFileEndingsComboBox = Place(new QComboBox(FileTabSheet), "OutFileEndingsComboBox", b + 283, b + 78, 94, 21);
-  OutFileEndingsComboBox->addItems({QStringLiteral("Windows"), QStringLiteral("Unix")});
-  OutFileRowsLabel = MakeLabel(FileTabSheet, "OutFileRowsLabel", QStringLiteral("Rows as:"), b + 214, b + 108);
-  OutFileRowsComboBox = Place(new QComboBox(FileTabSheet), "OutFileRowsComboBox", b + 283, b + 105, 94, 21);
-  // Item order follows TFileRows.
-  OutFileRowsComboBox->addItems({QStringLiteral("Delimited"), QStringLiteral("JSON Lines")});
-  ViewOutputFileButton = Place(new QPushButton(QStringLiteral("View Output File..."), FileTabSheet),
-                               "ViewOutputFileButton", b + 400, b + 49, 119, 25);
-  FileCompletedLabel = MakeLabel(FileTabSheet, "FileCompletedLabel", QStringLiteral("Completed."), b + 3, b + 80);
-  FileCompletedLabel->hide();
-  FileWaitLabel = MakeLabel(FileTabSheet, "FileWaitLabel", QStringLiteral("Generating..."), b + 3, b + 80);
-  FileWaitLabel->hide();
-  PageControl1->addTab(FileTabSheet, QStringLiteral("Result File"));
-  // The page's client size at the design size of the page control.
-  FFileAnchors = new TAnchors(FileTabSheet, QSize(538, 600));
-  FFileAnchors->Add(OutputFileEdit, akLeft | akTop | akRight);
-
-  // "SQL Insert"
-  SQLTabSheet = new QWidget;
-  SQLTabSheet->setObjectName(QStringLiteral("SQLTabSheet"));
-  auto* sqlLayout = new QVBoxLayout(SQLTabSheet);
-  sqlLayout->setContentsMargins(8, 8, 8, 8);
-  sqlLayout->setSpacing(0);
-  Panel4 = new QWidget(SQLTabSheet);
-  Panel4->setObjectName(QStringLiteral("Panel4"));
-  Panel4->setFixedHeight(105);
-  Label9 = MakeLabel(Panel4, "Label9", QStringLiteral("Table Name:"), 0, 3);
-  SQLTableNameEdit = Place(new QLineEdit(Panel4), "SQLTableNameEdit", 66, 0, 121, 21);
-  SQLEscapeNamesCheckBox = Place(new QCheckBox(QStringLiteral("Escape Table and Column Names"), Panel4),
-                                 "SQLEscapeNamesCheckBox", 1, 27, 185, 17);
-  SQLEscapeNamesCheckBox->resize(std::max(185, SQLEscapeNamesCheckBox->sizeHint().width()), 17);
-  Label11 = MakeLabel(Panel4, "Label11", QStringLiteral("using"), 21, 53);
-  SQLQuotesComboBox = Place(new QComboBox(Panel4), "SQLQuotesComboBox", 52, 50, 105, 21);
-  SQLQuotesComboBox->addItems({QStringLiteral("Double Quotes"), QStringLiteral("Backticks"),
-                               QStringLiteral("Square Brackets")});
-  SQLCreateTableCheckBox = Place(new QCheckBox(QStringLiteral("CREATE TABLE when missing"), Panel4),
-                                 "SQLCreateTableCheckBox", 230, 2, 200, 17);
-  SQLTransactionCheckBox = Place(new QCheckBox(QStringLiteral("One transaction (BEGIN ... COMMIT)"), Panel4),
-                                 "SQLTransactionCheckBox", 230, 27, 220, 17);
-  for (QCheckBox* box : {SQLCreateTableCheckBox, SQLTransactionCheckBox})
-    if (box->width() < box->sizeHint().width()) box->resize(box->sizeHint().width(), box->height());
-  SQLBatchRowsLabel = MakeLabel(Panel4, "SQLBatchRowsLabel", QStringLiteral("Rows per INSERT:"), 231, 53);
-  SQLBatchRowsSpinBox = Place(new QSpinBox(Panel4), "SQLBatchRowsSpinBox", 330, 50, 80, 21);
-  SQLBatchRowsSpinBox->setRange(1, 1000000);
-  SQLBatchRowsSpinBox->setValue(1);
-  Label8 = MakeLabel(Panel4, "Label8", QStringLiteral("SQL Insert Statements:"), 3, 86);
-  SQLCompletedLabel = MakeLabel(Panel4, "SQLCompletedLabel", QStringLiteral("Completed."), 122, 86);
-  SQLCompletedLabel->hide();
-  SQLWaitLabel = MakeLabel(Panel4, "SQLWaitLabel", QStringLiteral("Generating..."), 122, 86);
-  SQLWaitLabel->hide();
-  // With a font wider than the designed one the caption would run into the result.
-  for (QLabel* label : {SQLCompletedLabel, SQLWaitLabel})
-    label->move(std::max(label->x(), Label8->x() + Label8->sizeHint().width() + 6), label->y());
-  sqlLayout->addWidget(Panel4);
-  SQLMemo = new QPlainTextEdit(SQLTabSheet);
-  SQLMemo->setObjectName(QStringLiteral("SQLMemo"));
-  SQLMemo->setReadOnly(true);
-  SQLMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
-  SQLMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  SQLMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  sqlLayout->addWidget(SQLMemo, 1);
-  Panel3 = new QWidget(SQLTabSheet);
-  Panel3->setObjectName(QStringLiteral("Panel3"));
-  Panel3->setFixedHeight(37);
-  Button3 = Place(new QPushButton(QStringLiteral("Save to file..."), Panel3), "Button3", 0, 6, 105, 25);
-  sqlLayout->addWidget(Panel3);
-  PageControl1->addTab(SQLTabSheet, QStringLiteral("SQL Insert"));
-  PageControl1->setCurrentIndex(pgList);
-
-  // Bottom.
-  CopyrightLabel = MakeLabel(this, "CopyrightLabel", QStringLiteral("Copyright"), 16, 650);
-  LinkLabel = Place(new TClickLabel(QStringLiteral("Quorvane on the web"), this), "LinkLabel", 16, 669);
-  LinkLabel->setCursor(Qt::PointingHandCursor);
-  LinkLabel->setAlignment(Qt::AlignCenter);
-  LinkLabel->setStyleSheet(QStringLiteral("color: blue;"));
-  EditionLabel = MakeLabel(this, "EditionLabel", QStringLiteral("Edition"), 16, 688);
-  CloseButton = Place(new QPushButton(QStringLiteral("Close"), this), "CloseButton", 1049, 666, 81, 32);
-
-  PopupMenu1 = new QMenu(this);
-  PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+void TQuorvaneMainForm::WireControls() {
   QAction* copy1 = PopupMenu1->addAction(QStringLiteral("&Copy"));
   copy1->setObjectName(QStringLiteral("Copy1"));
   connect(copy1, &QAction::triggered, this, [this] { Copy1Click(); });
 
-  FitLabelBefore(RowsLabel, RowsEdit);
-  FitLabelBefore(DelimiterLabel, DelimiterEdit);
-  FitLabelBefore(Label4, QuoteEdit);
-  FitLabelBefore(Label6, OutFileFormatComboBox);
-  FitLabelBefore(Label7, OutFileEndingsComboBox);
-  FitLabelBefore(Label9, SQLTableNameEdit);
-  FitLabelBefore(Label11, SQLQuotesComboBox);
-  FitLabelBefore(OutFileRowsLabel, OutFileRowsComboBox);
-  FitLabelBefore(SQLBatchRowsLabel, SQLBatchRowsSpinBox);
-
-  FAnchors = new TAnchors(this, QSize(kDesignWidth, kDesignHeight));
-  FAnchors->Add(MacroMemo, akLeft | akTop | akBottom);
-  FAnchors->Add(Label5, akLeft | akBottom);
-  FAnchors->Add(RotateRegExpCheckBox, akLeft | akBottom);
-  FAnchors->Add(RotateMemo, akLeft | akBottom);
-  FAnchors->Add(PMacroMemo, akLeft | akTop | akBottom);
-  FAnchors->Add(PageControl1, akLeft | akTop | akRight | akBottom);
-  FAnchors->Add(CopyrightLabel, akLeft | akBottom);
-  FAnchors->Add(LinkLabel, akLeft | akBottom);
-  FAnchors->Add(EditionLabel, akLeft | akBottom);
-  FAnchors->Add(CloseButton, akRight | akBottom);
-
-  // Wiring.
   connect(GenerateButton, &QPushButton::clicked, this, [this] { GenerateButtonClick(); });
   connect(CloseButton, &QPushButton::clicked, this, [this] { CloseButtonClick(); });
   connect(LinkLabel, &TClickLabel::clicked, this, [this] { LinkLabelClick(); });
@@ -477,10 +128,18 @@ void TQuorvaneMainForm::CreateControls() {
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(ViewOutputFileButton, &QPushButton::clicked, this, [this] { ViewOutputFileButtonClick(); });
   connect(ColumnsNameEdit, &QLineEdit::textChanged, this, [this] { ColumnsNameEditChange(); });
+  // The name box follows the list however a set is chosen: a click, the arrow keys, Home,
+  // End or a page key.
   connect(ColumnsListBox, &QListView::clicked, this, [this] { ColumnsListBoxClick(); });
+  connect(ColumnsListBox->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this] { ColumnsListBoxClick(); });
   connect(ColumnsSaveButton, &QPushButton::clicked, this, [this] { ColumnsSaveButtonClick(); });
   connect(ColumnsLoadButton, &QPushButton::clicked, this, [this] { ColumnsLoadButtonClick(); });
   connect(ColumnsDeleteButton, &QPushButton::clicked, this, [this] { ColumnsDeleteButtonClick(); });
+  FColumnsListModel->OnData = [this](int index) -> rtl::String {
+    if (index < 0 || index >= FStoredColumnsList->Count()) return {};
+    return FStoredColumnsList->GetSettings(index).Name();  // ColumnsListBoxData
+  };
 
   // The pattern check runs a moment after the last change of an input it reads.
   FPatternCheckTimer = new QTimer(this);
@@ -488,14 +147,21 @@ void TQuorvaneMainForm::CreateControls() {
   FPatternCheckTimer->setInterval(kPatternCheckDelayMs);
   connect(FPatternCheckTimer, &QTimer::timeout, this, [this] { UpdatePatternWarnings(); });
   auto recheck = [this] { FPatternCheckTimer->start(); };
-  for (QPlainTextEdit* memo : {RegExpMemo, MacroMemo, RotateMemo})
+  for (TMemo* memo : {RegExpMemo, MacroMemo, RotateMemo})
     connect(memo, &QPlainTextEdit::textChanged, this, recheck);
   for (QCheckBox* box : {RotateRegExpCheckBox, PredefinedMacrosesCheckBox})
     connect(box, &QCheckBox::toggled, this, recheck);
   connect(DelimiterEdit, &QLineEdit::textChanged, this, recheck);
   connect(PageControl1, &QTabWidget::currentChanged, this, recheck);
 
-  for (TListViewEx* view : {ResultView, ResultView2}) {
+  // A finished worker is noticed from whatever event loop runs, a dialog's included.
+  FRunWatch = new QTimer(this);
+  FRunWatch->setInterval(kRunWatchMs);
+  connect(FRunWatch, &QTimer::timeout, this, [this] {
+    if (FCompleteEvent->IsSet()) FinishRun();
+  });
+
+  for (TListViewEx* view : {ResultView, ResultView2, SQLMemo}) {
     view->SetColumnClick(false);
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& pos) {
@@ -507,21 +173,19 @@ void TQuorvaneMainForm::CreateControls() {
       if (key == Qt::Key_C && (shift & Qt::ControlModifier)) CopySelectedRows(sender);
     };
   }
-  ResultView->OnData = [this](TListViewEx&, TListItem& item) { ResultViewData(item); };
+  ResultView->OnData = [this](TListViewEx&, TListItem& item) { FPreview->FillRow(item); };
   ResultView2->OnData = [this](TListViewEx&, TListItem& item) { ResultView2Data(item); };
+  SQLMemo->OnData = [this](TListViewEx&, TListItem& item) { SQLMemoData(item); };
 }
 
 void TQuorvaneMainForm::FormCreate() {
   FQuorvane = std::make_unique<TQuorvane>();
   FPreviewHeader = false;
-  FCSVParser = std::make_unique<TCSVParser>(500);
+  FPreview = std::make_unique<TPreviewTable>(ResultView->font());
   FCompleteEvent = std::make_unique<TMsgEvent>();
-  // While a run waits for its worker, the window keeps handling its events.
-  FCompleteEvent->SetMessagePump([] { QCoreApplication::processEvents(); });
   FStoredColumnsList = std::make_unique<TStoredSettingsList>();
   FProgressHost = std::make_unique<TQtProgressHost>(this);
   FProgress = std::make_unique<TProgress>(FProgressHost.get());
-  FWidthMeter = std::make_unique<TTextWidthMeter>(font());
 
   // The predefined tags, then the value tags and a %%LIST%% line per built-in list.
   QStringList templates;
@@ -575,7 +239,7 @@ void TQuorvaneMainForm::UpdatePatternWarnings() {
     PatternWarningsLabel->hide();
     PatternWarningsLabel->clear();
     PatternWarningsLabel->setToolTip(QString());
-    RegExpMemo->resize(RegExpMemo->width(), kRegExpMemoHeight);
+    ArrangeLeftColumn();
     return;
   }
   QStringList all;
@@ -585,8 +249,8 @@ void TQuorvaneMainForm::UpdatePatternWarnings() {
     text = QStringLiteral("%1 warnings (all in the tooltip). ").arg(all.size()) + text;
   PatternWarningsLabel->setText(text);
   PatternWarningsLabel->setToolTip(all.join(QLatin1Char('\n')));
-  RegExpMemo->resize(RegExpMemo->width(), kRegExpMemoHeight - kWarningsHeight);
   PatternWarningsLabel->show();
+  ArrangeLeftColumn();
 }
 
 void TQuorvaneMainForm::FormDestroy() {
@@ -685,6 +349,7 @@ void TQuorvaneMainForm::GenerateButtonClick() {
     SaveSettings();
   } catch (const std::exception& e) {
     ShowError(rtl::ErrorText(e));
+    emit RunFinished();
     return;
   }
   TGenerateMode mode;
@@ -700,25 +365,28 @@ void TQuorvaneMainForm::GenerateButtonClick() {
       FPreviewHeader = HeadersCheckBox->isChecked();
       break;
     case gmSQL:
-      SQLMemo->clear();
+      FSQLLines.Clear();
+      SQLMemo->clearSelection();
+      SQLMemo->SetItemsCount(0);
       SQLCompletedLabel->hide();
       SQLWaitLabel->show();
       break;
   }
+  // Generate stays disabled (and the page fixed) from here to the end of the run.
+  GenerateButton->setEnabled(false);
   QCoreApplication::processEvents();
 
-  GenerateButton->setEnabled(false);
   const TGenerateInputs inputs = ReadInputs();
   FRun = std::make_unique<TGenerateRun>(*FQuorvane, *FProgress, *FCompleteEvent);
   // A list run counts its rows into the profile view as it writes them (on its worker).
   if (mode == gmList) FRun->SetProfile(&ProfileView->Profile(), true);
-  bool started = false;
+  FRunMode = mode;
+  FRunStarted = false;
   try {
     if (FRun->Prepare(inputs, mode)) {
       if (mode == gmList) MeasurePreviewLine(FRun->HeaderLine());
       FRun->Start();
-      started = true;
-      FRun->Wait([] { QCoreApplication::processEvents(); });
+      FRunStarted = true;
     }
   } catch (const std::exception& e) {
     // Anything Prepare does not report itself: the worker is not running then, or has
@@ -732,16 +400,29 @@ void TQuorvaneMainForm::GenerateButtonClick() {
     emit RunFinished();
     return;
   }
+  // The run goes on while the window handles its events; FRunWatch finishes it.
+  if (FRunStarted)
+    FRunWatch->start();
+  else
+    FinishRun();
+}
+
+void TQuorvaneMainForm::FinishRun() {
+  FRunWatch->stop();
+  if (!FRun) return;
+  const TGenerateMode mode = FRunMode;
+  const bool started = FRunStarted;
   const TRunOutcome outcome = FRun->Finish();
   const bool completed = outcome.Status == TRunStatus::rsCompleted;
 
   if (started) {
     if (mode == gmList) {
-      FPreviewLines.Swap(FRun->CollectedLines());
+      FPreview->Lines().Swap(FRun->CollectedLines());
+      FPreview->SetFirstRow(FPreviewHeader ? 1 : 0);
       MeasureCollectedLines(FRun->HeaderWritten() ? 1 : 0);
       ProfileView->ShowProfile();
     } else if (mode == gmSQL) {
-      SetMemoLines(SQLMemo, FRun->CollectedLines());
+      FSQLLines.Swap(FRun->CollectedLines());
     }
   }
   FRun.reset();
@@ -753,7 +434,6 @@ void TQuorvaneMainForm::GenerateButtonClick() {
         FileWaitLabel->hide();
         if (completed) {
           FileCompletedLabel->setText(QS(outcome.CompletionText));
-          FileCompletedLabel->adjustSize();
           FileCompletedLabel->show();
         }
         break;
@@ -762,6 +442,7 @@ void TQuorvaneMainForm::GenerateButtonClick() {
         break;
       case gmSQL:
         SQLWaitLabel->hide();
+        ShowSQLLines();
         if (completed) {
           SQLCompletedLabel->setText(QS(outcome.CompletionText));
           SQLCompletedLabel->adjustSize();
@@ -808,116 +489,118 @@ void TQuorvaneMainForm::LinkLabelClick() {
 // --- Result views -----------------------------------------------------------------------
 
 void TQuorvaneMainForm::ClearPreview() {
+  ResultView->clearSelection();
+  ResultView2->clearSelection();
   ResultView->SetItemsCount(0);
   ResultView->ClearColumns();
   ResultView2->SetItemsCount(0);
   ProfileView->Clear();
-  FPreviewLines.Clear();
-  FPreviewColumnNames.Clear();
-  FPreviewColumnWidths.Clear();
-  FCSVParser->Clear(true);
-  FPreviewStatus.clear();
+  FPreview->Clear();
   ListMemoChange();
 }
 
 void TQuorvaneMainForm::MeasurePreviewLine(const rtl::String& Line) {
-  FCSVParser->ParseLine(Line, true);
-  const int columns = FCSVParser->ColumnCount();
-  while (FPreviewColumnNames.Count() < columns) {
-    FPreviewColumnNames.Add(FCSVParser->GetColumnValue(FPreviewColumnNames.Count()));
-    FPreviewColumnWidths.Add(kMinColumnWidth);
-  }
-  for (int j = 0; j < columns; ++j) {
-    const int stored = FPreviewColumnWidths.GetValue(j);
-    if (stored >= kMaxColumnWidth) continue;  // nothing can widen it further
-    int w = FWidthMeter->WidthIfAbove(FCSVParser->ColumnView(j), stored - kTextPadding) + kTextPadding;
-    if (w > kMaxColumnWidth) w = kMaxColumnWidth;
-    if (stored < w) FPreviewColumnWidths.SetValue(j, w);
-  }
+  FPreview->MeasureLine(Line, TPreviewTable::nmFieldText);
 }
 
 void TQuorvaneMainForm::MeasureCollectedLines(int AFirst) {
   // Runs on the window's thread after the worker has ended; the window keeps repainting
-  // every tenth of a second (input waits until the run is finished).
+  // every tenth of a second (input waits until the lines are measured).
   QElapsedTimer sinceRepaint;
   sinceRepaint.start();
-  const int count = FPreviewLines.Count();
-  for (int i = AFirst; i < count; ++i) {
-    MeasurePreviewLine(FPreviewLines[i]);
-    if ((i & 4095) == 0 && sinceRepaint.elapsed() >= 100) {
-      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-      sinceRepaint.restart();
-    }
-  }
+  FPreview->MeasureLines(AFirst, [&sinceRepaint] {
+    if (sinceRepaint.elapsed() < 100) return;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    sinceRepaint.restart();
+  });
 }
 
 void TQuorvaneMainForm::ShowPreview() {
-  ResultView->AddColumn(u"#", kMinColumnWidth);
-  ResultView->AddColumns(FPreviewColumnNames, &FPreviewColumnWidths);
-  ResultView->SetItemsCount(FPreviewHeader ? FPreviewLines.Count() - 1 : FPreviewLines.Count());
-  ResultView2->SetItemsCount(FPreviewLines.Count());
-  ResultView->InvalidateData();
+  FPreview->ShowIn(*ResultView);
+  ResultView2->SetItemsCount(FPreview->Lines().Count());
   ResultView2->InvalidateData();
   ListMemoChange();
 }
 
-void TQuorvaneMainForm::ResultViewData(TListItem& Item) {
-  if (FPreviewColumnNames.Count() == 0) {
-    Item.Caption = FPreviewStatus;
-    return;
-  }
-  const int line = Item.Index + (FPreviewHeader ? 1 : 0);
-  if (line >= FPreviewLines.Count()) {
-    Item.Caption = u"...";
-    return;
-  }
-  Item.Caption = rtl::IntToStr(Item.Index + 1);
-  FCSVParser->ParseLine(FPreviewLines[line], false);
-  for (int j = 0; j < FCSVParser->ColumnCount(); ++j)
-    Item.SubItems.push_back(FCSVParser->GetColumnValue(j));
-}
-
 void TQuorvaneMainForm::ResultView2Data(TListItem& Item) {
-  if (FPreviewColumnNames.Count() == 0) {
-    Item.Caption = FPreviewStatus;
-    return;
-  }
-  if (Item.Index >= FPreviewLines.Count())
+  const TLineStore& lines = FPreview->Lines();
+  if (FPreview->ColumnNames().Count() == 0)
+    Item.Caption = FPreview->Status();
+  else if (Item.Index >= lines.Count())
     Item.Caption = u"...";
   else
-    Item.Caption = FPreviewLines[Item.Index];
+    Item.Caption = lines[Item.Index];
 }
 
-void TQuorvaneMainForm::GetSelectedListLines(rtl::TStringList& List) {
-  for (int index : ResultView->SelectedIndexes()) {
-    if (FPreviewColumnNames.Count() == 0) {
-      List.Add(FPreviewStatus);
-      continue;
-    }
-    const int line = index + (FPreviewHeader ? 1 : 0);
-    List.Add(line < FPreviewLines.Count() ? FPreviewLines[line] : rtl::String(u"..."));
-  }
+void TQuorvaneMainForm::SQLMemoData(TListItem& Item) {
+  if (Item.Index >= 0 && Item.Index < FSQLLines.Count()) Item.Caption = FSQLLines[Item.Index];
 }
 
-void TQuorvaneMainForm::GetSelectedTextLines(rtl::TStringList& List) {
-  for (int index : ResultView2->SelectedIndexes()) {
-    if (FPreviewColumnNames.Count() == 0) {
-      List.Add(FPreviewStatus);
-      continue;
+void TQuorvaneMainForm::ShowSQLLines() {
+  SQLMemo->SetItemsCount(FSQLLines.Count());
+  // One column as wide as the longest statement (found by its length; measured once), so
+  // the view scrolls sideways like a text box instead of cutting lines short.
+  int longest = -1;
+  size_t longestSize = 0;
+  for (int i = 0; i < FSQLLines.Count(); ++i) {
+    if (FSQLLines.Utf8(i).size() > longestSize) {
+      longestSize = FSQLLines.Utf8(i).size();
+      longest = i;
     }
-    List.Add(index < FPreviewLines.Count() ? FPreviewLines[index] : rtl::String(u"..."));
   }
+  const QFontMetrics fm(SQLMemo->font());
+  const int text = longest < 0 ? 0 : fm.horizontalAdvance(QS(FSQLLines[longest]));
+  // Lines of other characters may be a little wider than the longest one in bytes. Short
+  // lines fill the view beside its vertical scroll bar, and no more.
+  const int room = SQLMemo->viewport()->width() -
+                   (SQLMemo->verticalScrollBar()->isVisible() ? 0 : SQLMemo->verticalScrollBar()->sizeHint().width());
+  SQLMemo->horizontalHeader()->resizeSection(0, std::max(room, text + text / 8 + fm.averageCharWidth() * 4));
+  SQLMemo->InvalidateData();
+}
+
+QString TQuorvaneMainForm::SelectedLinesText(TListViewEx& AView) const {
+  const std::vector<int> rows = AView.SelectedIndexes();
+  QString text;
+  const auto add = [&text](const QString& line) {
+    text += line;
+    text += QStringLiteral("\r\n");
+  };
+  // Lines straight from a store: their UTF-8 bytes are joined and decoded once, so a
+  // select-all of a million lines makes no string per line.
+  const auto fromStore = [&rows](const TLineStore& store, int first) {
+    std::string bytes;
+    size_t size = 0;
+    for (int row : rows) {
+      if (row + first < store.Count()) size += store.Utf8(row + first).size() + 2;
+    }
+    bytes.reserve(size);
+    for (int row : rows) {
+      if (row + first < store.Count())
+        bytes.append(store.Utf8(row + first)).append("\r\n");
+      else
+        bytes.append("...\r\n");
+    }
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  };
+  if (&AView == SQLMemo) return fromStore(FSQLLines, 0);
+  if (FPreview->Status().empty() && FPreview->ColumnNames().Count() > 0)
+    return fromStore(FPreview->Lines(), &AView == ResultView ? FPreview->FirstRow() : 0);
+  const TLineStore& lines = FPreview->Lines();
+  for (int row : rows) {
+    if (&AView == ResultView) {
+      add(QS(FPreview->RowLine(row)));
+    } else if (FPreview->ColumnNames().Count() == 0) {
+      add(QS(FPreview->Status()));
+    } else {
+      add(row < lines.Count() ? QS(lines[row]) : QStringLiteral("..."));
+    }
+  }
+  return text;
 }
 
 void TQuorvaneMainForm::Copy1Click() {
-  rtl::TStringList lines;
-  if (FPopupSource == ResultView)
-    GetSelectedListLines(lines);
-  else if (FPopupSource == ResultView2)
-    GetSelectedTextLines(lines);
-  else
-    return;
-  QGuiApplication::clipboard()->setText(QS(lines.Text()));
+  if (FPopupSource != ResultView && FPopupSource != ResultView2 && FPopupSource != SQLMemo) return;
+  QGuiApplication::clipboard()->setText(SelectedLinesText(*FPopupSource));
 }
 
 void TQuorvaneMainForm::CopySelectedRows(TListViewEx& AView) {
@@ -932,7 +615,8 @@ void TQuorvaneMainForm::ResultTabSetChange(int NewTab) {
 }
 
 void TQuorvaneMainForm::ListMemoChange() {
-  ResultLabel->setText(QStringLiteral("Result list (%1):").arg(FPreviewLines.Count()));
+  // The rows of the table: the header line is none.
+  ResultLabel->setText(QStringLiteral("Result list (%1):").arg(FPreview->DataRows()));
   ResultLabel->adjustSize();
 }
 
@@ -960,12 +644,11 @@ bool TQuorvaneMainForm::SaveLinesDialog(const std::function<void(const rtl::Stri
 }
 
 void TQuorvaneMainForm::Button2Click() {
-  SaveLinesDialog([this](const rtl::String& file) { FPreviewLines.SaveToFile(file); }, false);
+  SaveLinesDialog([this](const rtl::String& file) { FPreview->Lines().SaveToFile(file); }, false);
 }
 
 void TQuorvaneMainForm::Button3Click() {
-  const rtl::TStringList lines = MemoLines(SQLMemo);
-  SaveLinesDialog([&lines](const rtl::String& file) { lines.SaveToFile(file); }, true);
+  SaveLinesDialog([this](const rtl::String& file) { FSQLLines.SaveToFile(file); }, true);
 }
 
 void TQuorvaneMainForm::PageControl1Change() {
@@ -991,36 +674,37 @@ void TQuorvaneMainForm::BrowseButtonClick() {
 void TQuorvaneMainForm::Button1Click() {
   const QString name = OutputFileEdit->text();
   if (name.isEmpty()) return;
-  const QFileInfo info(name);
-  const QUrl file = QUrl::fromLocalFile(info.absoluteFilePath());
-  const QUrl folder = QUrl::fromLocalFile(info.absolutePath());
-  // Ask the desktop's file manager to show the file selected; the name travels as a URL
-  // argument, never through a command line. Without a file manager service, open the folder.
-  QDBusMessage call = QDBusMessage::createMethodCall(
-      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-  call << QStringList{file.toString()} << QString();
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.isConnected()) {
-    QDesktopServices::openUrl(folder);
-    return;
-  }
-  auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 3000), this);
-  connect(watcher, &QDBusPendingCallWatcher::finished, this, [folder](QDBusPendingCallWatcher* w) {
-    if (w->isError()) QDesktopServices::openUrl(folder);
-    w->deleteLater();
+  FLauncher->ShowFile(name, this, [this, name](bool launched) {
+    if (launched) return;
+    Warning(u"Explore to file",
+            u"Neither a file manager nor a program to open folders could be started to show "
+            u"\"%s\".",
+            {RS(name)});
   });
 }
 
 void TQuorvaneMainForm::ViewOutputFileButtonClick() {
   if (!FViewer) return;
-  FViewer->Execute(u"Output File", RS(OutputFileEdit->text()), !HeadersCheckBox->isChecked());
+  FViewer->Execute(u"Output File", RS(OutputFileEdit->text()), !HeadersCheckBox->isChecked(), this);
 }
 
 // --- Stored column sets -----------------------------------------------------------------
 
 void TQuorvaneMainForm::UpdateColumnsListBox() {
-  static_cast<TVirtualListModel*>(FColumnsListModel)->SetCount(FStoredColumnsList->Count());
+  FColumnsListModel->SetCount(FStoredColumnsList->Count());
+  SelectNamedColumnSet();
+}
+
+void TQuorvaneMainForm::SelectNamedColumnSet() {
+  if (FSyncingColumnSets) return;
+  FSyncingColumnSets = true;
+  const int index = FStoredColumnsList->IndexOfName(RS(ColumnsNameEdit->text()));
+  QItemSelectionModel* selection = ColumnsListBox->selectionModel();
+  if (index >= 0)
+    selection->setCurrentIndex(FColumnsListModel->index(index), QItemSelectionModel::ClearAndSelect);
+  else
+    selection->clear();
+  FSyncingColumnSets = false;
 }
 
 void TQuorvaneMainForm::ColumnsNameEditChange() {
@@ -1028,13 +712,20 @@ void TQuorvaneMainForm::ColumnsNameEditChange() {
   ColumnsSaveButton->setEnabled(enable);
   ColumnsLoadButton->setEnabled(enable);
   ColumnsDeleteButton->setEnabled(enable);
+  // A typed name of a stored set selects it in the list; any other name selects nothing,
+  // so the list never shows a set other than the one Load and Delete act on.
+  SelectNamedColumnSet();
 }
 
 void TQuorvaneMainForm::ColumnsListBoxClick() {
-  const QModelIndex current = ColumnsListBox->currentIndex();
-  if (!current.isValid() || !ColumnsListBox->selectionModel()->isSelected(current)) return;
-  if (current.row() >= FStoredColumnsList->Count()) return;
-  ColumnsNameEdit->setText(QS(FStoredColumnsList->GetSettings(current.row()).Name()));
+  if (FSyncingColumnSets) return;
+  const QModelIndexList selected = ColumnsListBox->selectionModel()->selectedIndexes();
+  if (selected.isEmpty()) return;
+  const int row = selected.first().row();
+  if (row < 0 || row >= FStoredColumnsList->Count()) return;
+  FSyncingColumnSets = true;
+  ColumnsNameEdit->setText(QS(FStoredColumnsList->GetSettings(row).Name()));
+  FSyncingColumnSets = false;
 }
 
 void TQuorvaneMainForm::ColumnsSaveButtonClick() {
@@ -1069,6 +760,14 @@ void TQuorvaneMainForm::ColumnsDeleteButtonClick() {
     Warning(u"Delete Settings", kNotFound, {name});
     return;
   }
+  // A set is gone for good once deleted: ask first, No being the default answer.
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Delete Settings"),
+                  QS(rtl::Format(u"Delete the stored columns \"%s\"?",
+                                 {FStoredColumnsList->GetSettings(index).Name()})),
+                  QMessageBox::Yes | QMessageBox::No, this);
+  box.setTextFormat(Qt::PlainText);
+  box.setDefaultButton(QMessageBox::No);
+  if (box.exec() != QMessageBox::Yes) return;
   FStoredColumnsList->Delete(index);
   UpdateColumnsListBox();
 }

@@ -1,30 +1,34 @@
 // TQuorvaneMainForm: the program's main window. It holds every input of a generation run,
 // the three result pages (a virtual table and line view, a file, SQL statements), the
-// progress display, and the stored column sets. Generate runs the rows on a worker thread
-// (through TGenerateRun) while the window keeps handling input; the inputs are loaded from
-// the settings file at start and saved at every Generate and when the window goes.
+// progress display, and the stored column sets. Generate starts the rows on a worker thread
+// (through TGenerateRun) and returns; the window finishes the run from its event loop when
+// the worker is done, also while a dialog is open. The inputs are loaded from the settings
+// file at start and saved at every Generate and when the window goes.
+//
+// The controls and their places are made in MainFormLayout.cpp; this file's .cpp holds the
+// behaviour.
 //
 //   TQuorvaneMainForm form(&viewer);  form.show();  app.exec();
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
-#include "containers/uIntList.h"
-#include "rtl/StringList.h"
+#include <QRect>
+
 #include "run/GenerateInputs.h"
 #include "run/RowWriter.h"
 #include "textio/LineStore.h"
 #include "ui/VFormUnit.h"
 
-class QAbstractListModel;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListView;
 class QMenu;
-class QPlainTextEdit;
 class QProgressBar;
 class QSpinBox;
 class QPushButton;
@@ -35,10 +39,13 @@ class QWidget;
 
 class TAnchors;
 class TClickLabel;
-class TCSVParser;
+class TDesktopLauncher;
 class TGenerateRun;
+class TIntList;
 class TListViewEx;
+class TMemo;
 class TMsgEvent;
+class TPreviewTable;
 class TProfileView;
 class TProgress;
 class TQtButton;
@@ -47,9 +54,12 @@ class TQtProgressBar;
 class TQtProgressHost;
 class TQuorvane;
 class TStoredSettingsList;
-class TTextWidthMeter;
 class TViewCSVFileForm;
+class TVirtualListModel;
 struct TListItem;
+namespace rtl {
+class TStringList;
+}
 
 // Scheme and host of the product page the link label opens.
 inline constexpr char kProductSite[] = "https://www.quorvane.com";
@@ -68,13 +78,6 @@ class TQuorvaneMainForm : public TVForm {
   void WriteInputs(const TGenerateInputs& AInputs);
 
   void SetViewer(TViewCSVFileForm* AViewer) { FViewer = AViewer; }
-  bool IsRunning() const;
-  TMsgEvent& CompleteEvent() { return *FCompleteEvent; }
-  TProgress& Progress() { return *FProgress; }
-  const TLineStore& PreviewLines() const { return FPreviewLines; }
-  const rtl::TStringList& PreviewColumnNames() const { return FPreviewColumnNames; }
-  const TIntList& PreviewColumnWidths() const { return FPreviewColumnWidths; }
-  TStoredSettingsList& StoredColumnsList() { return *FStoredColumnsList; }
 
   // --- Handlers ---------------------------------------------------------------------
   void GenerateButtonClick();
@@ -106,91 +109,113 @@ class TQuorvaneMainForm : public TVForm {
   void MeasurePreviewLine(const rtl::String& Line);
   void ShowPreview();
 
-  // --- Controls (object names as the control names) ------------------------------------
-  QLabel* RegExpLabel;
-  QPlainTextEdit* RegExpMemo;
-  QLabel* PatternWarningsLabel;  // the pattern check's warnings; hidden when there are none
-  QLabel* Label3;
-  QLineEdit* ColumnsNameEdit;
-  QPushButton* ColumnsSaveButton;
-  QListView* ColumnsListBox;
-  QPushButton* ColumnsLoadButton;
-  QPushButton* ColumnsDeleteButton;
-  QLabel* MacrosesLabel;
-  QPlainTextEdit* MacroMemo;
-  QLabel* Label5;
-  QCheckBox* RotateRegExpCheckBox;
-  QPlainTextEdit* RotateMemo;
+  // --- Controls (object names as the control names; captions in quotes) ----------------
+  // Left column: columns, stored column sets, macro tags, rotate lists.
+  QLabel* RegExpLabel = nullptr;              // "Columns (ColumnName=RegExp):"
+  TMemo* RegExpMemo = nullptr;                // the column definitions, one per line
+  QLabel* PatternWarningsLabel = nullptr;     // the pattern check's warnings; hidden when there are none
+  QLabel* Label3 = nullptr;                   // "Save, Load or Delete stored Columns:"
+  QLineEdit* ColumnsNameEdit = nullptr;       // the name of a stored column set
+  QPushButton* ColumnsSaveButton = nullptr;   // "Save"
+  QListView* ColumnsListBox = nullptr;        // the stored column sets
+  QPushButton* ColumnsLoadButton = nullptr;   // "Load"
+  QPushButton* ColumnsDeleteButton = nullptr; // "Delete"
+  QLabel* MacrosesLabel = nullptr;            // "RegExp Macro Tags (TagName=RegExp):"
+  TMemo* MacroMemo = nullptr;                 // the macro tags
+  QLabel* Label5 = nullptr;                   // "Rotate Lines (TagName=FilePath):"
+  QCheckBox* RotateRegExpCheckBox = nullptr;  // "Regular Expressions"
+  TMemo* RotateMemo = nullptr;                // the rotate lists
 
-  QLabel* RowsLabel;
-  QLineEdit* RowsEdit;
-  QLabel* DelimiterLabel;
-  QLineEdit* DelimiterEdit;
-  QLabel* Label2;
-  QCheckBox* QuoteCheckBox;
-  QLabel* Label4;
-  QLineEdit* QuoteEdit;
-  QCheckBox* HeadersCheckBox;
-  QCheckBox* AliasSymbolCheckBox;
-  QComboBox* AliasSymbolComboBox;
-  QPushButton* GenerateButton;
-  QPushButton* BreakButton;
-  QProgressBar* ProgressBar1;
-  QLabel* ElapsedTitleLabel;
-  QLabel* ElapsedLabel;
-  QLabel* ProcessedTitleLabel;
-  QLabel* ProcessedLabel;
-  QCheckBox* PredefinedMacrosesCheckBox;
-  QPlainTextEdit* PMacroMemo;
+  // Middle column: run options, Generate, progress, predefined tags.
+  QLabel* RowsLabel = nullptr;                // "Rows:"
+  QLineEdit* RowsEdit = nullptr;              // the number of rows
+  QLabel* DelimiterLabel = nullptr;           // "Delimiter:"
+  QLineEdit* DelimiterEdit = nullptr;         // the column delimiter
+  QLabel* Label2 = nullptr;                   // "Use ^t for TAB"
+  QCheckBox* QuoteCheckBox = nullptr;         // "Quoted Columns"
+  QLabel* Label4 = nullptr;                   // "Quote Char:"
+  QLineEdit* QuoteEdit = nullptr;             // the quote character
+  QCheckBox* HeadersCheckBox = nullptr;       // "Output Header"
+  QCheckBox* AliasSymbolCheckBox = nullptr;   // "Don't output Columns that start with:" (beside it)
+  QComboBox* AliasSymbolComboBox = nullptr;   // the alias symbol, "@" or "#"
+  QPushButton* GenerateButton = nullptr;      // "Generate List >>" or "Generate File >>"
+  QPushButton* BreakButton = nullptr;         // "Break"
+  QProgressBar* ProgressBar1 = nullptr;       // the run's progress
+  QLabel* ElapsedTitleLabel = nullptr;        // "Elapsed Time:"
+  QLabel* ElapsedLabel = nullptr;             // the elapsed time, "0:00:00"
+  QLabel* ProcessedTitleLabel = nullptr;      // "Generated Rows:"
+  QLabel* ProcessedLabel = nullptr;           // the rows generated so far
+  QCheckBox* PredefinedMacrosesCheckBox = nullptr;  // "Predefined Macro Tags:"
+  TMemo* PMacroMemo = nullptr;                // the predefined tags (read-only)
 
-  QTabWidget* PageControl1;
-  QWidget* ListTabSheet;
-  QWidget* Panel1;
-  QLabel* ResultLabel;
-  QWidget* Panel2;
-  QPushButton* Button2;
-  QTabBar* ResultTabSet;
-  TListViewEx* ResultView;
-  TListViewEx* ResultView2;
-  TProfileView* ProfileView;  // the third result tab: the profile of the list
-  QWidget* FileTabSheet;
-  QLabel* Label1;
-  QLineEdit* OutputFileEdit;
-  QPushButton* BrowseButton;
-  QPushButton* Button1;
-  QLabel* Label6;
-  QComboBox* OutFileFormatComboBox;
-  QLabel* Label7;
-  QComboBox* OutFileEndingsComboBox;
-  QLabel* OutFileRowsLabel;
-  QComboBox* OutFileRowsComboBox;     // "Delimited" or "JSON Lines"
-  QPushButton* ViewOutputFileButton;
-  QLabel* FileCompletedLabel;
-  QLabel* FileWaitLabel;
-  QWidget* SQLTabSheet;
-  QWidget* Panel4;
-  QLabel* Label9;
-  QLineEdit* SQLTableNameEdit;
-  QCheckBox* SQLEscapeNamesCheckBox;
-  QLabel* Label11;
-  QComboBox* SQLQuotesComboBox;
-  QCheckBox* SQLCreateTableCheckBox;  // CREATE TABLE first
-  QCheckBox* SQLTransactionCheckBox;  // BEGIN ... COMMIT around the statements
-  QLabel* SQLBatchRowsLabel;
-  QSpinBox* SQLBatchRowsSpinBox;      // rows per INSERT statement
-  QLabel* Label8;
-  QLabel* SQLCompletedLabel;
-  QLabel* SQLWaitLabel;
-  QWidget* Panel3;
-  QPushButton* Button3;
-  QPlainTextEdit* SQLMemo;
+  // Right: the page control and its three pages.
+  QTabWidget* PageControl1 = nullptr;         // pages "Result List", "Result File", "SQL Insert"
+  QWidget* ListTabSheet = nullptr;            // "Result List"
+  QWidget* Panel1 = nullptr;                  // holds ResultLabel
+  QLabel* ResultLabel = nullptr;              // "Result list (N):"
+  QWidget* Panel2 = nullptr;                  // holds Button2
+  QPushButton* Button2 = nullptr;             // "Save to file..." (the list's lines)
+  QTabBar* ResultTabSet = nullptr;            // tabs "List" and "Text"
+  TListViewEx* ResultView = nullptr;          // the table ("List")
+  TListViewEx* ResultView2 = nullptr;         // the lines as written ("Text")
+  TProfileView* ProfileView = nullptr;        // the profile of the list ("Profile")
+  QWidget* FileTabSheet = nullptr;            // "Result File"
+  QLabel* Label1 = nullptr;                   // "Output File:"
+  QLineEdit* OutputFileEdit = nullptr;        // the output file name
+  QPushButton* BrowseButton = nullptr;        // "Browse..."
+  QPushButton* Button1 = nullptr;             // "Explore to file"
+  QLabel* Label6 = nullptr;                   // "Format:"
+  QComboBox* OutFileFormatComboBox = nullptr; // "UTF-8 without BOM" or "UTF-8"
+  QLabel* Label7 = nullptr;                   // "Line Endings:"
+  QComboBox* OutFileEndingsComboBox = nullptr;  // "Windows" or "Unix"
+  QLabel* OutFileRowsLabel = nullptr;         // "Rows as:"
+  QComboBox* OutFileRowsComboBox = nullptr;   // "Delimited" or "JSON Lines"
+  QPushButton* ViewOutputFileButton = nullptr;  // "View Output File..."
+  QLabel* FileCompletedLabel = nullptr;       // "Completed. N rows generated."
+  QLabel* FileWaitLabel = nullptr;            // "Generating..."
+  QWidget* SQLTabSheet = nullptr;             // "SQL Insert"
+  QWidget* Panel4 = nullptr;                  // holds the SQL options
+  QLabel* Label9 = nullptr;                   // "Table Name:"
+  QLineEdit* SQLTableNameEdit = nullptr;      // the SQL table name
+  QCheckBox* SQLEscapeNamesCheckBox = nullptr;  // "Escape Table and Column Names"
+  QLabel* Label11 = nullptr;                  // "using"
+  QComboBox* SQLQuotesComboBox = nullptr;     // "Double Quotes", "Backticks" or "Square Brackets"
+  QCheckBox* SQLCreateTableCheckBox = nullptr;  // "CREATE TABLE when missing"
+  QCheckBox* SQLTransactionCheckBox = nullptr;  // "One transaction (BEGIN ... COMMIT)"
+  QLabel* SQLBatchRowsLabel = nullptr;        // "Rows per INSERT:"
+  QSpinBox* SQLBatchRowsSpinBox = nullptr;    // rows per INSERT statement
+  QLabel* Label8 = nullptr;                   // "SQL Insert Statements:"
+  QLabel* SQLCompletedLabel = nullptr;        // "N SQL statements generated."
+  QLabel* SQLWaitLabel = nullptr;             // "Generating..."
+  QWidget* Panel3 = nullptr;                  // holds Button3
+  QPushButton* Button3 = nullptr;             // "Save to file..." (the SQL statements)
+  TListViewEx* SQLMemo = nullptr;             // the SQL statements, one line each (read-only)
 
-  QLabel* CopyrightLabel;
-  TClickLabel* LinkLabel;
-  QLabel* EditionLabel;
-  QPushButton* CloseButton;
+  // Bottom.
+  QLabel* CopyrightLabel = nullptr;           // "Copyright © 2013-..."
+  TClickLabel* LinkLabel = nullptr;           // "Quorvane on the web"
+  QLabel* EditionLabel = nullptr;             // "64-Bit Edition"
+  QPushButton* CloseButton = nullptr;         // "Close"
 
-  QMenu* PopupMenu1;
+  QMenu* PopupMenu1 = nullptr;                // the result views' menu: "Copy"
+
+  // --- Not called by the program ------------------------------------------------------
+  // For tests and tools that drive the window or look at it from outside.
+
+  // What "Explore to file" asks to show the output file (the desktop's file manager unless
+  // replaced).
+  void SetDesktopLauncher(std::unique_ptr<TDesktopLauncher> ALauncher);
+  bool IsRunning() const;
+  TProgress& Progress() { return *FProgress; }
+  TMsgEvent& CompleteEvent() { return *FCompleteEvent; }
+  TStoredSettingsList& StoredColumnsList() { return *FStoredColumnsList; }
+  // The list run's table: its lines (header line first when written), names and widths.
+  const TPreviewTable& Preview() const { return *FPreview; }
+  const TLineStore& PreviewLines() const;
+  const rtl::TStringList& PreviewColumnNames() const;
+  const TIntList& PreviewColumnWidths() const;
+  // The statements of the last SQL run, one line each, as the SQL page shows them.
+  const TLineStore& SQLLines() const { return FSQLLines; }
 
  signals:
   // Emitted when a run has ended and its result is shown (also after a refusal or error).
@@ -198,20 +223,34 @@ class TQuorvaneMainForm : public TVForm {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  // MainFormLayout.cpp: the controls, their places for this font, and their arrangement
+  // when the window's size changes.
   void CreateControls();
+  void ArrangeLeftColumn();
+  void ApplyThemeColors();
+
+  void WireControls();
   void FormCreate();
   void FormDestroy();
   void LoadSettings();
   void SaveSettings();
   void ShowError(const rtl::String& AMessage);
-  void ResultViewData(TListItem& Item);
+  // Ends the run once its worker is done: shows the result, enables Generate again.
+  void FinishRun();
   void ResultView2Data(TListItem& Item);
-  void GetSelectedListLines(rtl::TStringList& List);
-  void GetSelectedTextLines(rtl::TStringList& List);
+  void SQLMemoData(TListItem& Item);
+  // Shows the statements of FSQLLines in SQLMemo.
+  void ShowSQLLines();
+  // The lines behind the selected rows of AView, each followed by CR LF.
+  QString SelectedLinesText(TListViewEx& AView) const;
   void MeasureCollectedLines(int AFirst);
   void UpdateColumnsListBox();
+  // Selects the stored set named in the name box in the list, or nothing.
+  void SelectNamedColumnSet();
   // Asks for a file name and hands it to ASave; false when cancelled or the save failed.
   bool SaveLinesDialog(const std::function<void(const rtl::String&)>& ASave, bool ASql);
 
@@ -220,22 +259,30 @@ class TQuorvaneMainForm : public TVForm {
   std::unique_ptr<TProgress> FProgress;
   std::unique_ptr<TQuorvane> FQuorvane;
   bool FPreviewHeader = false;
-  TLineStore FPreviewLines;
-  rtl::TStringList FPreviewColumnNames;
-  TIntList FPreviewColumnWidths;
-  rtl::String FPreviewStatus;
-  std::unique_ptr<TCSVParser> FCSVParser;
+  std::unique_ptr<TPreviewTable> FPreview;
+  TLineStore FSQLLines;
   std::unique_ptr<TMsgEvent> FCompleteEvent;
   std::unique_ptr<TStoredSettingsList> FStoredColumnsList;
-  std::unique_ptr<TTextWidthMeter> FWidthMeter;
+  std::unique_ptr<TDesktopLauncher> FLauncher;
 
   std::unique_ptr<TGenerateRun> FRun;
+  TGenerateMode FRunMode = gmList;
+  bool FRunStarted = false;
+  // Polls the run's completion event from the event loop (any dialog's loop included).
+  QTimer* FRunWatch = nullptr;
   bool FCloseRequested = false;
+  bool FSyncingColumnSets = false;
   TListViewEx* FPopupSource = nullptr;
-  QAbstractListModel* FColumnsListModel = nullptr;
+  TVirtualListModel* FColumnsListModel = nullptr;
   TAnchors* FAnchors = nullptr;
   TAnchors* FFileAnchors = nullptr;
   QTimer* FPatternCheckTimer = nullptr;
+  // The left column's design: the columns memo's top and height, the gap under it and the
+  // macro memo's height, all at the window's design size in this font's pixels.
+  int FColumnsTop = 0, FColumnsHeight = 0, FMacroTop = 0, FMacroHeight = 0, FDesignHeight = 0;
+  int FWarningsHeight = 0;
+  // The controls between the two memos and their places at the design size.
+  std::vector<std::pair<QWidget*, QRect>> FColumnSetControls;
 
   std::unique_ptr<TQtProgressBar> FProgressBarAdapter;
   std::unique_ptr<TQtButton> FBreakButtonAdapter;

@@ -166,8 +166,10 @@ void TInputForm::Revalidate() {
 
 void TInputForm::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(QRect(0, 0, width(), FBandHeight), Qt::white);
-  p.setPen(QColor(223, 223, 223));
+  // The band is drawn in the colours of an edit box's ground and of a light frame line, so
+  // it follows a dark theme as well as a light one.
+  p.fillRect(QRect(0, 0, width(), FBandHeight), palette().color(QPalette::Base));
+  p.setPen(palette().color(QPalette::Mid));
   p.drawLine(0, FBandHeight, width(), FBandHeight);
   const QIcon icon = style()->standardIcon(QStyle::SP_MessageBoxQuestion, nullptr, this);
   icon.paint(&p, QRect(kMargin, kMargin, 32, 32));

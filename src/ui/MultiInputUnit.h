@@ -1,7 +1,7 @@
 // TMultiInputBox: small modal dialogs that ask for one value (an integer or real number
 // within bounds, a text, a single character, a text a caller's function accepts). They
-// share one layout: a white band with a question icon and the word-wrapped prompt, an edit
-// box, OK and Cancel. OK is enabled only while the edit box holds an acceptable value, so
+// share one layout: a band in the colours of an edit box with a question icon and the
+// word-wrapped prompt, an edit box, OK and Cancel. OK is enabled only while the edit box holds an acceptable value, so
 // no error message is ever needed.
 //
 //   int32_t rows = 1000;

@@ -1,8 +1,12 @@
 #include "ui/VFormUnit.h"
 
+#include <algorithm>
+
 #include <QDate>
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QScreen>
+#include <QWindow>
 
 #include "ui/ListViewExUnit.h"
 #include "ui/QtText.h"
@@ -54,8 +58,33 @@ void TVForm::ListViewChange(TListViewEx& Sender, int Item) {
   Sender.InvalidateItem(Item);
 }
 
-void TVForm::ShowModal() {
+void TVForm::PlaceOver(QWidget* AOwner) {
+  if (!AOwner) return;
+  QWidget* owner = AOwner->window();
+  // Native windows exist from here on, so the transient parent can be set before the
+  // window is mapped.
+  winId();
+  owner->winId();
+  if (QWindow* own = windowHandle()) own->setTransientParent(owner->windowHandle());
+  QRect frame = frameGeometry();
+  frame.moveCenter(owner->frameGeometry().center());
+  if (const QScreen* screen = owner->screen()) {
+    // On the owner's screen: inside it where it fits, and never with its title bar above or
+    // left of it.
+    const QRect avail = screen->availableGeometry();
+    if (frame.width() <= avail.width())
+      frame.moveLeft(std::min(frame.left(), avail.right() + 1 - frame.width()));
+    if (frame.height() <= avail.height())
+      frame.moveTop(std::min(frame.top(), avail.bottom() + 1 - frame.height()));
+    frame.moveLeft(std::max(frame.left(), avail.left()));
+    frame.moveTop(std::max(frame.top(), avail.top()));
+  }
+  move(frame.topLeft());
+}
+
+void TVForm::ShowModal(QWidget* AOwner) {
   if (FModalLoop) return;
+  PlaceOver(AOwner);
   setWindowModality(Qt::ApplicationModal);
   QEventLoop loop;
   FModalLoop = &loop;

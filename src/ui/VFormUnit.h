@@ -3,7 +3,7 @@
 // modal show that runs its own event loop until the window is closed.
 //
 //   Warning(u"Load Settings", u"Settings \"%s\" not found", {name});
-//   ShowModal();   // returns when the window closes
+//   ShowModal(mainWindow);   // over the main window; returns when the window closes
 #pragma once
 
 #include <initializer_list>
@@ -40,8 +40,12 @@ class TVForm : public QWidget {
   // An item index below 0 stands for "no item" and changes nothing.
   void ListViewChange(TListViewEx& Sender, int Item);
 
-  // Shows the window application-modal and returns when it is closed.
-  void ShowModal();
+  // Shows the window application-modal and returns when it is closed. With an owner the
+  // window belongs to it (the window manager keeps it above the owner) and opens centred
+  // over it; without one it opens where it was last.
+  void ShowModal(QWidget* AOwner = nullptr);
+  // Makes AOwner the window's transient parent and centres the window over it.
+  void PlaceOver(QWidget* AOwner);
   bool IsShownModal() const { return FModalLoop != nullptr; }
 
  protected:

@@ -1,5 +1,6 @@
 #include "viewer/ViewCSVFileUnit.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include <QCheckBox>
@@ -18,20 +19,21 @@
 #include "ui/ListViewExUnit.h"
 #include "ui/MultiInputUnit.h"
 #include "ui/QtText.h"
-#include "ui/TextWidthMeter.h"
+#include "ui/ThemeColors.h"
 
 namespace {
-constexpr int kMinColumnWidth = 50;
-constexpr int kMaxColumnWidth = 300;
-constexpr int kTextPadding = 16;
 const char16_t* const kMaxViewRows = u"Max. View Rows";
+// The designed client size, for a font whose lines are 13 pixels high.
+constexpr int kDesignWidth = 845;
+constexpr int kDesignHeight = 559;
+constexpr int kDesignLineHeight = 13;
 }  // namespace
 
-TViewCSVFileForm::TViewCSVFileForm(QWidget* parent)
-    : TVForm(parent), FCSVParser(std::make_unique<TCSVParser>(500)) {
+TViewCSVFileForm::TViewCSVFileForm(QWidget* parent) : TVForm(parent), FTable(font()) {
   setObjectName(QStringLiteral("ViewCSVFileForm"));
   setWindowTitle(QStringLiteral("View File"));
-  resize(845, 559);
+  const double scale = std::max(1.0, fontMetrics().height() / double(kDesignLineHeight));
+  resize(static_cast<int>(kDesignWidth * scale), static_cast<int>(kDesignHeight * scale));
 
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(8, 8, 8, 8);
@@ -41,12 +43,13 @@ TViewCSVFileForm::TViewCSVFileForm(QWidget* parent)
   SourceView->setObjectName(QStringLiteral("SourceView"));
   SourceView->setSelectionMode(QAbstractItemView::SingleSelection);
   SourceView->SetColumnClick(false);
-  SourceView->OnData = [this](TListViewEx&, TListItem& item) { SourceViewData(item); };
+  SourceView->OnData = [this](TListViewEx&, TListItem& item) { FTable.FillRow(item); };
   root->addWidget(SourceView, 1);
 
   auto* panel = new QWidget(this);
   panel->setObjectName(QStringLiteral("Panel1"));
-  panel->setFixedHeight(39);
+  // The buttons' own height and the gap above them, whatever the font.
+  panel->setMinimumHeight(39);
   auto* row = new QHBoxLayout(panel);
   row->setContentsMargins(0, 6, 0, 0);
   row->setSpacing(8);
@@ -61,7 +64,7 @@ TViewCSVFileForm::TViewCSVFileForm(QWidget* parent)
   MaxRowsLabel = new TClickLabel(QStringLiteral("0"), panel);
   MaxRowsLabel->setObjectName(QStringLiteral("MaxRowsLabel"));
   MaxRowsLabel->setCursor(Qt::PointingHandCursor);
-  MaxRowsLabel->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
+  MaxRowsLabel->setStyleSheet(LinkStyleSheet(palette(), true));
   ReadTimeLabel = new QLabel(QStringLiteral("0"), panel);
   ReadTimeLabel->setObjectName(QStringLiteral("ReadTimeLabel"));
   CloseButton = new QPushButton(QStringLiteral("Close"), panel);
@@ -81,6 +84,8 @@ TViewCSVFileForm::TViewCSVFileForm(QWidget* parent)
   row->addStretch(1);
   row->addWidget(CloseButton);
   root->addWidget(panel);
+  // Every control of the bottom row keeps its caption readable.
+  setMinimumWidth(panel->sizeHint().width() + 16);
 
   connect(RefreshSourceViewButton, &QPushButton::clicked, this,
           [this] { RefreshSourceViewButtonClick(); });
@@ -108,13 +113,19 @@ void TViewCSVFileForm::Prepare(const rtl::String& Title, const rtl::String& File
 }
 
 void TViewCSVFileForm::Execute(const rtl::String& Title, const rtl::String& FileName,
-                               bool NoHeader) {
+                               bool NoHeader, QWidget* AOwner) {
   Prepare(Title, FileName, NoHeader);
-  ShowModal();
+  ShowModal(AOwner);
 }
 
 void TViewCSVFileForm::SetNoHeaderClickAttached(bool attached) {
   FNoHeaderClickAttached = attached;
+}
+
+void TViewCSVFileForm::changeEvent(QEvent* event) {
+  TVForm::changeEvent(event);
+  if (IsPaletteChange(event->type()) && MaxRowsLabel)
+    MaxRowsLabel->setStyleSheet(LinkStyleSheet(palette(), true));
 }
 
 void TViewCSVFileForm::showEvent(QShowEvent* event) {
@@ -159,8 +170,6 @@ void TViewCSVFileForm::RefreshSourceView(const rtl::String& FileName, bool NoHea
   SourceView->setUpdatesEnabled(false);
   SourceView->SetItemsCount(0);
   SourceView->ClearColumns();
-  FPreviewLines.Clear();
-  FPreviewColumns.Clear();
   const int statusWidth = SourceView->viewport()->width() - 21;
 
   const auto start = std::chrono::steady_clock::now();
@@ -170,11 +179,9 @@ void TViewCSVFileForm::RefreshSourceView(const rtl::String& FileName, bool NoHea
   ReadTimeLabel->setText(QString::number(seconds.count()));
 
   if (loaded) {
-    SourceView->AddColumn(u"#", kMinColumnWidth);
-    SourceView->AddColumns(FPreviewColumns, &FPreviewColumnWidths);
-    SourceView->SetItemsCount(FPreviewEof ? FPreviewLines.Count() : FPreviewLines.Count() + 1);
+    FTable.ShowIn(*SourceView);
   } else {
-    SourceView->AddColumn(u"Status", std::max(statusWidth, kMinColumnWidth));
+    SourceView->AddColumn(u"Status", std::max(statusWidth, FTable.Sizes().MinWidth));
     SourceView->SetItemsCount(1);
   }
   SourceView->InvalidateData();
@@ -182,72 +189,36 @@ void TViewCSVFileForm::RefreshSourceView(const rtl::String& FileName, bool NoHea
 }
 
 bool TViewCSVFileForm::LoadPreview(const rtl::String& FileName, bool NoHeader) {
-  FPreviewLines.Clear();
-  FPreviewColumns.Clear();
-  FPreviewColumnWidths.Clear();
-  FCSVParser->Clear(true);
+  FTable.Clear();
 
   const QFileInfo info(QS(FileName));
   if (FileName.empty() || !info.exists() || info.isDir()) {
-    FPreviewStatus = rtl::Format(u"File \"%s\" does not exist.", {FileName});
+    FTable.SetStatus(rtl::Format(u"File \"%s\" does not exist.", {FileName}));
     RowsLabel->setText(QStringLiteral("0"));
     return false;
   }
 
-  FPreviewStatus.clear();
-  FPreviewEof = false;
+  // Open until the end of the file is seen.
+  FTable.SetOpenEnd(true);
   bool ok = true;
-  TTextWidthMeter meter(font());
   try {
     TLineReader reader(FileName, 1024);
     for (int64_t i = NoHeader ? 1 : 0; i <= FPreviewMaxLines; ++i) {
       if (reader.EndOfLines()) {
-        FPreviewEof = true;
+        FTable.SetOpenEnd(false);
         break;
       }
       const rtl::String line = reader.ReadLine();
-      FCSVParser->ParseLine(line, true);
-      const int columns = FCSVParser->ColumnCount();
-      while (FPreviewColumns.Count() < columns) {
-        const int k = FPreviewColumns.Count();
-        if (i == 0)
-          FPreviewColumns.Add(FCSVParser->GetColumnValue(k));
-        else
-          FPreviewColumns.Add(u"Column " + rtl::IntToStr(k + 1));
-        FPreviewColumnWidths.Add(kMinColumnWidth);
-      }
-      for (int j = 0; j < columns; ++j) {
-        const int stored = FPreviewColumnWidths.GetValue(j);
-        if (stored >= kMaxColumnWidth) continue;
-        int w = meter.WidthIfAbove(FCSVParser->ColumnView(j), stored - kTextPadding) + kTextPadding;
-        if (w > kMaxColumnWidth) w = kMaxColumnWidth;
-        if (stored < w) FPreviewColumnWidths.SetValue(j, w);
-      }
-      if (i > 0) FPreviewLines.Add(line);
+      FTable.MeasureLine(line, i == 0 ? TPreviewTable::nmFieldText : TPreviewTable::nmNumbered);
+      if (i > 0) FTable.Lines().Add(line);  // the header line is no data row
     }
   } catch (const std::exception& e) {
-    FPreviewStatus = rtl::ErrorText(e);
+    FTable.SetStatus(rtl::ErrorText(e));
     ok = false;
   }
 
-  QString rows = QString::number(FPreviewLines.Count());
-  if (!FPreviewEof) rows += QLatin1Char('+');
+  QString rows = QString::number(FTable.DataRows());
+  if (FTable.OpenEnd()) rows += QLatin1Char('+');
   RowsLabel->setText(rows);
   return ok;
-}
-
-void TViewCSVFileForm::SourceViewData(TListItem& Item) {
-  if (!FPreviewStatus.empty() || FPreviewColumns.Count() == 0) {
-    Item.Caption = FPreviewStatus;
-    return;
-  }
-  const int n = Item.Index;
-  if (n >= FPreviewLines.Count()) {
-    Item.Caption = u"...";
-    return;
-  }
-  Item.Caption = rtl::IntToStr(n + 1);
-  FCSVParser->ParseLine(FPreviewLines[n], false);
-  for (int j = 0; j < FCSVParser->ColumnCount(); ++j)
-    Item.SubItems.push_back(FCSVParser->GetColumnValue(j));
 }

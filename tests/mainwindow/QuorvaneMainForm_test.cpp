@@ -1,11 +1,16 @@
 #include "mainwindow/QuorvaneMainFormUnit.h"
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QSet>
+#include <QStyle>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
@@ -19,19 +24,44 @@
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QDir>
 #include <QTest>
+#include <QWindow>
 
 #include "../ui/QtTestSupport.h"
+#include "progress/uMsgEvent.h"
 #include "progress/uProgress.h"
 #include "rtl/Version.h"
 #include "settings/uAppFolder.h"
 #include "settings/uStoredSettings.h"
 #include "ui/ClickLabel.h"
+#include "ui/DesktopLauncher.h"
 #include "ui/ListViewExUnit.h"
+#include "ui/Memo.h"
+#include "ui/MultiInputUnit.h"
+#include "ui/PreviewTable.h"
 #include "ui/QtText.h"
 #include "viewer/ViewCSVFileUnit.h"
 
 namespace {
+
+// Clicks Generate and waits until the run has ended and its result is shown (the window
+// finishes a run from its event loop).
+void Generate(TQuorvaneMainForm& f) {
+  bool finished = false;
+  const auto c = QObject::connect(&f, &TQuorvaneMainForm::RunFinished, [&finished] { finished = true; });
+  f.GenerateButtonClick();
+  const bool ended = QTest::qWaitFor([&finished] { return finished; }, 120000);
+  QObject::disconnect(c);
+  ASSERT_TRUE(ended) << "the run did not end";
+}
+
+// The statements the SQL page shows, one per line as a text box would hold them.
+QString SqlText(const TQuorvaneMainForm& f) {
+  QStringList lines;
+  for (int i = 0; i < f.SQLLines().Count(); ++i) lines += QS(f.SQLLines()[i]);
+  return lines.join(QLatin1Char('\n'));
+}
 
 std::vector<std::string> FileLines(const QString& path) {
   std::ifstream in(path.toStdString(), std::ios::binary);
@@ -127,17 +157,15 @@ TEST_F(MainFormTest, StartWithoutSettingsFileShowsTheDesignedDefaults) {
   EXPECT_TRUE(f->PMacroMemo->toolTip().contains(QStringLiteral("%%UUID%%")));
   EXPECT_TRUE(f->PatternWarningsLabel->isHidden());
 
-  // Control names and design places.
+  // Control names.
   EXPECT_EQ(f->findChild<QPushButton*>(QStringLiteral("GenerateButton")), f->GenerateButton);
-  EXPECT_EQ(f->findChild<QPlainTextEdit*>(QStringLiteral("RegExpMemo"))->geometry(), QRect(16, 35, 345, 195));
-  EXPECT_EQ(f->GenerateButton->geometry(), QRect(392, 236, 105, 32));
-  EXPECT_EQ(f->PageControl1->geometry(), QRect(584, 16, 546, 628));
-  EXPECT_EQ(f->CloseButton->geometry(), QRect(1049, 666, 81, 32));
+  EXPECT_EQ(f->findChild<QPlainTextEdit*>(QStringLiteral("RegExpMemo")), f->RegExpMemo);
 }
 
 TEST_F(MainFormTest, PatternWarningsShowUnderTheColumnsWithoutBlockingGenerate) {
   auto f = NewForm();
   QLabel* label = f->PatternWarningsLabel;
+  const int columnsHeight = f->RegExpMemo->height();
   SetColumns(*f, QStringLiteral("Phone=\\d{3}\nCode=[A-Z]+"));
   // Shown a moment after the typing stops.
   EXPECT_TRUE(label->isHidden());
@@ -148,13 +176,14 @@ TEST_F(MainFormTest, PatternWarningsShowUnderTheColumnsWithoutBlockingGenerate) 
             QStringLiteral("column Phone: \\d is a literal d here; use [0-9]\n"
                            "column Code: + after \"[A-Z]\" is an ordinary character here; repeat "
                            "with a count, such as [A-Z]{1,10}"));
-  EXPECT_EQ(f->RegExpMemo->height(), 195 - 48);
+  // The label takes the bottom of the memo's room.
+  EXPECT_EQ(f->RegExpMemo->height() + label->height() + 2, columnsHeight);
   EXPECT_LE(f->RegExpMemo->geometry().bottom(), label->geometry().top());
 
   // Generate runs as typed.
   EXPECT_TRUE(f->GenerateButton->isEnabled());
   f->RowsEdit->setText(QStringLiteral("2"));
-  f->GenerateButtonClick();
+  Generate(*f);
   ASSERT_EQ(f->PreviewLines().Count(), 3);
   EXPECT_EQ(f->PreviewLines()[1].substr(0, 6), u"\"ddd\",");
 
@@ -167,7 +196,7 @@ TEST_F(MainFormTest, PatternWarningsShowUnderTheColumnsWithoutBlockingGenerate) 
   EXPECT_TRUE(label->text().startsWith(QStringLiteral("delimiter: SQL statements join")));
   f->DelimiterEdit->setText(QStringLiteral(","));
   ASSERT_TRUE(QTest::qWaitFor([&] { return label->isHidden(); }, 5000));
-  EXPECT_EQ(f->RegExpMemo->height(), 195);
+  EXPECT_EQ(f->RegExpMemo->height(), columnsHeight);
 }
 
 TEST_F(MainFormTest, ResizeMovesAndStretchesTheAnchoredControls) {
@@ -175,26 +204,38 @@ TEST_F(MainFormTest, ResizeMovesAndStretchesTheAnchoredControls) {
   const QRect pages = f->PageControl1->geometry(), macros = f->MacroMemo->geometry(),
               pmacros = f->PMacroMemo->geometry(), rotate = f->RotateMemo->geometry(),
               close = f->CloseButton->geometry(), edition = f->EditionLabel->geometry(),
-              regexp = f->RegExpMemo->geometry();
+              regexp = f->RegExpMemo->geometry(), list = f->ColumnsListBox->geometry();
   f->PageControl1->setCurrentIndex(1);
   QApplication::processEvents();
   const int outputWidth = f->OutputFileEdit->width();
   f->resize(f->width() + 100, f->height() + 50);
   QApplication::processEvents();
   EXPECT_EQ(f->PageControl1->geometry(), pages.adjusted(0, 0, 100, 50));
-  EXPECT_EQ(f->MacroMemo->geometry(), macros.adjusted(0, 0, 0, 50));
+  // The columns memo and the macro memo share the new height; the stored sets move down.
+  EXPECT_EQ(f->RegExpMemo->geometry(), regexp.adjusted(0, 0, 0, 25));
+  EXPECT_EQ(f->ColumnsListBox->geometry(), list.translated(0, 25));
+  EXPECT_EQ(f->MacroMemo->geometry(), macros.adjusted(0, 25, 0, 50));
   EXPECT_EQ(f->PMacroMemo->geometry(), pmacros.adjusted(0, 0, 0, 50));
   EXPECT_EQ(f->RotateMemo->geometry(), rotate.translated(0, 50));
   EXPECT_EQ(f->CloseButton->geometry(), close.translated(100, 50));
   EXPECT_EQ(f->EditionLabel->geometry(), edition.translated(0, 50));
-  EXPECT_EQ(f->RegExpMemo->geometry(), regexp);
   EXPECT_EQ(f->OutputFileEdit->width(), outputWidth + 100);
+
+  // Shrunk to its least size, the window takes the height from the macro memo alone, which
+  // keeps a few lines.
+  EXPECT_GT(f->minimumHeight(), 0);
+  f->resize(f->minimumSize());
+  QApplication::processEvents();
+  EXPECT_EQ(f->RegExpMemo->geometry(), regexp);
+  EXPECT_EQ(f->ColumnsListBox->geometry(), list);
+  EXPECT_GE(f->MacroMemo->height(), 4 * f->MacroMemo->fontMetrics().lineSpacing());
+  EXPECT_LT(f->MacroMemo->geometry().bottom(), f->Label5->geometry().top());
 }
 
 TEST_F(MainFormTest, ListRunWithHeaderFillsTableAndLineView) {
   auto f = NewForm();
   f->RowsEdit->setText(QStringLiteral("3"));
-  f->GenerateButtonClick();
+  Generate(*f);
   ASSERT_EQ(f->PreviewLines().Count(), 4);
   EXPECT_EQ(f->PreviewLines()[0], u"\"Column1\",\"Column2\"");
   EXPECT_EQ(f->ResultView->ItemsCount(), 3);
@@ -203,7 +244,7 @@ TEST_F(MainFormTest, ListRunWithHeaderFillsTableAndLineView) {
   EXPECT_EQ(QS(f->ResultView->ColumnCaption(0)), QStringLiteral("#"));
   EXPECT_EQ(QS(f->ResultView->ColumnCaption(1)), QStringLiteral("Column1"));
   EXPECT_EQ(QS(f->ResultView->ColumnCaption(2)), QStringLiteral("Column2"));
-  EXPECT_EQ(f->ResultView->ColumnWidth(0), 50);
+  EXPECT_EQ(f->ResultView->ColumnWidth(0), f->Preview().Sizes().MinWidth);
   EXPECT_EQ(Cell(f->ResultView, 0, 0), QStringLiteral("1"));
   EXPECT_EQ(Cell(f->ResultView, 2, 0), QStringLiteral("3"));
   // The table shows the values without their quotes; the line view the lines as written.
@@ -212,12 +253,12 @@ TEST_F(MainFormTest, ListRunWithHeaderFillsTableAndLineView) {
   EXPECT_EQ(Cell(f->ResultView2, 3, 0), QS(f->PreviewLines()[3]));
   EXPECT_TRUE(Cell(f->ResultView2, 3, 0).startsWith(QStringLiteral("\"") + value + QStringLiteral("\",")));
   EXPECT_EQ(Cell(f->ResultView2, 0, 0), QStringLiteral("\"Column1\",\"Column2\""));
-  EXPECT_EQ(f->ResultLabel->text(), QStringLiteral("Result list (4):"));
+  EXPECT_EQ(f->ResultLabel->text(), QStringLiteral("Result list (3):"));  // rows, not the header
   EXPECT_TRUE(f->GenerateButton->isEnabled());
   EXPECT_TRUE(f->ProgressBar1->isHidden());
   for (int i = 0; i < f->PreviewColumnWidths().Count(); ++i) {
-    EXPECT_GE(f->PreviewColumnWidths().GetValue(i), 50);
-    EXPECT_LE(f->PreviewColumnWidths().GetValue(i), 300);
+    EXPECT_GE(f->PreviewColumnWidths().GetValue(i), f->Preview().Sizes().MinWidth);
+    EXPECT_LE(f->PreviewColumnWidths().GetValue(i), f->Preview().Sizes().MaxWidth);
   }
 
   f->ResultTabSet->setCurrentIndex(1);
@@ -230,15 +271,16 @@ TEST_F(MainFormTest, ListRunWithoutHeaderStillHasColumnCaptions) {
   f->RowsEdit->setText(QStringLiteral("3"));
   f->HeadersCheckBox->setChecked(false);
   SetColumns(*f, QStringLiteral("Wide=x{400}\nTiny=[ab]\n@Hidden=[0-9]"));
-  f->GenerateButtonClick();
+  Generate(*f);
   EXPECT_EQ(f->PreviewLines().Count(), 3);
   EXPECT_EQ(f->ResultView->ItemsCount(), 3);
   EXPECT_EQ(f->ResultView2->ItemsCount(), 3);
   ASSERT_EQ(f->ResultView->ColumnsCount(), 3);
   EXPECT_EQ(QS(f->ResultView->ColumnCaption(1)), QStringLiteral("Wide"));
   EXPECT_EQ(QS(f->ResultView->ColumnCaption(2)), QStringLiteral("Tiny"));
-  EXPECT_EQ(f->PreviewColumnWidths().GetValue(0), 300);  // capped
-  EXPECT_EQ(f->PreviewColumnWidths().GetValue(1), 50);   // never below
+  EXPECT_EQ(f->PreviewColumnWidths().GetValue(0), f->Preview().Sizes().MaxWidth);  // capped
+  EXPECT_EQ(f->PreviewColumnWidths().GetValue(1), f->Preview().Sizes().MinWidth);  // never below
+  EXPECT_EQ(f->ResultLabel->text(), QStringLiteral("Result list (3):"));
   EXPECT_EQ(Cell(f->ResultView, 0, 0), QStringLiteral("1"));
   EXPECT_EQ(Cell(f->ResultView, 0, 1), QString(400, QLatin1Char('x')));
 }
@@ -250,7 +292,7 @@ TEST_F(MainFormTest, FileRunWritesTheFileAndReportsTheRows) {
   f->OutputFileEdit->setText(Path("out.csv"));
   f->RowsEdit->setText(QStringLiteral("5"));
   f->DelimiterEdit->setText(QStringLiteral("^t"));
-  f->GenerateButtonClick();
+  Generate(*f);
   EXPECT_FALSE(f->FileCompletedLabel->isHidden());
   EXPECT_TRUE(f->FileWaitLabel->isHidden());
   EXPECT_EQ(f->FileCompletedLabel->text(), QStringLiteral("Completed. 5 rows generated."));
@@ -270,9 +312,12 @@ TEST_F(MainFormTest, SqlRunShowsTheStatements) {
   f->SQLEscapeNamesCheckBox->setChecked(true);
   f->SQLQuotesComboBox->setCurrentIndex(2);
   f->RowsEdit->setText(QStringLiteral("3"));
-  f->GenerateButtonClick();
-  const QStringList lines = f->SQLMemo->toPlainText().split(QLatin1Char('\n'));
+  Generate(*f);
+  const QStringList lines = SqlText(*f).split(QLatin1Char('\n'));
   ASSERT_EQ(lines.size(), 3);
+  // The page shows the statements as stored, one per row.
+  ASSERT_EQ(f->SQLMemo->ItemsCount(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Cell(f->SQLMemo, i, 0), lines[i]);
   for (const QString& line : lines) {
     EXPECT_TRUE(line.startsWith(QStringLiteral("INSERT INTO [dbo].[T] ([Column1],[Column2]) VALUES ('")))
         << line.toStdString();
@@ -296,7 +341,7 @@ TEST_F(MainFormTest, JsonLinesAndTheSqlChoicesAreRunAndSurviveANewWindow) {
     f->PageControl1->setCurrentIndex(1);
     f->OutputFileEdit->setText(Path("out.jsonl"));
     f->OutFileRowsComboBox->setCurrentIndex(1);
-    f->GenerateButtonClick();
+    Generate(*f);
     EXPECT_EQ(f->FileCompletedLabel->text(), QStringLiteral("Completed. 3 rows generated."));
     EXPECT_EQ(FileLines(Path("out.jsonl")),
               (std::vector<std::string>{"{\"id\":\"1\",\"q\":\"say \\\"hi\\\"\"}",
@@ -306,7 +351,7 @@ TEST_F(MainFormTest, JsonLinesAndTheSqlChoicesAreRunAndSurviveANewWindow) {
     f->OutFileFormatComboBox->setCurrentIndex(1);
     TBoxSeen seen;
     CloseNextBox(seen);
-    f->GenerateButtonClick();
+    Generate(*f);
     ASSERT_TRUE(seen.shown);
     EXPECT_EQ(seen.text, QStringLiteral("JSON Lines are written without a byte-order mark: choose \"UTF-8 without BOM\"."));
     EXPECT_EQ(FileLines(Path("out.jsonl")).size(), 3u);
@@ -317,8 +362,8 @@ TEST_F(MainFormTest, JsonLinesAndTheSqlChoicesAreRunAndSurviveANewWindow) {
     f->SQLCreateTableCheckBox->setChecked(true);
     f->SQLTransactionCheckBox->setChecked(true);
     f->SQLBatchRowsSpinBox->setValue(2);
-    f->GenerateButtonClick();
-    EXPECT_EQ(f->SQLMemo->toPlainText(),
+    Generate(*f);
+    EXPECT_EQ(SqlText(*f),
               QStringLiteral("CREATE TABLE IF NOT EXISTS t (id TEXT, q TEXT);\nBEGIN;\n"
                              "INSERT INTO t (id,q) VALUES ('1','say \"hi\"'),\n('2','say \"hi\"');\n"
                              "INSERT INTO t (id,q) VALUES ('3','say \"hi\"');\nCOMMIT;"));
@@ -358,7 +403,7 @@ TEST_F(MainFormTest, RefusedInputsShowTheirMessages) {
     f->OutputFileEdit->setText(QString::fromLatin1(c.file));
     TBoxSeen seen;
     CloseNextBox(seen);
-    f->GenerateButtonClick();
+    Generate(*f);
     ASSERT_TRUE(seen.shown) << c.text.toStdString();
     EXPECT_EQ(seen.title, c.title);
     EXPECT_EQ(seen.text, c.text);
@@ -380,7 +425,7 @@ TEST_F(MainFormTest, WriteErrorInTheWorkerIsReportedWithTheRowsWritten) {
   f->RowsEdit->setText(QStringLiteral("200000"));
   TBoxSeen seen;
   CloseNextBox(seen);
-  f->GenerateButtonClick();
+  Generate(*f);
   ASSERT_TRUE(seen.shown);
   EXPECT_EQ(seen.icon, QMessageBox::Critical);
   EXPECT_TRUE(seen.text.contains(QStringLiteral("/dev/full"))) << seen.text.toStdString();
@@ -400,7 +445,7 @@ TEST_F(MainFormTest, MacroTagsGrowingPastTheValueCapAreRefusedAndNothingIsWritte
   f->OutputFileEdit->setText(Path("out.csv"));
   TBoxSeen seen;
   CloseNextBox(seen);
-  f->GenerateButtonClick();
+  Generate(*f);
   ASSERT_TRUE(seen.shown);
   EXPECT_EQ(seen.icon, QMessageBox::Critical);
   EXPECT_TRUE(seen.text.contains(QStringLiteral("macro tag <T"))) << seen.text.toStdString();
@@ -446,7 +491,7 @@ TEST_F(MainFormTest, BreakStopsALongFileRunAfterACompleteRow) {
     pageRefused = f->PageControl1->currentIndex() == 1;
     QTest::mouseClick(f->BreakButton, Qt::LeftButton);
   });
-  f->GenerateButtonClick();
+  Generate(*f);
   EXPECT_TRUE(breakVisible);
   EXPECT_TRUE(pageRefused);
   EXPECT_GT(counterSeen.toLongLong(), 0);  // the row counter ticked while the rows were written
@@ -475,7 +520,7 @@ TEST_F(MainFormTest, ClosingDuringARunBreaksItAndClosesAfterwards) {
     f->close();
     stayedOpen = f->isVisible();
   });
-  f->GenerateButtonClick();
+  Generate(*f);
   EXPECT_TRUE(stayedOpen);  // the close waited for the worker
   QApplication::processEvents();
   EXPECT_FALSE(f->isVisible());
@@ -527,7 +572,7 @@ TEST_F(MainFormTest, GenerateSavesTheSettingsFirst) {
   f->RowsEdit->setText(QStringLiteral("77"));
   TBoxSeen seen;
   CloseNextBox(seen);  // no output file: refused, but saved before
-  f->GenerateButtonClick();
+  Generate(*f);
   ASSERT_TRUE(seen.shown);
   rtl::TStringList saved;
   saved.LoadFromFile(RS(Path("qvrn.ini")));
@@ -571,7 +616,19 @@ TEST_F(MainFormTest, StoredColumnSetsAreSavedLoadedAndDeleted) {
   g->ColumnsLoadButton->click();
   EXPECT_EQ(g->RegExpMemo->toPlainText(), QStringLiteral("x=1\ny=3"));  // empty line not stored
 
+  // Delete asks first; No keeps the set.
+  TBoxSeen asked;
+  AnswerNextBox(asked, QMessageBox::No);
   g->ColumnsDeleteButton->click();
+  ASSERT_TRUE(asked.shown);
+  EXPECT_EQ(asked.icon, QMessageBox::Question);
+  EXPECT_EQ(asked.title, QStringLiteral("Delete Settings"));
+  EXPECT_EQ(asked.text, QStringLiteral("Delete the stored columns \"ABC\"?"));
+  EXPECT_EQ(g->StoredColumnsList().Count(), 2);
+  TBoxSeen confirmed;
+  AnswerNextBox(confirmed, QMessageBox::Yes);
+  g->ColumnsDeleteButton->click();
+  ASSERT_TRUE(confirmed.shown);
   EXPECT_EQ(g->StoredColumnsList().Count(), 1);
   EXPECT_EQ(g->ColumnsListBox->model()->rowCount(), 1);
   EXPECT_EQ(g->ColumnsNameEdit->text(), QStringLiteral("ABC"));
@@ -594,7 +651,7 @@ TEST_F(MainFormTest, StoredColumnSetsAreSavedLoadedAndDeleted) {
 TEST_F(MainFormTest, CopyPutsTheSelectedLinesOnTheClipboard) {
   auto f = NewForm();
   f->RowsEdit->setText(QStringLiteral("6"));
-  f->GenerateButtonClick();
+  Generate(*f);
   const auto& lines = f->PreviewLines();
   ASSERT_EQ(lines.Count(), 7);
   const QString expected = QS(lines[2] + u"\r\n" + lines[5] + u"\r\n");
@@ -630,24 +687,35 @@ TEST_F(MainFormTest, ViewOutputFileOpensTheViewerModally) {
   f->PageControl1->setCurrentIndex(1);
   f->OutputFileEdit->setText(Path("view.csv"));
   f->RowsEdit->setText(QStringLiteral("4"));
-  f->GenerateButtonClick();
+  Generate(*f);
+  // At the screen's corner the viewer, smaller than the window, fits on the screen when
+  // centred over it (a viewer without an owner would open at the corner).
+  f->move(0, 0);
+  QApplication::processEvents();
   QString title;
   int rows = -1;
+  QWindow* owner = nullptr;
+  QPoint viewerCentre;
   WhenModal([&](QWidget* w) {
     title = w->windowTitle();
     rows = viewer.SourceView->ItemsCount();
+    owner = w->windowHandle() ? w->windowHandle()->transientParent() : nullptr;
+    viewerCentre = w->frameGeometry().center();
     w->close();
   });
   f->ViewOutputFileButton->click();
   EXPECT_EQ(title, Path("view.csv") + QStringLiteral(" - Output File"));
   EXPECT_EQ(rows, 4);
+  // It opens over the main window and belongs to it.
+  EXPECT_EQ(owner, f->windowHandle());
+  EXPECT_LE((viewerCentre - f->frameGeometry().center()).manhattanLength(), 4);
   EXPECT_FALSE(viewer.NoHeaderCheckBox->isChecked());
 }
 
 TEST_F(MainFormTest, SaveToFileWritesEveryCollectedLine) {
   auto f = NewForm();
   f->RowsEdit->setText(QStringLiteral("3"));
-  f->GenerateButtonClick();
+  Generate(*f);
   WhenModal([&](QWidget* w) {
     auto* dialog = qobject_cast<QFileDialog*>(w);
     ASSERT_NE(dialog, nullptr);
@@ -670,6 +738,386 @@ TEST_F(MainFormTest, ExploreWithoutAFileNameDoesNothing) {
   const int children = f->children().size();
   f->Button1->click();
   EXPECT_EQ(f->children().size(), children);  // no call to the file manager was started
+}
+
+TEST_F(MainFormTest, EveryWayOfChoosingAStoredSetKeepsTheNameBoxInStep) {
+  auto f = NewForm();
+  for (const char* name : {"First", "Second", "Third"}) {
+    f->ColumnsNameEdit->setText(QString::fromLatin1(name));
+    f->ColumnsSaveButton->click();
+  }
+  QListView* list = f->ColumnsListBox;
+  const auto selectedRow = [list] {
+    const QModelIndexList rows = list->selectionModel()->selectedIndexes();
+    return rows.isEmpty() ? -1 : rows.first().row();
+  };
+  // A saved set is the one selected; a typed name selects its set (the text stays as
+  // typed) or nothing.
+  EXPECT_EQ(selectedRow(), 2);
+  f->ColumnsNameEdit->setText(QStringLiteral("second"));
+  EXPECT_EQ(selectedRow(), 1);
+  EXPECT_EQ(f->ColumnsNameEdit->text(), QStringLiteral("second"));
+  f->ColumnsNameEdit->setText(QStringLiteral("Fir"));
+  EXPECT_EQ(selectedRow(), -1);
+
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    list->visualRect(list->model()->index(0, 0)).center());
+  EXPECT_EQ(f->ColumnsNameEdit->text(), QStringLiteral("First"));
+  const struct {
+    Qt::Key key;
+    const char* name;
+  } steps[] = {{Qt::Key_Down, "Second"}, {Qt::Key_Down, "Third"}, {Qt::Key_Up, "Second"},
+               {Qt::Key_Home, "First"}, {Qt::Key_End, "Third"}};
+  for (const auto& step : steps) {
+    QTest::keyClick(list, step.key);
+    EXPECT_EQ(f->ColumnsNameEdit->text(), QString::fromLatin1(step.name)) << step.name;
+  }
+
+  // Delete acts on the set chosen with the keys, once confirmed.
+  TBoxSeen asked;
+  AnswerNextBox(asked, QMessageBox::Yes);
+  f->ColumnsDeleteButton->click();
+  ASSERT_TRUE(asked.shown);
+  EXPECT_EQ(asked.text, QStringLiteral("Delete the stored columns \"Third\"?"));
+  ASSERT_EQ(f->StoredColumnsList().Count(), 2);
+  EXPECT_EQ(f->StoredColumnsList().GetSettings(0).Name(), u"First");
+  EXPECT_EQ(f->StoredColumnsList().GetSettings(1).Name(), u"Second");
+}
+
+TEST_F(MainFormTest, TabInAMemoMovesTheFocusAndCtrlTabTypesATab) {
+  auto f = NewForm();
+  QApplication::setActiveWindow(f.get());
+  for (TMemo* memo : {f->RegExpMemo, f->MacroMemo, f->RotateMemo}) {
+    memo->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([memo] { return QApplication::focusWidget() == memo; }, 5000))
+        << memo->objectName().toStdString();
+    memo->setPlainText(QStringLiteral("a=1"));
+    memo->moveCursor(QTextCursor::End);
+    QTest::keyClick(memo, Qt::Key_Tab);
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("a=1")) << memo->objectName().toStdString();
+    EXPECT_NE(QApplication::focusWidget(), memo) << memo->objectName().toStdString();
+
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("a=1\t")) << memo->objectName().toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), memo);
+  }
+}
+
+TEST_F(MainFormTest, ARunEndsWhileADialogIsOpen) {
+  auto f = NewForm();
+  f->PageControl1->setCurrentIndex(1);
+  f->OutputFileEdit->setText(Path("under.csv"));
+  const int64_t rows = 3000000;
+  f->RowsEdit->setText(QString::number(rows));
+  bool runningWhenOpened = false, endedUnder = false, breakOff = false, completedShown = false;
+  bool generateEnabled = false, counterStill = false;
+  size_t linesUnder = 0;
+  // Once rows flow, a message box opens over the window and stays open until the run has
+  // ended underneath it (or a minute has passed).
+  BreakWhenRunning(*f, [&] {
+    runningWhenOpened = f->IsRunning();
+    WhenModal([&](QWidget* box) {
+      endedUnder = QTest::qWaitFor([&] { return !f->IsRunning(); }, 60000);
+      linesUnder = FileLines(Path("under.csv")).size();
+      breakOff = f->BreakButton->isHidden() || !f->BreakButton->isEnabled();
+      completedShown = !f->FileCompletedLabel->isHidden();
+      generateEnabled = f->GenerateButton->isEnabled();
+      const int64_t elapsed = f->Progress().Elapsed();
+      QTest::qWait(1200);
+      counterStill = f->Progress().Elapsed() == elapsed;
+      box->close();
+    });
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Quorvane"), QStringLiteral("open"),
+                    QMessageBox::Ok, f.get());
+    box.exec();
+  });
+  Generate(*f);
+  ASSERT_TRUE(runningWhenOpened) << "the run ended before the dialog opened";
+  EXPECT_TRUE(endedUnder);
+  EXPECT_EQ(static_cast<int64_t>(linesUnder), rows + 1);  // the file complete and in place
+  EXPECT_TRUE(breakOff);
+  EXPECT_TRUE(completedShown);
+  EXPECT_TRUE(generateEnabled);
+  EXPECT_TRUE(counterStill);
+  EXPECT_EQ(f->FileCompletedLabel->text(), QStringLiteral("Completed. %1 rows generated.").arg(rows));
+}
+
+TEST_F(MainFormTest, SqlTextIsSelectedAndCopiedWhole) {
+  auto f = NewForm();
+  f->PageControl1->setCurrentIndex(2);
+  f->SQLTableNameEdit->setText(QStringLiteral("t"));
+  f->RowsEdit->setText(QStringLiteral("4"));
+  Generate(*f);
+  ASSERT_EQ(f->SQLMemo->ItemsCount(), 4);
+  QTest::keyClick(f->SQLMemo, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(f->SQLMemo, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QS(f->SQLLines().Text()));
+  // The statements are shown whole: the column is wide enough for the longest one.
+  int longest = 0;
+  for (int i = 0; i < 4; ++i)
+    longest = std::max(longest, f->SQLMemo->fontMetrics().horizontalAdvance(QS(f->SQLLines()[i])));
+  EXPECT_GT(f->SQLMemo->ColumnWidth(0), longest);
+
+  WhenModal([&](QWidget* w) {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    ASSERT_NE(dialog, nullptr);
+    dialog->selectFile(Path("saved"));
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  f->Button3->click();
+  const auto lines = FileLines(Path("saved.sql"));
+  ASSERT_EQ(lines.size(), 4u);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(lines[i], rtl::StringToUtf8(f->SQLLines()[i]));
+}
+
+// Launches nothing and says so.
+class TFailingLauncher : public TDesktopLauncher {
+ public:
+  void ShowFile(const QString& AFile, QObject*, TDone ADone) override {
+    asked = AFile;
+    ADone(false);
+  }
+  QString asked;
+};
+
+TEST_F(MainFormTest, ExploreSaysSoWhenNothingCanBeLaunched) {
+  auto f = NewForm();
+  auto launcher = std::make_unique<TFailingLauncher>();
+  TFailingLauncher* seenBy = launcher.get();
+  f->SetDesktopLauncher(std::move(launcher));
+  f->OutputFileEdit->setText(Path("out.csv"));
+  TBoxSeen seen;
+  CloseNextBox(seen);
+  f->Button1->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return seen.shown; }, 5000));
+  EXPECT_EQ(seenBy->asked, Path("out.csv"));
+  EXPECT_EQ(seen.title, QStringLiteral("Explore to file"));
+  EXPECT_EQ(seen.icon, QMessageBox::Warning);
+  EXPECT_TRUE(seen.text.contains(Path("out.csv"))) << seen.text.toStdString();
+}
+
+// Widgets of one container that share pixels, other than the pairs that take turns in one
+// place.
+QStringList Overlaps(QWidget* container, const QSet<QString>& takingTurns) {
+  QStringList found;
+  const QList<QWidget*> children = container->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+  for (int i = 0; i < children.size(); ++i) {
+    for (int j = i + 1; j < children.size(); ++j) {
+      const QString a = children[i]->objectName(), b = children[j]->objectName();
+      // Menus and other windows do not take room in the container.
+      if (a.isEmpty() || b.isEmpty() || children[i]->isWindow() || children[j]->isWindow()) continue;
+      if (takingTurns.contains(a + QLatin1Char('/') + b) || takingTurns.contains(b + QLatin1Char('/') + a))
+        continue;
+      if (children[i]->geometry().intersects(children[j]->geometry())) found += a + QStringLiteral(" and ") + b;
+    }
+  }
+  return found;
+}
+
+TEST_F(MainFormTest, NoControlOverlapsAnotherOrCutsItsCaption) {
+  auto f = NewForm();
+  // Long results: an eight-digit count on the file page and on the SQL page.
+  f->FileCompletedLabel->setText(QStringLiteral("Completed. 12345678 rows generated."));
+  f->FileCompletedLabel->show();
+  f->SQLCompletedLabel->setText(QStringLiteral("12345678 SQL statements generated."));
+  f->SQLCompletedLabel->adjustSize();
+  f->SQLCompletedLabel->show();
+  const QSet<QString> takingTurns{QStringLiteral("FileCompletedLabel/FileWaitLabel"),
+                                  QStringLiteral("SQLCompletedLabel/SQLWaitLabel"),
+                                  QStringLiteral("RegExpMemo/PatternWarningsLabel")};
+  for (const QSize size : {f->size(), f->minimumSize()}) {
+    f->resize(size);
+    QApplication::processEvents();
+    EXPECT_EQ(Overlaps(f.get(), takingTurns).join(QStringLiteral(", ")).toStdString(), "")
+        << size.width() << "x" << size.height();
+    // Each page shown in turn: its controls apart and inside it.
+    for (QWidget* page : {f->FileTabSheet, f->Panel4}) {
+      f->PageControl1->setCurrentIndex(page == f->Panel4 ? 2 : 1);
+      QApplication::processEvents();
+      EXPECT_EQ(Overlaps(page, takingTurns).join(QStringLiteral(", ")).toStdString(), "")
+          << size.width() << "x" << size.height();
+      for (QWidget* w : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        EXPECT_LE(w->geometry().right(), page->width()) << w->objectName().toStdString();
+    }
+    f->PageControl1->setCurrentIndex(0);
+  }
+  // Every caption has the room it needs.
+  for (QAbstractButton* b : f->findChildren<QAbstractButton*>()) {
+    if (b->objectName().isEmpty() || b->text().isEmpty()) continue;
+    EXPECT_GE(b->width(), b->sizeHint().width()) << b->objectName().toStdString();
+  }
+  for (QComboBox* c : f->findChildren<QComboBox*>())
+    EXPECT_GE(c->width(), c->sizeHint().width()) << c->objectName().toStdString();
+  for (QLabel* l : f->findChildren<QLabel*>()) {
+    if (l->objectName().isEmpty() || l->wordWrap()) continue;
+    EXPECT_GE(l->width(), l->sizeHint().width()) << l->objectName().toStdString();
+  }
+  // The completion text wraps before the format labels instead of running under them.
+  EXPECT_LT(f->FileCompletedLabel->geometry().right(), f->Label7->x());
+  EXPECT_GE(f->FileCompletedLabel->height(), f->FileCompletedLabel->heightForWidth(f->FileCompletedLabel->width()));
+}
+
+TEST_F(MainFormTest, ColoursFollowTheTheme) {
+  auto f = NewForm();
+  QPalette dark = f->palette();
+  dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+  dark.setColor(QPalette::WindowText, QColor(0xe0, 0xe0, 0xe0));
+  dark.setColor(QPalette::Link, QColor(0x60, 0xd0, 0x60));
+  f->setPalette(dark);
+  QApplication::processEvents();
+  // The link is drawn in the palette's link colour; nothing of it stays the light theme's
+  // blue.
+  const QImage link = f->LinkLabel->grab().toImage();
+  bool linkColour = false, blue = false;
+  for (int y = 0; y < link.height(); ++y) {
+    for (int x = 0; x < link.width(); ++x) {
+      const QColor c = link.pixelColor(x, y);
+      linkColour |= c.green() > 0xa0 && c.red() < 0x90 && c.blue() < 0x90;
+      blue |= c.blue() > 0xc0 && c.red() < 0x40 && c.green() < 0x40;
+    }
+  }
+  EXPECT_TRUE(linkColour);
+  EXPECT_FALSE(blue);
+  // The pattern warnings are light on the dark ground.
+  f->PatternWarningsLabel->ensurePolished();
+  EXPECT_GT(f->PatternWarningsLabel->palette().color(QPalette::WindowText).lightness(), 128);
+}
+
+TEST_F(MainFormTest, DISABLED_TimeTheSqlTextOfAMillionRows) {
+  // A measurement, not a check of speed: run with --gtest_also_run_disabled_tests. It times
+  // the SQL page from the end of a 1,000,000-row run to the statements shown, and a
+  // select-all and copy there, beside the same lines put into a plain text box.
+  auto f = NewForm();
+  f->PageControl1->setCurrentIndex(2);
+  f->SQLTableNameEdit->setText(QStringLiteral("people"));
+  f->RowsEdit->setText(QStringLiteral("1000000"));
+  QElapsedTimer shown;
+  qint64 showMs = -1;
+  const auto c = QObject::connect(f.get(), &TQuorvaneMainForm::RunFinished, [&] { showMs = shown.elapsed(); });
+  // From the worker's end: the watch timer notices it, Finish runs, the page shows.
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (f->CompleteEvent().IsSet() && !shown.isValid()) shown.start();
+  });
+  poll.start(1);
+  Generate(*f);
+  QObject::disconnect(c);
+  ASSERT_EQ(f->SQLMemo->ItemsCount(), 1000000);
+  QElapsedTimer t;
+  t.start();
+  QTest::keyClick(f->SQLMemo, Qt::Key_A, Qt::ControlModifier);
+  const qint64 selectMs = t.elapsed();
+  t.restart();
+  QTest::keyClick(f->SQLMemo, Qt::Key_C, Qt::ControlModifier);
+  const qint64 copyMs = t.elapsed();
+  EXPECT_EQ(QGuiApplication::clipboard()->text().count(QLatin1Char('\n')), 1000000);
+
+  // The same lines in a plain text box.
+  QPlainTextEdit box;
+  box.resize(500, 400);
+  box.show();
+  t.restart();
+  QString text;
+  for (int i = 0; i < f->SQLLines().Count(); ++i) {
+    if (i) text += QLatin1Char('\n');
+    text += QS(f->SQLLines()[i]);
+  }
+  box.setPlainText(text);
+  QApplication::processEvents();
+  const qint64 boxFillMs = t.elapsed();
+  t.restart();
+  box.selectAll();
+  box.copy();
+  const qint64 boxCopyMs = t.elapsed();
+  std::printf("SQL page, 1,000,000 statements: shown %lld ms after the worker ended, "
+              "select-all %lld ms, copy %lld ms; a text box: filled %lld ms, select-all and copy %lld ms\n",
+              static_cast<long long>(showMs), static_cast<long long>(selectMs), static_cast<long long>(copyMs),
+              static_cast<long long>(boxFillMs), static_cast<long long>(boxCopyMs));
+}
+
+// Saves pictures of the windows in a light and a dark palette, for the documentation:
+//   mainwindow_tests --gtest_also_run_disabled_tests --gtest_filter='*Screenshots*'
+// writes docs/screenshots/*.png of this source tree (or QUORVANE_SCREENSHOT_DIR).
+TEST_F(MainFormTest, DISABLED_SaveScreenshots) {
+  QString folder = qEnvironmentVariable("QUORVANE_SCREENSHOT_DIR");
+  if (folder.isEmpty()) folder = QStringLiteral(QUORVANE_TEST_DATA "/../../docs/screenshots");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const auto save = [&folder](QWidget* w, const QString& name) {
+    QApplication::processEvents();
+    // Opaque RGB at the strongest compression: every pixel kept, the file small.
+    const QImage image = w->grab().toImage().convertToFormat(QImage::Format_RGB888);
+    const QString file = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    EXPECT_TRUE(image.save(file, "PNG", 0)) << file.toStdString();
+  };
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  // A dark palette: the shades of buttons and frames derived from the button and window
+  // colours, text and links light.
+  QPalette dark(QColor(0x45, 0x45, 0x4a), QColor(0x2d, 0x2d, 0x30));
+  dark.setColor(QPalette::WindowText, QColor(0xe6, 0xe6, 0xe6));
+  dark.setColor(QPalette::ButtonText, QColor(0xe6, 0xe6, 0xe6));
+  dark.setColor(QPalette::Text, QColor(0xe6, 0xe6, 0xe6));
+  dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+  dark.setColor(QPalette::AlternateBase, QColor(0x2d, 0x2d, 0x30));
+  dark.setColor(QPalette::Highlight, QColor(0x26, 0x4f, 0x78));
+  dark.setColor(QPalette::HighlightedText, Qt::white);
+  dark.setColor(QPalette::Link, QColor(0x6c, 0xb6, 0xff));
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+    dark.setColor(QPalette::Disabled, role, QColor(0x88, 0x88, 0x88));
+  const std::pair<QString, QPalette> themes[] = {{QStringLiteral("light"), QApplication::style()->standardPalette()},
+                                                 {QStringLiteral("dark"), dark}};
+  for (const auto& [theme, palette] : themes) {
+    QApplication::setPalette(palette);
+    auto f = NewForm();
+    // The list page after 1,000,000 rows, scrolled to the end; a pattern warning shows.
+    SetColumns(*f, QStringLiteral("id=%%ROW%%\nPhone=\\d{3}-[0-9]{4}\nName=[A-Z][a-z]{3,8}"));
+    f->RowsEdit->setText(QStringLiteral("1000000"));
+    Generate(*f);
+    f->UpdatePatternWarnings();
+    f->ResultView->scrollToBottom();
+    f->ResultView->selectRow(f->ResultView->ItemsCount() - 1);
+    save(f.get(), QStringLiteral("main-list-") + theme);
+    // The file page after an eight-digit run.
+    SetColumns(*f, QStringLiteral("a=[0-9]"));
+    f->PageControl1->setCurrentIndex(1);
+    // A name relative to the scratch folder, as a user might type it.
+    const QString current = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    f->OutputFileEdit->setText(QStringLiteral("big.csv"));
+    f->RowsEdit->setText(QStringLiteral("10000000"));
+    Generate(*f);
+    save(f.get(), QStringLiteral("main-file-") + theme);
+    QFile::remove(Path("big.csv"));
+    QDir::setCurrent(current);
+    // The SQL page.
+    SetColumns(*f, QStringLiteral("id=%%ROW%%\nName=[A-Z][a-z]{3,8}"));
+    f->PageControl1->setCurrentIndex(2);
+    f->SQLTableNameEdit->setText(QStringLiteral("people"));
+    f->RowsEdit->setText(QStringLiteral("1000000"));
+    Generate(*f);
+    save(f.get(), QStringLiteral("main-sql-") + theme);
+    // Grown, the columns memo and the macro memo share the new height.
+    f->resize(f->width(), f->height() + 240);
+    save(f.get(), QStringLiteral("main-grown-") + theme);
+    // The least size the window takes.
+    f->resize(f->minimumSize());
+    save(f.get(), QStringLiteral("main-minimum-") + theme);
+
+    // The viewer on the list's lines, and its row-limit dialog.
+    f->PageControl1->setCurrentIndex(0);
+    const rtl::String file = RS(Path("view.csv"));
+    TLineStore head;
+    for (int i = 0; i < 40; ++i) head.Add(f->PreviewLines()[i]);
+    head.SaveToFile(file);
+    TViewCSVFileForm viewer;
+    viewer.Prepare(u"Output File", file, false);
+    viewer.show();
+    save(&viewer, QStringLiteral("viewer-") + theme);
+    auto dialog = TMultiInputBox::BuildNumInputForm(&viewer, u"Max. View Rows", u"Please, enter Max. View Rows",
+                                                    1000, 1, 2147483647);
+    dialog->show();
+    save(dialog.get(), QStringLiteral("input-") + theme);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -238,6 +239,27 @@ TEST(TMultiInputBoxTest, ModalDialogsReturnTheConfirmedValueOnly) {
   });
   EXPECT_TRUE(TMultiInputBox::FloatInputBox(nullptr, u"T", u"P", real, 0, 2));
   EXPECT_DOUBLE_EQ(real, 1.25);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TInputFormTest, BandTakesItsColoursFromThePalette) {
+  TestApp();
+  for (const QColor base : {QColor(Qt::white), QColor(0x24, 0x24, 0x28)}) {
+    QWidget owner;
+    QPalette palette = owner.palette();
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::Window, base.lightness() < 128 ? QColor(0x30, 0x30, 0x30) : QColor(0xf0, 0xf0, 0xf0));
+    owner.setPalette(palette);
+    auto form = TMultiInputBox::BuildNumInputForm(&owner, u"Max. View Rows", u"Please, enter a value",
+                                                  5, 1, 10);
+    form->setPalette(palette);
+    const QImage image = form->grab().toImage();
+    // A point of the band beside the icon, above the prompt.
+    EXPECT_EQ(image.pixelColor(4, 4), base) << base.name().toStdString();
+  }
 }
 
 }  // namespace

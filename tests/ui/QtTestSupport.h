@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
@@ -63,5 +64,25 @@ inline void CloseNextBox(TBoxSeen& seen) {
     seen.icon = box->icon();
     seen.buttons = box->standardButtons();
     box->accept();
+  });
+}
+
+// Records the next message box and answers it with AButton (one of its buttons).
+inline void AnswerNextBox(TBoxSeen& seen, QMessageBox::StandardButton AButton) {
+  WhenModal([&seen, AButton](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    if (!box) {
+      w->close();
+      return;
+    }
+    seen.shown = true;
+    seen.title = box->windowTitle();
+    seen.text = box->text();
+    seen.icon = box->icon();
+    seen.buttons = box->standardButtons();
+    if (QAbstractButton* button = box->button(AButton))
+      button->click();
+    else
+      box->reject();
   });
 }

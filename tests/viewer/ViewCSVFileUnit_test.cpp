@@ -14,6 +14,7 @@
 #include "ui/ClickLabel.h"
 #include "ui/ListViewExUnit.h"
 #include "ui/MultiInputUnit.h"
+#include "ui/PreviewTable.h"
 #include "ui/QtText.h"
 
 namespace {
@@ -133,9 +134,10 @@ TEST_F(ViewerTest, LaterLinesAddColumnsAndWidthsStayWithinBounds) {
   EXPECT_EQ(Caption(4), QStringLiteral("Column 4"));
   EXPECT_EQ(Caption(5), QStringLiteral("Column 5"));
   EXPECT_EQ(Cell(0, 3), QString());  // a short line leaves its last cells empty
-  EXPECT_EQ(viewer.PreviewColumnWidths().GetValue(0), 50);
-  EXPECT_EQ(viewer.PreviewColumnWidths().GetValue(4), 300);
-  EXPECT_EQ(viewer.SourceView->ColumnWidth(5), 300);
+  const TPreviewSizes& sizes = viewer.Preview().Sizes();
+  EXPECT_EQ(viewer.Preview().ColumnWidths().GetValue(0), sizes.MinWidth);
+  EXPECT_EQ(viewer.Preview().ColumnWidths().GetValue(4), sizes.MaxWidth);
+  EXPECT_EQ(viewer.SourceView->ColumnWidth(5), sizes.MaxWidth);
 }
 
 TEST_F(ViewerTest, DelimiterIsTheFirstOneMetInTheFile) {

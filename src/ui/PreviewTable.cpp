@@ -1,0 +1,102 @@
+#include "ui/PreviewTable.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QFontMetrics>
+
+#include "rtl/SysUtils.h"
+#include "ui/ListViewExUnit.h"
+
+namespace {
+// The average character width of the font the form was laid out for.
+constexpr double kDesignCharWidth = 5.0;
+constexpr int kMeasureStep = 4096;
+}  // namespace
+
+TPreviewSizes TPreviewSizes::ForFont(const QFont& AFont) {
+  const double scale = std::max(1.0, QFontMetrics(AFont).averageCharWidth() / kDesignCharWidth);
+  TPreviewSizes sizes;
+  sizes.MinWidth = static_cast<int>(std::lround(sizes.MinWidth * scale));
+  sizes.MaxWidth = static_cast<int>(std::lround(sizes.MaxWidth * scale));
+  sizes.Padding = static_cast<int>(std::lround(sizes.Padding * scale));
+  return sizes;
+}
+
+TPreviewTable::TPreviewTable(const QFont& AFont)
+    : FMeter(AFont), FSizes(TPreviewSizes::ForFont(AFont)) {}
+
+void TPreviewTable::Clear() {
+  FLines.Clear();
+  FFirstRow = 0;
+  FOpenEnd = false;
+  FStatus.clear();
+  FParser.Clear(true);
+  FColumnNames.Clear();
+  FColumnWidths.Clear();
+}
+
+void TPreviewTable::MeasureLine(rtl::StringView ALine, TNaming ANaming) {
+  FParser.ParseLine(ALine, true);
+  const int columns = FParser.ColumnCount();
+  while (FColumnNames.Count() < columns) {
+    const int k = FColumnNames.Count();
+    FColumnNames.Add(ANaming == nmFieldText ? FParser.GetColumnValue(k)
+                                            : u"Column " + rtl::IntToStr(k + 1));
+    FColumnWidths.Add(FSizes.MinWidth);
+  }
+  for (int j = 0; j < columns; ++j) {
+    const int stored = FColumnWidths.GetValue(j);
+    if (stored >= FSizes.MaxWidth) continue;  // nothing can widen it further
+    const int w = std::min(
+        FMeter.WidthIfAbove(FParser.ColumnView(j), stored - FSizes.Padding) + FSizes.Padding,
+        FSizes.MaxWidth);
+    if (stored < w) FColumnWidths.SetValue(j, w);
+  }
+}
+
+void TPreviewTable::MeasureLines(int AFirst, const std::function<void()>& AStep) {
+  const int count = FLines.Count();
+  for (int i = std::max(AFirst, 0); i < count; ++i) {
+    MeasureLine(FLines[i], nmFieldText);
+    if (AStep && i % kMeasureStep == 0) AStep();
+  }
+}
+
+int TPreviewTable::DataRows() const { return std::max(FLines.Count() - FFirstRow, 0); }
+
+int TPreviewTable::NumberColumnWidth() const {
+  const int largest = std::max(RowCount(), 1);
+  return std::max(FSizes.MinWidth, FMeter.Width(rtl::IntToStr(largest)) + FSizes.Padding);
+}
+
+void TPreviewTable::ShowIn(TListViewEx& AView) const {
+  AView.SetItemsCount(0);
+  AView.ClearColumns();
+  AView.AddColumn(u"#", NumberColumnWidth());
+  AView.AddColumns(FColumnNames, &FColumnWidths);
+  AView.SetItemsCount(RowCount());
+  AView.InvalidateData();
+}
+
+void TPreviewTable::FillRow(TListItem& AItem) {
+  if (!FStatus.empty() || FColumnNames.Count() == 0) {
+    AItem.Caption = FStatus;
+    return;
+  }
+  const int line = AItem.Index + FFirstRow;
+  if (AItem.Index < 0 || line >= FLines.Count()) {
+    AItem.Caption = u"...";
+    return;
+  }
+  AItem.Caption = rtl::IntToStr(AItem.Index + 1);
+  FParser.ParseLine(FLines[line], false);
+  for (int j = 0; j < FParser.ColumnCount(); ++j) AItem.SubItems.push_back(FParser.GetColumnValue(j));
+}
+
+rtl::String TPreviewTable::RowLine(int ARow) const {
+  if (!FStatus.empty() || FColumnNames.Count() == 0) return FStatus;
+  const int line = ARow + FFirstRow;
+  if (ARow < 0 || line >= FLines.Count()) return u"...";
+  return FLines[line];
+}
