@@ -11,11 +11,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabBar>
+#include <QTest>
 
 #include "../ui/QtTestSupport.h"
 #include "mainwindow/QuorvaneMainFormUnit.h"
 #include "settings/uAppFolder.h"
 #include "ui/ListViewExUnit.h"
+#include "ui/Memo.h"
 #include "ui/QtText.h"
 
 namespace {
@@ -41,13 +43,28 @@ QPalette DarkPalette() {
   return p;
 }
 
+namespace {
+
+// Clicks Generate and waits until the run has ended and its result is shown (the window
+// finishes a run from its event loop).
+void GenerateAndWait(TQuorvaneMainForm& f) {
+  bool finished = false;
+  const auto c = QObject::connect(&f, &TQuorvaneMainForm::RunFinished, [&finished] { finished = true; });
+  f.GenerateButtonClick();
+  const bool ended = QTest::qWaitFor([&finished] { return finished; }, 120000);
+  QObject::disconnect(c);
+  ASSERT_TRUE(ended) << "the run did not end";
+}
+
+}  // namespace
+
 TEST_F(ProfileViewTest, AListRunFillsTheProfileTabWithACardPerWrittenColumn) {
   TQuorvaneMainForm f;
   f.show();
   f.RegExpMemo->setPlainText(QStringLiteral("id=%%ROW%%\n@hidden=[a-z]{3}\nprice=%%NUM:0.00,99.99%%\n"
                                             "name=%%NULL:10%%(Ann|Bo|Cy)\nnothing=%%NULL:100%%x"));
   f.RowsEdit->setText(QStringLiteral("5000"));
-  f.GenerateButtonClick();
+  GenerateAndWait(f);
   ASSERT_EQ(f.PreviewLines().Count(), 5001);
 
   f.ResultTabSet->setCurrentIndex(2);
@@ -86,7 +103,7 @@ TEST_F(ProfileViewTest, AListRunFillsTheProfileTabWithACardPerWrittenColumn) {
 
   // The next run starts from nothing: a run of other columns shows only those.
   f.RegExpMemo->setPlainText(QStringLiteral("only=[ab]"));
-  f.GenerateButtonClick();
+  GenerateAndWait(f);
   EXPECT_EQ(f.ProfileView->CardCount(), 1);
   EXPECT_EQ(f.ProfileView->Report().Columns.at(0).Distinct, 2u);
 }
