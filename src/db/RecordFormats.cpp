@@ -49,28 +49,7 @@ void TCopyTextFormat::AppendRow(int64_t, const std::vector<StringView>& AValues,
 
 void TValueRecordFormat::AppendRow(int64_t, const std::vector<StringView>& AValues,
                                    const std::vector<uint8_t>& ANulls, TByteBuffer& AOut, bool) const {
-  size_t room = 0;
-  for (size_t c : FWritten) room += 4 + (c < AValues.size() ? AValues[c].size() * 3 : 0);
-  char* d = AOut.Reserve(room);
-  size_t n = 0;
-  for (size_t c : FWritten) {
-    uint32_t length = kNullLength;
-    const size_t at = n;
-    n += sizeof length;
-    if (!(c < ANulls.size() && ANulls[c])) {
-      const StringView v = c < AValues.size() ? AValues[c] : StringView();
-      for (size_t i = 0; i < v.size();) {
-        if (v[i] < 0x80) {
-          d[n++] = static_cast<char>(v[i++]);
-          continue;
-        }
-        n += PutCodePoint(d + n, NextCodePoint(v, i));
-      }
-      length = static_cast<uint32_t>(n - at - sizeof length);
-    }
-    std::memcpy(d + at, &length, sizeof length);
-  }
-  AOut.Commit(n);
+  AppendValueRecords(FWritten, AValues, ANulls, AOut);
 }
 
 std::string QuoteIdentifier(StringView AName) {

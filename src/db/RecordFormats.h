@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "run/RowFormat.h"
+#include "run/ValueRecords.h"
 
 class TCopyTextFormat : public TRowEncoder {
  public:
@@ -36,7 +37,7 @@ class TCopyTextFormat : public TRowEncoder {
 
 class TValueRecordFormat : public TRowEncoder {
  public:
-  static constexpr uint32_t kNullLength = 0xFFFFFFFFu;
+  static constexpr uint32_t kNullLength = kNullRecordLength;
 
   explicit TValueRecordFormat(const std::vector<size_t>& AWritten) : FWritten(AWritten) {}
   void AppendRow(int64_t ARow, const std::vector<rtl::StringView>& AValues,

@@ -28,28 +28,7 @@ void TProfileRecordFormat::AppendRow(int64_t ARow, const std::vector<StringView>
     const auto length = static_cast<uint32_t>(AOut.Size() - at - sizeof(uint32_t));
     AOut.Overwrite(at, &length, sizeof length);
   }
-  size_t room = 0;
-  for (size_t c : FWritten) room += sizeof(uint32_t) + (c < AValues.size() ? AValues[c].size() * 3 : 0);
-  char* d = AOut.Reserve(room);
-  size_t n = 0;
-  for (size_t c : FWritten) {
-    uint32_t length = kNullLength;
-    const size_t at = n;
-    n += sizeof length;
-    if (!(c < ANulls.size() && ANulls[c])) {
-      const StringView v = c < AValues.size() ? AValues[c] : StringView();
-      for (size_t i = 0; i < v.size();) {
-        if (v[i] < 0x80) {
-          d[n++] = static_cast<char>(v[i++]);
-          continue;
-        }
-        n += PutCodePoint(d + n, NextCodePoint(v, i));
-      }
-      length = static_cast<uint32_t>(n - at - sizeof length);
-    }
-    std::memcpy(d + at, &length, sizeof length);
-  }
-  AOut.Commit(n);
+  AppendValueRecords(FWritten, AValues, ANulls, AOut);
 }
 
 void TProfileSink::WriteRows(std::string_view ABytes, const uint32_t* AEnds, size_t ACount) {

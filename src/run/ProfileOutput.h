@@ -15,11 +15,12 @@
 
 #include "profile/DataProfile.h"
 #include "run/RowFormat.h"
+#include "run/ValueRecords.h"
 #include "run/RowSink.h"
 
 class TProfileRecordFormat : public TRowEncoder {
  public:
-  static constexpr uint32_t kNullLength = 0xFFFFFFFFu;
+  static constexpr uint32_t kNullLength = kNullRecordLength;
 
   // AWritten: the indexes of the profiled columns, in order. AInner: the run's own format,
   // whose bytes come first in each row (after their length), or null.

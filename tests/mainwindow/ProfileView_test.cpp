@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include "../ui/QtTestSupport.h"
+#include "mainwindow/MainFormTestSupport.h"
 #include "mainwindow/QuorvaneMainFormUnit.h"
 #include "settings/uAppFolder.h"
 #include "ui/ListViewExUnit.h"
@@ -42,21 +43,6 @@ QPalette DarkPalette() {
   p.setColor(QPalette::Highlight, QColor(0x3d, 0x8e, 0xc9));
   return p;
 }
-
-namespace {
-
-// Clicks Generate and waits until the run has ended and its result is shown (the window
-// finishes a run from its event loop).
-void GenerateAndWait(TQuorvaneMainForm& f) {
-  bool finished = false;
-  const auto c = QObject::connect(&f, &TQuorvaneMainForm::RunFinished, [&finished] { finished = true; });
-  f.GenerateButtonClick();
-  const bool ended = QTest::qWaitFor([&finished] { return finished; }, 120000);
-  QObject::disconnect(c);
-  ASSERT_TRUE(ended) << "the run did not end";
-}
-
-}  // namespace
 
 TEST_F(ProfileViewTest, AListRunFillsTheProfileTabWithACardPerWrittenColumn) {
   TQuorvaneMainForm f;

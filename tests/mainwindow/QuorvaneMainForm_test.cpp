@@ -29,6 +29,7 @@
 #include <QWindow>
 
 #include "../ui/QtTestSupport.h"
+#include "mainwindow/MainFormTestSupport.h"
 #include "progress/uMsgEvent.h"
 #include "progress/uProgress.h"
 #include "rtl/Version.h"
@@ -45,16 +46,7 @@
 
 namespace {
 
-// Clicks Generate and waits until the run has ended and its result is shown (the window
-// finishes a run from its event loop).
-void Generate(TQuorvaneMainForm& f) {
-  bool finished = false;
-  const auto c = QObject::connect(&f, &TQuorvaneMainForm::RunFinished, [&finished] { finished = true; });
-  f.GenerateButtonClick();
-  const bool ended = QTest::qWaitFor([&finished] { return finished; }, 120000);
-  QObject::disconnect(c);
-  ASSERT_TRUE(ended) << "the run did not end";
-}
+void Generate(TQuorvaneMainForm& f) { GenerateAndWait(f); }
 
 // The statements the SQL page shows, one per line as a text box would hold them.
 QString SqlText(const TQuorvaneMainForm& f) {

@@ -1,0 +1,18 @@
+// Row values as length-prefixed records, the form the database outputs and the profile read
+// rows in (nothing to unquote): per written column a 32-bit length in the machine's byte
+// order, kNullRecordLength for NULL, then that many bytes of UTF-8.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "rtl/Strings.h"
+#include "run/RowFormat.h"
+
+constexpr uint32_t kNullRecordLength = 0xFFFFFFFFu;
+
+// Appends the records of the columns AWritten (indexes into AValues) to AOut.
+void AppendValueRecords(const std::vector<size_t>& AWritten,
+                        const std::vector<rtl::StringView>& AValues,
+                        const std::vector<uint8_t>& ANulls, TByteBuffer& AOut);
