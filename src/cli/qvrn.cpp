@@ -528,7 +528,7 @@ int main(int argc, char** argv) {
   app.add_option("--part", o.part,
                  "write only part K of N consecutive slices of the rows; the header, CREATE TABLE "
                  "and BEGIN only in part 1, COMMIT only in part N, statements of several rows "
-                 "never cut: parts 1..N joined equal the whole run   e.g. --part 2/4");
+                 "never cut: the N slices joined in order equal the whole run   e.g. --part 2/4");
   auto* profileOption =
       app.add_option("--profile", o.profileFormat,
                      "write a profile of the rows instead of the rows: per column NULL share, "
