@@ -14,6 +14,7 @@
 #include "mainwindow/QuorvaneMainFormUnit.h"
 #include "rtl/Version.h"
 #include "settings/uAppFolder.h"
+#include "ui/ThemeColors.h"
 #include "viewer/ViewCSVFileUnit.h"
 
 int main(int argc, char* argv[]) {
@@ -44,19 +45,7 @@ int main(int argc, char* argv[]) {
   if (!screenshot.isEmpty()) {
     if (qEnvironmentVariable("QUORVANE_SCREENSHOT_PALETTE") == QStringLiteral("dark")) {
       QApplication::setStyle(QStringLiteral("Fusion"));
-      QPalette dark;
-      dark.setColor(QPalette::Window, QColor(0x2d, 0x2d, 0x30));
-      dark.setColor(QPalette::WindowText, QColor(0xe6, 0xe6, 0xe6));
-      dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
-      dark.setColor(QPalette::AlternateBase, QColor(0x26, 0x26, 0x28));
-      dark.setColor(QPalette::Text, QColor(0xe6, 0xe6, 0xe6));
-      dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3d));
-      dark.setColor(QPalette::ButtonText, QColor(0xe6, 0xe6, 0xe6));
-      dark.setColor(QPalette::Mid, QColor(0x55, 0x55, 0x58));
-      dark.setColor(QPalette::Midlight, QColor(0x44, 0x44, 0x47));
-      dark.setColor(QPalette::Highlight, QColor(0x3d, 0x8e, 0xc9));
-      dark.setColor(QPalette::HighlightedText, QColor(0xff, 0xff, 0xff));
-      QApplication::setPalette(dark);
+      QApplication::setPalette(DarkPalette());
     }
     const int tab = qEnvironmentVariableIntValue("QUORVANE_SCREENSHOT_TAB");
     QObject::connect(&mainForm, &TQuorvaneMainForm::RunFinished, &app, [&, tab] {

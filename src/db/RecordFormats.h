@@ -8,7 +8,7 @@
 //
 // TValueRecordFormat: the values of one row for a prepared statement, as the SQLite output
 // reads them back: per written column a 32-bit length in the machine's byte order
-// (kNullLength for NULL) and that many bytes of UTF-8.
+// (kNullRecordLength for NULL) and that many bytes of UTF-8.
 //
 //   TValueRecordFormat format(written);
 //   format.AppendRow(row, values, nulls, chunk, false);
@@ -37,8 +37,6 @@ class TCopyTextFormat : public TRowEncoder {
 
 class TValueRecordFormat : public TRowEncoder {
  public:
-  static constexpr uint32_t kNullLength = kNullRecordLength;
-
   explicit TValueRecordFormat(const std::vector<size_t>& AWritten) : FWritten(AWritten) {}
   void AppendRow(int64_t ARow, const std::vector<rtl::StringView>& AValues,
                  const std::vector<uint8_t>& ANulls, TByteBuffer& AOut,
@@ -48,14 +46,6 @@ class TValueRecordFormat : public TRowEncoder {
  private:
   std::vector<size_t> FWritten;
 };
-
-// Reads the length in front of a value of a record and advances p past it.
-inline uint32_t ReadValueLength(const char*& p) {
-  uint32_t n;
-  std::memcpy(&n, p, sizeof n);
-  p += sizeof n;
-  return n;
-}
 
 // A name as one identifier in double quotes, inner double quotes doubled, as UTF-8 (the
 // standard form, which PostgreSQL and SQLite read alike).

@@ -67,11 +67,11 @@ class TSQLiteOutput : public TDatabaseOutput {
       for (size_t k = 0; k < columns; ++k) {
         const uint32_t length = ReadValueLength(p);
         const int index = static_cast<int>(k + 1);
-        const int rc = length == TValueRecordFormat::kNullLength
+        const int rc = length == kNullRecordLength
                            ? sqlite3_bind_null(FInsert, index)
                            : sqlite3_bind_text(FInsert, index, p, static_cast<int>(length), SQLITE_STATIC);
         if (rc != SQLITE_OK) Raise();
-        if (length != TValueRecordFormat::kNullLength) p += length;
+        if (length != kNullRecordLength) p += length;
       }
       const int rc = sqlite3_step(FInsert);
       sqlite3_reset(FInsert);

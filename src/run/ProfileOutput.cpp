@@ -1,21 +1,6 @@
 #include "run/ProfileOutput.h"
 
-#include <cstring>
-
-#include "run/TextEncoding.h"
-
 using rtl::StringView;
-
-namespace {
-
-inline uint32_t ReadLength(const char*& p) {
-  uint32_t n;
-  std::memcpy(&n, p, sizeof n);
-  p += sizeof n;
-  return n;
-}
-
-}  // namespace
 
 void TProfileRecordFormat::AppendRow(int64_t ARow, const std::vector<StringView>& AValues,
                                      const std::vector<uint8_t>& ANulls, TByteBuffer& AOut,
@@ -39,14 +24,14 @@ void TProfileSink::WriteRows(std::string_view ABytes, const uint32_t* AEnds, siz
   for (size_t r = 0; r < ACount; ++r) {
     const char* p = ABytes.data() + start;
     if (FInner) {
-      const uint32_t line = ReadLength(p);
+      const uint32_t line = ReadValueLength(p);
       FLines.Append(std::string_view(p, line));
       FLineEnds.push_back(static_cast<uint32_t>(FLines.Size()));
       p += line;
     }
     for (size_t c = 0; c < columns; ++c) {
-      const uint32_t length = ReadLength(p);
-      if (length == TProfileRecordFormat::kNullLength) {
+      const uint32_t length = ReadValueLength(p);
+      if (length == kNullRecordLength) {
         FProfile.Column(c).AddNull();
         continue;
       }

@@ -20,13 +20,11 @@
 
 class TProfileRecordFormat : public TRowEncoder {
  public:
-  static constexpr uint32_t kNullLength = kNullRecordLength;
-
   // AWritten: the indexes of the profiled columns, in order. AInner: the run's own format,
   // whose bytes come first in each row (after their length), or null.
   TProfileRecordFormat(const std::vector<size_t>& AWritten, const TRowEncoder* AInner)
       : FWritten(AWritten), FInner(AInner) {}
-  // [line length, line of AInner] then per column a 32-bit length (kNullLength for NULL) and
+  // [line length, line of AInner] then per column a 32-bit length (kNullRecordLength for NULL) and
   // that many bytes of UTF-8.
   void AppendRow(int64_t ARow, const std::vector<rtl::StringView>& AValues,
                  const std::vector<uint8_t>& ANulls, TByteBuffer& AOut, bool AStopsHere) const override;

@@ -84,6 +84,7 @@ TRowFormat::TRowFormat(const TRowFormatSettings& ASettings, const std::vector<St
   if (FSettings.quote && !FSettings.quoteText.empty()) {
     FQuote = Utf8(FSettings.quoteText);
     if (FSettings.quoteText.size() == 1) FQuoteUnit = FSettings.quoteText[0];
+    FDoubledQuote = FSettings.quoteText + FSettings.quoteText;
   }
   if (FSettings.sql && !FWritten.empty()) {
     String head = u"INSERT INTO " + QuoteSQLName(FSettings.sqlTable, FSettings.sqlNameQuotes) + u" (";
@@ -107,10 +108,9 @@ int TRowFormat::WrittenCount() const { return static_cast<int>(FWritten.size());
 
 String TRowFormat::HeaderLine() const {
   String line;
-  const String doubled = FSettings.quoteText + FSettings.quoteText;
   for (size_t k = 0; k < FWritten.size(); ++k) {
     if (k) line += FSettings.delimiter;
-    AppendQuotedValue(line, FNames[FWritten[k]], FSettings.quote, FSettings.quoteText, doubled);
+    AppendQuotedValue(line, FNames[FWritten[k]], FSettings.quote, FSettings.quoteText, FDoubledQuote);
   }
   return line;
 }
@@ -119,7 +119,7 @@ void TRowFormat::AppendQuotedText(StringView v, TByteBuffer& out) const {
   // A quote of several characters: quoted as text, then encoded.
   thread_local String scratch;
   scratch.clear();
-  AppendQuotedValue(scratch, v, true, FSettings.quoteText, FSettings.quoteText + FSettings.quoteText);
+  AppendQuotedValue(scratch, v, true, FSettings.quoteText, FDoubledQuote);
   char* d = out.Reserve(scratch.size() * 3);
   size_t n = 0;
   for (size_t i = 0; i < scratch.size();) n += PutCodePoint(d + n, NextCodePoint(scratch, i));

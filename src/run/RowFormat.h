@@ -153,6 +153,7 @@ class TRowFormat : public TRowEncoder {
   std::string FDelimiter;
   std::string FQuote;            // the quote as UTF-8 ("" without quoting)
   char16_t FQuoteUnit = 0;       // a one-unit quote, doubled as it is met
+  rtl::String FDoubledQuote;     // a quote of several units, twice: how it stands inside a value
   bool FMySQL = false;           // backslashes are escapes in this SQL style
 };
 

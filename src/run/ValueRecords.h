@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "rtl/Strings.h"
@@ -16,3 +17,11 @@ constexpr uint32_t kNullRecordLength = 0xFFFFFFFFu;
 void AppendValueRecords(const std::vector<size_t>& AWritten,
                         const std::vector<rtl::StringView>& AValues,
                         const std::vector<uint8_t>& ANulls, TByteBuffer& AOut);
+
+// Reads the length in front of a value of a record and advances p past it.
+inline uint32_t ReadValueLength(const char*& p) {
+  uint32_t n;
+  std::memcpy(&n, p, sizeof n);
+  p += sizeof n;
+  return n;
+}

@@ -35,3 +35,20 @@ inline QColor WarningTextColor(const QPalette& APalette) {
 inline QString WarningStyleSheet(const QPalette& APalette) {
   return QStringLiteral("color: %1;").arg(WarningTextColor(APalette).name());
 }
+
+// A dark palette for the pictures and tests of a dark desktop theme: the shades of buttons
+// and frames derived from the button and window colours, text and links light.
+inline QPalette DarkPalette() {
+  QPalette dark(QColor(0x45, 0x45, 0x4a), QColor(0x2d, 0x2d, 0x30));
+  dark.setColor(QPalette::WindowText, QColor(0xe6, 0xe6, 0xe6));
+  dark.setColor(QPalette::ButtonText, QColor(0xe6, 0xe6, 0xe6));
+  dark.setColor(QPalette::Text, QColor(0xe6, 0xe6, 0xe6));
+  dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+  dark.setColor(QPalette::AlternateBase, QColor(0x2d, 0x2d, 0x30));
+  dark.setColor(QPalette::Highlight, QColor(0x26, 0x4f, 0x78));
+  dark.setColor(QPalette::HighlightedText, Qt::white);
+  dark.setColor(QPalette::Link, QColor(0x6c, 0xb6, 0xff));
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+    dark.setColor(QPalette::Disabled, role, QColor(0x88, 0x88, 0x88));
+  return dark;
+}

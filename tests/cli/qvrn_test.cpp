@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <algorithm>
 #include <regex>
 #include <sstream>
@@ -67,6 +68,33 @@ class Qvrn : public ::testing::Test {
   }
   void Write(const std::string& name, const std::string& bytes) {
     std::ofstream(dir / name, std::ios::binary) << bytes;
+  }
+  // Starts qvrn with the arguments, its standard error into err.txt of the folder, and
+  // presses Ctrl+C once `ready()` holds (waiting a minute at most, never expected). Returns
+  // what qvrn said on standard error; it must have exited with 130.
+  std::string Interrupt(const std::vector<std::string>& args, const std::function<bool()>& ready) {
+    const std::string err = (dir / "err.txt").string();
+    std::vector<char*> argv{const_cast<char*>("qvrn")};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+      ADD_FAILURE() << "cannot start qvrn";
+      return {};
+    }
+    if (pid == 0) {
+      if (!std::freopen(err.c_str(), "w", stderr)) _exit(99);
+      ::execv(QVRN_BINARY, argv.data());
+      _exit(98);
+    }
+    for (int i = 0; i < 1200 && !ready(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::kill(pid, SIGINT);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    return ReadBytes(err);
   }
 
   test_support::ScratchDir dir;
@@ -354,33 +382,19 @@ TEST_F(Qvrn, SqlStatementsRunInSqliteForEveryQuotingStyle) {
 TEST_F(Qvrn, InterruptFinishesTheRowReportsTheCountAndExits130) {
  for (const char* threads : {"1", "3"}) {
   SCOPED_TRACE(std::string("threads ") + threads);
-  const std::string out = (dir / "big.csv").string(), err = (dir / "err.txt").string();
+  const std::string out = (dir / "big.csv").string();
   fs::remove(out);
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (!std::freopen(err.c_str(), "w", stderr)) _exit(99);
-    ::execl(QVRN_BINARY, "qvrn", "-n", "2000000000", "--threads", threads, "-o", out.c_str(),
-            static_cast<char*>(nullptr));
-    _exit(98);
-  }
-  // Wait (up to a minute, never expected) until rows are on disk, then press Ctrl+C. They go
-  // to a temporary file beside big.csv that replaces it when the run ends.
+  // Ctrl+C once rows are on disk. They go to a temporary file beside big.csv that replaces it
+  // when the run ends.
   auto written = [&] {
     uintmax_t most = 0;
     for (const auto& e : fs::directory_iterator(dir.path()))
       if (e.path().filename().string().rfind("big.csv", 0) == 0) most = std::max(most, fs::file_size(e.path()));
     return most;
   };
-  for (int i = 0; i < 1200 && written() < 100000; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ::kill(pid, SIGINT);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 130);
+  const std::string message = Interrupt({"-n", "2000000000", "--threads", threads, "-o", out},
+                                        [&] { return written() >= 100000; });
   std::smatch m;
-  const std::string message = ReadBytes(err);
   ASSERT_TRUE(std::regex_match(message, m, std::regex("qvrn: Interrupted\\. ([0-9]+) rows generated\\.\n")))
       << message;
   const long long reported = std::stoll(m[1]);
@@ -859,25 +873,12 @@ TEST_F(Qvrn, DatabaseOptionsAreChecked) {
 
 TEST_F(Qvrn, InterruptWhileLoadingSqliteCommitsTheRowsSoFar) {
   if (!HaveTool("sqlite3")) GTEST_SKIP() << "sqlite3 missing";
-  const std::string db = (dir / "big.db").string(), err = (dir / "err.txt").string();
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (!std::freopen(err.c_str(), "w", stderr)) _exit(99);
-    ::execl(QVRN_BINARY, "qvrn", "-n", "2000000000", "-c", "id=%%ROW%%", "--sql", "t", "--sqlite",
-            db.c_str(), static_cast<char*>(nullptr));
-    _exit(98);
-  }
+  const std::string db = (dir / "big.db").string();
   // Rows have reached the database once it spills pages to its file.
-  for (int i = 0; i < 1200 && (!fs::exists(db) || fs::file_size(db) < 1000000); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ::kill(pid, SIGINT);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 130);
+  const std::string message =
+      Interrupt({"-n", "2000000000", "-c", "id=%%ROW%%", "--sql", "t", "--sqlite", db},
+                [&] { return fs::exists(db) && fs::file_size(db) >= 1000000; });
   std::smatch m;
-  const std::string message = ReadBytes(err);
   ASSERT_TRUE(std::regex_match(
       message, m, std::regex("qvrn: Interrupted\\. ([0-9]+) rows loaded into table t of .*big\\.db\\.\n")))
       << message;
@@ -1025,25 +1026,12 @@ TEST_F(Qvrn, ProfileOptionsAreChecked) {
 }
 
 TEST_F(Qvrn, InterruptWritesTheProfileOfTheRowsSoFar) {
-  const std::string out = (dir / "p.json").string(), err = (dir / "err.txt").string();
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (!std::freopen(err.c_str(), "w", stderr)) _exit(99);
-    ::execl(QVRN_BINARY, "qvrn", "-n", "2000000000", "--profile=json", "--progress", "-o", out.c_str(),
-            static_cast<char*>(nullptr));
-    _exit(98);
-  }
+  const std::string out = (dir / "p.json").string();
   // The progress line shows once a second; the first one means rows are being made.
-  for (int i = 0; i < 1200 && ReadBytes(err).find("rows") == std::string::npos; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ::kill(pid, SIGINT);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 130);
+  const std::string message =
+      Interrupt({"-n", "2000000000", "--profile=json", "--progress", "-o", out},
+                [&] { return ReadBytes(dir / "err.txt").find("rows") != std::string::npos; });
   std::smatch m;
-  const std::string message = ReadBytes(err);
   ASSERT_TRUE(std::regex_search(message, m, std::regex("qvrn: Interrupted\\. ([0-9]+) rows profiled\\.\n$"))) << message;
   EXPECT_EQ(ReadBytes(out).rfind("{\"rows\":" + m[1].str() + ",", 0), 0u) << ReadBytes(out).substr(0, 100);
 }

@@ -47,7 +47,7 @@ TEST(ValueRecordFormat, RecordsReadBackAsTheValuesInUtf8) {
   const char* p = out.Data();
   const auto next = [&]() -> std::string {
     const uint32_t n = ReadValueLength(p);
-    if (n == TValueRecordFormat::kNullLength) return "NULL";
+    if (n == kNullRecordLength) return "NULL";
     std::string v(p, n);
     p += n;
     return v;

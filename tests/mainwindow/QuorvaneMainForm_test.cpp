@@ -39,6 +39,7 @@
 #include "ui/DesktopLauncher.h"
 #include "ui/ListViewExUnit.h"
 #include "ui/Memo.h"
+#include "ui/ThemeColors.h"
 #include "ui/MultiInputUnit.h"
 #include "ui/PreviewTable.h"
 #include "ui/QtText.h"
@@ -1043,19 +1044,7 @@ TEST_F(MainFormTest, DISABLED_SaveScreenshots) {
     EXPECT_TRUE(image.save(file, "PNG", 0)) << file.toStdString();
   };
   QApplication::setStyle(QStringLiteral("Fusion"));
-  // A dark palette: the shades of buttons and frames derived from the button and window
-  // colours, text and links light.
-  QPalette dark(QColor(0x45, 0x45, 0x4a), QColor(0x2d, 0x2d, 0x30));
-  dark.setColor(QPalette::WindowText, QColor(0xe6, 0xe6, 0xe6));
-  dark.setColor(QPalette::ButtonText, QColor(0xe6, 0xe6, 0xe6));
-  dark.setColor(QPalette::Text, QColor(0xe6, 0xe6, 0xe6));
-  dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
-  dark.setColor(QPalette::AlternateBase, QColor(0x2d, 0x2d, 0x30));
-  dark.setColor(QPalette::Highlight, QColor(0x26, 0x4f, 0x78));
-  dark.setColor(QPalette::HighlightedText, Qt::white);
-  dark.setColor(QPalette::Link, QColor(0x6c, 0xb6, 0xff));
-  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
-    dark.setColor(QPalette::Disabled, role, QColor(0x88, 0x88, 0x88));
+  const QPalette dark = DarkPalette();
   const std::pair<QString, QPalette> themes[] = {{QStringLiteral("light"), QApplication::style()->standardPalette()},
                                                  {QStringLiteral("dark"), dark}};
   for (const auto& [theme, palette] : themes) {

@@ -50,6 +50,15 @@ struct TBoxSeen {
   QMessageBox::StandardButtons buttons;
 };
 
+// What a message box showed, into `seen`.
+inline void Record(TBoxSeen& seen, const QMessageBox& box) {
+  seen.shown = true;
+  seen.title = box.windowTitle();
+  seen.text = box.text();
+  seen.icon = box.icon();
+  seen.buttons = box.standardButtons();
+}
+
 // Records and closes the next message box.
 inline void CloseNextBox(TBoxSeen& seen) {
   WhenModal([&seen](QWidget* w) {
@@ -58,11 +67,7 @@ inline void CloseNextBox(TBoxSeen& seen) {
       w->close();
       return;
     }
-    seen.shown = true;
-    seen.title = box->windowTitle();
-    seen.text = box->text();
-    seen.icon = box->icon();
-    seen.buttons = box->standardButtons();
+    Record(seen, *box);
     box->accept();
   });
 }
@@ -75,11 +80,7 @@ inline void AnswerNextBox(TBoxSeen& seen, QMessageBox::StandardButton AButton) {
       w->close();
       return;
     }
-    seen.shown = true;
-    seen.title = box->windowTitle();
-    seen.text = box->text();
-    seen.icon = box->icon();
-    seen.buttons = box->standardButtons();
+    Record(seen, *box);
     if (QAbstractButton* button = box->button(AButton))
       button->click();
     else
