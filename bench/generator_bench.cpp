@@ -2,8 +2,8 @@
 // for the row value generator on the window's two default columns plus a row number.
 #include <benchmark/benchmark.h>
 
-#include "generator/PatternGenUnit.h"
-#include "generator/QuorvaneUnit.h"
+#include "generator/PatternGenerator.h"
+#include "generator/RowValueGenerator.h"
 #include "rtl/Random.h"
 
 namespace {

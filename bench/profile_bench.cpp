@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "generator/QuorvaneUnit.h"
+#include "generator/RowValueGenerator.h"
 #include "profile/DataProfile.h"
-#include "progress/uMsgEvent.h"
-#include "progress/uProgress.h"
+#include "progress/MsgEvent.h"
+#include "progress/Progress.h"
 #include "run/GenerateRun.h"
 
 namespace {

@@ -13,8 +13,9 @@
 #include "rtl/Random.h"
 #include "rtl/Streams.h"
 #include "rtl/SysUtils.h"
-#include "textio/uCSVParser.h"
-#include "textio/uLineReaderWriter.h"
+#include "textio/CSVParser.h"
+#include "textio/LineReader.h"
+#include "textio/LineWriter.h"
 
 namespace {
 

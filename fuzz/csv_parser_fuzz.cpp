@@ -8,7 +8,7 @@
 
 #include "FuzzSupport.h"
 #include "rtl/StringList.h"
-#include "textio/uCSVParser.h"
+#include "textio/CSVParser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;

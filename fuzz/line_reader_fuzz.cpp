@@ -11,8 +11,9 @@
 #include "FuzzSupport.h"
 #include "rtl/StringList.h"
 #include "rtl/Streams.h"
-#include "textio/StreamReaderExUnit.h"
-#include "textio/uLineReaderWriter.h"
+#include "textio/StreamReaderEx.h"
+#include "textio/LineReader.h"
+#include "textio/UTF8Encoding.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "FuzzSupport.h"
 #include "generator/CompiledPattern.h"
-#include "generator/PatternGenUnit.h"
+#include "generator/PatternGenerator.h"
 #include "rtl/Random.h"
 #include "rtl/StringList.h"
 

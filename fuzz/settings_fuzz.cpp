@@ -17,8 +17,8 @@
 #include "rtl/StringList.h"
 #include "rtl/SysUtils.h"
 #include "run/GenerateInputs.h"
-#include "run/MainSettings.h"
-#include "settings/uStoredSettings.h"
+#include "run/InputsSettings.h"
+#include "settings/StoredSettings.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <QTimer>
 
 #include "app/ProgramIcon.h"
-#include "mainwindow/QuorvaneMainFormUnit.h"
+#include "mainwindow/MainForm.h"
 #include "rtl/Version.h"
-#include "settings/uAppFolder.h"
+#include "settings/AppFolder.h"
 #include "ui/ThemeColors.h"
-#include "viewer/ViewCSVFileUnit.h"
+#include "viewer/ViewCSVFileForm.h"
 
 int main(int argc, char* argv[]) {
   // The switches are read from the arguments as given, before Qt takes its own out.

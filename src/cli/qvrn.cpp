@@ -26,11 +26,11 @@
 #include "db/DatabaseOutputs.h"
 #include "generator/BuiltinLists.h"
 #include "generator/PatternHelp.h"
-#include "generator/QuorvaneUnit.h"
+#include "generator/RowValueGenerator.h"
 #include "profile/DataProfile.h"
 #include "profile/ProfileReport.h"
-#include "progress/uMsgEvent.h"
-#include "progress/uProgress.h"
+#include "progress/MsgEvent.h"
+#include "progress/Progress.h"
 #include "rtl/DateTime.h"
 #include "rtl/Random.h"
 #include "rtl/Streams.h"
@@ -38,9 +38,9 @@
 #include "rtl/Version.h"
 #include "run/GenerateRun.h"
 #include "run/InputCheck.h"
-#include "run/MainSettings.h"
-#include "settings/uStoredSettings.h"
-#include "textio/uLineReaderWriter.h"
+#include "run/InputsSettings.h"
+#include "settings/StoredSettings.h"
+#include "textio/LineWriter.h"
 
 namespace {
 
@@ -144,8 +144,8 @@ TGenerateInputs MakeInputs(const Options& o) {
   }
   // What the window would run from its page: the list page's lines are delimited text
   // here; the file page and the SQL page as they are. Its output file is not used.
-  if (in.Mode == pgList) in.FileRows = TFileRows::Delimited;
-  if (in.Mode != pgSQL) in.Mode = pgFile;
+  if (in.Mode == gmList) in.FileRows = TFileRows::Delimited;
+  if (in.Mode != gmSQL) in.Mode = gmFile;
   in.OutputFile = U16(o.output.value_or("-"));
   ApplyList(o.columns, "--column", in.Columns);
   ApplyList(o.macros, "--macro", in.Macroses);
@@ -165,25 +165,28 @@ TGenerateInputs MakeInputs(const Options& o) {
   if (o.useAlias) in.UseAliasSymbol = *o.useAlias;
   if (o.rotateRegExp) in.RotateRegExp = *o.rotateRegExp;
   if (o.predefined) in.PredefinedMacroses = *o.predefined;
-  if (o.bom) in.OutFileFormat = *o.bom ? ffUTF8BOM : ffUTF8;
-  if (o.eol) in.OutFileEndings = *o.eol == "unix" ? feUnix : feWindows;
+  if (o.bom) in.OutFileFormat = *o.bom ? TOutFileFormat::UTF8BOM : TOutFileFormat::UTF8;
+  if (o.eol) in.OutFileEndings = *o.eol == "unix" ? TLineEnds::Unix : TLineEnds::Windows;
   if (o.jsonl) {
     if (*o.jsonl && o.sqlTable) throw UsageError{"--jsonl and --sql ask for two outputs; use one of them"};
     in.FileRows = *o.jsonl ? TFileRows::JSONLines : TFileRows::Delimited;
-    if (*o.jsonl) in.Mode = pgFile;
+    if (*o.jsonl) in.Mode = gmFile;
   }
-  if (in.Mode == pgFile && in.FileRows == TFileRows::JSONLines && in.OutFileFormat == ffUTF8BOM)
+  if (in.Mode == gmFile && in.FileRows == TFileRows::JSONLines &&
+      in.OutFileFormat == TOutFileFormat::UTF8BOM)
     throw UsageError{o.bom ? "--bom cannot go with JSON Lines: they are written without a byte-order mark"
                            : "JSON Lines are written without a byte-order mark, which the settings "
                              "file asks for; add --no-bom"};
   if (o.sqlTable) {
-    in.Mode = pgSQL;
+    in.Mode = gmSQL;
     in.SQLTableName = U16(*o.sqlTable);
   }
   if (o.sqlQuotes) {
     const std::string& q = *o.sqlQuotes;
     in.SQLEscapeNames = q != "none";
-    in.SQLQuotes = q == "backticks" ? sqBackticks : q == "brackets" ? sqSquareBrackets : sqDoubleQuotes;
+    in.SQLQuotes = q == "backticks"  ? TSQLQuoting::Backticks
+                   : q == "brackets" ? TSQLQuoting::SquareBrackets
+                                     : TSQLQuoting::DoubleQuotes;
   }
   if (o.sqlCreate) in.SQLCreateTable = *o.sqlCreate;
   if (o.sqlBatch) in.SQLBatchRows = *o.sqlBatch;
@@ -195,9 +198,9 @@ TGenerateInputs MakeInputs(const Options& o) {
   if (o.sqlite || o.postgres) {
     const char* option = o.sqlite ? "--sqlite" : "--postgres";
     RefuseTextOptions(o, option);
-    if (!o.sqlTable && in.Mode != pgSQL)
+    if (!o.sqlTable && in.Mode != gmSQL)
       throw UsageError{std::string(option) + " needs --sql TABLE: the table the rows go into"};
-    in.Mode = pgSQL;
+    in.Mode = gmSQL;
     in.Database = o.sqlite ? TDatabaseKind::SQLite : TDatabaseKind::PostgreSQL;
     in.DatabaseLocation = U16(o.sqlite ? *o.sqlite : *o.postgres);
   }
@@ -342,8 +345,7 @@ void WriteProfile(const Options& o, const TGenerateInputs& in, const TDataProfil
 int Run(const Options& o) {
   const TGenerateInputs in = MakeInputs(o);
   if (!o.quiet) WarnAboutInputs(in);
-  TGenerateMode mode = gmFile;
-  TGenerateRun::ModeFromPage(in.Mode, mode);
+  const TGenerateMode mode = in.Mode;
 
   TQuorvane quorvane;
   TProgress progress;

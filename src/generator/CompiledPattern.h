@@ -1,6 +1,6 @@
 // The compiled form of a pattern: the text is parsed once into sequences of
 // alternatives, each a list of quantified atoms, and values are then drawn from that
-// program without touching the text again. Used by PatternGenUnit; Dump() gives a
+// program without touching the text again. Used by the pattern generator; Dump() gives a
 // compact text of the parse (cat{lit{a}rep{2,5}{class{0-9}}}) for exact tests.
 //
 //   auto p = TCompiledPattern::Get(u"[A-Z]{5,10}");   // cached per thread by text

@@ -1,8 +1,8 @@
 #include "generator/MacroTags.h"
 
 #include "generator/CompiledPattern.h"
-#include "generator/PatternGenUnit.h"
-#include "generator/uStrUtils.h"
+#include "generator/PatternGenerator.h"
+#include "generator/TextSearch.h"
 
 using rtl::String;
 using rtl::StringView;

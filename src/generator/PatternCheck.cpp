@@ -5,7 +5,7 @@
 
 #include "generator/PredefinedTags.h"
 #include "generator/ValueTags.h"
-#include "generator/uStrUtils.h"
+#include "generator/TextSearch.h"
 #include "rtl/AsciiText.h"
 #include "rtl/SysUtils.h"
 

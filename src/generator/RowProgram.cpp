@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "generator/uStrUtils.h"
+#include "generator/TextSearch.h"
 #include "rtl/AsciiText.h"
 #include "rtl/SysUtils.h"
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "generator/CompiledPattern.h"
-#include "generator/uStrUtils.h"
+#include "generator/TextSearch.h"
 #include "rtl/Random.h"
 #include "rtl/AsciiText.h"
 #include "rtl/SysUtils.h"

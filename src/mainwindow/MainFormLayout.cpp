@@ -26,10 +26,10 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "mainwindow/QuorvaneMainFormUnit.h"
+#include "mainwindow/MainForm.h"
 #include "ui/Anchors.h"
 #include "ui/ClickLabel.h"
-#include "ui/ListViewExUnit.h"
+#include "ui/ListViewEx.h"
 #include "ui/Memo.h"
 #include "ui/ProfileView.h"
 #include "ui/QtText.h"

@@ -3,28 +3,33 @@
 // controls into it and back; the settings file and `qvrn` fill it too.
 //
 //   TGenerateInputs in;            // the designed defaults
-//   in.Rows = u"50"; in.Mode = pgFile; in.OutputFile = u"out.csv";
+//   in.Rows = u"50"; in.Mode = gmFile; in.OutputFile = u"out.csv";
 #pragma once
 
 #include <cstdint>
 
 #include "rtl/StringList.h"
 #include "rtl/Strings.h"
+#include "run/GenerateMode.h"
 
-// Index of the active result page; it picks the run's mode.
-constexpr int pgList = 0;  // "Result List"
-constexpr int pgFile = 1;  // "Result File"
-constexpr int pgSQL = 2;   // "SQL Insert"
-constexpr int PageCount = 3;
+// The encoding of an output file.
+enum class TOutFileFormat {
+  UTF8,     // "UTF-8 without BOM"
+  UTF8BOM,  // "UTF-8": the byte-order mark first
+};
 
-// Item indexes of the file page's and SQL page's drop-down lists.
-constexpr int ffUTF8 = 0;     // "UTF-8 without BOM"
-constexpr int ffUTF8BOM = 1;  // "UTF-8"
-constexpr int feWindows = 0;  // "Windows"
-constexpr int feUnix = 1;     // "Unix"
-constexpr int sqDoubleQuotes = 0;   // "Double Quotes"
-constexpr int sqBackticks = 1;      // "Backticks"
-constexpr int sqSquareBrackets = 2; // "Square Brackets"
+// The line break after each line of an output file.
+enum class TLineEnds {
+  Windows,  // CR LF
+  Unix,     // LF
+};
+
+// How SQL names are quoted when they are escaped.
+enum class TSQLQuoting {
+  DoubleQuotes,    // "name": standard SQL
+  Backticks,       // `name`: MySQL
+  SquareBrackets,  // [name]: SQL Server
+};
 
 // What a file-mode run writes for each row.
 enum class TFileRows {
@@ -51,14 +56,14 @@ struct TGenerateInputs {
   rtl::String AliasSymbol = u"@";       // AliasSymbolComboBox text
   bool PredefinedMacroses = true;       // PredefinedMacrosesCheckBox
 
-  int Mode = pgList;                    // PageControl1 active page
+  TGenerateMode Mode = gmList;          // PageControl1: the active result page
   rtl::String OutputFile;               // OutputFileEdit
-  int OutFileFormat = ffUTF8;           // OutFileFormatComboBox item (-1: none)
-  int OutFileEndings = feWindows;       // OutFileEndingsComboBox item (-1: none)
+  TOutFileFormat OutFileFormat = TOutFileFormat::UTF8;  // OutFileFormatComboBox
+  TLineEnds OutFileEndings = TLineEnds::Windows;        // OutFileEndingsComboBox
 
   rtl::String SQLTableName;             // SQLTableNameEdit
   bool SQLEscapeNames = false;          // SQLEscapeNamesCheckBox
-  int SQLQuotes = sqDoubleQuotes;       // SQLQuotesComboBox item (-1: none selected)
+  TSQLQuoting SQLQuotes = TSQLQuoting::DoubleQuotes;  // SQLQuotesComboBox
   TFileRows FileRows = TFileRows::Delimited;  // OutFileRowsComboBox
   bool SQLCreateTable = false;          // SQLCreateTableCheckBox: CREATE TABLE first
   int64_t SQLBatchRows = 1;             // SQLBatchRowsSpinBox: rows per INSERT

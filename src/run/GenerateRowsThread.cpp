@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "progress/uMsgEvent.h"
+#include "progress/MsgEvent.h"
 #include "rtl/SysUtils.h"
 
 TGenerateRowsThread::TGenerateRowsThread(std::function<void()> AWork, TMsgEvent& ACompleteEvent)

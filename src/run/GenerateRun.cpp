@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <thread>
 
-#include "generator/QuorvaneUnit.h"
-#include "progress/uMsgEvent.h"
-#include "progress/uProgress.h"
+#include "generator/RowValueGenerator.h"
+#include "progress/MsgEvent.h"
+#include "progress/Progress.h"
 #include "rtl/Random.h"
 #include "rtl/SysUtils.h"
 #include "run/GenerateRowsThread.h"
 #include "run/JSONLinesFormat.h"
 #include "run/ProfileOutput.h"
-#include "textio/uLineReaderWriter.h"
+#include "textio/LineWriter.h"
 
 using rtl::String;
 
@@ -23,22 +23,14 @@ TGenerateRun::~TGenerateRun() {
   if (FThread) FThread->WaitFor();
 }
 
-bool TGenerateRun::ModeFromPage(int APage, TGenerateMode& AMode) {
-  switch (APage) {
-    case pgList: AMode = gmList; return true;
-    case pgFile: AMode = gmFile; return true;
-    case pgSQL: AMode = gmSQL; return true;
-    default: return false;
-  }
-}
-
-TSQLNameQuotes TGenerateRun::NameQuotesFrom(bool AEscapeNames, int AItemIndex) {
+TSQLNameQuotes TGenerateRun::NameQuotesFrom(bool AEscapeNames, TSQLQuoting AQuoting) {
   if (!AEscapeNames) return qNone;
-  switch (AItemIndex) {
-    case sqBackticks: return qBackticks;
-    case sqSquareBrackets: return qSquareBrackets;
-    default: return qDoubleQuotes;
+  switch (AQuoting) {
+    case TSQLQuoting::Backticks: return qBackticks;
+    case TSQLQuoting::SquareBrackets: return qSquareBrackets;
+    case TSQLQuoting::DoubleQuotes: break;
   }
+  return qDoubleQuotes;
 }
 
 String TGenerateRun::ExpandDelimiter(const String& AText) {
@@ -121,7 +113,7 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
     Fail(TRunStatus::rsRefused, kNoOutputFileMessage);
     return false;
   }
-  if (json && AInputs.OutFileFormat == ffUTF8BOM) {
+  if (json && AInputs.OutFileFormat == TOutFileFormat::UTF8BOM) {
     Fail(TRunStatus::rsRefused, kJSONLinesBOMMessage);
     return false;
   }
@@ -211,8 +203,8 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
         FWriter = std::make_unique<TLineWriter>(AInputs.OutputFile, TLineWriter::Replacing);
       }
       // Like the header, the byte-order mark starts the whole output: only part 1 has it.
-      FWriter->SetWriteBOM(AInputs.OutFileFormat == ffUTF8BOM && FPartK == 1);
-      if (AInputs.OutFileEndings == feUnix) FWriter->SetLineBreak(u"\n");
+      FWriter->SetWriteBOM(AInputs.OutFileFormat == TOutFileFormat::UTF8BOM && FPartK == 1);
+      if (AInputs.OutFileEndings == TLineEnds::Unix) FWriter->SetLineBreak(u"\n");
     } else {
       FWriter = std::make_unique<TLineWriter>(FCollected, false);
     }

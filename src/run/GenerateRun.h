@@ -18,7 +18,7 @@
 #include "rtl/Strings.h"
 #include "run/DatabaseOutput.h"
 #include "run/GenerateInputs.h"
-#include "run/RowWriter.h"
+#include "run/GenerateRows.h"
 #include "textio/LineStore.h"
 
 class TDataProfile;
@@ -112,10 +112,8 @@ class TGenerateRun {
   // Every core of this machine.
   static int DefaultThreads();
 
-  // The mode of a result page index; false for any other index.
-  static bool ModeFromPage(int APage, TGenerateMode& AMode);
-  // The SQL name quoting the two SQL page controls select.
-  static TSQLNameQuotes NameQuotesFrom(bool AEscapeNames, int AItemIndex);
+  // The SQL name quoting of the inputs: none unless names are escaped, else their style.
+  static TSQLNameQuotes NameQuotesFrom(bool AEscapeNames, TSQLQuoting AQuoting);
   // The delimiter text with every "^t" (any case) replaced by a TAB.
   static rtl::String ExpandDelimiter(const rtl::String& AText);
 

@@ -10,7 +10,7 @@ TPatternCheckInputs PatternCheckInputs(const TGenerateInputs& AInputs) {
   in.RotateRegExp = AInputs.RotateRegExp;
   in.PredefinedMacroses = AInputs.PredefinedMacroses;
   // A database takes the values themselves: no delimiter joins them.
-  in.Sql = AInputs.Mode == pgSQL && AInputs.Database == TDatabaseKind::None;
+  in.Sql = AInputs.Mode == gmSQL && AInputs.Database == TDatabaseKind::None;
   in.Delimiter = TGenerateRun::ExpandDelimiter(AInputs.Delimiter);
   return in;
 }

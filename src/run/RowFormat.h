@@ -18,8 +18,7 @@
 
 #include "rtl/Strings.h"
 #include "rtl/SysUtils.h"
-
-enum TGenerateMode { gmList, gmFile, gmSQL };
+#include "run/GenerateMode.h"
 
 enum TSQLNameQuotes { qNone, qDoubleQuotes, qBackticks, qSquareBrackets };
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "textio/uLineReaderWriter.h"
+#include "textio/LineWriter.h"
 
 class TRowSink {
  public:

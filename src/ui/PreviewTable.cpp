@@ -6,7 +6,7 @@
 #include <QFontMetrics>
 
 #include "rtl/SysUtils.h"
-#include "ui/ListViewExUnit.h"
+#include "ui/ListViewEx.h"
 
 namespace {
 // The average character width of the font the form was laid out for.

@@ -15,10 +15,10 @@
 
 #include <QFont>
 
-#include "containers/uIntList.h"
+#include "containers/IntList.h"
 #include "rtl/StringList.h"
 #include "textio/LineStore.h"
-#include "textio/uCSVParser.h"
+#include "textio/CSVParser.h"
 #include "ui/TextWidthMeter.h"
 
 class TListViewEx;

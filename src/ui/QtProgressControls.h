@@ -10,7 +10,7 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "progress/uProgress.h"
+#include "progress/Progress.h"
 
 class QAbstractButton;
 class QLabel;

@@ -42,8 +42,8 @@ class CheckLayersTest(unittest.TestCase):
             ("an engine layer includes one above it", "rtl/Strings.cpp",
              '#include "run/GenerateRun.h"\n', 'src/rtl/Strings.cpp:',
              'rtl includes "run/GenerateRun.h": run is not below rtl'),
-            ("two layers side by side", "progress/uProgress.cpp",
-             '#include "textio/LineStore.h"\n', "src/progress/uProgress.cpp:",
+            ("two layers side by side", "progress/Progress.cpp",
+             '#include "textio/LineStore.h"\n', "src/progress/Progress.cpp:",
              "textio is not below progress"),
             ("the engine includes a window layer", "run/GenerateRun.cpp",
              '#include "ui/QtText.h"\n', "src/run/GenerateRun.cpp:", "ui is not below run"),
@@ -52,12 +52,12 @@ class CheckLayersTest(unittest.TestCase):
              "db is not below textio"),
             ("Qt in the engine", "generator/RowProgram.h", "#include <QString>\n",
              "src/generator/RowProgram.h:", "<QString> is Qt"),
-            ("a database client outside db", "run/RowWriter.cpp", "#include <sqlite3.h>\n",
-             "src/run/RowWriter.cpp:", "<sqlite3.h> is SQLite"),
+            ("a database client outside db", "run/GenerateRows.cpp", "#include <sqlite3.h>\n",
+             "src/run/GenerateRows.cpp:", "<sqlite3.h> is SQLite"),
             ("the option parser outside cli", "run/GenerateRun.cpp", "#include <CLI/CLI.hpp>\n",
              "src/run/GenerateRun.cpp:", "CLI11"),
-            ("the viewer includes the main window", "viewer/ViewCSVFileUnit.cpp",
-             '#include "mainwindow/QuorvaneMainFormUnit.h"\n', "src/viewer/ViewCSVFileUnit.cpp:",
+            ("the viewer includes the main window", "viewer/ViewCSVFileForm.cpp",
+             '#include "mainwindow/MainForm.h"\n', "src/viewer/ViewCSVFileForm.cpp:",
              "mainwindow is not below viewer"),
             ("a folder that is no layer", "extra/Extra.cpp", '#include "rtl/Strings.h"\n',
              "src/extra:", "no layer"),
@@ -76,7 +76,7 @@ class CheckLayersTest(unittest.TestCase):
     def test_the_program_exits_1_on_a_fault_and_0_without(self):
         src = self.copy("src")
         self.assertEqual(check_layers.main(["check_layers.py", src]), 0)
-        plant(src, "containers/uIntList.h", '#include "generator/RowProgram.h"\n')
+        plant(src, "containers/IntList.h", '#include "generator/RowProgram.h"\n')
         self.assertEqual(check_layers.main(["check_layers.py", src]), 1)
 
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "db/DatabaseOutputs.h"
-#include "generator/QuorvaneUnit.h"
-#include "progress/uMsgEvent.h"
-#include "progress/uProgress.h"
+#include "generator/RowValueGenerator.h"
+#include "progress/MsgEvent.h"
+#include "progress/Progress.h"
 #include "run/GenerateRun.h"
 #include "support/TestFiles.h"
 

@@ -6,7 +6,7 @@
 #include <regex>
 #include <string>
 
-#include "generator/QuorvaneUnit.h"
+#include "generator/RowValueGenerator.h"
 #include "rtl/Random.h"
 #include "rtl/SysUtils.h"
 #include "support/TestFiles.h"

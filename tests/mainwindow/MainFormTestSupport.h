@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QTest>
 
-#include "mainwindow/QuorvaneMainFormUnit.h"
+#include "mainwindow/MainForm.h"
 
 // Clicks Generate and waits until the run has ended and its result is shown (the window
 // finishes a run from its event loop).

@@ -15,9 +15,9 @@
 
 #include "../ui/QtTestSupport.h"
 #include "mainwindow/MainFormTestSupport.h"
-#include "mainwindow/QuorvaneMainFormUnit.h"
-#include "settings/uAppFolder.h"
-#include "ui/ListViewExUnit.h"
+#include "mainwindow/MainForm.h"
+#include "settings/AppFolder.h"
+#include "ui/ListViewEx.h"
 #include "ui/Memo.h"
 #include "ui/QtText.h"
 

@@ -8,9 +8,9 @@
 #include <regex>
 #include <sstream>
 
-#include "generator/QuorvaneUnit.h"
-#include "progress/uMsgEvent.h"
-#include "progress/uProgress.h"
+#include "generator/RowValueGenerator.h"
+#include "progress/MsgEvent.h"
+#include "progress/Progress.h"
 #include "rtl/Random.h"
 #include "rtl/SysUtils.h"
 #include "support/TestFiles.h"
@@ -45,18 +45,14 @@ TEST(GenerateInputs, DesignedDefaults) {
   EXPECT_EQ(in.AliasSymbol, u"@");
   EXPECT_TRUE(in.QuoteValues && in.WriteHeader && in.UseAliasSymbol && in.PredefinedMacroses);
   EXPECT_FALSE(in.RotateRegExp || in.SQLEscapeNames);
-  EXPECT_EQ(in.Mode, pgList);
+  EXPECT_EQ(in.Mode, gmList);
 }
 
-TEST(GenerateRunHelpers, PagesQuotesAndTabMarkers) {
-  TGenerateMode m;
-  ASSERT_TRUE(TGenerateRun::ModeFromPage(2, m));
-  EXPECT_EQ(m, gmSQL);
-  EXPECT_FALSE(TGenerateRun::ModeFromPage(3, m));
-  EXPECT_EQ(TGenerateRun::NameQuotesFrom(false, 2), qNone);
-  EXPECT_EQ(TGenerateRun::NameQuotesFrom(true, 2), qSquareBrackets);
-  EXPECT_EQ(TGenerateRun::NameQuotesFrom(true, 1), qBackticks);
-  EXPECT_EQ(TGenerateRun::NameQuotesFrom(true, -1), qDoubleQuotes);
+TEST(GenerateRunHelpers, QuotesAndTabMarkers) {
+  EXPECT_EQ(TGenerateRun::NameQuotesFrom(false, TSQLQuoting::SquareBrackets), qNone);
+  EXPECT_EQ(TGenerateRun::NameQuotesFrom(true, TSQLQuoting::SquareBrackets), qSquareBrackets);
+  EXPECT_EQ(TGenerateRun::NameQuotesFrom(true, TSQLQuoting::Backticks), qBackticks);
+  EXPECT_EQ(TGenerateRun::NameQuotesFrom(true, TSQLQuoting::DoubleQuotes), qDoubleQuotes);
   EXPECT_EQ(TGenerateRun::ExpandDelimiter(u"^t"), u"\t");
   EXPECT_EQ(TGenerateRun::ExpandDelimiter(u"a^Tb^t"), u"a\tb\t");
   EXPECT_EQ(TGenerateRun::ExpandDelimiter(u"^n"), u"^n");
@@ -79,8 +75,8 @@ TEST_F(GenerateRunTest, ByteOrderMarkAndUnixLineEnds) {
   in.Columns.SetText(u"a=x");
   in.Rows = u"2";
   in.OutputFile = U(out);
-  in.OutFileFormat = ffUTF8BOM;
-  in.OutFileEndings = feUnix;
+  in.OutFileFormat = TOutFileFormat::UTF8BOM;
+  in.OutFileEndings = TLineEnds::Unix;
   in.Delimiter = u"^t";
   ASSERT_EQ(Execute(gmFile).Status, TRunStatus::rsCompleted);
   EXPECT_EQ(ReadBytes(out), "\xEF\xBB\xBF\"a\"\n\"x\"\n\"x\"\n");
@@ -173,7 +169,7 @@ TEST_F(GenerateRunTest, SqlModeIgnoresQuoteSettingsAndWritesNoHeader) {
   in.QuoteValues = false;
   in.SQLTableName = u"s.t";
   in.SQLEscapeNames = true;
-  in.SQLQuotes = sqBackticks;
+  in.SQLQuotes = TSQLQuoting::Backticks;
   const TRunOutcome& o = Execute(gmSQL);
   EXPECT_EQ(o.CompletionText, u"2 SQL statements generated.");
   EXPECT_EQ(run.CollectedLines().Text(),
@@ -226,22 +222,22 @@ TEST_F(GenerateRunTest, SqlTextCreatesTheTableAndWrapsTheStatementsInEachDialect
   struct Case {
     const char* what;
     bool escape;
-    int quotes;
+    TSQLQuoting quotes;
     std::u16string expected;
   } cases[] = {
-      {"no quoting: standard SQL", false, sqDoubleQuotes,
+      {"no quoting: standard SQL", false, TSQLQuoting::DoubleQuotes,
        u"CREATE TABLE IF NOT EXISTS s.t (id TEXT, na\"me TEXT);\r\nBEGIN;\r\n"
        u"INSERT INTO s.t (id,na\"me) VALUES ('1','x'),\r\n('2','x');\r\n"
        u"INSERT INTO s.t (id,na\"me) VALUES ('3','x');\r\nCOMMIT;\r\n"},
-      {"double quotes: standard SQL", true, sqDoubleQuotes,
+      {"double quotes: standard SQL", true, TSQLQuoting::DoubleQuotes,
        u"CREATE TABLE IF NOT EXISTS \"s\".\"t\" (\"id\" TEXT, \"na\"\"me\" TEXT);\r\nBEGIN;\r\n"
        u"INSERT INTO \"s\".\"t\" (\"id\",\"na\"\"me\") VALUES ('1','x'),\r\n('2','x');\r\n"
        u"INSERT INTO \"s\".\"t\" (\"id\",\"na\"\"me\") VALUES ('3','x');\r\nCOMMIT;\r\n"},
-      {"backticks: MySQL", true, sqBackticks,
+      {"backticks: MySQL", true, TSQLQuoting::Backticks,
        u"CREATE TABLE IF NOT EXISTS `s`.`t` (`id` LONGTEXT, `na\"me` LONGTEXT);\r\nSTART TRANSACTION;\r\n"
        u"INSERT INTO `s`.`t` (`id`,`na\"me`) VALUES ('1','x'),\r\n('2','x');\r\n"
        u"INSERT INTO `s`.`t` (`id`,`na\"me`) VALUES ('3','x');\r\nCOMMIT;\r\n"},
-      {"square brackets: SQL Server", true, sqSquareBrackets,
+      {"square brackets: SQL Server", true, TSQLQuoting::SquareBrackets,
        u"IF OBJECT_ID(N'[s].[t]', N'U') IS NULL CREATE TABLE [s].[t] ([id] NVARCHAR(MAX), "
        u"[na\"me] NVARCHAR(MAX));\r\nBEGIN TRANSACTION;\r\n"
        u"INSERT INTO [s].[t] ([id],[na\"me]) VALUES ('1','x'),\r\n('2','x');\r\n"
@@ -302,7 +298,7 @@ TEST_F(GenerateRunTest, JsonLinesInAFileWithoutHeaderOrMark) {
   in.Rows = u"2";
   in.OutputFile = U(out);
   in.FileRows = TFileRows::JSONLines;
-  in.OutFileEndings = feUnix;
+  in.OutFileEndings = TLineEnds::Unix;
   const TRunOutcome& o = Execute(gmFile);
   ASSERT_EQ(o.Status, TRunStatus::rsCompleted) << rtl::StringToUtf8(o.Message);
   EXPECT_EQ(o.CompletionText, u"Completed. 2 rows generated.");
@@ -321,7 +317,7 @@ TEST_F(GenerateRunTest, OutputChoicesThatCannotWorkAreRefusedBeforeAnythingIsWri
        TRunStatus::rsInvalidInput, "Rows per INSERT statement must be 1 or more."},
       {"JSON Lines with a mark", gmFile, [](TGenerateInputs& i) {
          i.FileRows = TFileRows::JSONLines;
-         i.OutFileFormat = ffUTF8BOM;
+         i.OutFileFormat = TOutFileFormat::UTF8BOM;
        }, TRunStatus::rsRefused, "JSON Lines are written without a byte-order mark: choose \"UTF-8 without BOM\"."},
       {"JSON Lines with a key twice", gmFile, [](TGenerateInputs& i) {
          i.FileRows = TFileRows::JSONLines;

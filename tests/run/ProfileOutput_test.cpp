@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
-#include "generator/QuorvaneUnit.h"
+#include "generator/RowValueGenerator.h"
 #include "profile/ProfileReport.h"
-#include "progress/uMsgEvent.h"
-#include "progress/uProgress.h"
+#include "progress/MsgEvent.h"
+#include "progress/Progress.h"
 #include "run/GenerateRun.h"
 #include "support/TestFiles.h"
 

@@ -4,7 +4,7 @@
 
 #include "rtl/SysUtils.h"
 #include "support/TestFiles.h"
-#include "textio/uLineReaderWriter.h"
+#include "textio/LineWriter.h"
 
 namespace {
 

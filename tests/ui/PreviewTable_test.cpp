@@ -8,7 +8,7 @@
 
 #include "QtTestSupport.h"
 #include "ui/DesktopLauncher.h"
-#include "ui/ListViewExUnit.h"
+#include "ui/ListViewEx.h"
 #include "ui/QtText.h"
 
 namespace {

@@ -1,0 +1,113 @@
+#include "generator/RowValueGenerator.h"
+
+#include "generator/TextSearch.h"
+#include "rtl/SysUtils.h"
+
+TQuorvane::TQuorvane()
+    : FRotates(std::make_shared<TRotateLists>()),
+      FFmtStngs(TagReadingSettings()),
+      FGroupValues(std::make_unique<rtl::TStringList>()) {}
+
+TQuorvane::~TQuorvane() = default;
+
+void TQuorvane::SetMacroses(const rtl::TStringList& AMacroses) { FMacros.Set(AMacroses); }
+
+void TQuorvane::LoadRotates(const rtl::TStringList& ARotates) {
+  // A fresh set: programs compiled before keep the lists they were made with.
+  FRotates = std::make_shared<TRotateLists>();
+  FCursor.clear();
+  FRotates->Load(ARotates);
+}
+
+std::shared_ptr<const TRowProgram> TQuorvane::Compile(const rtl::TStringList& AColumns,
+                                                      bool AExpandMacros) const {
+  TRowProgramOptions options;
+  options.expandMacros = AExpandMacros;
+  options.rotateRegExp = FRotateRegExp;
+  options.predefined = FPredefinedMacroses;
+  options.allowed = FAllowedPMacroses;
+  return TRowProgram::Compile(AColumns, FMacros, FRotates, options);
+}
+
+void TQuorvane::GenerateValues(int64_t ARow, const rtl::TStringList& AColumns,
+                               rtl::TStringList& AValues, bool AProcessMacroses) {
+  const auto program = Compile(AColumns, AProcessMacroses);
+  program->Start(FState, 1);
+  FCursor.resize(static_cast<size_t>(FRotates->Count()), 0);
+  program->SetCursor(FState, FCursor);
+  program->Generate(ARow, FState);
+  FCursor = FState.Cursor();
+  const auto& values = FState.Values();
+  const int n = static_cast<int>(values.size());
+  if (AValues.Count() != n) {
+    AValues.Clear();
+    for (int i = 0; i < n; ++i) AValues.Add(rtl::String());
+  }
+  for (int i = 0; i < n; ++i) {
+    AValues.EditLine(i, [&](rtl::String& line) { line.assign(values[static_cast<size_t>(i)]); });
+  }
+}
+
+void TQuorvane::GenerateValue(const rtl::String& APattern, bool /*ARegExp*/,
+                              rtl::String& AValue, int64_t ARow,
+                              const rtl::TStringList* AColumns, const rtl::TStringList* AValues,
+                              bool AProcessMacroses) {
+  AValue = APattern;
+  if (AProcessMacroses) FMacros.Expand(AValue, false);
+  FRotates->ReplaceNames(AValue, FRotateRegExp, FCursor);
+  ProcessGroups(AValue);
+  if (!FPredefinedMacroses) return;
+  std::vector<rtl::String> names;
+  std::vector<rtl::StringView> values;
+  if (AColumns != nullptr && AValues != nullptr) {
+    for (int i = 0; i < AColumns->Count(); ++i) {
+      const rtl::String& line = AColumns->Get(i);
+      const size_t eq = line.find(u'=');
+      names.push_back(eq == rtl::String::npos ? rtl::String() : line.substr(0, eq));
+    }
+    for (int i = 0; i < AValues->Count(); ++i) values.push_back(AValues->Get(i));
+  }
+  TTagRow row;
+  row.row = ARow;
+  row.allowed = FAllowedPMacroses;
+  row.settings = &FFmtStngs;
+  if (AColumns != nullptr && AValues != nullptr) {
+    row.names = &names;
+    row.values = &values;
+  }
+  rtl::String scratch;
+  EvaluateTags(AValue, row, scratch);
+}
+
+void TQuorvane::ProcessGroups(rtl::String& S) {
+  int p = 1;
+  for (;;) {
+    const int open = PosTextEx(u"%!", S, p);
+    if (open == 0) return;
+    const int close = PosTextEx(u"!%", S, open + 2);
+    if (close == 0) return;
+    const rtl::String group = S.substr(static_cast<size_t>(open + 1),
+                                       static_cast<size_t>(close - open - 2));
+    rtl::String value;
+    int found = -1;
+    for (int i = 0; i < FGroupValues->Count(); ++i) {
+      const rtl::String& line = FGroupValues->Get(i);
+      const size_t eq = line.find(u'=');
+      if (eq != rtl::String::npos && rtl::SameText(rtl::StringView(line).substr(0, eq), group)) {
+        found = i;
+        value = line.substr(eq + 1);
+        break;
+      }
+    }
+    if (found < 0) {
+      value = u"%" + group + u"%";
+      FMacros.Expand(value, false);
+      FRotates->ReplaceNames(value, FRotateRegExp, FCursor);
+      FGroupValues->Add(group + u"=" + value);
+    }
+    S.replace(static_cast<size_t>(open - 1), static_cast<size_t>(close + 2 - open), value);
+    p = open + static_cast<int>(value.size());
+  }
+}
+
+void TQuorvane::StartGroup() { FGroupValues->Clear(); }

@@ -1,0 +1,794 @@
+#include "mainwindow/MainForm.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QUrl>
+
+#include "generator/BuiltinLists.h"
+#include "generator/PatternCheck.h"
+#include "generator/PatternHelp.h"
+#include "generator/RowValueGenerator.h"
+#include "generator/ValueTags.h"
+#include "progress/MsgEvent.h"
+#include "progress/Progress.h"
+#include "rtl/SysUtils.h"
+#include "rtl/Version.h"
+#include "run/GenerateRun.h"
+#include "run/InputCheck.h"
+#include "run/InputsSettings.h"
+#include "settings/StoredSettings.h"
+#include "ui/ClickLabel.h"
+#include "ui/DesktopLauncher.h"
+#include "ui/ListViewEx.h"
+#include "ui/Memo.h"
+#include "ui/PreviewTable.h"
+#include "ui/ProfileView.h"
+#include "ui/QtProgressControls.h"
+#include "ui/QtText.h"
+#include "ui/VirtualListModel.h"
+#include "viewer/ViewCSVFileForm.h"
+
+namespace {
+
+// What the pages of PageControl1 and the items of the drop-down lists stand for, in their
+// order: the window's indexes become the inputs' values here and nowhere else.
+constexpr TGenerateMode kPageModes[] = {gmList, gmFile, gmSQL};
+constexpr TOutFileFormat kFormatItems[] = {TOutFileFormat::UTF8, TOutFileFormat::UTF8BOM};
+constexpr TLineEnds kEndingItems[] = {TLineEnds::Windows, TLineEnds::Unix};
+constexpr TSQLQuoting kQuotingItems[] = {TSQLQuoting::DoubleQuotes, TSQLQuoting::Backticks,
+                                         TSQLQuoting::SquareBrackets};
+static_assert(kPageModes[pgList] == gmList && kPageModes[pgFile] == gmFile &&
+              kPageModes[pgSQL] == gmSQL);
+
+// The value of item `index`; the first item's when none is chosen.
+template <typename E, size_t N>
+E ItemValue(const E (&items)[N], int index) {
+  return index >= 0 && static_cast<size_t>(index) < N ? items[index] : items[0];
+}
+
+template <typename E, size_t N>
+int ItemIndex(const E (&items)[N], E value) {
+  for (size_t i = 0; i < N; ++i)
+    if (items[i] == value) return static_cast<int>(i);
+  return 0;
+}
+
+// The pause after the last change of an input before the pattern check runs.
+constexpr int kPatternCheckDelayMs = 400;
+// How often the window looks whether the run's worker is done.
+constexpr int kRunWatchMs = 20;
+const char16_t* const kNotFound = u"Settings \"%s\" not found";
+
+rtl::TStringList MemoLines(const QPlainTextEdit* memo) {
+  rtl::TStringList lines;
+  lines.SetText(RS(memo->toPlainText()));
+  return lines;
+}
+
+// Fills a memo from a list of lines.
+template <class TLines>
+void SetMemoLines(QPlainTextEdit* memo, const TLines& lines) {
+  QString text;
+  for (int i = 0; i < lines.Count(); ++i) {
+    if (i) text += QLatin1Char('\n');
+    text += QS(lines[i]);
+  }
+  memo->setPlainText(text);
+}
+
+}  // namespace
+
+// --- Creation ------------------------------------------------------------------------------
+
+TQuorvaneMainForm::TQuorvaneMainForm(TViewCSVFileForm* AViewer, QWidget* parent)
+    : TVForm(parent), FViewer(AViewer), FLauncher(std::make_unique<TDesktopLauncher>()) {
+  setObjectName(QStringLiteral("QuorvaneMainForm"));
+  QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  f.setStyleHint(QFont::SansSerif);
+  f.setPointSize(8);
+  setFont(f);
+  CreateControls();
+  SetMemoLines(RegExpMemo, TGenerateInputs::DefaultColumns());
+  WireControls();
+  FormCreate();
+}
+
+TQuorvaneMainForm::~TQuorvaneMainForm() {
+  if (FRun) {
+    // A run still under way stops after its current row; its file is closed as after Break.
+    FProgress->BreakClick();
+    FRun->Finish();
+    FRun.reset();
+  }
+  FormDestroy();
+}
+
+void TQuorvaneMainForm::SetDesktopLauncher(std::unique_ptr<TDesktopLauncher> ALauncher) {
+  if (ALauncher) FLauncher = std::move(ALauncher);
+}
+
+const TLineStore& TQuorvaneMainForm::PreviewLines() const { return FPreview->Lines(); }
+const rtl::TStringList& TQuorvaneMainForm::PreviewColumnNames() const { return FPreview->ColumnNames(); }
+const TIntList& TQuorvaneMainForm::PreviewColumnWidths() const { return FPreview->ColumnWidths(); }
+
+void TQuorvaneMainForm::WireControls() {
+  QAction* copy1 = PopupMenu1->addAction(QStringLiteral("&Copy"));
+  copy1->setObjectName(QStringLiteral("Copy1"));
+  connect(copy1, &QAction::triggered, this, [this] { Copy1Click(); });
+
+  connect(GenerateButton, &QPushButton::clicked, this, [this] { GenerateButtonClick(); });
+  connect(CloseButton, &QPushButton::clicked, this, [this] { CloseButtonClick(); });
+  connect(LinkLabel, &TClickLabel::clicked, this, [this] { LinkLabelClick(); });
+  connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
+  connect(ResultTabSet, &QTabBar::currentChanged, this, [this](int tab) { ResultTabSetChange(tab); });
+  connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+  connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+  connect(BrowseButton, &QPushButton::clicked, this, [this] { BrowseButtonClick(); });
+  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+  connect(ViewOutputFileButton, &QPushButton::clicked, this, [this] { ViewOutputFileButtonClick(); });
+  connect(ColumnsNameEdit, &QLineEdit::textChanged, this, [this] { ColumnsNameEditChange(); });
+  // The name box follows the list however a set is chosen: a click, the arrow keys, Home,
+  // End or a page key.
+  connect(ColumnsListBox, &QListView::clicked, this, [this] { ColumnsListBoxClick(); });
+  connect(ColumnsListBox->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this] { ColumnsListBoxClick(); });
+  connect(ColumnsSaveButton, &QPushButton::clicked, this, [this] { ColumnsSaveButtonClick(); });
+  connect(ColumnsLoadButton, &QPushButton::clicked, this, [this] { ColumnsLoadButtonClick(); });
+  connect(ColumnsDeleteButton, &QPushButton::clicked, this, [this] { ColumnsDeleteButtonClick(); });
+  FColumnsListModel->OnData = [this](int index) -> rtl::String {
+    if (index < 0 || index >= FStoredColumnsList->Count()) return {};
+    return FStoredColumnsList->GetSettings(index).Name();  // ColumnsListBoxData
+  };
+
+  // The pattern check runs a moment after the last change of an input it reads.
+  FPatternCheckTimer = new QTimer(this);
+  FPatternCheckTimer->setSingleShot(true);
+  FPatternCheckTimer->setInterval(kPatternCheckDelayMs);
+  connect(FPatternCheckTimer, &QTimer::timeout, this, [this] { UpdatePatternWarnings(); });
+  auto recheck = [this] { FPatternCheckTimer->start(); };
+  for (TMemo* memo : {RegExpMemo, MacroMemo, RotateMemo})
+    connect(memo, &QPlainTextEdit::textChanged, this, recheck);
+  for (QCheckBox* box : {RotateRegExpCheckBox, PredefinedMacrosesCheckBox})
+    connect(box, &QCheckBox::toggled, this, recheck);
+  connect(DelimiterEdit, &QLineEdit::textChanged, this, recheck);
+  connect(PageControl1, &QTabWidget::currentChanged, this, recheck);
+
+  // A finished worker is noticed from whatever event loop runs, a dialog's included.
+  FRunWatch = new QTimer(this);
+  FRunWatch->setInterval(kRunWatchMs);
+  connect(FRunWatch, &QTimer::timeout, this, [this] {
+    if (FCompleteEvent->IsSet()) FinishRun();
+  });
+
+  for (TListViewEx* view : {ResultView, ResultView2, SQLMemo}) {
+    view->SetColumnClick(false);
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& pos) {
+      FPopupSource = view;
+      PopupMenu1->exec(view->viewport()->mapToGlobal(pos));
+    });
+    view->OnChange = [this](TListViewEx& sender, int item) { ListViewChange(sender, item); };
+    view->OnKeyDown = [this](TListViewEx& sender, int& key, Qt::KeyboardModifiers shift) {
+      if (key == Qt::Key_C && (shift & Qt::ControlModifier)) CopySelectedRows(sender);
+    };
+  }
+  ResultView->OnData = [this](TListViewEx&, TListItem& item) { FPreview->FillRow(item); };
+  ResultView2->OnData = [this](TListViewEx&, TListItem& item) { ResultView2Data(item); };
+  SQLMemo->OnData = [this](TListViewEx&, TListItem& item) { SQLMemoData(item); };
+}
+
+void TQuorvaneMainForm::FormCreate() {
+  FQuorvane = std::make_unique<TQuorvane>();
+  FPreviewHeader = false;
+  FPreview = std::make_unique<TPreviewTable>(ResultView->font());
+  FCompleteEvent = std::make_unique<TMsgEvent>();
+  FStoredColumnsList = std::make_unique<TStoredSettingsList>();
+  FProgressHost = std::make_unique<TQtProgressHost>(this);
+  FProgress = std::make_unique<TProgress>(FProgressHost.get());
+
+  // The predefined tags, then the value tags and a %%LIST%% line per built-in list.
+  QStringList templates;
+  for (int i = pmiColumn; i <= pmiFormatDT; ++i) templates += QS(PMacrosTemplates[i]);
+  for (rtl::StringView t : kValueTagTemplates) templates += QS(t);
+  for (rtl::StringView name : kBuiltinListNames) templates += QS(u"%%LIST:" + rtl::String(name) + u"%%");
+  PMacroMemo->setPlainText(templates.join(QLatin1Char('\n')));
+  PMacroMemo->setToolTip(QS(PatternHelpText()));
+
+  setWindowTitle(QStringLiteral("Quorvane ") + QLatin1String(kQuorvaneVersion) +
+                 QStringLiteral(" [x64]"));
+  EditionLabel->setText(QS(FormatEdition()));
+  EditionLabel->adjustSize();
+  CopyrightLabel->setText(QS(FormatCopyright(2013)));
+  CopyrightLabel->adjustSize();
+
+  ResultView->show();
+  ResultView2->hide();
+  ProfileView->hide();
+
+  FProgressBarAdapter = std::make_unique<TQtProgressBar>(ProgressBar1);
+  FBreakButtonAdapter = std::make_unique<TQtButton>(BreakButton);
+  FElapsedTitleAdapter = std::make_unique<TQtLabel>(ElapsedTitleLabel);
+  FElapsedAdapter = std::make_unique<TQtLabel>(ElapsedLabel);
+  FProcessedTitleAdapter = std::make_unique<TQtLabel>(ProcessedTitleLabel);
+  FProcessedAdapter = std::make_unique<TQtLabel>(ProcessedLabel);
+  FProgress->SetProgressBar(FProgressBarAdapter.get());
+  FProgress->SetBreakButton(FBreakButtonAdapter.get());
+  FProgress->SetElapsedTitleLabel(FElapsedTitleAdapter.get());
+  FProgress->SetElapsedLabel(FElapsedAdapter.get());
+  FProgress->SetProcessedTitleLabel(FProcessedTitleAdapter.get());
+  FProgress->SetProcessedLabel(FProcessedAdapter.get());
+  FProgress->SetFlags(pfPBHidden | pfBBHidden);
+  FProgress->SetUpdatePeriod(1000);
+  FProgress->UpdateTimer().SetEnabled(true);
+
+  try {
+    LoadSettings();
+  } catch (const std::exception& e) {
+    ShowError(rtl::ErrorText(e));
+    return;
+  }
+  PageControl1Change();
+  UpdatePatternWarnings();
+}
+
+void TQuorvaneMainForm::UpdatePatternWarnings() {
+  FPatternCheckTimer->stop();
+  const std::vector<TPatternWarning> warnings = CheckGenerateInputs(ReadInputs());
+  if (warnings.empty()) {
+    PatternWarningsLabel->hide();
+    PatternWarningsLabel->clear();
+    PatternWarningsLabel->setToolTip(QString());
+    ArrangeLeftColumn();
+    return;
+  }
+  QStringList all;
+  for (const TPatternWarning& w : warnings) all += QS(w.Text());
+  QString text = all.first();
+  if (all.size() > 1)
+    text = QStringLiteral("%1 warnings (all in the tooltip). ").arg(all.size()) + text;
+  PatternWarningsLabel->setText(text);
+  PatternWarningsLabel->setToolTip(all.join(QLatin1Char('\n')));
+  PatternWarningsLabel->show();
+  ArrangeLeftColumn();
+}
+
+void TQuorvaneMainForm::FormDestroy() {
+  try {
+    SaveSettings();
+  } catch (const std::exception& e) {
+    ShowError(rtl::ErrorText(e));
+  }
+  // The progress object references the adapters; it goes first.
+  FProgress.reset();
+}
+
+void TQuorvaneMainForm::ShowError(const rtl::String& AMessage) {
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("Quorvane"), QS(AMessage),
+                  QMessageBox::Ok, this);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+// --- Inputs and settings --------------------------------------------------------------------
+
+TGenerateInputs TQuorvaneMainForm::ReadInputs() const {
+  TGenerateInputs in;
+  in.Columns = MemoLines(RegExpMemo);
+  in.Macroses = MemoLines(MacroMemo);
+  in.Rotates = MemoLines(RotateMemo);
+  in.RotateRegExp = RotateRegExpCheckBox->isChecked();
+  in.Rows = RS(RowsEdit->text());
+  in.Delimiter = RS(DelimiterEdit->text());
+  in.QuoteValues = QuoteCheckBox->isChecked();
+  in.QuoteChar = RS(QuoteEdit->text());
+  in.WriteHeader = HeadersCheckBox->isChecked();
+  in.UseAliasSymbol = AliasSymbolCheckBox->isChecked();
+  in.AliasSymbol = RS(AliasSymbolComboBox->currentText());
+  in.PredefinedMacroses = PredefinedMacrosesCheckBox->isChecked();
+  in.Mode = ItemValue(kPageModes, PageControl1->currentIndex());
+  in.OutputFile = RS(OutputFileEdit->text());
+  in.OutFileFormat = ItemValue(kFormatItems, OutFileFormatComboBox->currentIndex());
+  in.OutFileEndings = ItemValue(kEndingItems, OutFileEndingsComboBox->currentIndex());
+  in.SQLTableName = RS(SQLTableNameEdit->text());
+  in.SQLEscapeNames = SQLEscapeNamesCheckBox->isChecked();
+  in.SQLQuotes = ItemValue(kQuotingItems, SQLQuotesComboBox->currentIndex());
+  in.FileRows = OutFileRowsComboBox->currentIndex() == 1 ? TFileRows::JSONLines : TFileRows::Delimited;
+  in.SQLCreateTable = SQLCreateTableCheckBox->isChecked();
+  in.SQLBatchRows = SQLBatchRowsSpinBox->value();
+  in.SQLTransaction = SQLTransactionCheckBox->isChecked();
+  return in;
+}
+
+void TQuorvaneMainForm::WriteInputs(const TGenerateInputs& in) {
+  SetMemoLines(RegExpMemo, in.Columns);
+  SetMemoLines(MacroMemo, in.Macroses);
+  SetMemoLines(RotateMemo, in.Rotates);
+  RotateRegExpCheckBox->setChecked(in.RotateRegExp);
+  RowsEdit->setText(QS(in.Rows));
+  DelimiterEdit->setText(QS(in.Delimiter));
+  QuoteCheckBox->setChecked(in.QuoteValues);
+  QuoteEdit->setText(QS(in.QuoteChar));
+  HeadersCheckBox->setChecked(in.WriteHeader);
+  AliasSymbolCheckBox->setChecked(in.UseAliasSymbol);
+  AliasSymbolComboBox->setEditText(QS(in.AliasSymbol));
+  PredefinedMacrosesCheckBox->setChecked(in.PredefinedMacroses);
+  PageControl1->setCurrentIndex(ItemIndex(kPageModes, in.Mode));
+  OutputFileEdit->setText(QS(in.OutputFile));
+  OutFileFormatComboBox->setCurrentIndex(ItemIndex(kFormatItems, in.OutFileFormat));
+  OutFileEndingsComboBox->setCurrentIndex(ItemIndex(kEndingItems, in.OutFileEndings));
+  SQLTableNameEdit->setText(QS(in.SQLTableName));
+  SQLEscapeNamesCheckBox->setChecked(in.SQLEscapeNames);
+  SQLQuotesComboBox->setCurrentIndex(ItemIndex(kQuotingItems, in.SQLQuotes));
+  OutFileRowsComboBox->setCurrentIndex(in.FileRows == TFileRows::JSONLines ? 1 : 0);
+  SQLCreateTableCheckBox->setChecked(in.SQLCreateTable);
+  SQLBatchRowsSpinBox->setValue(static_cast<int>(
+      std::clamp<int64_t>(in.SQLBatchRows, SQLBatchRowsSpinBox->minimum(), SQLBatchRowsSpinBox->maximum())));
+  SQLTransactionCheckBox->setChecked(in.SQLTransaction);
+}
+
+void TQuorvaneMainForm::LoadSettings() {
+  TGenerateInputs in = ReadInputs();
+  ::LoadSettings(GetSettingsFileName(true), in, *FStoredColumnsList);
+  WriteInputs(in);
+  UpdateColumnsListBox();
+}
+
+void TQuorvaneMainForm::SaveSettings() {
+  ::SaveSettings(GetSettingsFileName(false), ReadInputs(), *FStoredColumnsList);
+}
+
+// --- Generate -----------------------------------------------------------------------------
+
+bool TQuorvaneMainForm::IsRunning() const { return FRun != nullptr; }
+
+void TQuorvaneMainForm::GenerateButtonClick() {
+  if (FRun || !GenerateButton->isEnabled()) return;
+  try {
+    SaveSettings();
+  } catch (const std::exception& e) {
+    ShowError(rtl::ErrorText(e));
+    emit RunFinished();
+    return;
+  }
+  const TGenerateMode mode = ItemValue(kPageModes, PageControl1->currentIndex());
+
+  switch (mode) {
+    case gmFile:
+      FileCompletedLabel->hide();
+      FileWaitLabel->show();
+      break;
+    case gmList:
+      ClearPreview();
+      FPreviewHeader = HeadersCheckBox->isChecked();
+      break;
+    case gmSQL:
+      FSQLLines.Clear();
+      SQLMemo->clearSelection();
+      SQLMemo->SetItemsCount(0);
+      SQLCompletedLabel->hide();
+      SQLWaitLabel->show();
+      break;
+  }
+  // Generate stays disabled (and the page fixed) from here to the end of the run.
+  GenerateButton->setEnabled(false);
+  QCoreApplication::processEvents();
+
+  const TGenerateInputs inputs = ReadInputs();
+  FRun = std::make_unique<TGenerateRun>(*FQuorvane, *FProgress, *FCompleteEvent);
+  // A list run counts its rows into the profile view as it writes them (on its worker).
+  if (mode == gmList) FRun->SetProfile(&ProfileView->Profile(), true);
+  FRunMode = mode;
+  FRunStarted = false;
+  try {
+    if (FRun->Prepare(inputs, mode)) {
+      if (mode == gmList) MeasurePreviewLine(FRun->HeaderLine());
+      FRun->Start();
+      FRunStarted = true;
+    }
+  } catch (const std::exception& e) {
+    // Anything Prepare does not report itself: the worker is not running then, or has
+    // ended (Finish waits for it).
+    FRun->Finish();
+    FRun.reset();
+    FileWaitLabel->hide();
+    SQLWaitLabel->hide();
+    GenerateButton->setEnabled(true);
+    ShowError(rtl::ErrorText(e));
+    emit RunFinished();
+    return;
+  }
+  // The run goes on while the window handles its events; FRunWatch finishes it.
+  if (FRunStarted)
+    FRunWatch->start();
+  else
+    FinishRun();
+}
+
+void TQuorvaneMainForm::FinishRun() {
+  FRunWatch->stop();
+  if (!FRun) return;
+  const TGenerateMode mode = FRunMode;
+  const bool started = FRunStarted;
+  const TRunOutcome outcome = FRun->Finish();
+  const bool completed = outcome.Status == TRunStatus::rsCompleted;
+
+  if (started) {
+    if (mode == gmList) {
+      FPreview->Lines().Swap(FRun->CollectedLines());
+      FPreview->SetFirstRow(FPreviewHeader ? 1 : 0);
+      MeasureCollectedLines(FRun->HeaderWritten() ? 1 : 0);
+      ProfileView->ShowProfile();
+    } else if (mode == gmSQL) {
+      FSQLLines.Swap(FRun->CollectedLines());
+    }
+  }
+  FRun.reset();
+  GenerateButton->setEnabled(true);
+
+  if (started) {
+    switch (mode) {
+      case gmFile:
+        FileWaitLabel->hide();
+        if (completed) {
+          FileCompletedLabel->setText(QS(outcome.CompletionText));
+          FileCompletedLabel->show();
+        }
+        break;
+      case gmList:
+        ShowPreview();
+        break;
+      case gmSQL:
+        SQLWaitLabel->hide();
+        ShowSQLLines();
+        if (completed) {
+          SQLCompletedLabel->setText(QS(outcome.CompletionText));
+          SQLCompletedLabel->adjustSize();
+          SQLCompletedLabel->show();
+        }
+        break;
+    }
+  } else {
+    FileWaitLabel->hide();
+    SQLWaitLabel->hide();
+  }
+
+  if (outcome.Status == TRunStatus::rsRefused) {
+    Warning(kGenerateCaption, outcome.Message);
+  } else if (!completed) {
+    rtl::String message = outcome.Message;
+    if (started && outcome.OldFileKept)
+      message += u"\n\nNo rows were written; the output file is as it was.";
+    else if (started)
+      message += rtl::Format(u"\n\n%d rows were written before the error.", {outcome.Rows});
+    ShowError(message);
+  }
+  emit RunFinished();
+  if (FCloseRequested) QTimer::singleShot(0, this, [this] { close(); });
+}
+
+void TQuorvaneMainForm::closeEvent(QCloseEvent* event) {
+  if (FRun) {
+    // Stop the run after its current row; the window closes once the run has finished.
+    FCloseRequested = true;
+    if (!FProgress->Terminated()) FProgress->BreakClick();
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
+}
+
+void TQuorvaneMainForm::CloseButtonClick() { close(); }
+
+void TQuorvaneMainForm::LinkLabelClick() {
+  QDesktopServices::openUrl(QUrl(QString::fromLatin1(kProductSite) + QString::fromLatin1(kProductPagePath)));
+}
+
+// --- Result views -----------------------------------------------------------------------
+
+void TQuorvaneMainForm::ClearPreview() {
+  ResultView->clearSelection();
+  ResultView2->clearSelection();
+  ResultView->SetItemsCount(0);
+  ResultView->ClearColumns();
+  ResultView2->SetItemsCount(0);
+  ProfileView->Clear();
+  FPreview->Clear();
+  ListMemoChange();
+}
+
+void TQuorvaneMainForm::MeasurePreviewLine(const rtl::String& Line) {
+  FPreview->MeasureLine(Line, TPreviewTable::nmFieldText);
+}
+
+void TQuorvaneMainForm::MeasureCollectedLines(int AFirst) {
+  // Runs on the window's thread after the worker has ended; the window keeps repainting
+  // every tenth of a second (input waits until the lines are measured).
+  QElapsedTimer sinceRepaint;
+  sinceRepaint.start();
+  FPreview->MeasureLines(AFirst, [&sinceRepaint] {
+    if (sinceRepaint.elapsed() < 100) return;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    sinceRepaint.restart();
+  });
+}
+
+void TQuorvaneMainForm::ShowPreview() {
+  FPreview->ShowIn(*ResultView);
+  ResultView2->SetItemsCount(FPreview->Lines().Count());
+  ResultView2->InvalidateData();
+  ListMemoChange();
+}
+
+void TQuorvaneMainForm::ResultView2Data(TListItem& Item) {
+  const TLineStore& lines = FPreview->Lines();
+  if (FPreview->ColumnNames().Count() == 0)
+    Item.Caption = FPreview->Status();
+  else if (Item.Index >= lines.Count())
+    Item.Caption = u"...";
+  else
+    Item.Caption = lines[Item.Index];
+}
+
+void TQuorvaneMainForm::SQLMemoData(TListItem& Item) {
+  if (Item.Index >= 0 && Item.Index < FSQLLines.Count()) Item.Caption = FSQLLines[Item.Index];
+}
+
+void TQuorvaneMainForm::ShowSQLLines() {
+  SQLMemo->SetItemsCount(FSQLLines.Count());
+  // One column as wide as the longest statement (found by its length; measured once), so
+  // the view scrolls sideways like a text box instead of cutting lines short.
+  int longest = -1;
+  size_t longestSize = 0;
+  for (int i = 0; i < FSQLLines.Count(); ++i) {
+    if (FSQLLines.Utf8(i).size() > longestSize) {
+      longestSize = FSQLLines.Utf8(i).size();
+      longest = i;
+    }
+  }
+  const QFontMetrics fm(SQLMemo->font());
+  const int text = longest < 0 ? 0 : fm.horizontalAdvance(QS(FSQLLines[longest]));
+  // Lines of other characters may be a little wider than the longest one in bytes. Short
+  // lines fill the view beside its vertical scroll bar, and no more.
+  const int room = SQLMemo->viewport()->width() -
+                   (SQLMemo->verticalScrollBar()->isVisible() ? 0 : SQLMemo->verticalScrollBar()->sizeHint().width());
+  SQLMemo->horizontalHeader()->resizeSection(0, std::max(room, text + text / 8 + fm.averageCharWidth() * 4));
+  SQLMemo->InvalidateData();
+}
+
+QString TQuorvaneMainForm::SelectedLinesText(TListViewEx& AView) const {
+  const std::vector<int> rows = AView.SelectedIndexes();
+  QString text;
+  const auto add = [&text](const QString& line) {
+    text += line;
+    text += QStringLiteral("\r\n");
+  };
+  // Lines straight from a store: their UTF-8 bytes are joined and decoded once, so a
+  // select-all of a million lines makes no string per line.
+  const auto fromStore = [&rows](const TLineStore& store, int first) {
+    std::string bytes;
+    size_t size = 0;
+    for (int row : rows) {
+      if (row + first < store.Count()) size += store.Utf8(row + first).size() + 2;
+    }
+    bytes.reserve(size);
+    for (int row : rows) {
+      if (row + first < store.Count())
+        bytes.append(store.Utf8(row + first)).append("\r\n");
+      else
+        bytes.append("...\r\n");
+    }
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  };
+  if (&AView == SQLMemo) return fromStore(FSQLLines, 0);
+  if (FPreview->Status().empty() && FPreview->ColumnNames().Count() > 0)
+    return fromStore(FPreview->Lines(), &AView == ResultView ? FPreview->FirstRow() : 0);
+  const TLineStore& lines = FPreview->Lines();
+  for (int row : rows) {
+    if (&AView == ResultView) {
+      add(QS(FPreview->RowLine(row)));
+    } else if (FPreview->ColumnNames().Count() == 0) {
+      add(QS(FPreview->Status()));
+    } else {
+      add(row < lines.Count() ? QS(lines[row]) : QStringLiteral("..."));
+    }
+  }
+  return text;
+}
+
+void TQuorvaneMainForm::Copy1Click() {
+  if (FPopupSource != ResultView && FPopupSource != ResultView2 && FPopupSource != SQLMemo) return;
+  QGuiApplication::clipboard()->setText(SelectedLinesText(*FPopupSource));
+}
+
+void TQuorvaneMainForm::CopySelectedRows(TListViewEx& AView) {
+  FPopupSource = &AView;
+  Copy1Click();
+}
+
+void TQuorvaneMainForm::ResultTabSetChange(int NewTab) {
+  ResultView->setVisible(NewTab != 1 && NewTab != 2);
+  ResultView2->setVisible(NewTab == 1);
+  ProfileView->setVisible(NewTab == 2);
+}
+
+void TQuorvaneMainForm::ListMemoChange() {
+  // The rows of the table: the header line is none.
+  ResultLabel->setText(QStringLiteral("Result list (%1):").arg(FPreview->DataRows()));
+  ResultLabel->adjustSize();
+}
+
+bool TQuorvaneMainForm::SaveLinesDialog(const std::function<void(const rtl::String&)>& ASave,
+                                        bool ASql) {
+  QFileDialog dialog(this);
+  dialog.setObjectName(ASql ? QStringLiteral("SaveDialog2") : QStringLiteral("SaveDialog1"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setDefaultSuffix(ASql ? QStringLiteral("sql") : QStringLiteral("csv"));
+  dialog.setNameFilters(ASql ? QStringList{QStringLiteral("SQL files (*.sql)"),
+                                           QStringLiteral("Text files (*.txt)"),
+                                           QStringLiteral("All files (*)")}
+                             : QStringList{QStringLiteral("CSV files (*.csv)"),
+                                           QStringLiteral("Text files (*.txt)"),
+                                           QStringLiteral("All files (*)")});
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  try {
+    ASave(RS(dialog.selectedFiles().first()));
+  } catch (const std::exception& e) {
+    ShowError(rtl::ErrorText(e));
+    return false;
+  }
+  return true;
+}
+
+void TQuorvaneMainForm::Button2Click() {
+  SaveLinesDialog([this](const rtl::String& file) { FPreview->Lines().SaveToFile(file); }, false);
+}
+
+void TQuorvaneMainForm::Button3Click() {
+  SaveLinesDialog([this](const rtl::String& file) { FSQLLines.SaveToFile(file); }, true);
+}
+
+void TQuorvaneMainForm::PageControl1Change() {
+  GenerateButton->setText(PageControl1->currentWidget() == FileTabSheet
+                              ? QStringLiteral("Generate File >>")
+                              : QStringLiteral("Generate List >>"));
+}
+
+bool TQuorvaneMainForm::PageControl1Changing() { return GenerateButton->isEnabled(); }
+
+void TQuorvaneMainForm::BrowseButtonClick() {
+  QFileDialog dialog(this);
+  dialog.setObjectName(QStringLiteral("SaveDialog1"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix(QStringLiteral("csv"));
+  dialog.setNameFilters({QStringLiteral("CSV files (*.csv)"), QStringLiteral("Text files (*.txt)"),
+                         QStringLiteral("All files (*)")});
+  if (!OutputFileEdit->text().isEmpty()) dialog.selectFile(OutputFileEdit->text());
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  OutputFileEdit->setText(dialog.selectedFiles().first());
+}
+
+void TQuorvaneMainForm::Button1Click() {
+  const QString name = OutputFileEdit->text();
+  if (name.isEmpty()) return;
+  FLauncher->ShowFile(name, this, [this, name](bool launched) {
+    if (launched) return;
+    Warning(u"Explore to file",
+            u"Neither a file manager nor a program to open folders could be started to show "
+            u"\"%s\".",
+            {RS(name)});
+  });
+}
+
+void TQuorvaneMainForm::ViewOutputFileButtonClick() {
+  if (!FViewer) return;
+  FViewer->Execute(u"Output File", RS(OutputFileEdit->text()), !HeadersCheckBox->isChecked(), this);
+}
+
+// --- Stored column sets -----------------------------------------------------------------
+
+void TQuorvaneMainForm::UpdateColumnsListBox() {
+  FColumnsListModel->SetCount(FStoredColumnsList->Count());
+  SelectNamedColumnSet();
+}
+
+void TQuorvaneMainForm::SelectNamedColumnSet() {
+  if (FSyncingColumnSets) return;
+  FSyncingColumnSets = true;
+  const int index = FStoredColumnsList->IndexOfName(RS(ColumnsNameEdit->text()));
+  QItemSelectionModel* selection = ColumnsListBox->selectionModel();
+  if (index >= 0)
+    selection->setCurrentIndex(FColumnsListModel->index(index), QItemSelectionModel::ClearAndSelect);
+  else
+    selection->clear();
+  FSyncingColumnSets = false;
+}
+
+void TQuorvaneMainForm::ColumnsNameEditChange() {
+  const bool enable = !ColumnsNameEdit->text().isEmpty();
+  ColumnsSaveButton->setEnabled(enable);
+  ColumnsLoadButton->setEnabled(enable);
+  ColumnsDeleteButton->setEnabled(enable);
+  // A typed name of a stored set selects it in the list; any other name selects nothing,
+  // so the list never shows a set other than the one Load and Delete act on.
+  SelectNamedColumnSet();
+}
+
+void TQuorvaneMainForm::ColumnsListBoxClick() {
+  if (FSyncingColumnSets) return;
+  const QModelIndexList selected = ColumnsListBox->selectionModel()->selectedIndexes();
+  if (selected.isEmpty()) return;
+  const int row = selected.first().row();
+  if (row < 0 || row >= FStoredColumnsList->Count()) return;
+  FSyncingColumnSets = true;
+  ColumnsNameEdit->setText(QS(FStoredColumnsList->GetSettings(row).Name()));
+  FSyncingColumnSets = false;
+}
+
+void TQuorvaneMainForm::ColumnsSaveButtonClick() {
+  const rtl::String name = RS(ColumnsNameEdit->text());
+  if (name.empty()) return;
+  TStoredSettings* set = FStoredColumnsList->GetSettingsByName(name);
+  if (!set) {
+    const int index = FStoredColumnsList->Add(std::make_unique<TStoredSettings>(name));
+    set = &FStoredColumnsList->GetSettings(index);
+    UpdateColumnsListBox();
+  }
+  // All lines of the memo, empty ones included.
+  const QStringList lines = RegExpMemo->toPlainText().split(QLatin1Char('\n'));
+  set->Settings().Clear();
+  for (const QString& line : lines) set->Settings().Add(RS(line));
+}
+
+void TQuorvaneMainForm::ColumnsLoadButtonClick() {
+  const rtl::String name = RS(ColumnsNameEdit->text());
+  const int index = FStoredColumnsList->IndexOfName(name);
+  if (index < 0) {
+    Warning(u"Load Settings", kNotFound, {name});
+    return;
+  }
+  SetMemoLines(RegExpMemo, FStoredColumnsList->GetSettings(index).Settings());
+}
+
+void TQuorvaneMainForm::ColumnsDeleteButtonClick() {
+  const rtl::String name = RS(ColumnsNameEdit->text());
+  const int index = FStoredColumnsList->IndexOfName(name);
+  if (index < 0) {
+    Warning(u"Delete Settings", kNotFound, {name});
+    return;
+  }
+  // A set is gone for good once deleted: ask first, No being the default answer.
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Delete Settings"),
+                  QS(rtl::Format(u"Delete the stored columns \"%s\"?",
+                                 {FStoredColumnsList->GetSettings(index).Name()})),
+                  QMessageBox::Yes | QMessageBox::No, this);
+  box.setTextFormat(Qt::PlainText);
+  box.setDefaultButton(QMessageBox::No);
+  if (box.exec() != QMessageBox::Yes) return;
+  FStoredColumnsList->Delete(index);
+  UpdateColumnsListBox();
+}

@@ -1,0 +1,296 @@
+// TQuorvaneMainForm: the program's main window. It holds every input of a generation run,
+// the three result pages (a virtual table and line view, a file, SQL statements), the
+// progress display, and the stored column sets. Generate starts the rows on a worker thread
+// (through TGenerateRun) and returns; the window finishes the run from its event loop when
+// the worker is done, also while a dialog is open. The inputs are loaded from the settings
+// file at start and saved at every Generate and when the window goes.
+//
+// The controls and their places are made in MainFormLayout.cpp; this file's .cpp holds the
+// behaviour.
+//
+//   TQuorvaneMainForm form(&viewer);  form.show();  app.exec();
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <QRect>
+
+#include "run/GenerateInputs.h"
+#include "run/GenerateRows.h"
+#include "textio/LineStore.h"
+#include "ui/VForm.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QMenu;
+class QProgressBar;
+class QSpinBox;
+class QPushButton;
+class QTabBar;
+class QTabWidget;
+class QTimer;
+class QWidget;
+
+class TAnchors;
+class TClickLabel;
+class TDesktopLauncher;
+class TGenerateRun;
+class TIntList;
+class TListViewEx;
+class TMemo;
+class TMsgEvent;
+class TPreviewTable;
+class TProfileView;
+class TProgress;
+class TQtButton;
+class TQtLabel;
+class TQtProgressBar;
+class TQtProgressHost;
+class TQuorvane;
+class TStoredSettingsList;
+class TViewCSVFileForm;
+class TVirtualListModel;
+struct TListItem;
+namespace rtl {
+class TStringList;
+}
+
+// The result pages of PageControl1, in their order; the active one picks the run's mode.
+constexpr int pgList = 0;  // "Result List"
+constexpr int pgFile = 1;  // "Result File"
+constexpr int pgSQL = 2;   // "SQL Insert"
+
+// Scheme and host of the product page the link label opens.
+inline constexpr char kProductSite[] = "https://www.quorvane.com";
+inline constexpr char kProductPagePath[] = "/qvrn.php?referer=qvrn_64";
+
+class TQuorvaneMainForm : public TVForm {
+  Q_OBJECT
+
+ public:
+  // AViewer: the file viewer "View Output File..." opens (may be null: none is opened).
+  explicit TQuorvaneMainForm(TViewCSVFileForm* AViewer = nullptr, QWidget* parent = nullptr);
+  ~TQuorvaneMainForm() override;
+
+  // The window's inputs as one record, and back.
+  TGenerateInputs ReadInputs() const;
+  void WriteInputs(const TGenerateInputs& AInputs);
+
+  void SetViewer(TViewCSVFileForm* AViewer) { FViewer = AViewer; }
+
+  // --- Handlers ---------------------------------------------------------------------
+  void GenerateButtonClick();
+  void CloseButtonClick();
+  void LinkLabelClick();
+  void PageControl1Change();
+  bool PageControl1Changing();
+  void ResultTabSetChange(int NewTab);
+  void Copy1Click();
+  void Button2Click();
+  void Button3Click();
+  void BrowseButtonClick();
+  void Button1Click();
+  void ViewOutputFileButtonClick();
+  void ListMemoChange();
+  void ColumnsNameEditChange();
+  void ColumnsListBoxClick();
+  void ColumnsSaveButtonClick();
+  void ColumnsLoadButtonClick();
+  void ColumnsDeleteButtonClick();
+  // Runs the pattern check on the inputs and shows its warnings under the columns (the
+  // inputs' changes call it after a short pause).
+  void UpdatePatternWarnings();
+  // Copies the selected rows of one result view (as Ctrl+C in it does).
+  void CopySelectedRows(TListViewEx& AView);
+
+  // --- List-mode preview ------------------------------------------------------------
+  void ClearPreview();
+  void MeasurePreviewLine(const rtl::String& Line);
+  void ShowPreview();
+
+  // --- Controls (object names as the control names; captions in quotes) ----------------
+  // Left column: columns, stored column sets, macro tags, rotate lists.
+  QLabel* RegExpLabel = nullptr;              // "Columns (ColumnName=RegExp):"
+  TMemo* RegExpMemo = nullptr;                // the column definitions, one per line
+  QLabel* PatternWarningsLabel = nullptr;     // the pattern check's warnings; hidden when there are none
+  QLabel* Label3 = nullptr;                   // "Save, Load or Delete stored Columns:"
+  QLineEdit* ColumnsNameEdit = nullptr;       // the name of a stored column set
+  QPushButton* ColumnsSaveButton = nullptr;   // "Save"
+  QListView* ColumnsListBox = nullptr;        // the stored column sets
+  QPushButton* ColumnsLoadButton = nullptr;   // "Load"
+  QPushButton* ColumnsDeleteButton = nullptr; // "Delete"
+  QLabel* MacrosesLabel = nullptr;            // "RegExp Macro Tags (TagName=RegExp):"
+  TMemo* MacroMemo = nullptr;                 // the macro tags
+  QLabel* Label5 = nullptr;                   // "Rotate Lines (TagName=FilePath):"
+  QCheckBox* RotateRegExpCheckBox = nullptr;  // "Regular Expressions"
+  TMemo* RotateMemo = nullptr;                // the rotate lists
+
+  // Middle column: run options, Generate, progress, predefined tags.
+  QLabel* RowsLabel = nullptr;                // "Rows:"
+  QLineEdit* RowsEdit = nullptr;              // the number of rows
+  QLabel* DelimiterLabel = nullptr;           // "Delimiter:"
+  QLineEdit* DelimiterEdit = nullptr;         // the column delimiter
+  QLabel* Label2 = nullptr;                   // "Use ^t for TAB"
+  QCheckBox* QuoteCheckBox = nullptr;         // "Quoted Columns"
+  QLabel* Label4 = nullptr;                   // "Quote Char:"
+  QLineEdit* QuoteEdit = nullptr;             // the quote character
+  QCheckBox* HeadersCheckBox = nullptr;       // "Output Header"
+  QCheckBox* AliasSymbolCheckBox = nullptr;   // "Don't output Columns that start with:" (beside it)
+  QComboBox* AliasSymbolComboBox = nullptr;   // the alias symbol, "@" or "#"
+  QPushButton* GenerateButton = nullptr;      // "Generate List >>" or "Generate File >>"
+  QPushButton* BreakButton = nullptr;         // "Break"
+  QProgressBar* ProgressBar1 = nullptr;       // the run's progress
+  QLabel* ElapsedTitleLabel = nullptr;        // "Elapsed Time:"
+  QLabel* ElapsedLabel = nullptr;             // the elapsed time, "0:00:00"
+  QLabel* ProcessedTitleLabel = nullptr;      // "Generated Rows:"
+  QLabel* ProcessedLabel = nullptr;           // the rows generated so far
+  QCheckBox* PredefinedMacrosesCheckBox = nullptr;  // "Predefined Macro Tags:"
+  TMemo* PMacroMemo = nullptr;                // the predefined tags (read-only)
+
+  // Right: the page control and its three pages.
+  QTabWidget* PageControl1 = nullptr;         // pages "Result List", "Result File", "SQL Insert"
+  QWidget* ListTabSheet = nullptr;            // "Result List"
+  QWidget* Panel1 = nullptr;                  // holds ResultLabel
+  QLabel* ResultLabel = nullptr;              // "Result list (N):"
+  QWidget* Panel2 = nullptr;                  // holds Button2
+  QPushButton* Button2 = nullptr;             // "Save to file..." (the list's lines)
+  QTabBar* ResultTabSet = nullptr;            // tabs "List" and "Text"
+  TListViewEx* ResultView = nullptr;          // the table ("List")
+  TListViewEx* ResultView2 = nullptr;         // the lines as written ("Text")
+  TProfileView* ProfileView = nullptr;        // the profile of the list ("Profile")
+  QWidget* FileTabSheet = nullptr;            // "Result File"
+  QLabel* Label1 = nullptr;                   // "Output File:"
+  QLineEdit* OutputFileEdit = nullptr;        // the output file name
+  QPushButton* BrowseButton = nullptr;        // "Browse..."
+  QPushButton* Button1 = nullptr;             // "Explore to file"
+  QLabel* Label6 = nullptr;                   // "Format:"
+  QComboBox* OutFileFormatComboBox = nullptr; // "UTF-8 without BOM" or "UTF-8"
+  QLabel* Label7 = nullptr;                   // "Line Endings:"
+  QComboBox* OutFileEndingsComboBox = nullptr;  // "Windows" or "Unix"
+  QLabel* OutFileRowsLabel = nullptr;         // "Rows as:"
+  QComboBox* OutFileRowsComboBox = nullptr;   // "Delimited" or "JSON Lines"
+  QPushButton* ViewOutputFileButton = nullptr;  // "View Output File..."
+  QLabel* FileCompletedLabel = nullptr;       // "Completed. N rows generated."
+  QLabel* FileWaitLabel = nullptr;            // "Generating..."
+  QWidget* SQLTabSheet = nullptr;             // "SQL Insert"
+  QWidget* Panel4 = nullptr;                  // holds the SQL options
+  QLabel* Label9 = nullptr;                   // "Table Name:"
+  QLineEdit* SQLTableNameEdit = nullptr;      // the SQL table name
+  QCheckBox* SQLEscapeNamesCheckBox = nullptr;  // "Escape Table and Column Names"
+  QLabel* Label11 = nullptr;                  // "using"
+  QComboBox* SQLQuotesComboBox = nullptr;     // "Double Quotes", "Backticks" or "Square Brackets"
+  QCheckBox* SQLCreateTableCheckBox = nullptr;  // "CREATE TABLE when missing"
+  QCheckBox* SQLTransactionCheckBox = nullptr;  // "One transaction (BEGIN ... COMMIT)"
+  QLabel* SQLBatchRowsLabel = nullptr;        // "Rows per INSERT:"
+  QSpinBox* SQLBatchRowsSpinBox = nullptr;    // rows per INSERT statement
+  QLabel* Label8 = nullptr;                   // "SQL Insert Statements:"
+  QLabel* SQLCompletedLabel = nullptr;        // "N SQL statements generated."
+  QLabel* SQLWaitLabel = nullptr;             // "Generating..."
+  QWidget* Panel3 = nullptr;                  // holds Button3
+  QPushButton* Button3 = nullptr;             // "Save to file..." (the SQL statements)
+  TListViewEx* SQLMemo = nullptr;             // the SQL statements, one line each (read-only)
+
+  // Bottom.
+  QLabel* CopyrightLabel = nullptr;           // "Copyright © 2013-..."
+  TClickLabel* LinkLabel = nullptr;           // "Quorvane on the web"
+  QLabel* EditionLabel = nullptr;             // "64-Bit Edition"
+  QPushButton* CloseButton = nullptr;         // "Close"
+
+  QMenu* PopupMenu1 = nullptr;                // the result views' menu: "Copy"
+
+  // --- Not called by the program ------------------------------------------------------
+  // For tests and tools that drive the window or look at it from outside.
+
+  // What "Explore to file" asks to show the output file (the desktop's file manager unless
+  // replaced).
+  void SetDesktopLauncher(std::unique_ptr<TDesktopLauncher> ALauncher);
+  bool IsRunning() const;
+  TProgress& Progress() { return *FProgress; }
+  TMsgEvent& CompleteEvent() { return *FCompleteEvent; }
+  TStoredSettingsList& StoredColumnsList() { return *FStoredColumnsList; }
+  // The list run's table: its lines (header line first when written), names and widths.
+  const TPreviewTable& Preview() const { return *FPreview; }
+  const TLineStore& PreviewLines() const;
+  const rtl::TStringList& PreviewColumnNames() const;
+  const TIntList& PreviewColumnWidths() const;
+  // The statements of the last SQL run, one line each, as the SQL page shows them.
+  const TLineStore& SQLLines() const { return FSQLLines; }
+
+ signals:
+  // Emitted when a run has ended and its result is shown (also after a refusal or error).
+  void RunFinished();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  // MainFormLayout.cpp: the controls, their places for this font, and their arrangement
+  // when the window's size changes.
+  void CreateControls();
+  void ArrangeLeftColumn();
+  void ApplyThemeColors();
+
+  void WireControls();
+  void FormCreate();
+  void FormDestroy();
+  void LoadSettings();
+  void SaveSettings();
+  void ShowError(const rtl::String& AMessage);
+  // Ends the run once its worker is done: shows the result, enables Generate again.
+  void FinishRun();
+  void ResultView2Data(TListItem& Item);
+  void SQLMemoData(TListItem& Item);
+  // Shows the statements of FSQLLines in SQLMemo.
+  void ShowSQLLines();
+  // The lines behind the selected rows of AView, each followed by CR LF.
+  QString SelectedLinesText(TListViewEx& AView) const;
+  void MeasureCollectedLines(int AFirst);
+  void UpdateColumnsListBox();
+  // Selects the stored set named in the name box in the list, or nothing.
+  void SelectNamedColumnSet();
+  // Asks for a file name and hands it to ASave; false when cancelled or the save failed.
+  bool SaveLinesDialog(const std::function<void(const rtl::String&)>& ASave, bool ASql);
+
+  TViewCSVFileForm* FViewer;
+  std::unique_ptr<TQtProgressHost> FProgressHost;
+  std::unique_ptr<TProgress> FProgress;
+  std::unique_ptr<TQuorvane> FQuorvane;
+  bool FPreviewHeader = false;
+  std::unique_ptr<TPreviewTable> FPreview;
+  TLineStore FSQLLines;
+  std::unique_ptr<TMsgEvent> FCompleteEvent;
+  std::unique_ptr<TStoredSettingsList> FStoredColumnsList;
+  std::unique_ptr<TDesktopLauncher> FLauncher;
+
+  std::unique_ptr<TGenerateRun> FRun;
+  TGenerateMode FRunMode = gmList;
+  bool FRunStarted = false;
+  // Polls the run's completion event from the event loop (any dialog's loop included).
+  QTimer* FRunWatch = nullptr;
+  bool FCloseRequested = false;
+  bool FSyncingColumnSets = false;
+  TListViewEx* FPopupSource = nullptr;
+  TVirtualListModel* FColumnsListModel = nullptr;
+  TAnchors* FAnchors = nullptr;
+  TAnchors* FFileAnchors = nullptr;
+  QTimer* FPatternCheckTimer = nullptr;
+  // The left column's design: the columns memo's top and height, the gap under it and the
+  // macro memo's height, all at the window's design size in this font's pixels.
+  int FColumnsTop = 0, FColumnsHeight = 0, FMacroTop = 0, FMacroHeight = 0, FDesignHeight = 0;
+  int FWarningsHeight = 0;
+  // The controls between the two memos and their places at the design size.
+  std::vector<std::pair<QWidget*, QRect>> FColumnSetControls;
+
+  std::unique_ptr<TQtProgressBar> FProgressBarAdapter;
+  std::unique_ptr<TQtButton> FBreakButtonAdapter;
+  std::unique_ptr<TQtLabel> FElapsedTitleAdapter, FElapsedAdapter, FProcessedTitleAdapter,
+      FProcessedAdapter;
+};

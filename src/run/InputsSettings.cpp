@@ -1,0 +1,126 @@
+#include "run/InputsSettings.h"
+
+#include <cstddef>
+#include <string>
+
+#include "containers/VHashedStringList.h"
+#include "rtl/SysUtils.h"
+#include "settings/NumberedKeys.h"
+#include "settings/SettingsFile.h"
+#include "settings/StoredSettings.h"
+
+using rtl::String;
+
+namespace {
+
+const String kStoredPrefix = u"StoredColumns";
+const String kStoredLine = u"Column";
+
+String Bool01(bool b) { return b ? u"1" : u"0"; }
+
+// The numbers the Mode and SQLQuotes keys hold: the window's page and item order, as
+// files have always stored them.
+constexpr TGenerateMode kModeKeys[] = {gmList, gmFile, gmSQL};
+constexpr TSQLQuoting kSQLQuotesKeys[] = {TSQLQuoting::DoubleQuotes, TSQLQuoting::Backticks,
+                                          TSQLQuoting::SquareBrackets};
+
+template <typename E, size_t N>
+int KeyNumber(const E (&keys)[N], E value) {
+  for (size_t i = 0; i < N; ++i)
+    if (keys[i] == value) return static_cast<int>(i);
+  return 0;
+}
+
+// The value a key's number stands for; false for a number no value has.
+template <typename E, size_t N>
+bool KeyValue(const E (&keys)[N], int number, E& value) {
+  if (number < 0 || static_cast<size_t>(number) >= N) return false;
+  value = keys[number];
+  return true;
+}
+
+// Applies a check-box key only when present: ticked exactly when the value is "1".
+void ReadFlagIfPresent(const TVHashedStringList& lst, const String& key, bool& flag) {
+  if (lst.IndexOfName(key) >= 0) flag = lst.GetValue(key) == u"1";
+}
+
+void ReadTextIfPresent(const TVHashedStringList& lst, const String& key, String& text) {
+  if (lst.IndexOfName(key) >= 0) text = lst.GetValue(key);
+}
+
+}  // namespace
+
+void SaveSettingsToList(TVHashedStringList& lst, const TGenerateInputs& in,
+                        const TStoredSettingsList& AStored) {
+  SaveMemoLines(lst, in.Columns, u"Columns");
+  SaveMemoLines(lst, in.Macroses, u"Macroses");
+  SaveMemoLines(lst, in.Rotates, u"Rotates");
+  lst.SetValue(u"UseAliasSymbol", Bool01(in.UseAliasSymbol));
+  lst.SetValue(u"AliasSymbol", in.AliasSymbol);
+  lst.SetValue(u"RotateRegExp", Bool01(in.RotateRegExp));
+  lst.SetValue(u"PredefinedMacroses", Bool01(in.PredefinedMacroses));
+  lst.SetValue(u"Rows", in.Rows);
+  lst.SetValue(u"Delimiter", in.Delimiter);
+  lst.SetValue(u"QuoteValues", Bool01(in.QuoteValues));
+  lst.SetValue(u"QuoteChar", in.QuoteChar);
+  lst.SetValue(u"WriteHeader", Bool01(in.WriteHeader));
+  lst.SetValue(u"Mode", rtl::IntToStr(KeyNumber(kModeKeys, in.Mode)));
+  lst.SetValue(u"OutputFile", in.OutputFile);
+  lst.SetValue(u"OutFileFormat", in.OutFileFormat == TOutFileFormat::UTF8BOM ? u"UTF8BOM" : u"UTF8");
+  lst.SetValue(u"OutFileEndings", in.OutFileEndings == TLineEnds::Unix ? u"Unix" : u"Windows");
+  lst.SetValue(u"SQLTableName", in.SQLTableName);
+  lst.SetValue(u"SQLEscapeNames", Bool01(in.SQLEscapeNames));
+  lst.SetValue(u"SQLQuotes", rtl::IntToStr(KeyNumber(kSQLQuotesKeys, in.SQLQuotes)));
+  // Keys newer than the rest: a file without them loads their defaults.
+  lst.SetValue(u"OutFileRows", in.FileRows == TFileRows::JSONLines ? u"JSONLines" : u"Delimited");
+  lst.SetValue(u"SQLCreateTable", Bool01(in.SQLCreateTable));
+  lst.SetValue(u"SQLBatchRows", rtl::IntToStr(in.SQLBatchRows));
+  lst.SetValue(u"SQLTransaction", Bool01(in.SQLTransaction));
+  AStored.SaveToList(lst, kStoredPrefix, kStoredLine);
+}
+
+void LoadSettingsFromList(const TVHashedStringList& lst, TGenerateInputs& in,
+                          TStoredSettingsList& AStored) {
+  const TNumberedKeys numbered(lst);
+  LoadMemoLines(lst, numbered, in.Columns, u"Columns");
+  LoadMemoLines(lst, numbered, in.Macroses, u"Macroses");
+  LoadMemoLines(lst, numbered, in.Rotates, u"Rotates");
+  ReadFlagIfPresent(lst, u"UseAliasSymbol", in.UseAliasSymbol);
+  ReadTextIfPresent(lst, u"AliasSymbol", in.AliasSymbol);
+  ReadFlagIfPresent(lst, u"RotateRegExp", in.RotateRegExp);
+  ReadFlagIfPresent(lst, u"PredefinedMacroses", in.PredefinedMacroses);
+  in.Rows = rtl::IntToStr(rtl::StrToIntDef(lst.GetValue(u"Rows"), 1000));
+  ReadTextIfPresent(lst, u"Delimiter", in.Delimiter);
+  ReadFlagIfPresent(lst, u"QuoteValues", in.QuoteValues);
+  ReadTextIfPresent(lst, u"QuoteChar", in.QuoteChar);
+  ReadFlagIfPresent(lst, u"WriteHeader", in.WriteHeader);
+  if (!KeyValue(kModeKeys, rtl::StrToIntDef(lst.GetValue(u"Mode"), -1), in.Mode)) in.Mode = gmList;
+  in.OutputFile = lst.GetValue(u"OutputFile");
+  in.OutFileFormat = lst.GetValue(u"OutFileFormat") == u"UTF8BOM" ? TOutFileFormat::UTF8BOM
+                                                                    : TOutFileFormat::UTF8;
+  in.OutFileEndings = lst.GetValue(u"OutFileEndings") == u"Unix" ? TLineEnds::Unix : TLineEnds::Windows;
+  in.SQLTableName = lst.GetValue(u"SQLTableName");
+  in.SQLEscapeNames = lst.GetValue(u"SQLEscapeNames") == u"1";
+  // A number no style has keeps the style as it stands.
+  KeyValue(kSQLQuotesKeys, rtl::StrToIntDef(lst.GetValue(u"SQLQuotes"), -1), in.SQLQuotes);
+  in.FileRows = lst.GetValue(u"OutFileRows") == u"JSONLines" ? TFileRows::JSONLines : TFileRows::Delimited;
+  in.SQLCreateTable = lst.GetValue(u"SQLCreateTable") == u"1";
+  int64_t batch = 1;
+  in.SQLBatchRows = rtl::TryStrToInt64(lst.GetValue(u"SQLBatchRows"), batch) && batch >= 1 ? batch : 1;
+  in.SQLTransaction = lst.GetValue(u"SQLTransaction") == u"1";
+  AStored.LoadFromList(lst, kStoredPrefix, kStoredLine);
+}
+
+bool LoadSettings(const String& AFileName, TGenerateInputs& AInputs, TStoredSettingsList& AStored) {
+  TVHashedStringList lst(256);
+  if (!ReadSettingsFile(AFileName, lst)) return false;  // raises before anything has changed
+  LoadSettingsFromList(lst, AInputs, AStored);
+  return true;
+}
+
+void SaveSettings(const String& AFileName, const TGenerateInputs& AInputs,
+                  const TStoredSettingsList& AStored) {
+  TVHashedStringList lst(256);
+  SaveSettingsToList(lst, AInputs, AStored);
+  WriteSettingsFile(AFileName, lst);
+}

@@ -1,0 +1,76 @@
+#include "settings/SettingsFile.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "containers/VHashedStringList.h"
+#include "rtl/SysUtils.h"
+
+namespace {
+
+using rtl::String;
+
+// The memo block reader that visits every number from 1 to the count, as it was before
+// the numbers were taken from the keys; the oracle for small counts.
+void LoadMemoLinesEveryNumber(const TVHashedStringList& lst, rtl::TStringList& memo,
+                              const String& prefix) {
+  const int k = rtl::StrToIntDef(lst.GetValue(prefix + u"N"), -1);
+  rtl::TStringList lines;
+  int pos = -1;
+  for (int j = 1; j <= k; ++j) {
+    const String key = prefix + rtl::IntToStr(j);
+    int found;
+    if (pos >= 0 && pos < lst.Count() - 1 && rtl::SameText(lst.Names(pos + 1), key))
+      found = pos + 1;
+    else
+      found = lst.IndexOfName(key);
+    pos = found;
+    if (found >= 0 && !lst.ValueFromIndex(found).empty()) lines.Add(lst.ValueFromIndex(found));
+  }
+  memo.Assign(lines);
+}
+
+TEST(SettingsList, MemoBlocksReadAsWhenEveryNumberWasVisited) {
+  // Random small files: numbered keys in any order and case, with gaps, repeats, leading
+  // zeros, empty values, other prefixes in between and lines without a separator.
+  std::mt19937 random(12345);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const char* prefixes[] = {"Columns", "COLUMNS", "columns", "Macroses", "Column", "Columns0"};
+  const char* counts[] = {"-1", "0", "1", "3", "7", "12", "x", "03", " 4"};
+  for (int file = 0; file < 3000; ++file) {
+    std::string text;
+    const int lines = pick(14);
+    for (int i = 0; i < lines; ++i) {
+      switch (pick(8)) {
+        case 0: text += std::string("ColumnsN=") + counts[pick(9)]; break;
+        case 1: text += std::string("MacrosesN=") + counts[pick(9)]; break;
+        case 2:
+          text += "Columns";
+          text += std::to_string(1 + pick(12));
+          text += " no separator";
+          break;
+        default:
+          text += prefixes[pick(6)];
+          text += std::to_string(pick(13));
+          text += '=';
+          if (pick(5) != 0) {
+            text += 'v';
+            text += std::to_string(i);
+          }
+      }
+      text += "\r\n";
+    }
+    TVHashedStringList lst(256);
+    lst.SetText(rtl::S(text));
+    for (const char16_t* prefix : {u"Columns", u"Macroses"}) {
+      rtl::TStringList expected, actual;
+      LoadMemoLinesEveryNumber(lst, expected, prefix);
+      LoadMemoLines(lst, actual, prefix);
+      ASSERT_EQ(actual.Text(), expected.Text()) << text;
+    }
+  }
+}
+
+}  // namespace

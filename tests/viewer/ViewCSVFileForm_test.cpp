@@ -1,0 +1,188 @@
+#include "viewer/ViewCSVFileForm.h"
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "../ui/QtTestSupport.h"
+#include "ui/ClickLabel.h"
+#include "ui/ListViewEx.h"
+#include "ui/MultiInputBox.h"
+#include "ui/PreviewTable.h"
+#include "ui/QtText.h"
+
+namespace {
+
+class ViewerTest : public ::testing::Test {
+ protected:
+  rtl::String Write(const char* name, const std::string& bytes) {
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    std::ofstream(path.toStdString(), std::ios::binary) << bytes;
+    return RS(path);
+  }
+  // Loads as Execute would, without the modal loop.
+  void Open(const rtl::String& file, bool noHeader) {
+    viewer.hide();
+    viewer.Prepare(u"Output File", file, noHeader);
+    viewer.show();
+    QApplication::processEvents();
+  }
+  QString Cell(int row, int column) {
+    return viewer.SourceView->model()->data(viewer.SourceView->model()->index(row, column)).toString();
+  }
+  QString Caption(int column) { return QS(viewer.SourceView->ColumnCaption(column)); }
+  int Rows() { return viewer.SourceView->ItemsCount(); }
+
+  bool appReady = (TestApp(), true);
+  QTemporaryDir dir;
+  TViewCSVFileForm viewer;
+};
+
+const char* const kFiveRows = "id,name,city\r\n1,Ann,Oslo\r\n2,Bob,Rome\r\n3,Cid,Lima\r\n4,Dee,Kiev\r\n5,Eve,Bern\r\n";
+
+TEST_F(ViewerTest, HeaderLineGivesTheColumnNames) {
+  const rtl::String file = Write("five.csv", kFiveRows);
+  Open(file, false);
+  EXPECT_EQ(viewer.windowTitle(), QS(file + u" - Output File"));
+  ASSERT_EQ(viewer.SourceView->ColumnsCount(), 4);
+  EXPECT_EQ(Caption(0), QStringLiteral("#"));
+  EXPECT_EQ(Caption(1), QStringLiteral("id"));
+  EXPECT_EQ(Caption(3), QStringLiteral("city"));
+  EXPECT_EQ(Rows(), 5);  // no "..." row: the end was reached
+  EXPECT_EQ(viewer.RowsLabel->text(), QStringLiteral("5"));
+  EXPECT_EQ(viewer.MaxRowsLabel->text(), QStringLiteral("1000"));
+  EXPECT_EQ(Cell(0, 0), QStringLiteral("1"));
+  EXPECT_EQ(Cell(4, 2), QStringLiteral("Eve"));
+  EXPECT_EQ(Cell(4, 3), QStringLiteral("Bern"));
+}
+
+TEST_F(ViewerTest, NoHeaderShowsTheFirstLineAsData) {
+  Open(Write("five.csv", kFiveRows), true);
+  EXPECT_EQ(Rows(), 6);
+  EXPECT_EQ(Caption(1), QStringLiteral("Column 1"));
+  EXPECT_EQ(Caption(3), QStringLiteral("Column 3"));
+  EXPECT_EQ(Cell(0, 2), QStringLiteral("name"));
+  EXPECT_EQ(viewer.RowsLabel->text(), QStringLiteral("6"));
+
+  // Ticking the box reloads (after the first load the handler is attached).
+  viewer.NoHeaderCheckBox->click();
+  EXPECT_EQ(Rows(), 5);
+  EXPECT_EQ(Caption(1), QStringLiteral("id"));
+}
+
+TEST_F(ViewerTest, RowLimitShowsAnOpenEnd) {
+  const rtl::String file = Write("five.csv", kFiveRows);
+  struct Case {
+    int limit;
+    int rows;
+    const char* label;
+  } cases[] = {
+      {3, 4, "3+"}, {5, 6, "5+"},  // exactly the limit: the end is not seen yet
+      {6, 5, "5"},  {1, 2, "1+"},
+  };
+  for (const Case& c : cases) {
+    viewer.SetPreviewMaxLines(c.limit);
+    Open(file, false);
+    EXPECT_EQ(Rows(), c.rows) << c.limit;
+    EXPECT_EQ(viewer.RowsLabel->text(), QString::fromLatin1(c.label)) << c.limit;
+    if (c.rows > 5 || c.label[1] == '+') {
+      EXPECT_EQ(Cell(Rows() - 1, 0), QStringLiteral("...")) << c.limit;
+    }
+  }
+}
+
+TEST_F(ViewerTest, MissingFileShowsOneStatusRow) {
+  for (const rtl::String& name : {rtl::String(u"/no/such/file.csv"), rtl::String()}) {
+    Open(name, false);
+    ASSERT_EQ(viewer.SourceView->ColumnsCount(), 1);
+    EXPECT_EQ(Caption(0), QStringLiteral("Status"));
+    EXPECT_EQ(Rows(), 1);
+    EXPECT_EQ(Cell(0, 0), QS(u"File \"" + name + u"\" does not exist."));
+    EXPECT_EQ(viewer.RowsLabel->text(), QStringLiteral("0"));
+  }
+}
+
+TEST_F(ViewerTest, ReadErrorShowsTheErrorInTheStatusRow) {
+  // Reading a process's memory file from offset 0 fails with an I/O error even for root.
+  const rtl::String file = u"/proc/self/mem";
+  Open(file, false);
+  ASSERT_EQ(viewer.SourceView->ColumnsCount(), 1);
+  EXPECT_EQ(Caption(0), QStringLiteral("Status"));
+  EXPECT_FALSE(Cell(0, 0).isEmpty());
+  EXPECT_TRUE(Cell(0, 0).contains(QStringLiteral("/proc/self/mem"))) << Cell(0, 0).toStdString();
+  EXPECT_EQ(viewer.RowsLabel->text(), QStringLiteral("0+"));
+}
+
+TEST_F(ViewerTest, EmptyFileHasOnlyTheNumberColumn) {
+  Open(Write("empty.csv", ""), false);
+  EXPECT_EQ(viewer.SourceView->ColumnsCount(), 1);
+  EXPECT_EQ(Caption(0), QStringLiteral("#"));
+  EXPECT_EQ(Rows(), 0);
+  EXPECT_EQ(viewer.RowsLabel->text(), QStringLiteral("0"));
+}
+
+TEST_F(ViewerTest, LaterLinesAddColumnsAndWidthsStayWithinBounds) {
+  const std::string wide(400, 'W');
+  Open(Write("ragged.csv", "a,b,c\n1,2\n1,2,3,4," + wide + "\n"), false);
+  ASSERT_EQ(viewer.SourceView->ColumnsCount(), 6);
+  EXPECT_EQ(Caption(4), QStringLiteral("Column 4"));
+  EXPECT_EQ(Caption(5), QStringLiteral("Column 5"));
+  EXPECT_EQ(Cell(0, 3), QString());  // a short line leaves its last cells empty
+  const TPreviewSizes& sizes = viewer.Preview().Sizes();
+  EXPECT_EQ(viewer.Preview().ColumnWidths().GetValue(0), sizes.MinWidth);
+  EXPECT_EQ(viewer.Preview().ColumnWidths().GetValue(4), sizes.MaxWidth);
+  EXPECT_EQ(viewer.SourceView->ColumnWidth(5), sizes.MaxWidth);
+}
+
+TEST_F(ViewerTest, DelimiterIsTheFirstOneMetInTheFile) {
+  Open(Write("semi.csv", "a;b,c\n1;2,3\n"), false);
+  ASSERT_EQ(viewer.SourceView->ColumnsCount(), 3);
+  EXPECT_EQ(Caption(2), QStringLiteral("b,c"));
+  EXPECT_EQ(Cell(0, 2), QStringLiteral("2,3"));
+}
+
+TEST_F(ViewerTest, MaxRowsLabelAsksForTheLimitAndReloads) {
+  Open(Write("five.csv", kFiveRows), false);
+  WhenModal([](QWidget* w) {
+    auto* form = qobject_cast<TInputForm*>(w);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Max. View Rows"));
+    EXPECT_EQ(form->Edit()->text(), QStringLiteral("1000"));
+    form->Edit()->setText(QStringLiteral("2"));
+    form->OkButton()->click();
+  });
+  QTest::mouseClick(viewer.MaxRowsLabel, Qt::LeftButton);
+  EXPECT_EQ(viewer.PreviewMaxLines(), 2);
+  EXPECT_EQ(viewer.MaxRowsLabel->text(), QStringLiteral("2"));
+  EXPECT_EQ(Rows(), 3);
+  EXPECT_EQ(viewer.RowsLabel->text(), QStringLiteral("2+"));
+
+  WhenModal([](QWidget* w) { w->close(); });  // cancelled: nothing changes
+  QTest::mouseClick(viewer.MaxRowsLabel, Qt::LeftButton);
+  EXPECT_EQ(viewer.PreviewMaxLines(), 2);
+}
+
+TEST_F(ViewerTest, ExecuteIsModalAndTheLimitOutlivesIt) {
+  const rtl::String file = Write("five.csv", kFiveRows);
+  viewer.SetPreviewMaxLines(4);
+  int rowsSeen = -1;
+  WhenModal([&](QWidget* w) {
+    rowsSeen = Rows();
+    // Escape is a window shortcut: it acts only in the active window, which a loaded
+    // machine may not have made this one yet.
+    QApplication::setActiveWindow(w);
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
+  viewer.Execute(u"Output File", file, false);
+  EXPECT_EQ(rowsSeen, 5);  // four rows and "..."
+  EXPECT_FALSE(viewer.isVisible());
+  EXPECT_EQ(viewer.PreviewMaxLines(), 4);
+}
+
+}  // namespace
