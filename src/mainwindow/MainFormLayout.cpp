@@ -33,6 +33,7 @@
 #include "ui/Memo.h"
 #include "ui/ProfileView.h"
 #include "ui/QtText.h"
+#include "ui/DesignScale.h"
 #include "ui/ThemeColors.h"
 #include "ui/VirtualListModel.h"
 
@@ -40,32 +41,12 @@ namespace {
 
 constexpr int kDesignWidth = 1154;
 constexpr int kDesignHeight = 715;
-constexpr double kDesignCharWidth = 5.0;
-constexpr double kDesignLineHeight = 13.0;
 // The column memo's designed height, and the room the pattern warnings take from it.
 constexpr int kRegExpMemoHeight = 195;
 constexpr int kWarningsHeight = 48;
 // The macro memo's designed height, and the least it keeps when the window is shrunk.
 constexpr int kMacroMemoHeight = 190;
 constexpr int kMacroMemoMinHeight = 60;
-
-// Design pixels to pixels of the window's font.
-class TDesign {
- public:
-  explicit TDesign(const QFont& AFont) {
-    const QFontMetrics fm(AFont);
-    FX = std::max(1.0, fm.averageCharWidth() / kDesignCharWidth);
-    FY = std::max(1.0, fm.height() / kDesignLineHeight);
-  }
-  int X(int v) const { return static_cast<int>(std::lround(v * FX)); }
-  int Y(int v) const { return static_cast<int>(std::lround(v * FY)); }
-  QRect Rect(int x, int y, int w, int h) const {
-    return QRect(X(x), Y(y), X(x + w) - X(x), Y(y + h) - Y(y));
-  }
-
- private:
-  double FX = 1.0, FY = 1.0;
-};
 
 // A tab bar that asks before it lets the user leave the current tab.
 class TGuardedTabBar : public QTabBar {
@@ -108,7 +89,7 @@ class TPageControl : public QTabWidget {
 
 // Places a control at its design rectangle; without a size it takes its own (a label).
 template <class W>
-W* Place(const TDesign& d, W* w, const char* name, int x, int y, int width = -1, int height = -1) {
+W* Place(const TDesignScale& d, W* w, const char* name, int x, int y, int width = -1, int height = -1) {
   w->setObjectName(QLatin1String(name));
   if (width < 0) {
     w->adjustSize();
@@ -131,12 +112,12 @@ W* Fit(W* w) {
   return w;
 }
 
-QLabel* MakeLabel(const TDesign& d, QWidget* parent, const char* name, const QString& text, int x,
+QLabel* MakeLabel(const TDesignScale& d, QWidget* parent, const char* name, const QString& text, int x,
                   int y) {
   return Place(d, new QLabel(text, parent), name, x, y);
 }
 
-TMemo* MakeMemo(const TDesign& d, QWidget* parent, const char* name, int x, int y, int w, int h) {
+TMemo* MakeMemo(const TDesignScale& d, QWidget* parent, const char* name, int x, int y, int w, int h) {
   return Place(d, new TMemo(parent), name, x, y, w, h);
 }
 
@@ -168,7 +149,7 @@ void KeepApart(std::initializer_list<QWidget*> ARow, int AGap) {
 
 void TQuorvaneMainForm::CreateControls() {
   setWindowTitle(QStringLiteral("Quorvane"));
-  const TDesign d(font());
+  const TDesignScale d(font());
   resize(d.X(kDesignWidth), d.Y(kDesignHeight));
 
   // Left column.

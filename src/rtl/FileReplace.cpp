@@ -110,7 +110,8 @@ String ResolveSymbolicLinks(const String& fileName) {
   return Utf8ToString(path);
 }
 
-TReplacementFile::TReplacementFile(const String& target, int writeBufferSize, TReplaceSync sync)
+TReplacementFile::TReplacementFile(const String& target, int writeBufferSize, TReplaceSync sync,
+                                   const String& tempName)
     : FTarget(target), FSync(sync) {
   std::string resolved = StringToUtf8(target);
   if (!Resolve(resolved, nullptr))
@@ -131,6 +132,13 @@ TReplacementFile::TReplacementFile(const String& target, int writeBufferSize, TR
   const bool replacing = ::stat(resolved.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   std::string temp;
   int fd = -1;
+  if (!tempName.empty()) {
+    temp = StringToUtf8(tempName);
+    ::unlink(temp.c_str());  // a leftover of an earlier writer
+    fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+      throw EFCreateError(u"Cannot create file " + Quoted(tempName) + u". " + SystemErrorText(errno));
+  }
   for (int attempt = 0; fd < 0; ++attempt) {
     temp = folder + base + "." + RandomPart() + ".tmp";
     // 0666 as for any new file: the system's file creation mask and the folder's default

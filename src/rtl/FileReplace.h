@@ -46,9 +46,10 @@ class TReplacementFile {
   // opened), with the target's permission bits and, where the system allows, its owner;
   // for a new target with the mode any new file gets there. Writes collect in pieces of
   // `writeBufferSize` bytes (see THandleStream). Raises EFCreateError
-  // "Cannot create file "<target>". <reason>".
+  // "Cannot create file "<target>". <reason>". A caller that names the temporary file
+  // itself gives `tempName`: a file of that name is removed first.
   explicit TReplacementFile(const String& target, int writeBufferSize = 0,
-                            TReplaceSync sync = TReplaceSync::OnDisk);
+                            TReplaceSync sync = TReplaceSync::OnDisk, const String& tempName = {});
   // Abandons the temporary file unless Commit succeeded.
   ~TReplacementFile();
   TReplacementFile(const TReplacementFile&) = delete;

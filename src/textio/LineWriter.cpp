@@ -22,20 +22,24 @@ TLineWriter::TLineWriter(rtl::TStream& Stream, bool Append, const TFixedUTF8Enco
 TLineWriter::TLineWriter(const String& Filename, bool Append, const String& TempFileExt,
                          const TFixedUTF8Encoding* Encoding)
     : FFileName(Filename) {
-  String target = Filename;
-  if (!TempFileExt.empty()) {
-    FTempFileName = Filename + TempFileExt;
-    rtl::DeleteFile(FTempFileName);
+  if (!TempFileExt.empty() && rtl::WritesThroughTemporaryFile(Filename)) {
+    // The replacement file of the run-time layer, under the name the caller chose.
+    FReplacement = std::make_unique<rtl::TReplacementFile>(
+        Filename, kFileWriteBufferSize, rtl::TReplaceSync::SystemCache, Filename + TempFileExt);
+    FTempFileName = FReplacement->TempFileName();
+    FStream = &FReplacement->Stream();
+    FCloseOnDestroy = true;
     if (Append && rtl::FileExists(Filename)) {
       // The old content must reach the temporary file, or Close would replace the target
       // with the new lines alone.
       rtl::TFileStream source(Filename, rtl::fmOpenRead | rtl::fmShareDenyWrite);
-      rtl::TFileStream copy(FTempFileName, rtl::fmCreate);
-      copy.CopyFrom(source, 0);
-      copy.Close();
+      FStream->CopyFrom(source, 0);
     }
-    target = FTempFileName;
+    Init(Encoding);
+    return;
   }
+  // No temporary file, or a device or FIFO, which is written in place.
+  const String& target = Filename;
   if (Append && rtl::FileExists(target)) {
     FOwnedStream =
         std::make_unique<rtl::TFileStream>(target, rtl::fmOpenReadWrite | rtl::fmShareDenyWrite,
@@ -76,7 +80,7 @@ TLineWriter::TLineWriter(TLineStore& Lines, bool Append, const TFixedUTF8Encodin
 }
 
 TLineWriter::~TLineWriter() {
-  if (FReplacement) {
+  if (FReplacement && !FCloseOnDestroy) {
     // Not closed: whatever went wrong, the target keeps its old content.
     Abandon();
     return;
@@ -244,16 +248,6 @@ void TLineWriter::Close() {
   std::unique_ptr<rtl::TFileStream> stream = std::move(FOwnedStream);
   FStream = nullptr;
   stream->Close();
-  stream.reset();
-  if (FTempFileName.empty() || FFileName.empty()) return;
-  const String temp = FTempFileName;
-  FTempFileName.clear();
-  if (!rtl::FileExists(temp)) return;
-  // rename() replaces the target in one step: it holds either its old or its new content.
-  if (std::rename(rtl::StringToUtf8(temp).c_str(), rtl::StringToUtf8(FFileName).c_str()) != 0) {
-    throw rtl::EFileError(u"Cannot rename file \"" + temp + u"\" to \"" + FFileName + u"\". " +
-                          rtl::SystemErrorText(errno));
-  }
 }
 
 void TLineWriter::Abandon() noexcept {
@@ -269,11 +263,7 @@ void TLineWriter::Abandon() noexcept {
     FOwnedStream->DropCollected();
     FOwnedStream.reset();
   }
-  // A temporary file of the extension mode goes too: the target was not replaced.
-  if (!FTempFileName.empty()) {
-    if (!FFileName.empty()) rtl::DeleteFile(FTempFileName);
-    FTempFileName.clear();
-  }
+  FTempFileName.clear();
 }
 
 void TLineWriter::Clear() {

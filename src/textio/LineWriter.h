@@ -33,8 +33,11 @@ class TLineWriter {
   // once; with Append writing starts at the stream's position. A null Encoding means UTF-8.
   TLineWriter(rtl::TStream& Stream, bool Append, const TFixedUTF8Encoding* Encoding = nullptr);
   // Writes to a file. With a TempFileExt the lines go to Filename + TempFileExt (a copy of
-  // Filename when appending) and replace Filename on Close. Raises rtl::EFCreateError or
-  // rtl::EFOpenError when the file cannot be made or opened.
+  // Filename when appending; an old file of that name is removed), which replaces Filename
+  // on Close or destruction, as the Replacing writer's temporary file does (links
+  // followed, the mode kept, removed when the replacement fails); a device or FIFO is
+  // written in place. Raises rtl::EFCreateError or rtl::EFOpenError when the file cannot
+  // be made or opened.
   TLineWriter(const rtl::String& Filename, bool Append, const rtl::String& TempFileExt = {},
               const TFixedUTF8Encoding* Encoding = nullptr);
   // Selects the replacing file constructor.
@@ -116,6 +119,7 @@ class TLineWriter {
   rtl::TStream* FStream = nullptr;
   std::unique_ptr<rtl::TFileStream> FOwnedStream;  // set when the writer opened the file
   std::unique_ptr<rtl::TReplacementFile> FReplacement;  // set while replacing a file
+  bool FCloseOnDestroy = false;  // a destruction puts the replacement in place (TempFileExt)
   rtl::TStringList* FLines = nullptr;
   TLineStore* FStore = nullptr;
   const TFixedUTF8Encoding* FEncoding = nullptr;

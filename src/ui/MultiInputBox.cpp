@@ -9,6 +9,7 @@
 
 #include "rtl/DateTime.h"
 #include "rtl/SysUtils.h"
+#include "ui/DesignScale.h"
 #include "ui/QtText.h"
 
 // --- Acceptance rules -------------------------------------------------------------------
@@ -128,31 +129,37 @@ TInputForm::TInputForm(QWidget* AOwner, const rtl::String& ATitle, const rtl::St
                  Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
   if (AOwner) setFont(AOwner->font());
 
+  // Places and sizes of the design, stretched for a larger font.
+  const TDesignScale d(font());
+  const int clientWidth = d.X(kClientWidth);
+  const int promptLeft = d.X(kPromptLeft);
+  FMargin = d.X(kMargin);
+  const int textWidth = clientWidth - promptLeft - FMargin;
   const QFontMetrics fm(font());
-  const QRect measured = fm.boundingRect(QRect(kPromptLeft, kMargin, kClientWidth - kPromptLeft - kMargin, 0),
-                                         Qt::TextWordWrap, QS(AText));
-  FPromptRect = QRect(kPromptLeft, kMargin, kClientWidth - kPromptLeft - kMargin,
-                      std::max(measured.height(), 2));
+  const QRect measured =
+      fm.boundingRect(QRect(promptLeft, FMargin, textWidth, 0), Qt::TextWordWrap, QS(AText));
+  FPromptRect = QRect(promptLeft, FMargin, textWidth, std::max(measured.height(), 2));
 
   FEditor->setParent(this);
-  const int editTop = FPromptRect.bottom() + 1 + 5;
+  const int editTop = FPromptRect.bottom() + 1 + d.Y(5);
   const int editHeight = FEditor->sizeHint().height();
-  FEditor->setGeometry(kPromptLeft, editTop, kClientWidth - kPromptLeft - kMargin, editHeight);
+  FEditor->setGeometry(promptLeft, editTop, textWidth, editHeight);
   const int editBottom = editTop + editHeight;
-  FBandHeight = editBottom + kMargin;
+  FBandHeight = editBottom + FMargin;
 
   FOkButton = new QPushButton(tr("OK"), this);
   FCancelButton = new QPushButton(tr("Cancel"), this);
   FOkButton->setDefault(true);
   FOkButton->setAutoDefault(false);
   FCancelButton->setAutoDefault(false);
-  const int okWidth = std::max(75, FOkButton->sizeHint().width());
-  const int cancelWidth = std::max(75, FCancelButton->sizeHint().width());
-  const int buttonTop = editBottom + 31;
-  const int cancelLeft = kClientWidth - cancelWidth - 11;
-  FCancelButton->setGeometry(cancelLeft, buttonTop, cancelWidth, 25);
-  FOkButton->setGeometry(cancelLeft - 7 - okWidth, buttonTop, okWidth, 25);
-  setFixedSize(kClientWidth, buttonTop + 25 + 11);
+  const int okWidth = std::max(d.X(75), FOkButton->sizeHint().width());
+  const int cancelWidth = std::max(d.X(75), FCancelButton->sizeHint().width());
+  const int buttonHeight = std::max(d.Y(25), FOkButton->sizeHint().height());
+  const int buttonTop = editBottom + d.Y(31);
+  const int cancelLeft = clientWidth - cancelWidth - d.X(11);
+  FCancelButton->setGeometry(cancelLeft, buttonTop, cancelWidth, buttonHeight);
+  FOkButton->setGeometry(cancelLeft - d.X(7) - okWidth, buttonTop, okWidth, buttonHeight);
+  setFixedSize(clientWidth, buttonTop + buttonHeight + d.Y(11));
 
   connect(FOkButton, &QPushButton::clicked, this, &QDialog::accept);
   connect(FCancelButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -172,7 +179,7 @@ void TInputForm::paintEvent(QPaintEvent*) {
   p.setPen(palette().color(QPalette::Mid));
   p.drawLine(0, FBandHeight, width(), FBandHeight);
   const QIcon icon = style()->standardIcon(QStyle::SP_MessageBoxQuestion, nullptr, this);
-  icon.paint(&p, QRect(kMargin, kMargin, 32, 32));
+  icon.paint(&p, QRect(FMargin, FMargin, 32, 32));
   p.setPen(palette().color(QPalette::Text));
   p.drawText(FPromptRect, Qt::TextWordWrap, QS(FText));
 }

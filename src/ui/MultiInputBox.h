@@ -109,6 +109,7 @@ class TInputForm : public QDialog {
   QPushButton* FCancelButton;
   QRect FPromptRect;
   int FBandHeight = 0;
+  int FMargin = 0;  // around the icon and the prompt, in pixels of the font
 };
 
 class TMultiInputBox {

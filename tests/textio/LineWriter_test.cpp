@@ -241,20 +241,47 @@ TEST_F(LineWriterFile, TemporaryFileWithAppendToAMissingTarget) {
   EXPECT_EQ(ReadBytes(file), "first\r\n");
 }
 
-TEST_F(LineWriterFile, FailedRenameIsReportedAndKeepsTheWrittenData) {
-  // A folder in the target's place cannot be replaced by a file.
+TEST_F(LineWriterFile, TemporaryFileThatCannotReplaceItsTargetIsReported) {
+  // A folder in the target's place is refused at once: it cannot be replaced by a file.
+  const auto folder = Path("folder");
+  std::filesystem::create_directory(folder);
+  EXPECT_THROW(TLineWriter(PathString(folder), false, u".tmp"), rtl::EFCreateError);
+  EXPECT_FALSE(std::filesystem::exists(Path("folder.tmp")));
+
+  // One that appears while the lines are written makes Close fail, naming the target; the
+  // temporary file goes and the folder stays.
   const auto target = Path("taken");
-  std::filesystem::create_directory(target);
+  WriteBytes(target, "old\r\n");
   TLineWriter writer(PathString(target), false, u".tmp");
-  writer.WriteLine(u"precious");
+  writer.WriteLine(u"new");
+  std::filesystem::remove(target);
+  std::filesystem::create_directory(target);
+  WriteBytes(target / "inside", "x");
   try {
     writer.Close();
     FAIL() << "Close reported success";
   } catch (const rtl::EFileError& e) {
-    EXPECT_NE(e.Message().find(u"Cannot rename file"), String::npos) << e.what();
     EXPECT_NE(e.Message().find(PathString(target)), String::npos) << e.what();
   }
-  EXPECT_EQ(ReadBytes(Path("taken.tmp")), "precious\r\n");
+  EXPECT_FALSE(std::filesystem::exists(Path("taken.tmp")));
+  EXPECT_EQ(ReadBytes(target / "inside"), "x");
+}
+
+TEST_F(LineWriterFile, TemporaryFileKeepsTheModeAndFollowsALink) {
+  const auto file = Path("data.csv");
+  WriteBytes(file, "old\r\n");
+  ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+  const auto link = Path("link.csv");
+  std::filesystem::create_symlink(file, link);
+  {
+    TLineWriter writer(PathString(link), false, u".tmp");
+    writer.WriteLine(u"new");
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ReadBytes(file), "new\r\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 TEST_F(LineWriterFile, FileThatCannotBeCreatedRaisesWithItsName) {

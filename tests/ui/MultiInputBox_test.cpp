@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -9,6 +10,7 @@
 
 #include "QtTestSupport.h"
 #include "rtl/DateTime.h"
+#include "ui/DesignScale.h"
 #include "ui/QtText.h"
 
 namespace {
@@ -154,16 +156,49 @@ TEST_F(NumInputFormTest, LongPromptWrapsAndPushesTheEditDown) {
   rtl::String longPrompt = u"Please, enter";
   for (int i = 0; i < 30; ++i) longPrompt += u" a long prompt";
   auto longForm = Build(1, 1, 10, longPrompt);
+  const TDesignScale d(longForm->font());
   EXPECT_GT(longForm->PromptRect().height(), shortForm->PromptRect().height());
-  EXPECT_EQ(longForm->PromptRect().left(), 62);
-  EXPECT_EQ(longForm->PromptRect().top(), 19);
+  EXPECT_EQ(longForm->PromptRect().left(), d.X(62));
+  EXPECT_EQ(longForm->PromptRect().top(), d.X(19));
   const int extra = longForm->PromptRect().height() - shortForm->PromptRect().height();
   EXPECT_EQ(longForm->Editor()->y() - shortForm->Editor()->y(), extra);
   EXPECT_EQ(longForm->OkButton()->y() - shortForm->OkButton()->y(), extra);
   EXPECT_EQ(longForm->height() - shortForm->height(), extra);
-  // OK stands 7 pixels left of Cancel, 31 pixels below the edit box.
-  EXPECT_EQ(longForm->CancelButton()->x() - longForm->OkButton()->geometry().right() - 1, 7);
-  EXPECT_EQ(longForm->OkButton()->y(), longForm->Editor()->geometry().bottom() + 1 + 31);
+  // OK stands 7 design pixels left of Cancel, 31 below the edit box.
+  EXPECT_EQ(longForm->CancelButton()->x() - longForm->OkButton()->geometry().right() - 1, d.X(7));
+  EXPECT_EQ(longForm->OkButton()->y(), longForm->Editor()->geometry().bottom() + 1 + d.Y(31));
+}
+
+// The dialog was laid out for a narrow font: a larger one stretches it, so the prompt, the
+// edit box and the button captions still fit.
+TEST_F(NumInputFormTest, SizesFollowTheFont) {
+  int lastWidth = 0;
+  for (const int points : {9, 14, 22}) {
+    QWidget owner;
+    QFont font = owner.font();
+    font.setPointSize(points);
+    owner.setFont(font);
+    auto form = TMultiInputBox::BuildNumInputForm(&owner, u"Max. View Rows",
+                                                  u"Please, enter Max. View Rows", 1000, 1, 2147483647);
+    form->show();
+    const TDesignScale d(form->font());
+    const QFontMetrics fm(form->font());
+    EXPECT_EQ(form->width(), d.X(394)) << points;
+    EXPECT_GE(form->width(), lastWidth) << points;
+    lastWidth = form->width();
+    EXPECT_LE(fm.horizontalAdvance(QStringLiteral("Please, enter Max. View Rows")),
+              form->PromptRect().width()) << points;
+    EXPECT_GE(form->PromptRect().height(), fm.height()) << points;
+    for (QPushButton* b : {form->OkButton(), form->CancelButton()}) {
+      EXPECT_LE(fm.horizontalAdvance(b->text()) + 8, b->width()) << points;
+      EXPECT_GE(b->height(), fm.height()) << points;
+      EXPECT_LE(b->geometry().right(), form->width() - 1) << points;
+      EXPECT_LE(b->geometry().bottom(), form->height() - 1) << points;
+    }
+    EXPECT_GE(form->Editor()->height(), fm.height()) << points;
+    EXPECT_LT(form->Editor()->geometry().bottom(), form->BandHeight()) << points;
+    EXPECT_GT(form->OkButton()->y(), form->BandHeight()) << points;
+  }
 }
 
 TEST(TMultiInputBoxTest, ModalDialogsReturnTheConfirmedValueOnly) {
