@@ -17,8 +17,8 @@ void PatternValues(benchmark::State& state, const char16_t* pattern) {
     units += v.size();
     benchmark::DoNotOptimize(v);
   }
-  state.counters["values/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                  benchmark::Counter::kIsRate);
+  state.counters["values/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["units/value"] =
       static_cast<double>(units) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
 }
@@ -33,8 +33,8 @@ void PatternValuesIntoBuffer(benchmark::State& state, const char16_t* pattern) {
     AppendRegExpValue(p, buffer);
     benchmark::DoNotOptimize(buffer.data());
   }
-  state.counters["values/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                  benchmark::Counter::kIsRate);
+  state.counters["values/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 BENCHMARK_CAPTURE(PatternValues, digits6, u"[0-9]{6}");
@@ -57,8 +57,8 @@ void RowValues(benchmark::State& state) {
     q.GenerateValues(++row, columns, values, false);
     benchmark::DoNotOptimize(values.Get(2).data());
   }
-  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                benchmark::Counter::kIsRate);
+  state.counters["rows/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(RowValues);
 

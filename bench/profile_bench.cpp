@@ -32,7 +32,8 @@ std::vector<std::string> Values(int AKind) {
     switch (AKind) {
       case 0: v.push_back(words[rng() % 8]); break;
       case 1:
-        std::snprintf(text, sizeof text, "%llu.%02llu", static_cast<unsigned long long>(1 + rng() % 99999),
+        std::snprintf(text, sizeof text, "%llu.%02llu",
+                      static_cast<unsigned long long>(1 + rng() % 99999),
                       static_cast<unsigned long long>(rng() % 100));
         v.push_back(text);
         break;
@@ -54,7 +55,8 @@ void BM_ProfileColumn(benchmark::State& state) {
     benchmark::DoNotOptimize(column.Report(10).Distinct);
   }
   state.counters["values/s"] =
-      benchmark::Counter(static_cast<double>(kValues) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+      benchmark::Counter(static_cast<double>(kValues) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ProfileColumn)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#define QUORVANE_FUZZ_CHECK(condition, what)                                        \
-  do {                                                                              \
-    if (!(condition)) {                                                             \
+#define QUORVANE_FUZZ_CHECK(condition, what)                                             \
+  do {                                                                                   \
+    if (!(condition)) {                                                                  \
       std::fprintf(stderr, "fuzz check failed: %s (%s:%d)\n", what, __FILE__, __LINE__); \
-      std::abort();                                                                 \
-    }                                                                               \
+      std::abort();                                                                      \
+    }                                                                                    \
   } while (false)

@@ -32,14 +32,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int found = parser.ParseLine(line, (options & 128) != 0);
     QUORVANE_FUZZ_CHECK(found >= parser.ColumnCount(), "fewer columns found than kept");
     QUORVANE_FUZZ_CHECK(parser.ColumnCount() <= parser.MaxColumns(), "more columns than capacity");
-    QUORVANE_FUZZ_CHECK(line.empty() == (found == 0), "a line without columns, or columns without a line");
+    QUORVANE_FUZZ_CHECK(line.empty() == (found == 0),
+                        "a line without columns, or columns without a line");
     const size_t dataSize = parser.DataString().size();
     for (int k = 0; k < parser.ColumnCount(); ++k) {
       const TCSVColumn& column = parser.Column(k);
       QUORVANE_FUZZ_CHECK(column.Pos >= 1 && column.Length >= 0, "column out of range");
       QUORVANE_FUZZ_CHECK(static_cast<size_t>(column.Pos - 1 + column.Length) <= dataSize,
                           "column ends past the parsed text");
-      QUORVANE_FUZZ_CHECK(parser.ColumnView(k).size() <= line.size(), "column longer than its line");
+      QUORVANE_FUZZ_CHECK(parser.ColumnView(k).size() <= line.size(),
+                          "column longer than its line");
       QUORVANE_FUZZ_CHECK(parser.GetColumnValue(k) == rtl::String(parser.ColumnView(k)),
                           "column value and view differ");
       const rtl::String quoted = parser.GetQuotedColumnValue(k);

@@ -9,10 +9,10 @@
 #include <string_view>
 
 #include "FuzzSupport.h"
-#include "rtl/StringList.h"
 #include "rtl/Streams.h"
-#include "textio/StreamReaderEx.h"
+#include "rtl/StringList.h"
 #include "textio/LineReader.h"
+#include "textio/StreamReaderEx.h"
 #include "textio/UTF8Encoding.h"
 
 namespace {
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rtl::TStringList expected;
   expected.SetText(text);
 
-  const int blockSize = 1 + (options & 15) * 37;                   // raised to 128 by the reader
+  const int blockSize = 1 + (options & 15) * 37;  // raised to 128 by the reader
   const int64_t slice = (options & 0x80) ? 1 + (options >> 4 & 7) * 13 : INT64_MAX;
 
   SlicedStream stream(slice);

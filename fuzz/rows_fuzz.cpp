@@ -64,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool comparable = program->RotateUsesFixed();
   for (int c = 0; c < program->ColumnCount() && comparable; ++c) {
     const rtl::String plan = program->Describe(c);
-    for (const char16_t* clock : {u"general", u"tag(%%DATE%%)", u"tag(%%TIME%%)", u"tag(%%DATETIME%%)",
-                                  u"tag(%%FORMATDT:)"})
+    for (const char16_t* clock : {u"general", u"tag(%%DATE%%)", u"tag(%%TIME%%)",
+                                  u"tag(%%DATETIME%%)", u"tag(%%FORMATDT:)"})
       comparable = comparable && plan.find(clock) == rtl::String::npos;
   }
   TRowState sequential;
@@ -74,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rtl::RandSeed(static_cast<uint64_t>(row));
     program->Generate(row, sequential);
     const auto& values = sequential.Values();
-    QUORVANE_FUZZ_CHECK(values.size() == static_cast<size_t>(columns.Count()), "one value per column");
+    QUORVANE_FUZZ_CHECK(values.size() == static_cast<size_t>(columns.Count()),
+                        "one value per column");
     QUORVANE_FUZZ_CHECK(sequential.Nulls().size() == values.size(), "one NULL flag per column");
     const std::vector<rtl::String> made(values.begin(), values.end());
     for (const rtl::String& v : made)

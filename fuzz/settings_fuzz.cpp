@@ -97,21 +97,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QUORVANE_FUZZ_CHECK(SavedText(in3, sets3) == twice, "a saved file loads back differently");
 
   TVHashedStringList file(256);
-  file.SetText(rtl::TStringList::DecodeText(
-      std::string_view(reinterpret_cast<const char*>(data), size)));
+  file.SetText(
+      rtl::TStringList::DecodeText(std::string_view(reinterpret_cast<const char*>(data), size)));
   for (const char16_t* prefix : {u"Columns", u"Macroses", u"Rotates"}) {
     const rtl::String count = file.GetValue(rtl::String(prefix) + u"N");
     if (rtl::StrToIntDef(count, -1) > 100000) continue;
     rtl::TStringList expected, actual;
     LoadMemoLinesEveryNumber(file, expected, prefix);
     LoadMemoLines(file, actual, prefix);
-    QUORVANE_FUZZ_CHECK(actual.Text() == expected.Text(), "a memo block reads otherwise than every number would");
+    QUORVANE_FUZZ_CHECK(actual.Text() == expected.Text(),
+                        "a memo block reads otherwise than every number would");
   }
 
   // The stored sets read through a plain list (first key wins) as well as the hashed one.
   rtl::TStringList plain;
-  plain.SetText(rtl::TStringList::DecodeText(
-      std::string_view(reinterpret_cast<const char*>(data), size)));
+  plain.SetText(
+      rtl::TStringList::DecodeText(std::string_view(reinterpret_cast<const char*>(data), size)));
   TStoredSettingsList fromPlain;
   fromPlain.LoadFromList(plain, u"StoredColumns", u"Column");
   return 0;

@@ -89,7 +89,8 @@ struct Options {
   std::string profileFormat;
 };
 
-void ApplyList(const std::vector<std::string>& items, const char* option, rtl::TStringList& target) {
+void ApplyList(const std::vector<std::string>& items, const char* option,
+               rtl::TStringList& target) {
   if (items.empty()) return;
   target.Clear();
   for (const std::string& item : items) {
@@ -114,8 +115,9 @@ std::pair<int64_t, int64_t> ParsePart(const std::string& text) {
 void RefuseTextOptions(const Options& o, const char* database) {
   const auto refuse = [&](bool given, const std::string& option) {
     if (given)
-      throw UsageError{option + " shapes text output; " + database +
-                       " loads the rows into the table itself (created when missing, one transaction)"};
+      throw UsageError{
+          option + " shapes text output; " + database +
+          " loads the rows into the table itself (created when missing, one transaction)"};
   };
   refuse(o.output.has_value(), "-o");
   refuse(o.jsonl.value_or(false), "--jsonl");
@@ -130,13 +132,14 @@ TGenerateInputs MakeInputs(const Options& o) {
   TStoredSettingsList stored;
   if (!o.settingsFile.empty()) {
     if (!LoadSettings(U16(o.settingsFile), in, stored))
-      throw rtl::EFileError(U16("Cannot open settings file \"" + o.settingsFile +
-                                "\". No such file or directory"));
+      throw rtl::EFileError(
+          U16("Cannot open settings file \"" + o.settingsFile + "\". No such file or directory"));
   }
   if (o.set) {
     if (o.settingsFile.empty())
       throw UsageError{"--set needs -s FILE: stored column sets live in a settings file"};
-    if (!o.columns.empty()) throw UsageError{"--set and --column both give the columns; use one of them"};
+    if (!o.columns.empty())
+      throw UsageError{"--set and --column both give the columns; use one of them"};
     const TStoredSettings* set = stored.GetSettingsByName(U16(*o.set));
     if (set == nullptr)
       throw UsageError{"no stored column set \"" + *o.set + "\" in \"" + o.settingsFile + "\""};
@@ -168,15 +171,17 @@ TGenerateInputs MakeInputs(const Options& o) {
   if (o.bom) in.OutFileFormat = *o.bom ? TOutFileFormat::UTF8BOM : TOutFileFormat::UTF8;
   if (o.eol) in.OutFileEndings = *o.eol == "unix" ? TLineEnds::Unix : TLineEnds::Windows;
   if (o.jsonl) {
-    if (*o.jsonl && o.sqlTable) throw UsageError{"--jsonl and --sql ask for two outputs; use one of them"};
+    if (*o.jsonl && o.sqlTable)
+      throw UsageError{"--jsonl and --sql ask for two outputs; use one of them"};
     in.FileRows = *o.jsonl ? TFileRows::JSONLines : TFileRows::Delimited;
     if (*o.jsonl) in.Mode = gmFile;
   }
   if (in.Mode == gmFile && in.FileRows == TFileRows::JSONLines &&
       in.OutFileFormat == TOutFileFormat::UTF8BOM)
-    throw UsageError{o.bom ? "--bom cannot go with JSON Lines: they are written without a byte-order mark"
-                           : "JSON Lines are written without a byte-order mark, which the settings "
-                             "file asks for; add --no-bom"};
+    throw UsageError{
+        o.bom ? "--bom cannot go with JSON Lines: they are written without a byte-order mark"
+              : "JSON Lines are written without a byte-order mark, which the settings "
+                "file asks for; add --no-bom"};
   if (o.sqlTable) {
     in.Mode = gmSQL;
     in.SQLTableName = U16(*o.sqlTable);
@@ -191,7 +196,8 @@ TGenerateInputs MakeInputs(const Options& o) {
   if (o.sqlCreate) in.SQLCreateTable = *o.sqlCreate;
   if (o.sqlBatch) in.SQLBatchRows = *o.sqlBatch;
   if (o.sqlTransaction) in.SQLTransaction = *o.sqlTransaction;
-  if (o.sqlite && o.postgres) throw UsageError{"--sqlite and --postgres name two databases; use one of them"};
+  if (o.sqlite && o.postgres)
+    throw UsageError{"--sqlite and --postgres name two databases; use one of them"};
   if (o.profile && (o.sqlite || o.postgres))
     throw UsageError{std::string("--profile writes a profile of the rows instead of the rows; ") +
                      (o.sqlite ? "--sqlite" : "--postgres") + " would load them: use one of them"};
@@ -320,7 +326,8 @@ void WarnAboutInputs(const TGenerateInputs& in) {
 
 // Writes the profile of a run (after a Break: of the rows made before it) to -o or standard
 // output; a failure to write it turns the outcome into one.
-void WriteProfile(const Options& o, const TGenerateInputs& in, const TDataProfile& profile, TRunOutcome& outcome) {
+void WriteProfile(const Options& o, const TGenerateInputs& in, const TDataProfile& profile,
+                  TRunOutcome& outcome) {
   const TProfileReport report = profile.Report();
   const std::string text = o.profileFormat == "json" ? ProfileJSON(report) : ProfileText(report);
   try {
@@ -414,9 +421,7 @@ int Run(const Options& o) {
 
   switch (outcome.Status) {
     case TRunStatus::rsRefused:
-    case TRunStatus::rsInvalidInput:
-      Say(outcome.Message);
-      return kExitUsage;
+    case TRunStatus::rsInvalidInput: Say(outcome.Message); return kExitUsage;
     case TRunStatus::rsFailed:
       if (IsBrokenPipe(outcome.Error)) return kExitOk;  // the reader has all it wanted
       if (o.profile) {
@@ -432,17 +437,16 @@ int Run(const Options& o) {
         Say(outcome.Message);
       }
       return kExitFailure;
-    case TRunStatus::rsCompleted:
-      break;
+    case TRunStatus::rsCompleted: break;
   }
   if (outcome.Broken && gInterrupted) {
     String text = u"Interrupted. ";
     rtl::AppendInt(text, outcome.Rows);
-    text += o.profile                               ? String(u" rows profiled.")
-            : database                              ? u" rows loaded into " + outcome.LoadedInto + u"."
+    text += o.profile  ? String(u" rows profiled.")
+            : database ? u" rows loaded into " + outcome.LoadedInto + u"."
             : mode == gmSQL && in.SQLBatchRows > 1 ? String(u" rows generated.")
-            : mode == gmSQL                         ? String(u" SQL statements generated.")
-                                                    : String(u" rows generated.");
+            : mode == gmSQL                        ? String(u" SQL statements generated.")
+                                                   : String(u" rows generated.");
     Say(text);
     return kExitInterrupted;
   }
@@ -460,9 +464,10 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &sa, nullptr);
 
   Options o;
-  CLI::App app{"qvrn - generate rows of synthetic test data (delimited lines, JSON Lines, SQL INSERT "
-               "statements, or rows loaded into SQLite or PostgreSQL)",
-               "qvrn"};
+  CLI::App app{
+      "qvrn - generate rows of synthetic test data (delimited lines, JSON Lines, SQL INSERT "
+      "statements, or rows loaded into SQLite or PostgreSQL)",
+      "qvrn"};
   app.get_formatter()->column_width(34);
   app.set_version_flag("--version", std::string("qvrn ") + kQuorvaneVersion);
   app.add_option("-s,--settings", o.settingsFile,
@@ -472,11 +477,15 @@ int main(int argc, char** argv) {
                  "its output file is not used: -o or standard output   "
                  "e.g. -s ~/.config/Quorvane/qvrn.ini")
       ->check(CLI::ExistingFile);
-  app.add_option("--set", o.set,
-                 "with -s: the columns of the stored column set NAME of that file   e.g. --set people");
-  app.add_option("-c,--column", o.columns, "column NAME=PATTERN (repeatable)   e.g. -c 'id=[0-9]{6}'");
-  app.add_option("-m,--macro", o.macros, "macro tag TAG=PATTERN (repeatable)   e.g. -m '<D>=[0-9]'");
-  app.add_option("-r,--rotate", o.rotates, "rotate list TAG=FILE (repeatable)   e.g. -r '<CITY>=cities.txt'");
+  app.add_option(
+      "--set", o.set,
+      "with -s: the columns of the stored column set NAME of that file   e.g. --set people");
+  app.add_option("-c,--column", o.columns,
+                 "column NAME=PATTERN (repeatable)   e.g. -c 'id=[0-9]{6}'");
+  app.add_option("-m,--macro", o.macros,
+                 "macro tag TAG=PATTERN (repeatable)   e.g. -m '<D>=[0-9]'");
+  app.add_option("-r,--rotate", o.rotates,
+                 "rotate list TAG=FILE (repeatable)   e.g. -r '<CITY>=cities.txt'");
   app.add_option("-n,--rows", o.rows, "number of rows, up to 2^63-1 (default 1000)   e.g. -n 50");
   app.add_option("-d,--delimiter", o.delimiter, "text between values, ^t for TAB   e.g. -d '^t'");
   app.add_option("-q,--quote", o.quote, "quote values with TEXT   e.g. -q \"'\"");
@@ -484,16 +493,21 @@ int main(int argc, char** argv) {
   // neither one leaves the starting value alone.
   auto addSwitch = [&](const std::string& name, std::optional<bool>& target, bool value,
                        const std::string& help) {
-    app.add_flag_callback(name, [&target, value] { target = value; }, help)->trigger_on_parse();
+    app.add_flag_callback(
+           name, [&target, value] { target = value; }, help)
+        ->trigger_on_parse();
   };
   addSwitch("--no-quote", o.quoted, false, "write values unquoted");
   addSwitch("--header", o.header, true, "write the header line (default)");
   addSwitch("--no-header", o.header, false, "leave out the header line");
-  app.add_option("--alias", o.alias, "leave out columns whose name starts with SYMBOL   e.g. --alias @");
+  app.add_option("--alias", o.alias,
+                 "leave out columns whose name starts with SYMBOL   e.g. --alias @");
   addSwitch("--no-alias", o.useAlias, false, "write every column");
   addSwitch("--rotate-regexp", o.rotateRegExp, true, "rotate-list lines are patterns");
-  addSwitch("--no-rotate-regexp", o.rotateRegExp, false, "rotate-list lines are literal text (default)");
-  addSwitch("--predefined", o.predefined, true, "evaluate %%ROW%%, %%DATE%% and their kin (default)");
+  addSwitch("--no-rotate-regexp", o.rotateRegExp, false,
+            "rotate-list lines are literal text (default)");
+  addSwitch("--predefined", o.predefined, true,
+            "evaluate %%ROW%%, %%DATE%% and their kin (default)");
   addSwitch("--no-predefined", o.predefined, false, "leave predefined tags as they are");
   app.add_option("--sql", o.sqlTable, "SQL INSERT statements into TABLE   e.g. --sql dbo.people");
   app.add_option("--sql-quotes", o.sqlQuotes, "quote SQL names: none|double|backticks|brackets")
@@ -508,9 +522,10 @@ int main(int argc, char** argv) {
   addSwitch("--sql-transaction", o.sqlTransaction, true,
             "put the statements between BEGIN and COMMIT in the quoting style's dialect");
   addSwitch("--no-sql-transaction", o.sqlTransaction, false, "no BEGIN and COMMIT (default)");
-  app.add_option("--sqlite", o.sqlite,
-                 "with --sql TABLE: load the rows into TABLE of this SQLite file (both created when "
-                 "missing) in one transaction   e.g. --sqlite test.db");
+  app.add_option(
+      "--sqlite", o.sqlite,
+      "with --sql TABLE: load the rows into TABLE of this SQLite file (both created when "
+      "missing) in one transaction   e.g. --sqlite test.db");
   app.add_option("--postgres", o.postgres,
                  "with --sql TABLE: load the rows into a PostgreSQL table (created when missing) "
                  "with COPY in one transaction; CONNINFO as libpq reads it, its environment "
@@ -523,7 +538,8 @@ int main(int argc, char** argv) {
   addSwitch("--no-jsonl", o.jsonl, false, "delimited text (default)");
   app.add_option("--eol", o.eol, "line ends: windows (default) or unix")
       ->check(CLI::IsMember({"windows", "unix"}));
-  app.add_option("--seed", o.seed, "seed the random source: same inputs and seed, same output   e.g. --seed 42");
+  app.add_option("--seed", o.seed,
+                 "seed the random source: same inputs and seed, same output   e.g. --seed 42");
   app.add_option("--threads", o.threads,
                  "threads that make rows (default: every core; output is the same for any count)")
       ->check(CLI::Range(1, 64));
@@ -553,7 +569,8 @@ int main(int argc, char** argv) {
       "  qvrn -n 3\n"
       "  qvrn -n 100 -c 'id=%%ROW%%' -c 'name=[A-Z][a-z]{2,9}' -d '^t' --no-quote -o people.tsv\n"
       "  qvrn -n 1000 --sql people --sql-quotes double > people.sql\n"
-      "  qvrn -n 100000 --sql people --sql-create --sql-batch 500 --sql-transaction | psql -q test\n"
+      "  qvrn -n 100000 --sql people --sql-create --sql-batch 500 --sql-transaction | psql -q "
+      "test\n"
       "  qvrn -n 1000 --jsonl -o people.jsonl\n"
       "  qvrn -n 100000 -c 'amount=%%NUM:0.00,999.99%%' -c 'note=%%NULL:20%%[a-z]{3,8}' --profile\n"
       "  qvrn -n 1000000 --sql people --sqlite test.db\n"

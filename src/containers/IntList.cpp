@@ -161,7 +161,8 @@ void TIntList::SaveToStream(std::ostream& stream) const {
   std::vector<char> bytes(static_cast<size_t>(FCount) * 4);
   for (int32_t i = 0; i < FCount; ++i) {
     const uint32_t v = static_cast<uint32_t>(FList[static_cast<size_t>(i)]);
-    for (int b = 0; b < 4; ++b) bytes[static_cast<size_t>(i) * 4 + b] = static_cast<char>(v >> (8 * b));
+    for (int b = 0; b < 4; ++b)
+      bytes[static_cast<size_t>(i) * 4 + b] = static_cast<char>(v >> (8 * b));
   }
   stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
@@ -171,7 +172,8 @@ void TIntList::LoadFromStream(std::istream& stream) {
   stream.seekg(0, std::ios::end);
   const std::streamoff size = stream.tellg() - start;
   stream.seekg(start);
-  if (!stream || size < 0) throw rtl::EFileError(u"Cannot read the integer list: the stream cannot seek");
+  if (!stream || size < 0)
+    throw rtl::EFileError(u"Cannot read the integer list: the stream cannot seek");
   const int64_t n = size / 4;
   if (n > std::numeric_limits<int32_t>::max())
     Error(u"List capacity out of bounds (%d)", std::numeric_limits<int32_t>::max());
@@ -182,7 +184,8 @@ void TIntList::LoadFromStream(std::istream& stream) {
   std::vector<int32_t> values(static_cast<size_t>(n));
   for (size_t i = 0; i < values.size(); ++i) {
     uint32_t v = 0;
-    for (int b = 0; b < 4; ++b) v |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i * 4 + b])) << (8 * b);
+    for (int b = 0; b < 4; ++b)
+      v |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i * 4 + b])) << (8 * b);
     values[i] = static_cast<int32_t>(v);
   }
   // Replaced only once everything is read, so a failed load leaves the list as it was.
@@ -193,17 +196,20 @@ void TIntList::LoadFromStream(std::istream& stream) {
 void TIntList::SaveToFile(const rtl::String& fileName) const {
   std::ofstream out(rtl::StringToUtf8(fileName), std::ios::binary | std::ios::trunc);
   if (!out)
-    throw rtl::EFileError(u"Cannot create file \"" + fileName + u"\". " + rtl::SystemErrorText(errno));
+    throw rtl::EFileError(u"Cannot create file \"" + fileName + u"\". " +
+                          rtl::SystemErrorText(errno));
   SaveToStream(out);
   out.close();
   if (!out)
-    throw rtl::EFileError(u"Cannot write file \"" + fileName + u"\". " + rtl::SystemErrorText(errno));
+    throw rtl::EFileError(u"Cannot write file \"" + fileName + u"\". " +
+                          rtl::SystemErrorText(errno));
 }
 
 void TIntList::LoadFromFile(const rtl::String& fileName) {
   std::ifstream in(rtl::StringToUtf8(fileName), std::ios::binary);
   if (!in)
-    throw rtl::EFileError(u"Cannot open file \"" + fileName + u"\". " + rtl::SystemErrorText(errno));
+    throw rtl::EFileError(u"Cannot open file \"" + fileName + u"\". " +
+                          rtl::SystemErrorText(errno));
   try {
     LoadFromStream(in);
   } catch (const rtl::EFileError&) {

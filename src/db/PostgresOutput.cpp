@@ -89,7 +89,8 @@ class TPostgresOutput : public TDatabaseOutput {
 
   void WriteRows(std::string_view ABytes, const uint32_t*, size_t) override {
     // The rows are COPY's lines already: sent as they are, a chunk at a time.
-    if (PQputCopyData(FConn, ABytes.data(), static_cast<int>(ABytes.size())) != 1) RaiseConnection();
+    if (PQputCopyData(FConn, ABytes.data(), static_cast<int>(ABytes.size())) != 1)
+      RaiseConnection();
   }
 
   // libpq sends as its buffer fills; the rows count only once committed.
@@ -143,7 +144,8 @@ class TPostgresOutput : public TDatabaseOutput {
       const ExecStatusType status = PQresultStatus(r);
       if (status != AExpected && error.empty()) {
         const char* text = PQresultErrorMessage(r);
-        error = text != nullptr && *text != '\0' ? Trimmed(text) : rtl::Utf8ToString(PQresStatus(status));
+        error = text != nullptr && *text != '\0' ? Trimmed(text)
+                                                 : rtl::Utf8ToString(PQresStatus(status));
       }
       PQclear(r);
       // A COPY waits for its data: no further result comes before it is sent.

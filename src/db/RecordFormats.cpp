@@ -5,7 +5,8 @@
 using rtl::String;
 using rtl::StringView;
 
-TCopyTextFormat::TCopyTextFormat(const std::vector<String>& ANames, const std::vector<size_t>& AWritten)
+TCopyTextFormat::TCopyTextFormat(const std::vector<String>& ANames,
+                                 const std::vector<size_t>& AWritten)
     : FNames(ANames), FWritten(AWritten) {}
 
 void TCopyTextFormat::AppendRow(int64_t, const std::vector<StringView>& AValues,
@@ -32,13 +33,26 @@ void TCopyTextFormat::AppendRow(int64_t, const std::vector<StringView>& AValues,
       }
       ++i;
       switch (u) {
-        case u'\\': d[n++] = '\\'; d[n++] = '\\'; break;
-        case u'\t': d[n++] = '\\'; d[n++] = 't'; break;
-        case u'\n': d[n++] = '\\'; d[n++] = 'n'; break;
-        case u'\r': d[n++] = '\\'; d[n++] = 'r'; break;
+        case u'\\':
+          d[n++] = '\\';
+          d[n++] = '\\';
+          break;
+        case u'\t':
+          d[n++] = '\\';
+          d[n++] = 't';
+          break;
+        case u'\n':
+          d[n++] = '\\';
+          d[n++] = 'n';
+          break;
+        case u'\r':
+          d[n++] = '\\';
+          d[n++] = 'r';
+          break;
         case 0:
-          throw ESQLValueError(u"Column " + FNames[c] +
-                               u": a value holds a NUL character, which PostgreSQL text cannot carry.");
+          throw ESQLValueError(
+              u"Column " + FNames[c] +
+              u": a value holds a NUL character, which PostgreSQL text cannot carry.");
         default: d[n++] = static_cast<char>(u);
       }
     }
@@ -48,7 +62,8 @@ void TCopyTextFormat::AppendRow(int64_t, const std::vector<StringView>& AValues,
 }
 
 void TValueRecordFormat::AppendRow(int64_t, const std::vector<StringView>& AValues,
-                                   const std::vector<uint8_t>& ANulls, TByteBuffer& AOut, bool) const {
+                                   const std::vector<uint8_t>& ANulls, TByteBuffer& AOut,
+                                   bool) const {
   AppendValueRecords(FWritten, AValues, ANulls, AOut);
 }
 

@@ -18,11 +18,12 @@ class TSQLiteOutput : public TDatabaseOutput {
       : FFile(ARequest.Location), FTable(ARequest.Table), FFormat(ARequest.Written) {
     const std::string file = rtl::StringToUtf8(FFile);
     FCreated = ::access(file.c_str(), F_OK) != 0;
-    const int rc = sqlite3_open_v2(file.c_str(), &FDb,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+    const int rc =
+        sqlite3_open_v2(file.c_str(), &FDb,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-      const String reason = FDb ? rtl::Utf8ToString(sqlite3_errmsg(FDb)) : rtl::Utf8ToString(sqlite3_errstr(rc));
+      const String reason =
+          FDb ? rtl::Utf8ToString(sqlite3_errmsg(FDb)) : rtl::Utf8ToString(sqlite3_errstr(rc));
       Rollback();
       throw EDatabaseError(u"Cannot open SQLite database \"" + FFile + u"\". " + reason);
     }
@@ -46,7 +47,8 @@ class TSQLiteOutput : public TDatabaseOutput {
       Exec("BEGIN IMMEDIATE");
       FInTransaction = true;
       Exec("CREATE TABLE IF NOT EXISTS " + table + " (" + create + ")");
-      const std::string insert = "INSERT INTO " + table + " (" + columns + ") VALUES (" + markers + ")";
+      const std::string insert =
+          "INSERT INTO " + table + " (" + columns + ") VALUES (" + markers + ")";
       if (sqlite3_prepare_v3(FDb, insert.c_str(), static_cast<int>(insert.size() + 1),
                              SQLITE_PREPARE_PERSISTENT, &FInsert, nullptr) != SQLITE_OK)
         Raise();
@@ -67,9 +69,10 @@ class TSQLiteOutput : public TDatabaseOutput {
       for (size_t k = 0; k < columns; ++k) {
         const uint32_t length = ReadValueLength(p);
         const int index = static_cast<int>(k + 1);
-        const int rc = length == kNullRecordLength
-                           ? sqlite3_bind_null(FInsert, index)
-                           : sqlite3_bind_text(FInsert, index, p, static_cast<int>(length), SQLITE_STATIC);
+        const int rc =
+            length == kNullRecordLength
+                ? sqlite3_bind_null(FInsert, index)
+                : sqlite3_bind_text(FInsert, index, p, static_cast<int>(length), SQLITE_STATIC);
         if (rc != SQLITE_OK) Raise();
         if (length != kNullRecordLength) p += length;
       }

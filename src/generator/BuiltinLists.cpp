@@ -92,8 +92,8 @@ const rtl::TStringList* FindBuiltinList(rtl::StringView AName) {
   std::lock_guard<std::mutex> guard(store.lock);
   auto& slot = store.lists[static_cast<size_t>(index)];
   if (!slot) {
-    const rtl::String file =
-        FolderLocked(store) + u"/" + rtl::String(kBuiltinListNames[static_cast<size_t>(index)]) + u".txt";
+    const rtl::String file = FolderLocked(store) + u"/" +
+                             rtl::String(kBuiltinListNames[static_cast<size_t>(index)]) + u".txt";
     auto lines = std::make_unique<rtl::TStringList>();
     lines->LoadFromFile(file);  // raises EFileError naming the file
     slot = std::move(lines);

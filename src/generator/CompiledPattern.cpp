@@ -86,8 +86,8 @@ struct TCompiledPattern::Parser {
     std::vector<Alt> alts;
     std::vector<Item> items;
     auto finishAlt = [&] {
-      alts.push_back(Alt{static_cast<uint32_t>(prog.FItems.size()),
-                         static_cast<uint32_t>(items.size())});
+      alts.push_back(
+          Alt{static_cast<uint32_t>(prog.FItems.size()), static_cast<uint32_t>(items.size())});
       prog.FItems.insert(prog.FItems.end(), items.begin(), items.end());
       items.clear();
     };
@@ -108,8 +108,10 @@ struct TCompiledPattern::Parser {
           litBuf[1] = text[pos + 2];
           litLen = 2;
         } else {
-          litBuf[0] = cp == u'n' ? u'\n' : cp == u'r' ? u'\r' : cp == u't' ? u'\t'
-                                                                            : static_cast<char16_t>(cp);
+          litBuf[0] = cp == u'n'   ? u'\n'
+                      : cp == u'r' ? u'\r'
+                      : cp == u't' ? u'\t'
+                                   : static_cast<char16_t>(cp);
           litLen = 1;
         }
         after = pos + 1 + w;
@@ -204,8 +206,9 @@ struct TCompiledPattern::Parser {
       for (uint32_t i = 0; i < alt.count && !seq.canEmit; ++i) {
         seq.canEmit = prog.ItemCanEmit(prog.FItems[alt.first + i]);
       }
-      seq.literalChoice = seq.literalChoice &&
-                          (alt.count == 0 || (alt.count == 1 && prog.IsPlainLiteral(prog.FItems[alt.first])));
+      seq.literalChoice =
+          seq.literalChoice &&
+          (alt.count == 0 || (alt.count == 1 && prog.IsPlainLiteral(prog.FItems[alt.first])));
     }
     prog.FAlts.insert(prog.FAlts.end(), alts.begin(), alts.end());
     prog.FSeqs.push_back(seq);
@@ -299,7 +302,8 @@ void TCompiledPattern::MarkFlat() {
       return;
     }
   }
-  FFlat = longest <= static_cast<int64_t>(kMaxGeneratedValueLength) && longest <= kMaxGenerationSteps;
+  FFlat =
+      longest <= static_cast<int64_t>(kMaxGeneratedValueLength) && longest <= kMaxGenerationSteps;
 }
 
 void TCompiledPattern::AppendFlat(rtl::String& out) const {
@@ -354,14 +358,10 @@ void TCompiledPattern::MarkEmittable() {
 bool TCompiledPattern::ItemCanEmit(const Item& it) const {
   if (it.hi <= 0) return false;
   switch (it.op) {
-    case Op::Lit:
-      return it.b > 0;
-    case Op::Dot:
-      return true;
-    case Op::Class:
-      return FClasses[it.a].total > 0;
-    case Op::Group:
-      return FSeqs[it.a].canEmit;
+    case Op::Lit: return it.b > 0;
+    case Op::Dot: return true;
+    case Op::Class: return FClasses[it.a].total > 0;
+    case Op::Group: return FSeqs[it.a].canEmit;
   }
   return false;
 }
@@ -375,9 +375,7 @@ bool TUnitSet::HasFolded(char16_t c) const {
 void TCompiledPattern::ItemUnits(const Item& it, TUnitSet& units, int depth) const {
   if (it.hi <= 0) return;
   switch (it.op) {
-    case Op::Lit:
-      units.AddText(rtl::StringView(FLiterals.data() + it.a, it.b));
-      return;
+    case Op::Lit: units.AddText(rtl::StringView(FLiterals.data() + it.a, it.b)); return;
     case Op::Dot:
       for (char16_t c = 32; c < 127; ++c) units.Add(c);
       return;
@@ -638,9 +636,7 @@ void TCompiledPattern::AppendPiece(uint32_t AItem, rtl::String& out, TGenBudget&
   ABudget.steps = g.steps;
 }
 
-int TCompiledPattern::TopAlternativeCount() const {
-  return static_cast<int>(FSeqs[FTop].altCount);
-}
+int TCompiledPattern::TopAlternativeCount() const { return static_cast<int>(FSeqs[FTop].altCount); }
 
 void TCompiledPattern::AppendAlternative(int index, rtl::String& out) const {
   Gen g{out, out.size() + kMaxGeneratedValueLength, kMaxGenerationSteps};
@@ -671,8 +667,8 @@ constexpr size_t kMaxCachedPatterns = 1024;
 }  // namespace
 
 std::shared_ptr<const TCompiledPattern> TCompiledPattern::Get(rtl::StringView pattern) {
-  thread_local std::unordered_map<rtl::String, std::shared_ptr<const TCompiledPattern>,
-                                  TextHash, TextEqual>
+  thread_local std::unordered_map<rtl::String, std::shared_ptr<const TCompiledPattern>, TextHash,
+                                  TextEqual>
       cache;
   auto it = cache.find(pattern);
   if (it != cache.end()) return it->second;
@@ -714,9 +710,7 @@ void TCompiledPattern::DumpSeq(rtl::String& out, uint32_t seqIndex) const {
           AppendAscii(out, "lit{");
           out.append(FLiterals, it.a, it.b);
           break;
-        case Op::Dot:
-          AppendAscii(out, "dot{");
-          break;
+        case Op::Dot: AppendAscii(out, "dot{"); break;
         case Op::Class:
           AppendAscii(out, "class{");
           for (const Range& r : FClasses[it.a].ranges) {

@@ -34,7 +34,10 @@ struct TUnitSet {
   // Either case of an ASCII letter (tag names are found without regard to case).
   bool HasFolded(char16_t c) const;
   void Add(char16_t c) {
-    if (c < 128) ascii[c] = true; else wide = true;
+    if (c < 128)
+      ascii[c] = true;
+    else
+      wide = true;
   }
   void AddAll(const TUnitSet& o) {
     for (size_t i = 0; i < ascii.size(); ++i) ascii[i] = ascii[i] || o.ascii[i];
@@ -126,10 +129,10 @@ class TCompiledPattern {
     uint32_t hi;
   };
   struct ClassSet {
-    std::vector<Range> ranges;     // sorted, disjoint, not adjacent
-    std::vector<uint32_t> ends;    // running totals of range sizes
+    std::vector<Range> ranges;   // sorted, disjoint, not adjacent
+    std::vector<uint32_t> ends;  // running totals of range sizes
     uint32_t total = 0;
-    bool bmpOnly = true;           // every candidate is one UTF-16 unit
+    bool bmpOnly = true;  // every candidate is one UTF-16 unit
     // For small classes of one-unit characters: every candidate in order, so a draw is
     // one random number and one load.
     std::vector<char16_t> units;
@@ -166,5 +169,4 @@ class TCompiledPattern {
   bool FFlat = false;
   void MarkFlat();
   void AppendFlat(rtl::String& out) const;
-
 };

@@ -9,10 +9,10 @@ using rtl::StringView;
 
 namespace {
 [[noreturn]] void TooLong(const String& ATag) {
-  throw EMacroExpansionTooLong(
-      ATag, u"The macro tag " + ATag + u" makes a pattern longer than " +
-                rtl::IntToStr(static_cast<int64_t>(kMaxGeneratedValueLength)) +
-                u" characters; the run is not started.");
+  throw EMacroExpansionTooLong(ATag,
+                               u"The macro tag " + ATag + u" makes a pattern longer than " +
+                                   rtl::IntToStr(static_cast<int64_t>(kMaxGeneratedValueLength)) +
+                                   u" characters; the run is not started.");
 }
 }  // namespace
 

@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "generator/PredefinedTags.h"
-#include "generator/ValueTags.h"
 #include "generator/TextSearch.h"
+#include "generator/ValueTags.h"
 #include "rtl/AsciiText.h"
 #include "rtl/SysUtils.h"
 
@@ -118,7 +118,11 @@ class TextCheck {
  public:
   TextCheck(StringView text, bool predefinedTags, const std::vector<TagName>& names,
             std::vector<TPatternWarning>& out, const String& where)
-      : FText(text), FPredefined(predefinedTags), FNames(names), FOut(out), FWhere(where),
+      : FText(text),
+        FPredefined(predefinedTags),
+        FNames(names),
+        FOut(out),
+        FWhere(where),
         FOpaqueEnd(text.size() + 1, 0) {}
 
   void Run() {
@@ -135,7 +139,8 @@ class TextCheck {
   // Each finding once per text; dots once per text whatever their neighbours.
   void Warn(TPatternFinding kind, String what, String fix) {
     for (const TPatternWarning& w : FOut)
-      if (w.Kind == kind && w.Where == FWhere && (w.What == what || kind == TPatternFinding::pfDotBetween))
+      if (w.Kind == kind && w.Where == FWhere &&
+          (w.What == what || kind == TPatternFinding::pfDotBetween))
         return;
     FOut.push_back({kind, FWhere, std::move(what), std::move(fix)});
   }
@@ -265,11 +270,13 @@ class TextCheck {
   void BuildOpaque() {
     std::vector<Span> spans = FLiteralTags;
     for (const auto& o : FOccurrences) spans.push_back(o.span);
-    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
+    std::sort(spans.begin(), spans.end(),
+              [](const Span& a, const Span& b) { return a.begin < b.begin; });
     size_t i = 0;
     while (i < spans.size()) {
       Span merged = spans[i++];
-      while (i < spans.size() && spans[i].begin < merged.end) merged.end = std::max(merged.end, spans[i++].end);
+      while (i < spans.size() && spans[i].begin < merged.end)
+        merged.end = std::max(merged.end, spans[i++].end);
       FOpaqueEnd[merged.begin] = merged.end;
     }
   }
@@ -313,7 +320,8 @@ class TextCheck {
           }
         }
         if (close == npos) {
-          Warn(TPatternFinding::pfUnclosed, u"\"(\" has no \")\": the group and everything after it yield nothing",
+          Warn(TPatternFinding::pfUnclosed,
+               u"\"(\" has no \")\": the group and everything after it yield nothing",
                u"close it, or write \\( for a literal (");
           return;
         }
@@ -328,7 +336,8 @@ class TextCheck {
             break;
           }
         if (close == npos) {
-          Warn(TPatternFinding::pfUnclosed, u"\"[\" has no \"]\": the class and everything after it yield nothing",
+          Warn(TPatternFinding::pfUnclosed,
+               u"\"[\" has no \"]\": the class and everything after it yield nothing",
                u"close it, or write \\[ for a literal [");
           return;
         }
@@ -378,7 +387,8 @@ class TextCheck {
 
       if (atom == Atom::Dot && !quantified && pos < to && !Opaque(pos)) {
         const char16_t next = FText[pos];
-        const bool before = (prev == Atom::Literal && prevAlnum) || prev == Atom::Group || prev == Atom::Class;
+        const bool before =
+            (prev == Atom::Literal && prevAlnum) || prev == Atom::Group || prev == Atom::Class;
         const bool after = IsAlnum(next) || next == u'(' || next == u'[';
         if (before && after) Dot(prevStart, pos);
       }
@@ -404,18 +414,25 @@ class TextCheck {
       case u'd': fix = u"use [0-9]"; break;
       case u'w': fix = u"use [A-Za-z0-9_]"; break;
       case u's': fix = u"write a blank (or \\t for a tab)"; break;
-      case u'D': case u'W': case u'S': fix = u"use a class of the characters wanted, such as [A-Za-z]"; break;
-      case u'b': case u'B': fix = u"leave it out (there are no word boundaries here)"; break;
-      default: fix = u"leave out the backslash (only \\n, \\r and \\t stand for other characters)"; break;
+      case u'D':
+      case u'W':
+      case u'S': fix = u"use a class of the characters wanted, such as [A-Za-z]"; break;
+      case u'b':
+      case u'B': fix = u"leave it out (there are no word boundaries here)"; break;
+      default:
+        fix = u"leave out the backslash (only \\n, \\r and \\t stand for other characters)";
+        break;
     }
-    Warn(TPatternFinding::pfBackslashLetter, esc + u" is a literal " + String(1, e) + u" here", std::move(fix));
+    Warn(TPatternFinding::pfBackslashLetter, esc + u" is a literal " + String(1, e) + u" here",
+         std::move(fix));
   }
 
   void CheckClass(size_t begin, size_t end) {
     const StringView whole = FText.substr(begin, end - begin);
     const StringView inner = whole.substr(1, whole.size() - 2);
     if (inner.size() >= 2 && inner[0] == u'^')
-      Warn(TPatternFinding::pfCaretInClass, String(whole) + u" includes ^: a class has no negation here",
+      Warn(TPatternFinding::pfCaretInClass,
+           String(whole) + u" includes ^: a class has no negation here",
            u"list the characters wanted instead, such as [A-Za-z]");
     if (inner.find(u'\\') != npos && inner.find_first_not_of(u'\\') != npos) {
       String fix = u"write the characters themselves";
@@ -432,7 +449,8 @@ class TextCheck {
     if (comma == npos) {
       const StringView n = FText.substr(open + 1, close - open - 1);
       if (!rtl::TryStrToInt(n, lo))
-        Warn(TPatternFinding::pfBadQuantifier, String(q) + u" has no whole number: it counts as 0, so the atom is left out",
+        Warn(TPatternFinding::pfBadQuantifier,
+             String(q) + u" has no whole number: it counts as 0, so the atom is left out",
              u"write a count such as {3}, or \\{ for a literal {");
       return;
     }
@@ -441,7 +459,8 @@ class TextCheck {
     const bool aOk = a.empty() || rtl::TryStrToInt(a, lo);
     if (b.empty() && aOk) {
       Warn(TPatternFinding::pfOpenQuantifier,
-           String(q) + u" gives exactly " + String(a.empty() ? u"0" : a) + u" here (there are no open ranges)",
+           String(q) + u" gives exactly " + String(a.empty() ? u"0" : a) +
+               u" here (there are no open ranges)",
            u"give the highest count too, such as {" + String(a.empty() ? u"0" : a) + u",10}");
       return;
     }
@@ -452,7 +471,8 @@ class TextCheck {
            u"write the counts as plain numbers without blanks, such as {1,3}");
     } else if (lo > hi) {
       Warn(TPatternFinding::pfBadQuantifier,
-           String(q) + u" gives exactly " + rtl::IntToStr(lo) + u" (the first count is above the second)",
+           String(q) + u" gives exactly " + rtl::IntToStr(lo) +
+               u" (the first count is above the second)",
            u"write {" + rtl::IntToStr(hi) + u"," + rtl::IntToStr(lo) + u"}");
     }
   }
@@ -461,10 +481,13 @@ class TextCheck {
     const StringView atom = FText.substr(prevStart, prevEnd - prevStart);
     const String count = c == u'+' ? u"{1,10}" : u"{0,10}";
     String fix = u"repeat with a count";
-    if (prev != Atom::None && prev != Atom::Opaque) fix += u", such as " + String(atom) + count;
-    else fix += u" such as " + count + u" after the atom";
+    if (prev != Atom::None && prev != Atom::Opaque)
+      fix += u", such as " + String(atom) + count;
+    else
+      fix += u" such as " + count + u" after the atom";
     Warn(TPatternFinding::pfPlusStar,
-         String(1, c) + u" after " + Quoted(atom) + u" is an ordinary character here", std::move(fix));
+         String(1, c) + u" after " + Quoted(atom) + u" is an ordinary character here",
+         std::move(fix));
   }
 
   void Dot(size_t prevStart, size_t next) {
@@ -504,13 +527,15 @@ class TextCheck {
         in = &word;
       }
       reported[o.name] = true;
-      String fix = u"tag names are found anywhere, ignoring case: give the tag a name that occurs nowhere else";
+      String fix =
+          u"tag names are found anywhere, ignoring case: give the tag a name that occurs nowhere "
+          u"else";
       bool plain = true;
       for (char16_t ch : name) plain = plain && IsAlnum(ch);
       if (plain) fix += u", such as %" + name + u"%";
       Warn(TPatternFinding::pfNameInText,
-           FNames[o.name].where + u" also replaces the " + Quoted(FText.substr(b, e - b)) + u" in " +
-               Quoted(FText.substr(in->begin, in->end - in->begin)),
+           FNames[o.name].where + u" also replaces the " + Quoted(FText.substr(b, e - b)) +
+               u" in " + Quoted(FText.substr(in->begin, in->end - in->begin)),
            std::move(fix));
     }
   }

@@ -4,10 +4,10 @@
 
 #include "generator/CompiledPattern.h"
 #include "generator/TextSearch.h"
-#include "rtl/Random.h"
 #include "rtl/AsciiText.h"
-#include "rtl/TextScan.h"
+#include "rtl/Random.h"
 #include "rtl/SysUtils.h"
+#include "rtl/TextScan.h"
 
 using rtl::String;
 using rtl::StringView;
@@ -122,8 +122,7 @@ int FindColumnName(const std::vector<String>& ANames, StringView AName) {
 StringView TagResultUnits(TPMacrosIndex K) {
   switch (K) {
     case pmiRow:
-    case pmiRowRange:
-      return u"-0123456789";
+    case pmiRowRange: return u"-0123456789";
     case pmiDate:
     case pmiDateRange:
     case pmiTime:
@@ -134,8 +133,7 @@ StringView TagResultUnits(TPMacrosIndex K) {
       // the caller adds it.
       return u"-0123456789: ";
     case pmiColumn:
-    case pmiFormatDT:
-      break;
+    case pmiFormatDT: break;
   }
   return {};
 }
@@ -146,15 +144,11 @@ TTagPlan PlanTag(TPMacrosIndex K, StringView P, const rtl::TFormatSettings& ASet
   StringView first, rest;
   bool comma = false;
   switch (K) {
-    case pmiColumn:
-      plan.column.assign(P);
-      return plan;
+    case pmiColumn: plan.column.assign(P); return plan;
     case pmiRow:
     case pmiDate:
     case pmiTime:
-    case pmiDateTime:
-      plan.now = true;
-      return plan;
+    case pmiDateTime: plan.now = true; return plan;
     case pmiRowRange:
       SplitComma(P, first, rest, comma);
       // The parameters are 32-bit numbers; the row arithmetic is 64-bit.
@@ -201,8 +195,8 @@ TTagPlan PlanTag(TPMacrosIndex K, StringView P, const rtl::TFormatSettings& ASet
       }
       if (comma) {
         rtl::TDateTime end = 0;
-        plan.span = read(rest, end) ? rtl::SecondsBetween(plan.start, end)
-                                    : rtl::StrToIntDef(rest, -1);
+        plan.span =
+            read(rest, end) ? rtl::SecondsBetween(plan.start, end) : rtl::StrToIntDef(rest, -1);
       }
       plan.valid = plan.span >= 0;
       return plan;
@@ -215,11 +209,8 @@ void AppendTagResult(const TTagPlan& P, int64_t ARow, String& R) {
   if (!P.valid) return;
   int y, m, d, h, n, s;
   switch (P.kind) {
-    case pmiColumn:
-      return;
-    case pmiRow:
-      rtl::AppendInt(R, ARow);
-      return;
+    case pmiColumn: return;
+    case pmiRow: rtl::AppendInt(R, ARow); return;
     case pmiRowRange: {
       // Wrapping 64-bit arithmetic: a huge row number times a step stays defined.
       const uint64_t v = static_cast<uint64_t>(P.first) +

@@ -13,7 +13,6 @@ namespace {
 
 constexpr uint32_t kWholePattern = 0xFFFFFFFFu;
 
-
 // The compile-time picture of a value: its literal units as they are, and a hole for each
 // part that changes from row to row (a drawn piece, a rotate line, a tag's result).
 enum class HoleKind : uint8_t { Gen, Rot, Tag, Value, CopyFinal, CopyRaw };
@@ -86,7 +85,8 @@ FindResult FindInPicture(const Picture& P, StringView Needle, size_t From, bool 
   for (size_t k = From; k < s.size(); ++k) {
     if (s[k].hole >= 0) {
       // A match may start inside what the hole yields.
-      if (mayYield(P.holes[static_cast<size_t>(s[k].hole)], Needle[0])) return {Found::Ambiguous, 0};
+      if (mayYield(P.holes[static_cast<size_t>(s[k].hole)], Needle[0]))
+        return {Found::Ambiguous, 0};
       continue;
     }
     size_t i = 0, t = k;
@@ -175,7 +175,8 @@ class TRowProgram::Compiler {
       }
       if (P.FOptions.expandMacros) FMacros.Expand(col.pattern, true);
       if (P.FOptions.predefined) P.FValueTags.MarkTags(col.pattern);
-      if (!col.pattern.empty()) col.compiled = std::make_shared<const TCompiledPattern>(col.pattern);
+      if (!col.pattern.empty())
+        col.compiled = std::make_shared<const TCompiledPattern>(col.pattern);
       StageA(c);
     }
     for (size_t c = 0; c < n; ++c) {
@@ -188,16 +189,17 @@ class TRowProgram::Compiler {
         col.a = AKind::Whole;
         col.aSteps.clear();
       }
-      col.lineOnly = col.a == AKind::Pieces && col.b == BKind::None && col.aSteps.size() == 1 &&
-                     rotates;
+      col.lineOnly =
+          col.a == AKind::Pieces && col.b == BKind::None && col.aSteps.size() == 1 && rotates;
     }
     if (P.FAnyGeneralTags) {
       // The general pass reads every column's text as stage A left it.
       for (Column& col : P.FColumns) col.rawLiterals = true;
     }
     for (Column& col : P.FColumns) {
-      col.drawsInA = col.rawLiterals || std::any_of(col.aSteps.begin(), col.aSteps.end(),
-                                                    [](const AStep& s) { return s.kind != AStepKind::Lit; });
+      col.drawsInA =
+          col.rawLiterals || std::any_of(col.aSteps.begin(), col.aSteps.end(),
+                                         [](const AStep& s) { return s.kind != AStepKind::Lit; });
     }
   }
 
@@ -243,20 +245,23 @@ class TRowProgram::Compiler {
     // Stage A steps: literal runs, drawn pieces and rotate lines, left to right.
     uint32_t slot = 0;
     bool onlyWhole = true;
-    ForEachPart(pic, [&](uint32_t at, uint32_t length) {
-      col.aSteps.push_back(AStep{AStepKind::Lit, at, length});
-      onlyWhole = false;
-    }, [&](Hole& h) {
-      h.slot = slot++;
-      if (h.kind == HoleKind::Rot) {
-        col.aSteps.push_back(AStep{AStepKind::Rot, h.index, 0});
-        ++P.FRotateUses[h.index];
-        onlyWhole = false;
-      } else {
-        col.aSteps.push_back(AStep{AStepKind::Gen, h.index, 0});
-        if (h.index != kWholePattern) onlyWhole = false;
-      }
-    });
+    ForEachPart(
+        pic,
+        [&](uint32_t at, uint32_t length) {
+          col.aSteps.push_back(AStep{AStepKind::Lit, at, length});
+          onlyWhole = false;
+        },
+        [&](Hole& h) {
+          h.slot = slot++;
+          if (h.kind == HoleKind::Rot) {
+            col.aSteps.push_back(AStep{AStepKind::Rot, h.index, 0});
+            ++P.FRotateUses[h.index];
+            onlyWhole = false;
+          } else {
+            col.aSteps.push_back(AStep{AStepKind::Gen, h.index, 0});
+            if (h.index != kWholePattern) onlyWhole = false;
+          }
+        });
     col.a = onlyWhole ? AKind::Whole : AKind::Pieces;
   }
 
@@ -351,7 +356,7 @@ class TRowProgram::Compiler {
         if (PMacrosHasParams(kind)) {
           const FindResult close = FindInPicture(pic, u"%%", end, false);
           if (close.kind == Found::Ambiguous) return false;
-          if (close.kind == Found::None) break;  // unclosed: this kind stops here
+          if (close.kind == Found::None) break;            // unclosed: this kind stops here
           if (pic.HasHoleIn(end, close.at)) return false;  // parameters change per row
           for (size_t i = end; i < close.at; ++i) params.push_back(pic.syms[i].ch);
           end = close.at + 2;
@@ -363,13 +368,15 @@ class TRowProgram::Compiler {
           if (j < 0) {
             empty = true;
           } else if (static_cast<size_t>(j) < c) {
-            h = Hole{HoleKind::CopyFinal, static_cast<uint32_t>(j), FFinalUnits[static_cast<size_t>(j)], true};
+            h = Hole{HoleKind::CopyFinal, static_cast<uint32_t>(j),
+                     FFinalUnits[static_cast<size_t>(j)], true};
           } else if (static_cast<size_t>(j) == c || FRawUnits[static_cast<size_t>(j)].Has(u'%') ||
                      FRawUnits[static_cast<size_t>(j)].Has(kValueTagMark)) {
             // Its own text, or a column to the right whose tags this value evaluates anew.
             return false;
           } else {
-            h = Hole{HoleKind::CopyRaw, static_cast<uint32_t>(j), FRawUnits[static_cast<size_t>(j)], true};
+            h = Hole{HoleKind::CopyRaw, static_cast<uint32_t>(j), FRawUnits[static_cast<size_t>(j)],
+                     true};
           }
         } else {
           TTagPlan plan = PlanTag(kind, params, P.FSettings);
@@ -401,18 +408,25 @@ class TRowProgram::Compiler {
     }
     col.b = BKind::Planned;
     col.rawLiterals = false;
-    ForEachPart(pic, [&](uint32_t at, uint32_t length) {
-      col.bSteps.push_back(BStep{BStepKind::Lit, at, length});
-    }, [&](const Hole& h) {
-      switch (h.kind) {
-        case HoleKind::Gen:
-        case HoleKind::Rot: col.bSteps.push_back(BStep{BStepKind::Piece, h.slot, 0}); break;
-        case HoleKind::Tag: col.bSteps.push_back(BStep{BStepKind::Tag, h.index, 0}); break;
-        case HoleKind::Value: col.bSteps.push_back(BStep{BStepKind::Value, h.index, 0}); break;
-        case HoleKind::CopyFinal: col.bSteps.push_back(BStep{BStepKind::CopyFinal, h.index, 0}); break;
-        case HoleKind::CopyRaw: col.bSteps.push_back(BStep{BStepKind::CopyRaw, h.index, 0}); break;
-      }
-    });
+    ForEachPart(
+        pic,
+        [&](uint32_t at, uint32_t length) {
+          col.bSteps.push_back(BStep{BStepKind::Lit, at, length});
+        },
+        [&](const Hole& h) {
+          switch (h.kind) {
+            case HoleKind::Gen:
+            case HoleKind::Rot: col.bSteps.push_back(BStep{BStepKind::Piece, h.slot, 0}); break;
+            case HoleKind::Tag: col.bSteps.push_back(BStep{BStepKind::Tag, h.index, 0}); break;
+            case HoleKind::Value: col.bSteps.push_back(BStep{BStepKind::Value, h.index, 0}); break;
+            case HoleKind::CopyFinal:
+              col.bSteps.push_back(BStep{BStepKind::CopyFinal, h.index, 0});
+              break;
+            case HoleKind::CopyRaw:
+              col.bSteps.push_back(BStep{BStepKind::CopyRaw, h.index, 0});
+              break;
+          }
+        });
     return true;
   }
 
@@ -434,7 +448,9 @@ class TRowProgram::Compiler {
         --i;
         continue;
       }
-      Hole h{HoleKind::Value, static_cast<uint32_t>(plan - P.FValueTags.Plans().data()), {},
+      Hole h{HoleKind::Value,
+             static_cast<uint32_t>(plan - P.FValueTags.Plans().data()),
+             {},
              plan->kind != TValueTagKind::Num && plan->kind != TValueTagKind::Uuid};
       h.units.AddText(P.FValueTags.ResultUnits(*plan));
       pic.Replace(i, i + 2, &h);
@@ -467,10 +483,9 @@ class TRowProgram::Compiler {
   std::vector<size_t> FGeneralA;  // columns whose stage A is a text pass
 };
 
-std::shared_ptr<const TRowProgram> TRowProgram::Compile(const rtl::TStringList& AColumns,
-                                                        const TMacroTags& AMacros,
-                                                        std::shared_ptr<const TRotateLists> ARotates,
-                                                        const TRowProgramOptions& AOptions) {
+std::shared_ptr<const TRowProgram> TRowProgram::Compile(
+    const rtl::TStringList& AColumns, const TMacroTags& AMacros,
+    std::shared_ptr<const TRotateLists> ARotates, const TRowProgramOptions& AOptions) {
   auto program = std::shared_ptr<TRowProgram>(new TRowProgram());
   program->FRotates = std::move(ARotates);
   program->FOptions = AOptions;
@@ -535,7 +550,8 @@ void TRowProgram::RunStageA(size_t c, TRowState& s) const {
             }
             break;
           case AStepKind::Rot:
-            raw.append(FRotates->List(static_cast<int>(step.index)).LineAt(s.FCursor[step.index]++));
+            raw.append(
+                FRotates->List(static_cast<int>(step.index)).LineAt(s.FCursor[step.index]++));
             break;
         }
         pieces.push_back(TRowState::Piece{start, static_cast<uint32_t>(raw.size() - start)});
@@ -576,7 +592,9 @@ void TRowProgram::RunStageB(size_t c, int64_t row, TRowState& s) const {
             break;
           }
           case BStepKind::Tag: AppendTagResult(FPlans[step.index], row, out); break;
-          case BStepKind::Value: TValueTagTable::Append(FValueTags.Plans()[step.index], out, isNull); break;
+          case BStepKind::Value:
+            TValueTagTable::Append(FValueTags.Plans()[step.index], out, isNull);
+            break;
           case BStepKind::CopyFinal: out.append(s.FValues[step.index]); break;
           case BStepKind::CopyRaw: out.append(s.FRawView[step.index]); break;
         }
@@ -675,7 +693,8 @@ String TRowProgram::Describe(int i) const {
             break;
           }
           case BStepKind::Value: {
-            const StringView t = kValueTagTemplates[static_cast<size_t>(FValueTags.Plans()[s.index].kind)];
+            const StringView t =
+                kValueTagTemplates[static_cast<size_t>(FValueTags.Plans()[s.index].kind)];
             out += u"value(" + String(t.substr(0, t.find_first_of(u":%", 2))) + u")";
             break;
           }

@@ -32,8 +32,8 @@ struct TRowProgramOptions {
   // Expand macro tags into the column patterns while compiling (a run's columns are given
   // unexpanded). Raises EMacroExpansionTooLong when a pattern grows past the value cap.
   bool expandMacros = true;
-  bool rotateRegExp = false;     // rotate lines are patterns
-  bool predefined = true;        // evaluate predefined tags
+  bool rotateRegExp = false;  // rotate lines are patterns
+  bool predefined = true;     // evaluate predefined tags
   TPMacrosIndexSet allowed = kAllPMacroses;
 };
 
@@ -54,15 +54,15 @@ class TRowState {
     uint32_t start;
     uint32_t length;
   };
-  std::vector<rtl::String> FRaw;                // stage A text of each column
-  std::vector<rtl::StringView> FRawView;        // stage A result: FRaw, or a rotate line
-  std::vector<std::vector<Piece>> FPieces;      // where each drawn piece lies in FRaw
-  std::vector<rtl::String> FFinal;              // stage B text, when it differs from FRaw
+  std::vector<rtl::String> FRaw;            // stage A text of each column
+  std::vector<rtl::StringView> FRawView;    // stage A result: FRaw, or a rotate line
+  std::vector<std::vector<Piece>> FPieces;  // where each drawn piece lies in FRaw
+  std::vector<rtl::String> FFinal;          // stage B text, when it differs from FRaw
   std::vector<rtl::StringView> FValues;
   std::vector<uint8_t> FNulls;
-  std::vector<rtl::StringView> FPassValues;     // what the general pass sees of the row
+  std::vector<rtl::StringView> FPassValues;  // what the general pass sees of the row
   TRotateCursor FCursor;
-  rtl::String FPattern;                         // a pattern with rotate lines spliced in
+  rtl::String FPattern;  // a pattern with rotate lines spliced in
   rtl::String FScratch;
 };
 
@@ -89,7 +89,9 @@ class TRowProgram {
   // lists' positions are computed for that row; otherwise they start at the first line.
   void Start(TRowState& AState, int64_t AFirstRow) const;
   // Puts the rotate lists at the given steps (a run whose rows go on from another state).
-  void SetCursor(TRowState& AState, const TRotateCursor& ACursor) const { AState.FCursor = ACursor; }
+  void SetCursor(TRowState& AState, const TRotateCursor& ACursor) const {
+    AState.FCursor = ACursor;
+  }
   // Makes the values of row ARow into AState, which Start prepared (rows of one state in
   // increasing order when the rotate uses are not fixed).
   void Generate(int64_t ARow, TRowState& AState) const;
@@ -136,8 +138,8 @@ class TRowProgram {
   rtl::String FText;  // literal texts of the steps
   std::shared_ptr<const TRotateLists> FRotates;
   TRowProgramOptions FOptions;
-  rtl::TFormatSettings FSettings;      // how tags read dates and times
-  std::vector<uint64_t> FRotateUses;   // lines each row takes from each list
+  rtl::TFormatSettings FSettings;     // how tags read dates and times
+  std::vector<uint64_t> FRotateUses;  // lines each row takes from each list
   bool FRotateUsesFixed = true;
   bool FAnyGeneralTags = false;
 };

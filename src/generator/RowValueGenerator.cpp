@@ -48,10 +48,9 @@ void TQuorvane::GenerateValues(int64_t ARow, const rtl::TStringList& AColumns,
   }
 }
 
-void TQuorvane::GenerateValue(const rtl::String& APattern, bool /*ARegExp*/,
-                              rtl::String& AValue, int64_t ARow,
-                              const rtl::TStringList* AColumns, const rtl::TStringList* AValues,
-                              bool AProcessMacroses) {
+void TQuorvane::GenerateValue(const rtl::String& APattern, bool /*ARegExp*/, rtl::String& AValue,
+                              int64_t ARow, const rtl::TStringList* AColumns,
+                              const rtl::TStringList* AValues, bool AProcessMacroses) {
   AValue = APattern;
   if (AProcessMacroses) FMacros.Expand(AValue, false);
   FRotates->ReplaceNames(AValue, FRotateRegExp, FCursor);
@@ -86,8 +85,8 @@ void TQuorvane::ProcessGroups(rtl::String& S) {
     if (open == 0) return;
     const int close = PosTextEx(u"!%", S, open + 2);
     if (close == 0) return;
-    const rtl::String group = S.substr(static_cast<size_t>(open + 1),
-                                       static_cast<size_t>(close - open - 2));
+    const rtl::String group =
+        S.substr(static_cast<size_t>(open + 1), static_cast<size_t>(close - open - 2));
     rtl::String value;
     int found = -1;
     for (int i = 0; i < FGroupValues->Count(); ++i) {

@@ -66,9 +66,9 @@ class TQuorvane : public rtl::TObject {
 
   // Fills the template APattern (it is not read as a pattern): macro tags by generated
   // values, rotate tags, group tags %!Name!% and predefined tags. ARegExp has no effect.
-  void GenerateValue(const rtl::String& APattern, bool ARegExp, rtl::String& AValue,
-                     int64_t ARow, const rtl::TStringList* AColumns,
-                     const rtl::TStringList* AValues, bool AProcessMacroses);
+  void GenerateValue(const rtl::String& APattern, bool ARegExp, rtl::String& AValue, int64_t ARow,
+                     const rtl::TStringList* AColumns, const rtl::TStringList* AValues,
+                     bool AProcessMacroses);
   // Forgets the remembered group values.
   void StartGroup();
 

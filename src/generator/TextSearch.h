@@ -12,8 +12,7 @@
 // Position of SubStr in S at or after Offset, ignoring the case of a..z only; 0 when absent.
 // Only the first min(length(S), Limit) characters are searched. An empty SubStr is found at
 // Offset when Offset <= that length + 1. Offset <= 0 or an empty search range gives 0.
-int PosTextEx(rtl::StringView SubStr, rtl::StringView S, int Offset = 1,
-              int Limit = 2147483647);
+int PosTextEx(rtl::StringView SubStr, rtl::StringView S, int Offset = 1, int Limit = 2147483647);
 
 // True exactly when S has no characters (blanks do not count as empty).
 inline bool IsEmptyStr(rtl::StringView S) { return S.empty(); }

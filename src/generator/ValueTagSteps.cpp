@@ -4,8 +4,8 @@
 
 #include "generator/CompiledPattern.h"
 #include "generator/TextSearch.h"
-#include "rtl/Random.h"
 #include "rtl/AsciiText.h"
+#include "rtl/Random.h"
 #include "rtl/SysUtils.h"
 
 using rtl::String;
@@ -157,7 +157,8 @@ void TValueTagTable::Evaluate(String& S, bool& ANull, String& AScratch) const {
   String& out = AScratch;
   out.clear();
   for (size_t i = 0; i < S.size(); ++i) {
-    const TValueTagPlan* plan = S[i] == kValueTagMark && i + 1 < S.size() ? PlanOfMark(S[i + 1]) : nullptr;
+    const TValueTagPlan* plan =
+        S[i] == kValueTagMark && i + 1 < S.size() ? PlanOfMark(S[i + 1]) : nullptr;
     if (plan == nullptr) {
       out.push_back(S[i]);
       continue;

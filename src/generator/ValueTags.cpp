@@ -145,7 +145,8 @@ void AppendNum(const TNumRange& ARange, rtl::String& AOut) {
   } else {
     offset = rtl::Random64(span + 1);
   }
-  AppendScaled(static_cast<int64_t>(static_cast<uint64_t>(ARange.Min) + offset), ARange.Scale, AOut);
+  AppendScaled(static_cast<int64_t>(static_cast<uint64_t>(ARange.Min) + offset), ARange.Scale,
+               AOut);
 }
 
 bool ParseNullPercent(rtl::StringView AParams, TNullChance& AChance) {
@@ -163,8 +164,8 @@ void AppendUuid(rtl::String& AOut) {
   // 122 random bits from two draws of 61 bits.
   const unsigned __int128 r =
       (static_cast<unsigned __int128>(rtl::Random64(1ull << 61)) << 61) | rtl::Random64(1ull << 61);
-  const unsigned __int128 a = r >> 74;                                   // 48 bits
-  const unsigned __int128 b = (r >> 62) & 0xFFF;                         // 12 bits
+  const unsigned __int128 a = r >> 74;                                              // 48 bits
+  const unsigned __int128 b = (r >> 62) & 0xFFF;                                    // 12 bits
   const unsigned __int128 c = r & ((static_cast<unsigned __int128>(1) << 62) - 1);  // 62 bits
   const unsigned __int128 u = (a << 80) | (static_cast<unsigned __int128>(4) << 76) | (b << 64) |
                               (static_cast<unsigned __int128>(2) << 62) | c;
@@ -181,8 +182,7 @@ std::shared_ptr<const rtl::TStringList> ResolveListTag(rtl::StringView AName) {
     // The built-in lists live until the program ends: shared without an owner.
     return std::shared_ptr<const rtl::TStringList>(std::shared_ptr<void>(), builtin);
   }
-  if (AName.empty())
-    throw rtl::EFileError(u"A %%LIST:Name%% tag names no list or file");
+  if (AName.empty()) throw rtl::EFileError(u"A %%LIST:Name%% tag names no list or file");
   auto lines = std::make_shared<rtl::TStringList>();
   lines->LoadFromFile(rtl::String(AName));  // raises EFileError naming the file
   return lines;

@@ -132,7 +132,9 @@ void TQuorvaneMainForm::SetDesktopLauncher(std::unique_ptr<TDesktopLauncher> ALa
 }
 
 const TLineStore& TQuorvaneMainForm::PreviewLines() const { return FPreview->Lines(); }
-const rtl::TStringList& TQuorvaneMainForm::PreviewColumnNames() const { return FPreview->ColumnNames(); }
+const rtl::TStringList& TQuorvaneMainForm::PreviewColumnNames() const {
+  return FPreview->ColumnNames();
+}
 const TIntList& TQuorvaneMainForm::PreviewColumnWidths() const { return FPreview->ColumnWidths(); }
 
 void TQuorvaneMainForm::WireControls() {
@@ -144,12 +146,14 @@ void TQuorvaneMainForm::WireControls() {
   connect(CloseButton, &QPushButton::clicked, this, [this] { CloseButtonClick(); });
   connect(LinkLabel, &TClickLabel::clicked, this, [this] { LinkLabelClick(); });
   connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
-  connect(ResultTabSet, &QTabBar::currentChanged, this, [this](int tab) { ResultTabSetChange(tab); });
+  connect(ResultTabSet, &QTabBar::currentChanged, this,
+          [this](int tab) { ResultTabSetChange(tab); });
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
   connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
   connect(BrowseButton, &QPushButton::clicked, this, [this] { BrowseButtonClick(); });
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-  connect(ViewOutputFileButton, &QPushButton::clicked, this, [this] { ViewOutputFileButtonClick(); });
+  connect(ViewOutputFileButton, &QPushButton::clicked, this,
+          [this] { ViewOutputFileButtonClick(); });
   connect(ColumnsNameEdit, &QLineEdit::textChanged, this, [this] { ColumnsNameEditChange(); });
   // The name box follows the list however a set is chosen: a click, the arrow keys, Home,
   // End or a page key.
@@ -214,7 +218,8 @@ void TQuorvaneMainForm::FormCreate() {
   QStringList templates;
   for (int i = pmiColumn; i <= pmiFormatDT; ++i) templates += QS(PMacrosTemplates[i]);
   for (rtl::StringView t : kValueTagTemplates) templates += QS(t);
-  for (rtl::StringView name : kBuiltinListNames) templates += QS(u"%%LIST:" + rtl::String(name) + u"%%");
+  for (rtl::StringView name : kBuiltinListNames)
+    templates += QS(u"%%LIST:" + rtl::String(name) + u"%%");
   PMacroMemo->setPlainText(templates.join(QLatin1Char('\n')));
   PMacroMemo->setToolTip(QS(PatternHelpText()));
 
@@ -287,8 +292,8 @@ void TQuorvaneMainForm::FormDestroy() {
 }
 
 void TQuorvaneMainForm::ShowError(const rtl::String& AMessage) {
-  QMessageBox box(QMessageBox::Critical, QStringLiteral("Quorvane"), QS(AMessage),
-                  QMessageBox::Ok, this);
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("Quorvane"), QS(AMessage), QMessageBox::Ok,
+                  this);
   box.setTextFormat(Qt::PlainText);
   box.exec();
 }
@@ -316,7 +321,8 @@ TGenerateInputs TQuorvaneMainForm::ReadInputs() const {
   in.SQLTableName = RS(SQLTableNameEdit->text());
   in.SQLEscapeNames = SQLEscapeNamesCheckBox->isChecked();
   in.SQLQuotes = ItemValue(kQuotingItems, SQLQuotesComboBox->currentIndex());
-  in.FileRows = OutFileRowsComboBox->currentIndex() == 1 ? TFileRows::JSONLines : TFileRows::Delimited;
+  in.FileRows =
+      OutFileRowsComboBox->currentIndex() == 1 ? TFileRows::JSONLines : TFileRows::Delimited;
   in.SQLCreateTable = SQLCreateTableCheckBox->isChecked();
   in.SQLBatchRows = SQLBatchRowsSpinBox->value();
   in.SQLTransaction = SQLTransactionCheckBox->isChecked();
@@ -345,8 +351,8 @@ void TQuorvaneMainForm::WriteInputs(const TGenerateInputs& in) {
   SQLQuotesComboBox->setCurrentIndex(ItemIndex(kQuotingItems, in.SQLQuotes));
   OutFileRowsComboBox->setCurrentIndex(in.FileRows == TFileRows::JSONLines ? 1 : 0);
   SQLCreateTableCheckBox->setChecked(in.SQLCreateTable);
-  SQLBatchRowsSpinBox->setValue(static_cast<int>(
-      std::clamp<int64_t>(in.SQLBatchRows, SQLBatchRowsSpinBox->minimum(), SQLBatchRowsSpinBox->maximum())));
+  SQLBatchRowsSpinBox->setValue(static_cast<int>(std::clamp<int64_t>(
+      in.SQLBatchRows, SQLBatchRowsSpinBox->minimum(), SQLBatchRowsSpinBox->maximum())));
   SQLTransactionCheckBox->setChecked(in.SQLTransaction);
 }
 
@@ -458,9 +464,7 @@ void TQuorvaneMainForm::FinishRun() {
           FileCompletedLabel->show();
         }
         break;
-      case gmList:
-        ShowPreview();
-        break;
+      case gmList: ShowPreview(); break;
       case gmSQL:
         SQLWaitLabel->hide();
         ShowSQLLines();
@@ -504,7 +508,8 @@ void TQuorvaneMainForm::closeEvent(QCloseEvent* event) {
 void TQuorvaneMainForm::CloseButtonClick() { close(); }
 
 void TQuorvaneMainForm::LinkLabelClick() {
-  QDesktopServices::openUrl(QUrl(QString::fromLatin1(kProductSite) + QString::fromLatin1(kProductPagePath)));
+  QDesktopServices::openUrl(
+      QUrl(QString::fromLatin1(kProductSite) + QString::fromLatin1(kProductPagePath)));
 }
 
 // --- Result views -----------------------------------------------------------------------
@@ -573,9 +578,12 @@ void TQuorvaneMainForm::ShowSQLLines() {
   const int text = longest < 0 ? 0 : fm.horizontalAdvance(QS(FSQLLines[longest]));
   // Lines of other characters may be a little wider than the longest one in bytes. Short
   // lines fill the view beside its vertical scroll bar, and no more.
-  const int room = SQLMemo->viewport()->width() -
-                   (SQLMemo->verticalScrollBar()->isVisible() ? 0 : SQLMemo->verticalScrollBar()->sizeHint().width());
-  SQLMemo->horizontalHeader()->resizeSection(0, std::max(room, text + text / 8 + fm.averageCharWidth() * 4));
+  const int room =
+      SQLMemo->viewport()->width() - (SQLMemo->verticalScrollBar()->isVisible()
+                                          ? 0
+                                          : SQLMemo->verticalScrollBar()->sizeHint().width());
+  SQLMemo->horizontalHeader()->resizeSection(
+      0, std::max(room, text + text / 8 + fm.averageCharWidth() * 4));
   SQLMemo->InvalidateData();
 }
 
@@ -648,12 +656,11 @@ bool TQuorvaneMainForm::SaveLinesDialog(const std::function<void(const rtl::Stri
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setDefaultSuffix(ASql ? QStringLiteral("sql") : QStringLiteral("csv"));
-  dialog.setNameFilters(ASql ? QStringList{QStringLiteral("SQL files (*.sql)"),
-                                           QStringLiteral("Text files (*.txt)"),
-                                           QStringLiteral("All files (*)")}
-                             : QStringList{QStringLiteral("CSV files (*.csv)"),
-                                           QStringLiteral("Text files (*.txt)"),
-                                           QStringLiteral("All files (*)")});
+  dialog.setNameFilters(
+      ASql ? QStringList{QStringLiteral("SQL files (*.sql)"), QStringLiteral("Text files (*.txt)"),
+                         QStringLiteral("All files (*)")}
+           : QStringList{QStringLiteral("CSV files (*.csv)"), QStringLiteral("Text files (*.txt)"),
+                         QStringLiteral("All files (*)")});
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   try {
     ASave(RS(dialog.selectedFiles().first()));
@@ -722,7 +729,8 @@ void TQuorvaneMainForm::SelectNamedColumnSet() {
   const int index = FStoredColumnsList->IndexOfName(RS(ColumnsNameEdit->text()));
   QItemSelectionModel* selection = ColumnsListBox->selectionModel();
   if (index >= 0)
-    selection->setCurrentIndex(FColumnsListModel->index(index), QItemSelectionModel::ClearAndSelect);
+    selection->setCurrentIndex(FColumnsListModel->index(index),
+                               QItemSelectionModel::ClearAndSelect);
   else
     selection->clear();
   FSyncingColumnSets = false;

@@ -116,93 +116,94 @@ class TQuorvaneMainForm : public TVForm {
 
   // --- Controls (object names as the control names; captions in quotes) ----------------
   // Left column: columns, stored column sets, macro tags, rotate lists.
-  QLabel* RegExpLabel = nullptr;              // "Columns (ColumnName=RegExp):"
-  TMemo* RegExpMemo = nullptr;                // the column definitions, one per line
-  QLabel* PatternWarningsLabel = nullptr;     // the pattern check's warnings; hidden when there are none
-  QLabel* Label3 = nullptr;                   // "Save, Load or Delete stored Columns:"
-  QLineEdit* ColumnsNameEdit = nullptr;       // the name of a stored column set
-  QPushButton* ColumnsSaveButton = nullptr;   // "Save"
-  QListView* ColumnsListBox = nullptr;        // the stored column sets
-  QPushButton* ColumnsLoadButton = nullptr;   // "Load"
-  QPushButton* ColumnsDeleteButton = nullptr; // "Delete"
-  QLabel* MacrosesLabel = nullptr;            // "RegExp Macro Tags (TagName=RegExp):"
-  TMemo* MacroMemo = nullptr;                 // the macro tags
-  QLabel* Label5 = nullptr;                   // "Rotate Lines (TagName=FilePath):"
-  QCheckBox* RotateRegExpCheckBox = nullptr;  // "Regular Expressions"
-  TMemo* RotateMemo = nullptr;                // the rotate lists
+  QLabel* RegExpLabel = nullptr;  // "Columns (ColumnName=RegExp):"
+  TMemo* RegExpMemo = nullptr;    // the column definitions, one per line
+  QLabel* PatternWarningsLabel =
+      nullptr;                           // the pattern check's warnings; hidden when there are none
+  QLabel* Label3 = nullptr;              // "Save, Load or Delete stored Columns:"
+  QLineEdit* ColumnsNameEdit = nullptr;  // the name of a stored column set
+  QPushButton* ColumnsSaveButton = nullptr;    // "Save"
+  QListView* ColumnsListBox = nullptr;         // the stored column sets
+  QPushButton* ColumnsLoadButton = nullptr;    // "Load"
+  QPushButton* ColumnsDeleteButton = nullptr;  // "Delete"
+  QLabel* MacrosesLabel = nullptr;             // "RegExp Macro Tags (TagName=RegExp):"
+  TMemo* MacroMemo = nullptr;                  // the macro tags
+  QLabel* Label5 = nullptr;                    // "Rotate Lines (TagName=FilePath):"
+  QCheckBox* RotateRegExpCheckBox = nullptr;   // "Regular Expressions"
+  TMemo* RotateMemo = nullptr;                 // the rotate lists
 
   // Middle column: run options, Generate, progress, predefined tags.
-  QLabel* RowsLabel = nullptr;                // "Rows:"
-  QLineEdit* RowsEdit = nullptr;              // the number of rows
-  QLabel* DelimiterLabel = nullptr;           // "Delimiter:"
-  QLineEdit* DelimiterEdit = nullptr;         // the column delimiter
-  QLabel* Label2 = nullptr;                   // "Use ^t for TAB"
-  QCheckBox* QuoteCheckBox = nullptr;         // "Quoted Columns"
-  QLabel* Label4 = nullptr;                   // "Quote Char:"
-  QLineEdit* QuoteEdit = nullptr;             // the quote character
-  QCheckBox* HeadersCheckBox = nullptr;       // "Output Header"
-  QCheckBox* AliasSymbolCheckBox = nullptr;   // "Don't output Columns that start with:" (beside it)
-  QComboBox* AliasSymbolComboBox = nullptr;   // the alias symbol, "@" or "#"
-  QPushButton* GenerateButton = nullptr;      // "Generate List >>" or "Generate File >>"
-  QPushButton* BreakButton = nullptr;         // "Break"
-  QProgressBar* ProgressBar1 = nullptr;       // the run's progress
-  QLabel* ElapsedTitleLabel = nullptr;        // "Elapsed Time:"
-  QLabel* ElapsedLabel = nullptr;             // the elapsed time, "0:00:00"
-  QLabel* ProcessedTitleLabel = nullptr;      // "Generated Rows:"
-  QLabel* ProcessedLabel = nullptr;           // the rows generated so far
+  QLabel* RowsLabel = nullptr;               // "Rows:"
+  QLineEdit* RowsEdit = nullptr;             // the number of rows
+  QLabel* DelimiterLabel = nullptr;          // "Delimiter:"
+  QLineEdit* DelimiterEdit = nullptr;        // the column delimiter
+  QLabel* Label2 = nullptr;                  // "Use ^t for TAB"
+  QCheckBox* QuoteCheckBox = nullptr;        // "Quoted Columns"
+  QLabel* Label4 = nullptr;                  // "Quote Char:"
+  QLineEdit* QuoteEdit = nullptr;            // the quote character
+  QCheckBox* HeadersCheckBox = nullptr;      // "Output Header"
+  QCheckBox* AliasSymbolCheckBox = nullptr;  // "Don't output Columns that start with:" (beside it)
+  QComboBox* AliasSymbolComboBox = nullptr;  // the alias symbol, "@" or "#"
+  QPushButton* GenerateButton = nullptr;     // "Generate List >>" or "Generate File >>"
+  QPushButton* BreakButton = nullptr;        // "Break"
+  QProgressBar* ProgressBar1 = nullptr;      // the run's progress
+  QLabel* ElapsedTitleLabel = nullptr;       // "Elapsed Time:"
+  QLabel* ElapsedLabel = nullptr;            // the elapsed time, "0:00:00"
+  QLabel* ProcessedTitleLabel = nullptr;     // "Generated Rows:"
+  QLabel* ProcessedLabel = nullptr;          // the rows generated so far
   QCheckBox* PredefinedMacrosesCheckBox = nullptr;  // "Predefined Macro Tags:"
-  TMemo* PMacroMemo = nullptr;                // the predefined tags (read-only)
+  TMemo* PMacroMemo = nullptr;                      // the predefined tags (read-only)
 
   // Right: the page control and its three pages.
-  QTabWidget* PageControl1 = nullptr;         // pages "Result List", "Result File", "SQL Insert"
-  QWidget* ListTabSheet = nullptr;            // "Result List"
-  QWidget* Panel1 = nullptr;                  // holds ResultLabel
-  QLabel* ResultLabel = nullptr;              // "Result list (N):"
-  QWidget* Panel2 = nullptr;                  // holds Button2
-  QPushButton* Button2 = nullptr;             // "Save to file..." (the list's lines)
-  QTabBar* ResultTabSet = nullptr;            // tabs "List" and "Text"
-  TListViewEx* ResultView = nullptr;          // the table ("List")
-  TListViewEx* ResultView2 = nullptr;         // the lines as written ("Text")
-  TProfileView* ProfileView = nullptr;        // the profile of the list ("Profile")
-  QWidget* FileTabSheet = nullptr;            // "Result File"
-  QLabel* Label1 = nullptr;                   // "Output File:"
-  QLineEdit* OutputFileEdit = nullptr;        // the output file name
-  QPushButton* BrowseButton = nullptr;        // "Browse..."
-  QPushButton* Button1 = nullptr;             // "Explore to file"
-  QLabel* Label6 = nullptr;                   // "Format:"
-  QComboBox* OutFileFormatComboBox = nullptr; // "UTF-8 without BOM" or "UTF-8"
-  QLabel* Label7 = nullptr;                   // "Line Endings:"
+  QTabWidget* PageControl1 = nullptr;           // pages "Result List", "Result File", "SQL Insert"
+  QWidget* ListTabSheet = nullptr;              // "Result List"
+  QWidget* Panel1 = nullptr;                    // holds ResultLabel
+  QLabel* ResultLabel = nullptr;                // "Result list (N):"
+  QWidget* Panel2 = nullptr;                    // holds Button2
+  QPushButton* Button2 = nullptr;               // "Save to file..." (the list's lines)
+  QTabBar* ResultTabSet = nullptr;              // tabs "List" and "Text"
+  TListViewEx* ResultView = nullptr;            // the table ("List")
+  TListViewEx* ResultView2 = nullptr;           // the lines as written ("Text")
+  TProfileView* ProfileView = nullptr;          // the profile of the list ("Profile")
+  QWidget* FileTabSheet = nullptr;              // "Result File"
+  QLabel* Label1 = nullptr;                     // "Output File:"
+  QLineEdit* OutputFileEdit = nullptr;          // the output file name
+  QPushButton* BrowseButton = nullptr;          // "Browse..."
+  QPushButton* Button1 = nullptr;               // "Explore to file"
+  QLabel* Label6 = nullptr;                     // "Format:"
+  QComboBox* OutFileFormatComboBox = nullptr;   // "UTF-8 without BOM" or "UTF-8"
+  QLabel* Label7 = nullptr;                     // "Line Endings:"
   QComboBox* OutFileEndingsComboBox = nullptr;  // "Windows" or "Unix"
-  QLabel* OutFileRowsLabel = nullptr;         // "Rows as:"
-  QComboBox* OutFileRowsComboBox = nullptr;   // "Delimited" or "JSON Lines"
+  QLabel* OutFileRowsLabel = nullptr;           // "Rows as:"
+  QComboBox* OutFileRowsComboBox = nullptr;     // "Delimited" or "JSON Lines"
   QPushButton* ViewOutputFileButton = nullptr;  // "View Output File..."
-  QLabel* FileCompletedLabel = nullptr;       // "Completed. N rows generated."
-  QLabel* FileWaitLabel = nullptr;            // "Generating..."
-  QWidget* SQLTabSheet = nullptr;             // "SQL Insert"
-  QWidget* Panel4 = nullptr;                  // holds the SQL options
-  QLabel* Label9 = nullptr;                   // "Table Name:"
-  QLineEdit* SQLTableNameEdit = nullptr;      // the SQL table name
+  QLabel* FileCompletedLabel = nullptr;         // "Completed. N rows generated."
+  QLabel* FileWaitLabel = nullptr;              // "Generating..."
+  QWidget* SQLTabSheet = nullptr;               // "SQL Insert"
+  QWidget* Panel4 = nullptr;                    // holds the SQL options
+  QLabel* Label9 = nullptr;                     // "Table Name:"
+  QLineEdit* SQLTableNameEdit = nullptr;        // the SQL table name
   QCheckBox* SQLEscapeNamesCheckBox = nullptr;  // "Escape Table and Column Names"
-  QLabel* Label11 = nullptr;                  // "using"
-  QComboBox* SQLQuotesComboBox = nullptr;     // "Double Quotes", "Backticks" or "Square Brackets"
+  QLabel* Label11 = nullptr;                    // "using"
+  QComboBox* SQLQuotesComboBox = nullptr;       // "Double Quotes", "Backticks" or "Square Brackets"
   QCheckBox* SQLCreateTableCheckBox = nullptr;  // "CREATE TABLE when missing"
   QCheckBox* SQLTransactionCheckBox = nullptr;  // "One transaction (BEGIN ... COMMIT)"
-  QLabel* SQLBatchRowsLabel = nullptr;        // "Rows per INSERT:"
-  QSpinBox* SQLBatchRowsSpinBox = nullptr;    // rows per INSERT statement
-  QLabel* Label8 = nullptr;                   // "SQL Insert Statements:"
-  QLabel* SQLCompletedLabel = nullptr;        // "N SQL statements generated."
-  QLabel* SQLWaitLabel = nullptr;             // "Generating..."
-  QWidget* Panel3 = nullptr;                  // holds Button3
-  QPushButton* Button3 = nullptr;             // "Save to file..." (the SQL statements)
-  TListViewEx* SQLMemo = nullptr;             // the SQL statements, one line each (read-only)
+  QLabel* SQLBatchRowsLabel = nullptr;          // "Rows per INSERT:"
+  QSpinBox* SQLBatchRowsSpinBox = nullptr;      // rows per INSERT statement
+  QLabel* Label8 = nullptr;                     // "SQL Insert Statements:"
+  QLabel* SQLCompletedLabel = nullptr;          // "N SQL statements generated."
+  QLabel* SQLWaitLabel = nullptr;               // "Generating..."
+  QWidget* Panel3 = nullptr;                    // holds Button3
+  QPushButton* Button3 = nullptr;               // "Save to file..." (the SQL statements)
+  TListViewEx* SQLMemo = nullptr;               // the SQL statements, one line each (read-only)
 
   // Bottom.
-  QLabel* CopyrightLabel = nullptr;           // "Copyright © 2013-..."
-  TClickLabel* LinkLabel = nullptr;           // "Quorvane on the web"
-  QLabel* EditionLabel = nullptr;             // "64-Bit Edition"
-  QPushButton* CloseButton = nullptr;         // "Close"
+  QLabel* CopyrightLabel = nullptr;    // "Copyright © 2013-..."
+  TClickLabel* LinkLabel = nullptr;    // "Quorvane on the web"
+  QLabel* EditionLabel = nullptr;      // "64-Bit Edition"
+  QPushButton* CloseButton = nullptr;  // "Close"
 
-  QMenu* PopupMenu1 = nullptr;                // the result views' menu: "Copy"
+  QMenu* PopupMenu1 = nullptr;  // the result views' menu: "Copy"
 
   // --- Not called by the program ------------------------------------------------------
   // For tests and tools that drive the window or look at it from outside.

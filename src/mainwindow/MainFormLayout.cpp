@@ -29,11 +29,11 @@
 #include "mainwindow/MainForm.h"
 #include "ui/Anchors.h"
 #include "ui/ClickLabel.h"
+#include "ui/DesignScale.h"
 #include "ui/ListViewEx.h"
 #include "ui/Memo.h"
 #include "ui/ProfileView.h"
 #include "ui/QtText.h"
-#include "ui/DesignScale.h"
 #include "ui/ThemeColors.h"
 #include "ui/VirtualListModel.h"
 
@@ -56,13 +56,22 @@ class TGuardedTabBar : public QTabBar {
  protected:
   bool Allowed() const { return !CanChange || CanChange(); }
   void mousePressEvent(QMouseEvent* e) override {
-    if (Allowed()) QTabBar::mousePressEvent(e); else e->accept();
+    if (Allowed())
+      QTabBar::mousePressEvent(e);
+    else
+      e->accept();
   }
   void keyPressEvent(QKeyEvent* e) override {
-    if (Allowed()) QTabBar::keyPressEvent(e); else e->accept();
+    if (Allowed())
+      QTabBar::keyPressEvent(e);
+    else
+      e->accept();
   }
   void wheelEvent(QWheelEvent* e) override {
-    if (Allowed()) QTabBar::wheelEvent(e); else e->accept();
+    if (Allowed())
+      QTabBar::wheelEvent(e);
+    else
+      e->accept();
   }
 };
 
@@ -89,7 +98,8 @@ class TPageControl : public QTabWidget {
 
 // Places a control at its design rectangle; without a size it takes its own (a label).
 template <class W>
-W* Place(const TDesignScale& d, W* w, const char* name, int x, int y, int width = -1, int height = -1) {
+W* Place(const TDesignScale& d, W* w, const char* name, int x, int y, int width = -1,
+         int height = -1) {
   w->setObjectName(QLatin1String(name));
   if (width < 0) {
     w->adjustSize();
@@ -112,12 +122,13 @@ W* Fit(W* w) {
   return w;
 }
 
-QLabel* MakeLabel(const TDesignScale& d, QWidget* parent, const char* name, const QString& text, int x,
-                  int y) {
+QLabel* MakeLabel(const TDesignScale& d, QWidget* parent, const char* name, const QString& text,
+                  int x, int y) {
   return Place(d, new QLabel(text, parent), name, x, y);
 }
 
-TMemo* MakeMemo(const TDesignScale& d, QWidget* parent, const char* name, int x, int y, int w, int h) {
+TMemo* MakeMemo(const TDesignScale& d, QWidget* parent, const char* name, int x, int y, int w,
+                int h) {
   return Place(d, new TMemo(parent), name, x, y, w, h);
 }
 
@@ -153,20 +164,26 @@ void TQuorvaneMainForm::CreateControls() {
   resize(d.X(kDesignWidth), d.Y(kDesignHeight));
 
   // Left column.
-  RegExpLabel = MakeLabel(d, this, "RegExpLabel", QStringLiteral("Columns (ColumnName=RegExp):"), 16, 16);
+  RegExpLabel =
+      MakeLabel(d, this, "RegExpLabel", QStringLiteral("Columns (ColumnName=RegExp):"), 16, 16);
   RegExpMemo = MakeMemo(d, this, "RegExpMemo", 16, 35, 345, kRegExpMemoHeight);
-  PatternWarningsLabel = Place(d, new QLabel(this), "PatternWarningsLabel", 16,
-                               35 + kRegExpMemoHeight - kWarningsHeight + 2, 345, kWarningsHeight - 2);
+  PatternWarningsLabel =
+      Place(d, new QLabel(this), "PatternWarningsLabel", 16,
+            35 + kRegExpMemoHeight - kWarningsHeight + 2, 345, kWarningsHeight - 2);
   PatternWarningsLabel->setWordWrap(true);
   PatternWarningsLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   PatternWarningsLabel->setTextFormat(Qt::PlainText);
   PatternWarningsLabel->hide();
-  Label3 = MakeLabel(d, this, "Label3", QStringLiteral("Save, Load or Delete stored Columns:"), 16, 236);
+  Label3 =
+      MakeLabel(d, this, "Label3", QStringLiteral("Save, Load or Delete stored Columns:"), 16, 236);
   ColumnsNameEdit = Place(d, new QLineEdit(this), "ColumnsNameEdit", 16, 255, 264, 21);
-  ColumnsSaveButton = Fit(Place(d, new QPushButton(QStringLiteral("Save"), this), "ColumnsSaveButton", 286, 253, 75, 25));
+  ColumnsSaveButton = Fit(Place(d, new QPushButton(QStringLiteral("Save"), this),
+                                "ColumnsSaveButton", 286, 253, 75, 25));
   ColumnsListBox = Place(d, new QListView(this), "ColumnsListBox", 16, 284, 264, 56);
-  ColumnsLoadButton = Fit(Place(d, new QPushButton(QStringLiteral("Load"), this), "ColumnsLoadButton", 286, 284, 75, 25));
-  ColumnsDeleteButton = Fit(Place(d, new QPushButton(QStringLiteral("Delete"), this), "ColumnsDeleteButton", 286, 315, 75, 25));
+  ColumnsLoadButton = Fit(Place(d, new QPushButton(QStringLiteral("Load"), this),
+                                "ColumnsLoadButton", 286, 284, 75, 25));
+  ColumnsDeleteButton = Fit(Place(d, new QPushButton(QStringLiteral("Delete"), this),
+                                  "ColumnsDeleteButton", 286, 315, 75, 25));
   ColumnsSaveButton->setEnabled(false);
   ColumnsLoadButton->setEnabled(false);
   ColumnsDeleteButton->setEnabled(false);
@@ -175,10 +192,13 @@ void TQuorvaneMainForm::CreateControls() {
   ColumnsListBox->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ColumnsListBox->setSelectionMode(QAbstractItemView::SingleSelection);
   ColumnsListBox->setUniformItemSizes(true);
-  MacrosesLabel = MakeLabel(d, this, "MacrosesLabel", QStringLiteral("RegExp Macro Tags (TagName=RegExp):"), 16, 347);
+  MacrosesLabel = MakeLabel(d, this, "MacrosesLabel",
+                            QStringLiteral("RegExp Macro Tags (TagName=RegExp):"), 16, 347);
   MacroMemo = MakeMemo(d, this, "MacroMemo", 16, 366, 345, kMacroMemoHeight);
-  Label5 = MakeLabel(d, this, "Label5", QStringLiteral("Rotate Lines (TagName=FilePath):"), 16, 562);
-  RotateRegExpCheckBox = Fit(Place(d, new QCheckBox(QStringLiteral("Regular Expressions"), this), "RotateRegExpCheckBox", 240, 561, 121, 17));
+  Label5 =
+      MakeLabel(d, this, "Label5", QStringLiteral("Rotate Lines (TagName=FilePath):"), 16, 562);
+  RotateRegExpCheckBox = Fit(Place(d, new QCheckBox(QStringLiteral("Regular Expressions"), this),
+                                   "RotateRegExpCheckBox", 240, 561, 121, 17));
   // The check box ends where the memos end.
   RotateRegExpCheckBox->move(RegExpMemo->geometry().right() + 1 - RotateRegExpCheckBox->width(),
                              RotateRegExpCheckBox->y());
@@ -188,13 +208,16 @@ void TQuorvaneMainForm::CreateControls() {
   RowsLabel = MakeLabel(d, this, "RowsLabel", QStringLiteral("Rows:"), 376, 38);
   RowsEdit = Place(d, new QLineEdit(QStringLiteral("1000"), this), "RowsEdit", 412, 35, 68, 21);
   DelimiterLabel = MakeLabel(d, this, "DelimiterLabel", QStringLiteral("Delimiter:"), 376, 70);
-  DelimiterEdit = Place(d, new QLineEdit(QStringLiteral(","), this), "DelimiterEdit", 427, 67, 37, 21);
+  DelimiterEdit =
+      Place(d, new QLineEdit(QStringLiteral(","), this), "DelimiterEdit", 427, 67, 37, 21);
   Label2 = MakeLabel(d, this, "Label2", QStringLiteral("Use ^t for TAB"), 470, 70);
-  QuoteCheckBox = Fit(Place(d, new QCheckBox(QStringLiteral("Quoted Columns"), this), "QuoteCheckBox", 376, 100, 97, 17));
+  QuoteCheckBox = Fit(Place(d, new QCheckBox(QStringLiteral("Quoted Columns"), this),
+                            "QuoteCheckBox", 376, 100, 97, 17));
   QuoteCheckBox->setChecked(true);
   Label4 = MakeLabel(d, this, "Label4", QStringLiteral("Quote Char:"), 392, 123);
   QuoteEdit = Place(d, new QLineEdit(QStringLiteral("\""), this), "QuoteEdit", 458, 123, 41, 21);
-  HeadersCheckBox = Fit(Place(d, new QCheckBox(QStringLiteral("Output Header"), this), "HeadersCheckBox", 376, 150, 97, 17));
+  HeadersCheckBox = Fit(Place(d, new QCheckBox(QStringLiteral("Output Header"), this),
+                              "HeadersCheckBox", 376, 150, 97, 17));
   HeadersCheckBox->setChecked(true);
   // Qt's check box does not wrap its caption: the box carries no text, and a word-wrapped
   // label beside it toggles it like the caption would.
@@ -220,23 +243,29 @@ void TQuorvaneMainForm::CreateControls() {
     caption->setGeometry(left, area.y() + (area.height() - height) / 2, width, height);
     connect(caption, &TClickLabel::clicked, AliasSymbolCheckBox, &QCheckBox::toggle);
   }
-  GenerateButton = Place(d, new QPushButton(QStringLiteral("Generate List >>"), this), "GenerateButton", 392, 236, 105, 32);
+  GenerateButton = Place(d, new QPushButton(QStringLiteral("Generate List >>"), this),
+                         "GenerateButton", 392, 236, 105, 32);
   // The caption changes with the page: room for the longer one.
   GenerateButton->setText(QStringLiteral("Generate File >>"));
   Fit(GenerateButton);
   GenerateButton->setText(QStringLiteral("Generate List >>"));
-  BreakButton = Fit(Place(d, new QPushButton(QStringLiteral("Break"), this), "BreakButton", 503, 236, 45, 32));
+  BreakButton = Fit(
+      Place(d, new QPushButton(QStringLiteral("Break"), this), "BreakButton", 503, 236, 45, 32));
   BreakButton->hide();
   KeepApart({GenerateButton, BreakButton}, d.X(6));
   const int progressRight = BreakButton->geometry().right();
   ProgressBar1 = Place(d, new QProgressBar(this), "ProgressBar1", 392, 274, 156, 17);
   ProgressBar1->setTextVisible(false);
   ProgressBar1->hide();
-  ElapsedTitleLabel = MakeLabel(d, this, "ElapsedTitleLabel", QStringLiteral("Elapsed Time:"), 392, 297);
-  ElapsedLabel = Place(d, new QLabel(QStringLiteral("0:00:00"), this), "ElapsedLabel", 498, 297, 50, 13);
+  ElapsedTitleLabel =
+      MakeLabel(d, this, "ElapsedTitleLabel", QStringLiteral("Elapsed Time:"), 392, 297);
+  ElapsedLabel =
+      Place(d, new QLabel(QStringLiteral("0:00:00"), this), "ElapsedLabel", 498, 297, 50, 13);
   ElapsedLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  ProcessedTitleLabel = MakeLabel(d, this, "ProcessedTitleLabel", QStringLiteral("Generated Rows:"), 392, 316);
-  ProcessedLabel = Place(d, new QLabel(QStringLiteral("0"), this), "ProcessedLabel", 482, 316, 66, 13);
+  ProcessedTitleLabel =
+      MakeLabel(d, this, "ProcessedTitleLabel", QStringLiteral("Generated Rows:"), 392, 316);
+  ProcessedLabel =
+      Place(d, new QLabel(QStringLiteral("0"), this), "ProcessedLabel", 482, 316, 66, 13);
   ProcessedLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   // The counters end with the Break button and take the room after their titles (a count
   // of 10 digits with separators fits); their height is the font's.
@@ -246,10 +275,11 @@ void TQuorvaneMainForm::CreateControls() {
     value->setGeometry(left, title->y(), progressRight + 1 - left,
                        std::max(value->height(), title->height()));
   }
-  ProgressBar1->setGeometry(ProgressBar1->x(), ProgressBar1->y(), progressRight + 1 - ProgressBar1->x(),
-                            ProgressBar1->height());
-  PredefinedMacrosesCheckBox = Fit(Place(d, new QCheckBox(QStringLiteral("Predefined Macro Tags:"), this),
-                                         "PredefinedMacrosesCheckBox", 376, 343, 134, 17));
+  ProgressBar1->setGeometry(ProgressBar1->x(), ProgressBar1->y(),
+                            progressRight + 1 - ProgressBar1->x(), ProgressBar1->height());
+  PredefinedMacrosesCheckBox =
+      Fit(Place(d, new QCheckBox(QStringLiteral("Predefined Macro Tags:"), this),
+                "PredefinedMacrosesCheckBox", 376, 343, 134, 17));
   PredefinedMacrosesCheckBox->setChecked(true);
   PMacroMemo = MakeMemo(d, this, "PMacroMemo", 376, 366, 193, 278);
   PMacroMemo->setReadOnly(true);
@@ -299,7 +329,8 @@ void TQuorvaneMainForm::CreateControls() {
   listLayout->addWidget(ResultTabSet);
   Panel2 = new QWidget(ListTabSheet);
   Panel2->setObjectName(QStringLiteral("Panel2"));
-  Button2 = Fit(Place(d, new QPushButton(QStringLiteral("Save to file..."), Panel2), "Button2", 0, 6, 105, 25));
+  Button2 = Fit(Place(d, new QPushButton(QStringLiteral("Save to file..."), Panel2), "Button2", 0,
+                      6, 105, 25));
   Panel2->setFixedHeight(Button2->geometry().bottom() + 1 + d.Y(6));
   listLayout->addWidget(Panel2);
   PageControl1->addTab(ListTabSheet, QStringLiteral("Result List"));
@@ -310,20 +341,27 @@ void TQuorvaneMainForm::CreateControls() {
   const int b = 8;
   Label1 = MakeLabel(d, FileTabSheet, "Label1", QStringLiteral("Output File:"), b + 3, b + 3);
   OutputFileEdit = Place(d, new QLineEdit(FileTabSheet), "OutputFileEdit", b + 3, b + 22, 514, 21);
-  BrowseButton = Fit(Place(d, new QPushButton(QStringLiteral("Browse..."), FileTabSheet), "BrowseButton", b + 3, b + 49, 75, 25));
-  Button1 = Fit(Place(d, new QPushButton(QStringLiteral("Explore to file"), FileTabSheet), "Button1", b + 84, b + 49, 111, 25));
+  BrowseButton = Fit(Place(d, new QPushButton(QStringLiteral("Browse..."), FileTabSheet),
+                           "BrowseButton", b + 3, b + 49, 75, 25));
+  Button1 = Fit(Place(d, new QPushButton(QStringLiteral("Explore to file"), FileTabSheet),
+                      "Button1", b + 84, b + 49, 111, 25));
   Label6 = MakeLabel(d, FileTabSheet, "Label6", QStringLiteral("Format:"), b + 214, b + 54);
-  OutFileFormatComboBox = Place(d, new QComboBox(FileTabSheet), "OutFileFormatComboBox", b + 258, b + 51, 119, 21);
+  OutFileFormatComboBox =
+      Place(d, new QComboBox(FileTabSheet), "OutFileFormatComboBox", b + 258, b + 51, 119, 21);
   OutFileFormatComboBox->addItems({QStringLiteral("UTF-8 without BOM"), QStringLiteral("UTF-8")});
   Label7 = MakeLabel(d, FileTabSheet, "Label7", QStringLiteral("Line Endings:"), b + 214, b + 81);
-  OutFileEndingsComboBox = Place(d, new QComboBox(FileTabSheet), "OutFileEndingsComboBox", b + 283, b + 78, 94, 21);
+  OutFileEndingsComboBox =
+      Place(d, new QComboBox(FileTabSheet), "OutFileEndingsComboBox", b + 283, b + 78, 94, 21);
   OutFileEndingsComboBox->addItems({QStringLiteral("Windows"), QStringLiteral("Unix")});
-  OutFileRowsLabel = MakeLabel(d, FileTabSheet, "OutFileRowsLabel", QStringLiteral("Rows as:"), b + 214, b + 108);
-  OutFileRowsComboBox = Place(d, new QComboBox(FileTabSheet), "OutFileRowsComboBox", b + 283, b + 105, 94, 21);
+  OutFileRowsLabel =
+      MakeLabel(d, FileTabSheet, "OutFileRowsLabel", QStringLiteral("Rows as:"), b + 214, b + 108);
+  OutFileRowsComboBox =
+      Place(d, new QComboBox(FileTabSheet), "OutFileRowsComboBox", b + 283, b + 105, 94, 21);
   // Item order follows TFileRows.
   OutFileRowsComboBox->addItems({QStringLiteral("Delimited"), QStringLiteral("JSON Lines")});
-  ViewOutputFileButton = Fit(Place(d, new QPushButton(QStringLiteral("View Output File..."), FileTabSheet),
-                                   "ViewOutputFileButton", b + 400, b + 49, 119, 25));
+  ViewOutputFileButton =
+      Fit(Place(d, new QPushButton(QStringLiteral("View Output File..."), FileTabSheet),
+                "ViewOutputFileButton", b + 400, b + 49, 119, 25));
   // The three lists end together, wide enough for their longest item; the labels before
   // them keep their place and the lists start after the longest label.
   {
@@ -340,9 +378,11 @@ void TQuorvaneMainForm::CreateControls() {
     }
   }
   KeepApart({BrowseButton, Button1, Label6, OutFileFormatComboBox, ViewOutputFileButton}, d.X(6));
-  FileCompletedLabel = MakeLabel(d, FileTabSheet, "FileCompletedLabel", QStringLiteral("Completed."), b + 3, b + 80);
+  FileCompletedLabel =
+      MakeLabel(d, FileTabSheet, "FileCompletedLabel", QStringLiteral("Completed."), b + 3, b + 80);
   FileCompletedLabel->hide();
-  FileWaitLabel = MakeLabel(d, FileTabSheet, "FileWaitLabel", QStringLiteral("Generating..."), b + 3, b + 80);
+  FileWaitLabel =
+      MakeLabel(d, FileTabSheet, "FileWaitLabel", QStringLiteral("Generating..."), b + 3, b + 80);
   FileWaitLabel->hide();
   // The completion text wraps in the room left of the format labels, so a long count never
   // runs under them.
@@ -364,39 +404,48 @@ void TQuorvaneMainForm::CreateControls() {
   Panel4->setObjectName(QStringLiteral("Panel4"));
   Label9 = MakeLabel(d, Panel4, "Label9", QStringLiteral("Table Name:"), 0, 3);
   SQLTableNameEdit = Place(d, new QLineEdit(Panel4), "SQLTableNameEdit", 66, 0, 121, 21);
-  SQLEscapeNamesCheckBox = Fit(Place(d, new QCheckBox(QStringLiteral("Escape Table and Column Names"), Panel4),
-                                     "SQLEscapeNamesCheckBox", 1, 27, 185, 17));
+  SQLEscapeNamesCheckBox =
+      Fit(Place(d, new QCheckBox(QStringLiteral("Escape Table and Column Names"), Panel4),
+                "SQLEscapeNamesCheckBox", 1, 27, 185, 17));
   Label11 = MakeLabel(d, Panel4, "Label11", QStringLiteral("using"), 21, 53);
   SQLQuotesComboBox = Place(d, new QComboBox(Panel4), "SQLQuotesComboBox", 52, 50, 105, 21);
   SQLQuotesComboBox->addItems({QStringLiteral("Double Quotes"), QStringLiteral("Backticks"),
                                QStringLiteral("Square Brackets")});
   Fit(SQLQuotesComboBox);
-  SQLCreateTableCheckBox = Fit(Place(d, new QCheckBox(QStringLiteral("CREATE TABLE when missing"), Panel4),
-                                     "SQLCreateTableCheckBox", 230, 2, 200, 17));
-  SQLTransactionCheckBox = Fit(Place(d, new QCheckBox(QStringLiteral("One transaction (BEGIN ... COMMIT)"), Panel4),
-                                     "SQLTransactionCheckBox", 230, 27, 220, 17));
-  SQLBatchRowsLabel = MakeLabel(d, Panel4, "SQLBatchRowsLabel", QStringLiteral("Rows per INSERT:"), 231, 53);
+  SQLCreateTableCheckBox =
+      Fit(Place(d, new QCheckBox(QStringLiteral("CREATE TABLE when missing"), Panel4),
+                "SQLCreateTableCheckBox", 230, 2, 200, 17));
+  SQLTransactionCheckBox =
+      Fit(Place(d, new QCheckBox(QStringLiteral("One transaction (BEGIN ... COMMIT)"), Panel4),
+                "SQLTransactionCheckBox", 230, 27, 220, 17));
+  SQLBatchRowsLabel =
+      MakeLabel(d, Panel4, "SQLBatchRowsLabel", QStringLiteral("Rows per INSERT:"), 231, 53);
   SQLBatchRowsSpinBox = Fit(Place(d, new QSpinBox(Panel4), "SQLBatchRowsSpinBox", 330, 50, 80, 21));
   SQLBatchRowsSpinBox->setRange(1, 1000000);
   SQLBatchRowsSpinBox->setValue(1);
   // The right-hand options start after the widest control on the left.
   {
-    const int left = std::max({SQLTableNameEdit->geometry().right(), SQLEscapeNamesCheckBox->geometry().right(),
-                               SQLQuotesComboBox->geometry().right()}) + 1 + d.X(12);
+    const int left =
+        std::max({SQLTableNameEdit->geometry().right(), SQLEscapeNamesCheckBox->geometry().right(),
+                  SQLQuotesComboBox->geometry().right()}) +
+        1 + d.X(12);
     const int dx = std::max(0, left - SQLCreateTableCheckBox->x());
-    for (QWidget* w : std::initializer_list<QWidget*>{SQLCreateTableCheckBox, SQLTransactionCheckBox,
-                                                      SQLBatchRowsLabel, SQLBatchRowsSpinBox})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{SQLCreateTableCheckBox, SQLTransactionCheckBox,
+                                         SQLBatchRowsLabel, SQLBatchRowsSpinBox})
       w->move(w->x() + dx, w->y());
     KeepApart({SQLBatchRowsLabel, SQLBatchRowsSpinBox}, d.X(4));
   }
   Label8 = MakeLabel(d, Panel4, "Label8", QStringLiteral("SQL Insert Statements:"), 3, 86);
-  SQLCompletedLabel = MakeLabel(d, Panel4, "SQLCompletedLabel", QStringLiteral("Completed."), 122, 86);
+  SQLCompletedLabel =
+      MakeLabel(d, Panel4, "SQLCompletedLabel", QStringLiteral("Completed."), 122, 86);
   SQLCompletedLabel->hide();
   SQLWaitLabel = MakeLabel(d, Panel4, "SQLWaitLabel", QStringLiteral("Generating..."), 122, 86);
   SQLWaitLabel->hide();
   // With a font wider than the designed one the caption would run into the result.
   for (QLabel* label : {SQLCompletedLabel, SQLWaitLabel})
-    label->move(std::max(label->x(), Label8->x() + Label8->sizeHint().width() + d.X(6)), label->y());
+    label->move(std::max(label->x(), Label8->x() + Label8->sizeHint().width() + d.X(6)),
+                label->y());
   Panel4->setFixedHeight(std::max(d.Y(105), Label8->geometry().bottom() + 1 + d.Y(6)));
   sqlLayout->addWidget(Panel4);
   SQLMemo = new TListViewEx(SQLTabSheet);
@@ -407,7 +456,8 @@ void TQuorvaneMainForm::CreateControls() {
   sqlLayout->addWidget(SQLMemo, 1);
   Panel3 = new QWidget(SQLTabSheet);
   Panel3->setObjectName(QStringLiteral("Panel3"));
-  Button3 = Fit(Place(d, new QPushButton(QStringLiteral("Save to file..."), Panel3), "Button3", 0, 6, 105, 25));
+  Button3 = Fit(Place(d, new QPushButton(QStringLiteral("Save to file..."), Panel3), "Button3", 0,
+                      6, 105, 25));
   Panel3->setFixedHeight(Button3->geometry().bottom() + 1 + d.Y(6));
   sqlLayout->addWidget(Panel3);
   PageControl1->addTab(SQLTabSheet, QStringLiteral("SQL Insert"));
@@ -415,11 +465,13 @@ void TQuorvaneMainForm::CreateControls() {
 
   // Bottom.
   CopyrightLabel = MakeLabel(d, this, "CopyrightLabel", QStringLiteral("Copyright"), 16, 650);
-  LinkLabel = Place(d, new TClickLabel(QStringLiteral("Quorvane on the web"), this), "LinkLabel", 16, 669);
+  LinkLabel =
+      Place(d, new TClickLabel(QStringLiteral("Quorvane on the web"), this), "LinkLabel", 16, 669);
   LinkLabel->setCursor(Qt::PointingHandCursor);
   LinkLabel->setAlignment(Qt::AlignCenter);
   EditionLabel = MakeLabel(d, this, "EditionLabel", QStringLiteral("Edition"), 16, 688);
-  CloseButton = Fit(Place(d, new QPushButton(QStringLiteral("Close"), this), "CloseButton", 1049, 666, 81, 32));
+  CloseButton = Fit(
+      Place(d, new QPushButton(QStringLiteral("Close"), this), "CloseButton", 1049, 666, 81, 32));
   CloseButton->move(PageControl1->geometry().right() + 1 - CloseButton->width(), CloseButton->y());
 
   PopupMenu1 = new QMenu(this);
@@ -463,8 +515,9 @@ void TQuorvaneMainForm::CreateControls() {
   FMacroTop = MacroMemo->y();
   FMacroHeight = MacroMemo->height();
   FColumnSetControls.clear();
-  for (QWidget* w : std::initializer_list<QWidget*>{Label3, ColumnsNameEdit, ColumnsSaveButton, ColumnsListBox,
-                                                    ColumnsLoadButton, ColumnsDeleteButton, MacrosesLabel})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{Label3, ColumnsNameEdit, ColumnsSaveButton, ColumnsListBox,
+                                       ColumnsLoadButton, ColumnsDeleteButton, MacrosesLabel})
     FColumnSetControls.emplace_back(w, w->geometry());
   // Shrunk, the window keeps every control readable and the macro memo a few lines high.
   setMinimumSize(width(), height() - (FMacroHeight - d.Y(kMacroMemoMinHeight)));
@@ -494,9 +547,11 @@ void TQuorvaneMainForm::ArrangeLeftColumn() {
   const int memoHeight = columnsHeight - (warnings ? FWarningsHeight : 0);
   RegExpMemo->setGeometry(RegExpMemo->x(), FColumnsTop, RegExpMemo->width(), memoHeight);
   // The warnings take the bottom of the columns' room (under the memo when shown).
-  PatternWarningsLabel->setGeometry(RegExpMemo->x(), FColumnsTop + columnsHeight - FWarningsHeight + 2,
+  PatternWarningsLabel->setGeometry(RegExpMemo->x(),
+                                    FColumnsTop + columnsHeight - FWarningsHeight + 2,
                                     RegExpMemo->width(), FWarningsHeight - 2);
-  for (const auto& [w, design] : FColumnSetControls) w->move(design.x(), design.y() + columnsGrowth);
+  for (const auto& [w, design] : FColumnSetControls)
+    w->move(design.x(), design.y() + columnsGrowth);
   MacroMemo->setGeometry(MacroMemo->x(), FMacroTop + columnsGrowth, MacroMemo->width(),
                          std::max(FMacroHeight + macroGrowth, 1));
 }

@@ -28,8 +28,10 @@ int Compare(const TReadValue& a, const TReadValue& b) {
 
 // A width of AUnits * 10^AExponent of a column of AKind, as a person reads it.
 std::string WidthText(TColumnKind AKind, Int128 AUnits, int AExponent) {
-  if (AKind == TColumnKind::Date) return DecimalText(AUnits, AExponent) + (AUnits == 1 && AExponent == 0 ? " day" : " days");
-  if (AKind != TColumnKind::DateTime && AKind != TColumnKind::Time) return DecimalText(AUnits, AExponent);
+  if (AKind == TColumnKind::Date)
+    return DecimalText(AUnits, AExponent) + (AUnits == 1 && AExponent == 0 ? " day" : " days");
+  if (AKind != TColumnKind::DateTime && AKind != TColumnKind::Time)
+    return DecimalText(AUnits, AExponent);
   Int128 seconds = AUnits;
   for (int e = 0; e < AExponent; ++e) seconds *= 10;
   const auto unit = [&](int64_t size, const char* name) {
@@ -43,14 +45,11 @@ std::string WidthText(TColumnKind AKind, Int128 AUnits, int AExponent) {
 
 std::string EdgeText(TColumnKind AKind, Int128 AUnits, int AExponent, bool AWholeDays) {
   switch (AKind) {
-    case TColumnKind::Date:
-      return DateText(static_cast<int64_t>(AUnits * Pow10Capped(AExponent)));
+    case TColumnKind::Date: return DateText(static_cast<int64_t>(AUnits * Pow10Capped(AExponent)));
     case TColumnKind::DateTime:
       return DateTimeText(static_cast<int64_t>(AUnits * Pow10Capped(AExponent)), AWholeDays);
-    case TColumnKind::Time:
-      return TimeText(static_cast<int64_t>(AUnits * Pow10Capped(AExponent)));
-    default:
-      return DecimalText(AUnits, AExponent);
+    case TColumnKind::Time: return TimeText(static_cast<int64_t>(AUnits * Pow10Capped(AExponent)));
+    default: return DecimalText(AUnits, AExponent);
   }
 }
 
@@ -121,7 +120,8 @@ void TColumnProfile::ReadKind(std::string_view AValue) {
   }
   if (FKind == TColumnKind::Empty) {
     FKind = kind;
-    if (kind == TColumnKind::DateTime || kind == TColumnKind::Time) FValues = TGridHistogram(TGridHistogram::Seconds);
+    if (kind == TColumnKind::DateTime || kind == TColumnKind::Time)
+      FValues = TGridHistogram(TGridHistogram::Seconds);
     FMin = FMax = v;
     FMinText = FMaxText = std::string(AValue);
   } else if (kind != FKind) {
@@ -177,7 +177,8 @@ TColumnReport TColumnProfile::Report(size_t ATop) const {
     const TColumnKind edgeKind = r.HistogramOfLengths ? TColumnKind::Number : FKind;
     r.BinWidth = WidthText(edgeKind, bins.WidthUnits, bins.Exponent);
     // Bins of whole days start at midnight: their edges are dates.
-    const bool wholeDays = edgeKind == TColumnKind::DateTime && (bins.WidthUnits * Pow10Capped(bins.Exponent)) % 86400 == 0;
+    const bool wholeDays = edgeKind == TColumnKind::DateTime &&
+                           (bins.WidthUnits * Pow10Capped(bins.Exponent)) % 86400 == 0;
     for (const TGridHistogram::TBin& b : bins.Bins)
       r.Histogram.push_back({EdgeText(edgeKind, b.From, bins.Exponent, wholeDays),
                              EdgeText(edgeKind, b.To, bins.Exponent, wholeDays), b.Count});

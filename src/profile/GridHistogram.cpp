@@ -77,7 +77,8 @@ void TGridHistogram::Coarsen() {
   const Int128 base = FloorDiv(FBase, ratio);
   const Int128 last = FloorDiv(FBase + (FSpan - 1), ratio);
   uint64_t merged[kBins] = {};
-  for (int i = 0; i < FSpan; ++i) merged[static_cast<int>(FloorDiv(FBase + i, ratio) - base)] += FCounts[i];
+  for (int i = 0; i < FSpan; ++i)
+    merged[static_cast<int>(FloorDiv(FBase + i, ratio) - base)] += FCounts[i];
   std::memcpy(FCounts, merged, sizeof FCounts);
   FBase = base;
   FSpan = static_cast<int>(last - base) + 1;
@@ -136,9 +137,12 @@ TGridHistogram::TBins TGridHistogram::Bins(int AMaxBins) const {
   // Decimal widths group by 1, 2 and 5 times a power of ten. Times group so that a bin divides
   // a day or is whole days, so bins start on round marks of the clock (no bins of 5 hours).
   static constexpr int kDecimalGroups[] = {1, 2, 5, 10, 20, 50, 100};
-  static constexpr int kTimeGroups[] = {1, 2, 3, 4, 5, 6, 8, 10, 12, 15, 20, 24, 30, 40, 50, 60, 100};
+  static constexpr int kTimeGroups[] = {1,  2,  3,  4,  5,  6,  8,  10, 12,
+                                        15, 20, 24, 30, 40, 50, 60, 100};
   const Int128 last = FBase + (FSpan - 1);
-  const auto fits = [&](Int128 g) { return FloorDiv(last, g) - FloorDiv(FBase, g) + 1 <= std::max(AMaxBins, 1); };
+  const auto fits = [&](Int128 g) {
+    return FloorDiv(last, g) - FloorDiv(FBase, g) + 1 <= std::max(AMaxBins, 1);
+  };
   const auto round = [&](Int128 g) {
     const Int128 seconds = g * FMult * Pow10Capped(FExp);
     return 86400 % seconds == 0 || seconds % 86400 == 0;
@@ -171,7 +175,8 @@ TGridHistogram::TBins TGridHistogram::Bins(int AMaxBins) const {
     TBin& bin = out.Bins[static_cast<size_t>(j)];
     Int128 index = 0, from = 0;
     // Edges beyond 128 bits only for values of 38 digits on a fine grid: shown at the limit.
-    if (__builtin_mul_overflow(first + j, group, &index) || __builtin_mul_overflow(index, FMult, &from))
+    if (__builtin_mul_overflow(first + j, group, &index) ||
+        __builtin_mul_overflow(index, FMult, &from))
       from = kInt128Max - out.WidthUnits;
     bin.From = from;
     bin.To = from + out.WidthUnits;

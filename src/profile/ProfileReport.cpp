@@ -30,8 +30,8 @@ std::string PadLeft(const std::string& s, size_t width) {
 
 // Rows of cells as a table: columns as wide as their widest cell, two blanks apart; the
 // cells of the columns in ARightAligned are aligned right.
-std::string Table(const std::vector<std::vector<std::string>>& ARows, const std::vector<bool>& ARightAligned,
-                  const std::string& AIndent) {
+std::string Table(const std::vector<std::vector<std::string>>& ARows,
+                  const std::vector<bool>& ARightAligned, const std::string& AIndent) {
   std::vector<size_t> widths;
   for (const auto& row : ARows) {
     if (widths.size() < row.size()) widths.resize(row.size(), 0);
@@ -43,7 +43,9 @@ std::string Table(const std::vector<std::vector<std::string>>& ARows, const std:
     for (size_t i = 0; i < row.size(); ++i) {
       if (i) line += "  ";
       const bool right = i < ARightAligned.size() && ARightAligned[i];
-      line += right ? PadLeft(row[i], widths[i]) : i + 1 == row.size() ? row[i] : PadRight(row[i], widths[i]);
+      line += right                 ? PadLeft(row[i], widths[i])
+              : i + 1 == row.size() ? row[i]
+                                    : PadRight(row[i], widths[i]);
     }
     while (!line.empty() && line.back() == ' ') line.pop_back();
     out += line + "\n";
@@ -127,12 +129,14 @@ std::string QuotedValue(const std::string& AValue, bool ACut) {
 
 std::string ProfileText(const TProfileReport& AReport) {
   std::string out = Num(AReport.Rows) + (AReport.Rows == 1 ? " row, " : " rows, ") +
-                    Num(AReport.Columns.size()) + (AReport.Columns.size() == 1 ? " column" : " columns") + "\n\n";
+                    Num(AReport.Columns.size()) +
+                    (AReport.Columns.size() == 1 ? " column" : " columns") + "\n\n";
   // The summary: one line per column.
-  std::vector<std::vector<std::string>> summary = {{"column", "kind", "NULL", "distinct", "length", "min", "max"}};
+  std::vector<std::vector<std::string>> summary = {
+      {"column", "kind", "NULL", "distinct", "length", "min", "max"}};
   for (const TColumnReport& c : AReport.Columns)
-    summary.push_back({c.Name, ColumnKindName(c.Kind), PercentText(Share(c.Nulls, c.Rows)), DistinctText(c),
-                       LengthText(c), c.Min, c.Max});
+    summary.push_back({c.Name, ColumnKindName(c.Kind), PercentText(Share(c.Nulls, c.Rows)),
+                       DistinctText(c), LengthText(c), c.Min, c.Max});
   out += Table(summary, {false, false, true, true, true, false, false}, "");
 
   for (const TColumnReport& c : AReport.Columns) {
@@ -153,21 +157,26 @@ std::string ProfileText(const TProfileReport& AReport) {
     }
     out += Table(facts, {}, "  ");
     if (!c.Histogram.empty()) {
-      out += std::string("  ") + (c.HistogramOfLengths ? "lengths" : "values") + ", bins of " + c.BinWidth + ":\n";
+      out += std::string("  ") + (c.HistogramOfLengths ? "lengths" : "values") + ", bins of " +
+             c.BinWidth + ":\n";
       uint64_t most = 0;
       for (const TProfileBin& b : c.Histogram) most = std::max(most, b.Count);
       std::vector<std::vector<std::string>> bins;
       for (const TProfileBin& b : c.Histogram) {
         const size_t bar = most == 0 ? 0 : static_cast<size_t>((b.Count * 30 + most - 1) / most);
-        bins.push_back({b.From, "..", b.To, Num(b.Count), PercentText(Share(b.Count, c.Rows)), std::string(bar, '#')});
+        bins.push_back({b.From, "..", b.To, Num(b.Count), PercentText(Share(b.Count, c.Rows)),
+                        std::string(bar, '#')});
       }
       out += Table(bins, {true, false, true, true, true, false}, "    ");
     }
     if (!c.Top.empty()) {
-      out += c.TopExact ? "  most frequent:\n" : "  most frequent (counts at most this high, at least the second figure):\n";
+      out += c.TopExact
+                 ? "  most frequent:\n"
+                 : "  most frequent (counts at most this high, at least the second figure):\n";
       std::vector<std::vector<std::string>> top;
       for (const TTopValue& t : c.Top) {
-        std::vector<std::string> row = {QuotedValue(t.Value, t.Cut), Num(t.Count), PercentText(Share(t.Count, c.Rows))};
+        std::vector<std::string> row = {QuotedValue(t.Value, t.Cut), Num(t.Count),
+                                        PercentText(Share(t.Count, c.Rows))};
         if (!c.TopExact) row.push_back(Num(t.MinCount));
         top.push_back(row);
       }
@@ -187,7 +196,8 @@ std::string ProfileJSON(const TProfileReport& AReport) {
     out += ",\"kind\":\"" + std::string(ColumnKindName(c.Kind)) + "\"";
     out += ",\"rows\":" + Num(c.Rows) + ",\"nulls\":" + Num(c.Nulls);
     out += ",\"nullShare\":" + JSONNumber(Share(c.Nulls, c.Rows));
-    out += ",\"distinct\":" + Num(c.Distinct) + ",\"distinctExact\":" + (c.DistinctExact ? "true" : "false");
+    out += ",\"distinct\":" + Num(c.Distinct) +
+           ",\"distinctExact\":" + (c.DistinctExact ? "true" : "false");
     if (c.Rows > c.Nulls) {
       out += ",\"minLength\":" + Num(c.MinLength) + ",\"maxLength\":" + Num(c.MaxLength);
       out += ",\"shortest\":";

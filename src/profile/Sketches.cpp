@@ -256,7 +256,8 @@ std::vector<TTopValues::TEntry> TTopValues::Sorted(size_t AMax) const {
     return x.Count != y.Count ? x.Count > y.Count : x.First < y.First;
   };
   const size_t n = std::min(AMax, order.size());
-  std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(n), order.end(), before);
+  std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(n), order.end(),
+                    before);
   std::vector<TEntry> entries;
   entries.reserve(n);
   for (size_t i = 0; i < n; ++i) {

@@ -31,8 +31,8 @@ class THyperLogLog {
     const size_t index = static_cast<size_t>(AHash >> (64 - kPrecision));
     const uint64_t rest = AHash << kPrecision;
     // Rank: leading zeros of the remaining 50 bits plus one, capped at 51.
-    const uint8_t rank =
-        rest == 0 ? static_cast<uint8_t>(64 - kPrecision + 1) : static_cast<uint8_t>(__builtin_clzll(rest) + 1);
+    const uint8_t rank = rest == 0 ? static_cast<uint8_t>(64 - kPrecision + 1)
+                                   : static_cast<uint8_t>(__builtin_clzll(rest) + 1);
     if (rank > FRegisters[index]) FRegisters[index] = rank;
   }
   // The estimated number of distinct hashes added.
@@ -75,11 +75,11 @@ class TTopValues {
   static constexpr size_t kLabelBytes = 96;
 
   struct TEntry {
-    std::string Label;     // the value's text, cut to kLabelBytes
-    bool Cut = false;      // the value was longer than its label
-    uint64_t Count = 0;    // upper bound (exact while Exact())
-    uint64_t Error = 0;    // Count - Error <= true count <= Count
-    uint64_t First = 0;    // when the counter took this value (orders equal counts)
+    std::string Label;   // the value's text, cut to kLabelBytes
+    bool Cut = false;    // the value was longer than its label
+    uint64_t Count = 0;  // upper bound (exact while Exact())
+    uint64_t Error = 0;  // Count - Error <= true count <= Count
+    uint64_t First = 0;  // when the counter took this value (orders equal counts)
   };
 
   explicit TTopValues(size_t ACounters);

@@ -36,7 +36,8 @@ bool ReadDate(const char* p, int64_t& ADays) {
 // hh:nn:ss at p (8 bytes) as seconds since midnight.
 bool ReadTime(const char* p, int64_t& ASeconds) {
   const int h = Two(p), n = Two(p + 3), s = Two(p + 6);
-  if (h < 0 || h > 23 || p[2] != ':' || n < 0 || n > 59 || p[5] != ':' || s < 0 || s > 59) return false;
+  if (h < 0 || h > 23 || p[2] != ':' || n < 0 || n > 59 || p[5] != ':' || s < 0 || s > 59)
+    return false;
   ASeconds = h * 3600 + n * 60 + s;
   return true;
 }
@@ -79,7 +80,8 @@ Int128 Pow10(int n) {
 std::string Int128Text(Int128 v) {
   if (v == 0) return "0";
   const bool negative = v < 0;
-  unsigned __int128 u = negative ? static_cast<unsigned __int128>(-(v + 1)) + 1 : static_cast<unsigned __int128>(v);
+  unsigned __int128 u =
+      negative ? static_cast<unsigned __int128>(-(v + 1)) + 1 : static_cast<unsigned __int128>(v);
   std::string s;
   while (u != 0) {
     s.push_back(static_cast<char>('0' + static_cast<int>(u % 10)));
@@ -202,7 +204,8 @@ std::string DateTimeText(int64_t ASeconds, bool ADateOnlyAtMidnight) {
 }
 
 std::string TimeText(int64_t ASeconds) {
-  return TwoDigits(ASeconds / 3600 % 100) + ":" + TwoDigits(ASeconds / 60 % 60) + ":" + TwoDigits(ASeconds % 60);
+  return TwoDigits(ASeconds / 3600 % 100) + ":" + TwoDigits(ASeconds / 60 % 60) + ":" +
+         TwoDigits(ASeconds % 60);
 }
 
 Int128 Pow10Capped(int AExponent) {

@@ -77,7 +77,8 @@ TWaitResult TMsgEvent::SliceLoop(uint32_t ATimeout, bool APump) {
     if (WaitSignaled(step)) return wrSignaled;
     const bool sliceEnded = MsSince(sliceStart) >= slice;
     if (sliceEnded) {
-      if (ATimeout != INFINITE && MsSince(start) >= static_cast<int64_t>(ATimeout)) return wrTimeout;
+      if (ATimeout != INFINITE && MsSince(start) >= static_cast<int64_t>(ATimeout))
+        return wrTimeout;
       if (r != 0 && MsSince(lastCheck) >= static_cast<int64_t>(r)) {
         CheckState();
         lastCheck = Clock::now();

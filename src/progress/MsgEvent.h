@@ -51,7 +51,9 @@ class TMsgEvent {
   void SetMessagePump(TMessagePump APump) { FMessagePump = std::move(APump); }
   // How often the pump runs while waiting; default 20 ms.
   uint32_t PumpInterval() const { return FPumpInterval; }
-  void SetPumpInterval(uint32_t AMilliseconds) { FPumpInterval = AMilliseconds ? AMilliseconds : 1; }
+  void SetPumpInterval(uint32_t AMilliseconds) {
+    FPumpInterval = AMilliseconds ? AMilliseconds : 1;
+  }
 
   const TNotifyEvent& CheckStateEvent() const { return FCheckStateEvent; }
   void SetCheckStateEvent(TNotifyEvent AValue) { FCheckStateEvent = std::move(AValue); }

@@ -105,7 +105,8 @@ int64_t TProgress::RemainingSeconds() {
   if (ms <= 0) return -1;
   // left * ms / done milliseconds, rounded up to whole seconds; 128 bits for the product.
   const __int128 total = static_cast<__int128>(left) * ms;
-  const __int128 seconds = (total + static_cast<__int128>(done) * 1000 - 1) / (static_cast<__int128>(done) * 1000);
+  const __int128 seconds =
+      (total + static_cast<__int128>(done) * 1000 - 1) / (static_cast<__int128>(done) * 1000);
   return seconds > INT64_MAX ? INT64_MAX : static_cast<int64_t>(seconds);
 }
 
@@ -272,7 +273,7 @@ void TProgress::SetControlVisible(TProgressControl* AControl, bool AVisible) {
 }
 
 void TProgress::ShowControls(bool AShow) {
-  TProgressControl* const governed[] = {FProgressBar,    FProgressLabel,      FElapsedLabel,
+  TProgressControl* const governed[] = {FProgressBar,       FProgressLabel,  FElapsedLabel,
                                         FElapsedTitleLabel, FProcessedLabel, FProcessedTitleLabel,
                                         FStatusLabel};
   if (AShow) {

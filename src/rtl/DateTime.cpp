@@ -92,10 +92,7 @@ TParts Split(TDateTime value) {
 }
 
 // Date part plus time of day by the negative-date rule.
-TDateTime Combine(TDateTime date, TDateTime time) {
-  return date < 0 ? date - time : date + time;
-}
-
+TDateTime Combine(TDateTime date, TDateTime time) { return date < 0 ? date - time : date + time; }
 
 void AppendNumber(String& out, int value, size_t minDigits) {
   if (value < 0) {
@@ -176,9 +173,7 @@ void AppendFormatted(String& out, StringView fmt, const TParts& p, const TFormat
           out += fs.LongMonthNames[p.Month - 1];
         break;
       }
-      case u'N':
-        AppendNumber(out, p.Minute, std::min<size_t>(takeCount(c), 2));
-        break;
+      case u'N': AppendNumber(out, p.Minute, std::min<size_t>(takeCount(c), 2)); break;
       case u'D': {
         const size_t count = takeCount(c);
         if (count <= 2)
@@ -205,15 +200,9 @@ void AppendFormatted(String& out, StringView fmt, const TParts& p, const TFormat
         AppendNumber(out, h, std::min<size_t>(count, 2));
         break;
       }
-      case u'S':
-        AppendNumber(out, p.Second, std::min<size_t>(takeCount(c), 2));
-        break;
-      case u'Z':
-        AppendNumber(out, p.MSec, std::min<size_t>(takeCount(c), 3));
-        break;
-      case u'T':
-        nested(takeCount(c) == 1 ? fs.ShortTimeFormat : fs.LongTimeFormat);
-        break;
+      case u'S': AppendNumber(out, p.Second, std::min<size_t>(takeCount(c), 2)); break;
+      case u'Z': AppendNumber(out, p.MSec, std::min<size_t>(takeCount(c), 3)); break;
+      case u'T': nested(takeCount(c) == 1 ? fs.ShortTimeFormat : fs.LongTimeFormat); break;
       case u'C':
         takeCount(c);
         nested(fs.ShortDateFormat);
@@ -323,31 +312,41 @@ String detail::FromStrftime(std::string_view bytes, char16_t placeholder, char16
       case 'd': out += u"dd"; break;
       case 'e': out += u"d"; break;
       case 'm': out += u"mm"; break;
-      case 'b': case 'h': out += u"mmm"; break;
+      case 'b':
+      case 'h': out += u"mmm"; break;
       case 'B': out += u"mmmm"; break;
       case 'a': out += u"ddd"; break;
       case 'A': out += u"dddd"; break;
       case 'y': out += u"yy"; break;
       case 'Y': out += u"yyyy"; break;
-      case 'H': case 'I': case 'k': case 'l': out += u"hh"; break;
+      case 'H':
+      case 'I':
+      case 'k':
+      case 'l': out += u"hh"; break;
       case 'M': out += u"nn"; break;
       case 'S': out += u"ss"; break;
-      case 'p': case 'P': out += u"ampm"; break;
-      case 'F': out += String(u"yyyy") + placeholder + u"mm" + placeholder + u"dd";
-                if (separator == 0) separator = u'-';
-                break;
-      case 'D': out += String(u"mm") + placeholder + u"dd" + placeholder + u"yy";
-                if (separator == 0) separator = u'/';
-                break;
-      case 'T': out += String(u"hh") + placeholder + u"nn" + placeholder + u"ss";
-                if (separator == 0) separator = u':';
-                break;
-      case 'R': out += String(u"hh") + placeholder + u"nn";
-                if (separator == 0) separator = u':';
-                break;
-      case 'r': out += String(u"hh") + placeholder + u"nn" + placeholder + u"ss ampm";
-                if (separator == 0) separator = u':';
-                break;
+      case 'p':
+      case 'P': out += u"ampm"; break;
+      case 'F':
+        out += String(u"yyyy") + placeholder + u"mm" + placeholder + u"dd";
+        if (separator == 0) separator = u'-';
+        break;
+      case 'D':
+        out += String(u"mm") + placeholder + u"dd" + placeholder + u"yy";
+        if (separator == 0) separator = u'/';
+        break;
+      case 'T':
+        out += String(u"hh") + placeholder + u"nn" + placeholder + u"ss";
+        if (separator == 0) separator = u':';
+        break;
+      case 'R':
+        out += String(u"hh") + placeholder + u"nn";
+        if (separator == 0) separator = u':';
+        break;
+      case 'r':
+        out += String(u"hh") + placeholder + u"nn" + placeholder + u"ss ampm";
+        if (separator == 0) separator = u':';
+        break;
       case '%': out += u'%'; break;
       default: break;
     }
@@ -538,8 +537,8 @@ bool TryEncodeDate(int year, int month, int day, TDateTime& result) {
 }
 
 bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& result) {
-  if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 ||
-      msec < 0 || msec > 999)
+  if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || msec < 0 ||
+      msec > 999)
     return false;
   const int64_t ms = ((static_cast<int64_t>(hour) * 60 + minute) * 60 + second) * 1000 + msec;
   result = static_cast<double>(ms) / kMSecsPerDay;
@@ -556,8 +555,7 @@ TDateTime EncodeDate(int year, int month, int day) {
 TDateTime EncodeTime(int hour, int minute, int second, int msec) {
   TDateTime result;
   if (!TryEncodeTime(hour, minute, second, msec, result))
-    throw EConvertError(
-        Format(u"Invalid time: %.2d:%.2d:%.2d.%.3d", {hour, minute, second, msec}));
+    throw EConvertError(Format(u"Invalid time: %.2d:%.2d:%.2d.%.3d", {hour, minute, second, msec}));
   return result;
 }
 
@@ -677,8 +675,7 @@ bool TryStrToDateTime(StringView s, TDateTime& value, const TFormatSettings& set
   while (blank < s.size() && !IsBlank(s[blank])) ++blank;
   if (blank == s.size()) return false;
   TDateTime date, time;
-  if (!ParseDate(s.substr(0, blank), date, settings) ||
-      !ParseTime(s.substr(blank), time, settings))
+  if (!ParseDate(s.substr(0, blank), date, settings) || !ParseTime(s.substr(blank), time, settings))
     return false;
   value = Combine(date, time);
   return true;

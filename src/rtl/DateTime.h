@@ -29,14 +29,15 @@ struct TFormatSettings {
   String TimePMString = u"PM";
   // English until a locale fills them in, so a default-constructed record formats
   // month and day names too.
-  std::array<String, 12> ShortMonthNames = {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
-                                            u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};  // [0] = January
-  std::array<String, 12> LongMonthNames = {u"January", u"February", u"March", u"April",
-                                           u"May", u"June", u"July", u"August",
-                                           u"September", u"October", u"November", u"December"};
+  std::array<String, 12> ShortMonthNames = {
+      u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
+      u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};  // [0] = January
+  std::array<String, 12> LongMonthNames = {u"January",   u"February", u"March",    u"April",
+                                           u"May",       u"June",     u"July",     u"August",
+                                           u"September", u"October",  u"November", u"December"};
   std::array<String, 7> ShortDayNames = {u"Sun", u"Mon", u"Tue", u"Wed",
                                          u"Thu", u"Fri", u"Sat"};  // [0] = Sunday
-  std::array<String, 7> LongDayNames = {u"Sunday", u"Monday", u"Tuesday", u"Wednesday",
+  std::array<String, 7> LongDayNames = {u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
                                         u"Thursday", u"Friday", u"Saturday"};
   // Two-digit years are placed within this many years after (now - 100 + window);
   // 50 means a two-digit year lands within 50 years of the current year.

@@ -137,7 +137,8 @@ TReplacementFile::TReplacementFile(const String& target, int writeBufferSize, TR
     ::unlink(temp.c_str());  // a leftover of an earlier writer
     fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
-      throw EFCreateError(u"Cannot create file " + Quoted(tempName) + u". " + SystemErrorText(errno));
+      throw EFCreateError(u"Cannot create file " + Quoted(tempName) + u". " +
+                          SystemErrorText(errno));
   }
   for (int attempt = 0; fd < 0; ++attempt) {
     temp = folder + base + "." + RandomPart() + ".tmp";
@@ -175,7 +176,8 @@ void TReplacementFile::Commit() {
     if (FSync == TReplaceSync::OnDisk && ::fsync(FStream->Handle()) != 0 && errno != EINVAL &&
         errno != EROFS) {
       const int err = errno;
-      throw EWriteError(u"Cannot write to file " + Quoted(FTarget) + u". " + SystemErrorText(err), err);
+      throw EWriteError(u"Cannot write to file " + Quoted(FTarget) + u". " + SystemErrorText(err),
+                        err);
     }
     FStream->Close();
   } catch (...) {

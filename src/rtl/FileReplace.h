@@ -64,8 +64,8 @@ class TReplacementFile {
   const String& TempFileName() const { return FTempName; }
 
   // Writes out what the stream collected, has the system put the file on disk (when
-  // synced), closes it and renames it over the target. When a step fails the temporary file is removed, the
-  // target keeps its old content and EWriteError / EFileError naming the target is
+  // synced), closes it and renames it over the target. When a step fails the temporary file is
+  // removed, the target keeps its old content and EWriteError / EFileError naming the target is
   // raised. Nothing happens after Commit or Abandon.
   void Commit();
   // Closes and removes the temporary file; the target is left as it was. Never raises.

@@ -5,8 +5,8 @@
 
 namespace rtl {
 
-void AppendQuotedSubStr(String& out, StringView S, bool QuoteEmpty, char16_t Quote,
-                        char16_t Escape, int Index, int Count) {
+void AppendQuotedSubStr(String& out, StringView S, bool QuoteEmpty, char16_t Quote, char16_t Escape,
+                        int Index, int Count) {
   const int64_t len = static_cast<int64_t>(S.size());
   if (Quote == 0) {
     const int64_t start = Index < 1 ? 1 : Index;
@@ -39,8 +39,8 @@ void AppendQuotedSubStr(String& out, StringView S, bool QuoteEmpty, char16_t Quo
   out.push_back(Quote);
 }
 
-String QuoteSubStr(StringView S, bool QuoteEmpty, char16_t Quote, char16_t Escape,
-                        int Index, int Count) {
+String QuoteSubStr(StringView S, bool QuoteEmpty, char16_t Quote, char16_t Escape, int Index,
+                   int Count) {
   String result;
   AppendQuotedSubStr(result, S, QuoteEmpty, Quote, Escape, Index, Count);
   return result;

@@ -15,7 +15,7 @@ namespace rtl {
 String QuoteSubStr(StringView S, bool QuoteEmpty, char16_t Quote, char16_t Escape, int Index,
                    int Count);
 // The same, appended to `out` (for callers that reuse one buffer per line).
-void AppendQuotedSubStr(String& out, StringView S, bool QuoteEmpty, char16_t Quote,
-                        char16_t Escape, int Index, int Count);
+void AppendQuotedSubStr(String& out, StringView S, bool QuoteEmpty, char16_t Quote, char16_t Escape,
+                        int Index, int Count);
 
 }  // namespace rtl

@@ -117,7 +117,11 @@ inline uint64_t Random64(uint64_t n) {
 }
 
 // Random(n) for a signed count: 0 when n is 0 or negative.
-inline int32_t RandomInt(int32_t n) { return n <= 0 ? 0 : static_cast<int32_t>(Random(static_cast<uint32_t>(n))); }
-inline int64_t RandomInt64(int64_t n) { return n <= 0 ? 0 : static_cast<int64_t>(Random64(static_cast<uint64_t>(n))); }
+inline int32_t RandomInt(int32_t n) {
+  return n <= 0 ? 0 : static_cast<int32_t>(Random(static_cast<uint32_t>(n)));
+}
+inline int64_t RandomInt64(int64_t n) {
+  return n <= 0 ? 0 : static_cast<int64_t>(Random64(static_cast<uint64_t>(n)));
+}
 
 }  // namespace rtl

@@ -132,8 +132,7 @@ int64_t THandleStream::Read(void* buffer, int64_t count) {
       return n;
     }
     if (errno == EINTR) continue;
-    throw EReadError(u"Cannot read from file " + Quoted(FName) + u". " +
-                     SystemErrorText(errno));
+    throw EReadError(u"Cannot read from file " + Quoted(FName) + u". " + SystemErrorText(errno));
   }
 }
 
@@ -196,8 +195,7 @@ int64_t THandleStream::Size() {
   FlushBuffer();
   struct stat st {};
   if (::fstat(FHandle, &st) != 0)
-    throw EFileError(u"Cannot read the size of " + Quoted(FName) + u". " +
-                     SystemErrorText(errno));
+    throw EFileError(u"Cannot read the size of " + Quoted(FName) + u". " + SystemErrorText(errno));
   return st.st_size;
 }
 
@@ -223,8 +221,7 @@ void THandleStream::Close() {
 
 std::unique_ptr<THandleStream> THandleStream::StdOutput(int writeBufferSize) {
   std::signal(SIGPIPE, SIG_IGN);
-  return std::make_unique<THandleStream>(STDOUT_FILENO, u"standard output", false,
-                                         writeBufferSize);
+  return std::make_unique<THandleStream>(STDOUT_FILENO, u"standard output", false, writeBufferSize);
 }
 
 // --- TFileStream ------------------------------------------------------------------
@@ -245,15 +242,13 @@ TFileStream::TFileStream(const String& fileName, uint16_t mode, int writeBufferS
                                                   : O_RDONLY;
     handle = ::open(path.c_str(), flags | O_CLOEXEC);
     if (handle < 0)
-      throw EFOpenError(u"Cannot open file " + Quoted(fileName) + u". " +
-                        SystemErrorText(errno));
+      throw EFOpenError(u"Cannot open file " + Quoted(fileName) + u". " + SystemErrorText(errno));
   }
   // A folder opens for reading on POSIX; refuse it here rather than fail on the first read.
   struct stat st {};
   if (::fstat(handle, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(handle);
-    throw EFOpenError(u"Cannot open file " + Quoted(fileName) + u". " +
-                      SystemErrorText(EISDIR));
+    throw EFOpenError(u"Cannot open file " + Quoted(fileName) + u". " + SystemErrorText(EISDIR));
   }
   SetHandle(handle, true);
 }

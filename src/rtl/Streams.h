@@ -125,8 +125,8 @@ class THandleStream : public TStream {
   void FlushBuffer() override;
   // Forgets the collected bytes without writing them (for a writer that gives up).
   void DropCollected() { FWriteBuffer.clear(); }
-  // Flushes and closes an owned descriptor now, raising EWriteError when the system reports a failure
-  // (some file systems report write errors only here). Further calls do nothing.
+  // Flushes and closes an owned descriptor now, raising EWriteError when the system reports a
+  // failure (some file systems report write errors only here). Further calls do nothing.
   void Close();
 
   // Standard output, not owned, named "standard output", collecting writes in pieces of
@@ -144,7 +144,7 @@ class THandleStream : public TStream {
   String FName;
   bool FOwnsHandle = false;
   bool FSeekable = false;
-  int64_t FStreamPosition = 0;  // for streams that cannot seek
+  int64_t FStreamPosition = 0;     // for streams that cannot seek
   std::vector<char> FWriteBuffer;  // collected bytes not yet written
   size_t FWriteBufferSize = 0;
 };

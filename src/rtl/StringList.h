@@ -37,7 +37,8 @@ class TStringList {
   // The line at `index`; raises EListError "List index out of bounds (%d)" outside 0..Count-1.
   const String& Get(int index) const {
     // Inline: row loops read every value through here.
-    if (index < 0 || index >= Count()) [[unlikely]] ThrowIndexError(index);
+    if (index < 0 || index >= Count()) [[unlikely]]
+      ThrowIndexError(index);
     return FItems[static_cast<size_t>(index)].text;
   }
   const String& operator[](int index) const { return Get(index); }
@@ -58,7 +59,8 @@ class TStringList {
       Put(index, s);
       return;
     }
-    if (index < 0 || index >= Count()) [[unlikely]] ThrowIndexError(index);
+    if (index < 0 || index >= Count()) [[unlikely]]
+      ThrowIndexError(index);
     edit(FItems[static_cast<size_t>(index)].text);
     ++FTextVersion;
     NotifyChanged();

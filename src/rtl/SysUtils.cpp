@@ -1,5 +1,7 @@
 #include "rtl/SysUtils.h"
 
+#include <locale.h>
+#include <wctype.h>
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -7,8 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
-#include <locale.h>
-#include <wctype.h>
 #include <limits>
 
 #include "rtl/AsciiText.h"
@@ -70,8 +70,8 @@ bool ParseInteger(StringView s, bool is64, int64_t& out) {
   const uint64_t bits = is64 ? 64 : 32;
   const uint64_t maxMagnitude =
       negative ? (uint64_t{1} << (bits - 1)) : (uint64_t{1} << (bits - 1)) - 1;
-  const uint64_t maxHex = bits == 64 ? std::numeric_limits<uint64_t>::max()
-                                     : std::numeric_limits<uint32_t>::max();
+  const uint64_t maxHex =
+      bits == 64 ? std::numeric_limits<uint64_t>::max() : std::numeric_limits<uint32_t>::max();
   uint64_t v = 0;
   for (; i < s.size(); ++i) {
     if (hex) {
@@ -279,15 +279,15 @@ String Format(StringView fmt, std::initializer_list<FmtArg> args) {
         } else {
           RaiseFormat(fmt);
         }
-        char cformat[8] = {'%', '.', '*', static_cast<char>(std::tolower(static_cast<char>(conv))), 0};
+        char cformat[8] = {'%', '.', '*', static_cast<char>(std::tolower(static_cast<char>(conv))),
+                           0};
         if (conv == u'E' || conv == u'G') cformat[3] = static_cast<char>(conv);
         char buf[512];
         std::snprintf(buf, sizeof buf, cformat, precision < 0 ? 2 : precision, v);
         body = Utf8ToString(buf);
         break;
       }
-      default:
-        RaiseFormat(fmt);
+      default: RaiseFormat(fmt);
     }
     Pad(out, body, width, left);
   }
@@ -305,9 +305,7 @@ int CompareText(StringView a, StringView b) {
   return static_cast<int>(a.size()) - static_cast<int>(b.size());
 }
 
-bool SameText(StringView a, StringView b) {
-  return a.size() == b.size() && CompareText(a, b) == 0;
-}
+bool SameText(StringView a, StringView b) { return a.size() == b.size() && CompareText(a, b) == 0; }
 
 String UpperCase(StringView s) {
   String r(s);
@@ -332,9 +330,8 @@ char16_t UnicodeUpper(char16_t c) {
       loc = newlocale(LC_CTYPE_MASK, "en_US.UTF-8", static_cast<locale_t>(0));
     return loc;
   }();
-  const auto u = unicode != static_cast<locale_t>(0)
-                     ? ::towupper_l(static_cast<wint_t>(c), unicode)
-                     : std::towupper(static_cast<wint_t>(c));
+  const auto u = unicode != static_cast<locale_t>(0) ? ::towupper_l(static_cast<wint_t>(c), unicode)
+                                                     : std::towupper(static_cast<wint_t>(c));
   // Keep the length: only mappings that stay in one UTF-16 unit are taken.
   return u <= 0xFFFF ? static_cast<char16_t>(u) : c;
 }

@@ -71,8 +71,9 @@ class TPlainUnits {
 #if defined(__SSE2__)
   bool Plain8(__m128i u) const noexcept {
     const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(u, FHigh), FZero);
-    const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(u, FStop1), _mm_cmpeq_epi16(u, FStop2)),
-                                      _mm_cmpeq_epi16(u, FStop3));
+    const __m128i stop =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(u, FStop1), _mm_cmpeq_epi16(u, FStop2)),
+                     _mm_cmpeq_epi16(u, FStop3));
     return _mm_movemask_epi8(_mm_andnot_si128(stop, ascii)) == 0xFFFF;
   }
   static __m128i Load8(const char16_t* p) noexcept {

@@ -4,7 +4,8 @@ using rtl::String;
 
 String DatabaseNameProblem(const String& AName, bool ATable) {
   const String what = ATable ? u"Table name \"" + AName + u"\"" : u"Column name \"" + AName + u"\"";
-  if (AName.find(u'\0') != String::npos) return what + u" holds a NUL character, which no database name can.";
+  if (AName.find(u'\0') != String::npos)
+    return what + u" holds a NUL character, which no database name can.";
   if (!ATable) return AName.empty() ? what + u" is empty." : String();
   size_t parts = 1;
   size_t start = 0;

@@ -47,32 +47,32 @@ struct TGenerateInputs {
   rtl::TStringList Rotates;                     // RotateMemo
   bool RotateRegExp = false;                    // RotateRegExpCheckBox
 
-  rtl::String Rows = u"1000";           // RowsEdit, converted when the run starts
-  rtl::String Delimiter = u",";         // DelimiterEdit; "^t" stands for TAB
-  bool QuoteValues = true;              // QuoteCheckBox
-  rtl::String QuoteChar = u"\"";        // QuoteEdit
-  bool WriteHeader = true;              // HeadersCheckBox
-  bool UseAliasSymbol = true;           // AliasSymbolCheckBox
-  rtl::String AliasSymbol = u"@";       // AliasSymbolComboBox text
-  bool PredefinedMacroses = true;       // PredefinedMacrosesCheckBox
+  rtl::String Rows = u"1000";      // RowsEdit, converted when the run starts
+  rtl::String Delimiter = u",";    // DelimiterEdit; "^t" stands for TAB
+  bool QuoteValues = true;         // QuoteCheckBox
+  rtl::String QuoteChar = u"\"";   // QuoteEdit
+  bool WriteHeader = true;         // HeadersCheckBox
+  bool UseAliasSymbol = true;      // AliasSymbolCheckBox
+  rtl::String AliasSymbol = u"@";  // AliasSymbolComboBox text
+  bool PredefinedMacroses = true;  // PredefinedMacrosesCheckBox
 
-  TGenerateMode Mode = gmList;          // PageControl1: the active result page
-  rtl::String OutputFile;               // OutputFileEdit
+  TGenerateMode Mode = gmList;                          // PageControl1: the active result page
+  rtl::String OutputFile;                               // OutputFileEdit
   TOutFileFormat OutFileFormat = TOutFileFormat::UTF8;  // OutFileFormatComboBox
   TLineEnds OutFileEndings = TLineEnds::Windows;        // OutFileEndingsComboBox
 
-  rtl::String SQLTableName;             // SQLTableNameEdit
-  bool SQLEscapeNames = false;          // SQLEscapeNamesCheckBox
+  rtl::String SQLTableName;                           // SQLTableNameEdit
+  bool SQLEscapeNames = false;                        // SQLEscapeNamesCheckBox
   TSQLQuoting SQLQuotes = TSQLQuoting::DoubleQuotes;  // SQLQuotesComboBox
-  TFileRows FileRows = TFileRows::Delimited;  // OutFileRowsComboBox
-  bool SQLCreateTable = false;          // SQLCreateTableCheckBox: CREATE TABLE first
-  int64_t SQLBatchRows = 1;             // SQLBatchRowsSpinBox: rows per INSERT
-  bool SQLTransaction = false;          // SQLTransactionCheckBox: BEGIN ... COMMIT
+  TFileRows FileRows = TFileRows::Delimited;          // OutFileRowsComboBox
+  bool SQLCreateTable = false;                        // SQLCreateTableCheckBox: CREATE TABLE first
+  int64_t SQLBatchRows = 1;                           // SQLBatchRowsSpinBox: rows per INSERT
+  bool SQLTransaction = false;                        // SQLTransactionCheckBox: BEGIN ... COMMIT
 
   // Not in the window nor in the settings file (a connection string may hold a password):
   // set by `qvrn --sqlite` and `--postgres`.
   TDatabaseKind Database = TDatabaseKind::None;
-  rtl::String DatabaseLocation;         // the SQLite file or the PostgreSQL connection string
+  rtl::String DatabaseLocation;  // the SQLite file or the PostgreSQL connection string
 
   static rtl::TStringList DefaultColumns() {
     rtl::TStringList l;

@@ -1,8 +1,8 @@
 #include "run/GenerateRows.h"
 
 #include <algorithm>
-#include <climits>
 #include <atomic>
+#include <climits>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -169,7 +169,8 @@ class TRowPipeline {
           std::unique_lock<std::mutex> lock(FMutex);
           WaitFor(lock, [&] {
             return FStop || FNextBlock > FLastBlock ||
-                   (FNextBlock < FCurrent + FWindow && (FQueued < kQueueBytes || FNextBlock == FCurrent));
+                   (FNextBlock < FCurrent + FWindow &&
+                    (FQueued < kQueueBytes || FNextBlock == FCurrent));
           });
           if (FStop || FNextBlock > FLastBlock) return;
           b = FNextBlock++;
@@ -248,10 +249,10 @@ class TRowPipeline {
   int64_t FNextBlock = 0;  // the next block a thread takes
   int64_t FCurrent = 0;    // the block being written
   std::map<int64_t, Slot> FSlots;
-  size_t FQueued = 0;      // bytes of the chunks waiting in FSlots
+  size_t FQueued = 0;  // bytes of the chunks waiting in FSlots
   std::vector<std::unique_ptr<TChunk>> FFree;
-  bool FWriting = false;   // a thread holds the writer's role
-  int FWaiting = 0;        // threads waiting on FChanged
+  bool FWriting = false;           // a thread holds the writer's role
+  int FWaiting = 0;                // threads waiting on FChanged
   std::atomic<bool> FStop{false};  // changed under FMutex, also read without it
   std::exception_ptr FError;
 };
@@ -276,7 +277,8 @@ void BatchPartRange(int64_t ARows, int64_t ABatch, int64_t AK, int64_t AN, int64
   int64_t firstGroup = 0, groupCount = 0;
   PartRange(groups, AK, AN, firstGroup, groupCount);
   const __int128 first = static_cast<__int128>(firstGroup - 1) * ABatch + 1;
-  const __int128 last = std::min<__int128>(ARows, static_cast<__int128>(firstGroup + groupCount - 1) * ABatch);
+  const __int128 last =
+      std::min<__int128>(ARows, static_cast<__int128>(firstGroup + groupCount - 1) * ABatch);
   AFirstRow = static_cast<int64_t>(std::min<__int128>(first, INT64_MAX));
   ACount = groupCount == 0 ? 0 : static_cast<int64_t>(last - first + 1);
 }

@@ -28,15 +28,15 @@ constexpr int64_t kBlockRows = 4096;
 // (TGenerateRun); the record only refers to them while the run lasts.
 struct TGenerateRowsSettings {
   TGenerateMode mode = gmList;
-  TLineWriter* outLines = nullptr;   // the text outputs' writer (the sink when sink is null)
-  TRowSink* sink = nullptr;          // where the rows go
+  TLineWriter* outLines = nullptr;  // the text outputs' writer (the sink when sink is null)
+  TRowSink* sink = nullptr;         // where the rows go
   std::shared_ptr<const TRowProgram> program;
   const TRowEncoder* format = nullptr;
-  int64_t nRows = 0;      // rows of the whole run
-  int64_t firstRow = 1;   // the rows this run writes: firstRow .. firstRow + partRows - 1
+  int64_t nRows = 0;     // rows of the whole run
+  int64_t firstRow = 1;  // the rows this run writes: firstRow .. firstRow + partRows - 1
   int64_t partRows = 0;
   uint64_t seed = 0;
-  int threads = 1;        // threads that make rows, the calling thread one of them
+  int threads = 1;  // threads that make rows, the calling thread one of them
   // Filled while the rows are written: rows the target has taken in full (handed to the
   // system for a file; a failure after that loses only what a temporary file held).
   int64_t rowsFlushed = 0;
@@ -51,7 +51,8 @@ void BatchPartRange(int64_t ARows, int64_t ABatch, int64_t AK, int64_t AN, int64
                     int64_t& ACount);
 
 // Writes the rows (fewer after a Break: complete rows only, always a prefix of the rows
-// in order; the row a Break stops at is made as the output's last). Counts them on AProgress as they are written and checks its Terminated flag
-// after every row on every thread. Errors of the rows or the writer propagate after every
-// thread has stopped; the rows written before them stay written and counted.
+// in order; the row a Break stops at is made as the output's last). Counts them on AProgress as
+// they are written and checks its Terminated flag after every row on every thread. Errors of the
+// rows or the writer propagate after every thread has stopped; the rows written before them stay
+// written and counted.
 void GenerateRows(TGenerateRowsSettings& AGRS, TProgress& AProgress);

@@ -65,8 +65,9 @@ bool TGenerateRun::CheckJSONKeys(const std::vector<size_t>& AWritten) {
     for (size_t j = 0; j < k; ++j) {
       if (names[AWritten[j]] == names[AWritten[k]]) {
         // Readers keep one of two equal keys and drop the other value without a word.
-        Fail(TRunStatus::rsRefused, u"Column name \"" + names[AWritten[k]] +
-                                        u"\" is written twice: the keys of JSON Lines must differ.");
+        Fail(TRunStatus::rsRefused,
+             u"Column name \"" + names[AWritten[k]] +
+                 u"\" is written twice: the keys of JSON Lines must differ.");
         return false;
       }
     }
@@ -231,8 +232,10 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
       for (size_t i : written) columns.push_back(names[i]);
       if (FPartK == 1 && AInputs.SQLCreateTable)
         FWriter->WriteLine(SQLCreateTableText(format.sqlTable, columns, format.sqlNameQuotes));
-      if (FPartK == 1 && AInputs.SQLTransaction) FWriter->WriteLine(SQLBeginText(format.sqlNameQuotes));
-      if (FPartK == FPartN && AInputs.SQLTransaction) FEpilogue = SQLCommitText(format.sqlNameQuotes);
+      if (FPartK == 1 && AInputs.SQLTransaction)
+        FWriter->WriteLine(SQLBeginText(format.sqlNameQuotes));
+      if (FPartK == FPartN && AInputs.SQLTransaction)
+        FEpilogue = SQLCommitText(format.sqlNameQuotes);
     }
   } catch (const std::exception& e) {
     Fail(TRunStatus::rsFailed, rtl::ErrorText(e), std::current_exception());
@@ -314,8 +317,8 @@ const TRunOutcome& TGenerateRun::Finish() {
   const bool failed = FOutcome.Status == TRunStatus::rsFailed;
   FOutcome.OldFileKept = failed && FReplacing;
   FOutcome.Rows = !FStarted ? 0
-                  : failed    ? (FReplacing || FLoadsDatabase ? 0 : FGRS.rowsFlushed)
-                              : FProgress.Position();
+                  : failed  ? (FReplacing || FLoadsDatabase ? 0 : FGRS.rowsFlushed)
+                            : FProgress.Position();
   FOutcome.Broken = broken && FOutcome.Status == TRunStatus::rsCompleted;
   if (FOutcome.Status == TRunStatus::rsCompleted) {
     if (FProfile && !FProfileWritesRows) {

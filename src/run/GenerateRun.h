@@ -58,10 +58,10 @@ struct TRunOutcome {
   // A failed run wrote its rows to a temporary file that was removed: the output file is
   // as it was before the run.
   bool OldFileKept = false;
-  // "Completed. N rows generated." (file; "profiled" when only a profile is made), "N SQL statements generated." (SQL, one row per
-  // statement, nothing around them), "N rows generated in S INSERT statements." (other SQL),
-  // "Completed. N rows loaded into <target>." (a database), or empty (list mode, or a run
-  // that did not complete).
+  // "Completed. N rows generated." (file; "profiled" when only a profile is made), "N SQL
+  // statements generated." (SQL, one row per statement, nothing around them), "N rows generated in
+  // S INSERT statements." (other SQL), "Completed. N rows loaded into <target>." (a database), or
+  // empty (list mode, or a run that did not complete).
   rtl::String CompletionText;
   // The table the rows were committed to (database runs that completed or were broken).
   rtl::String LoadedInto;
@@ -99,7 +99,10 @@ class TGenerateRun {
     FProfileWritesRows = AWriteRows;
   }
   // The seed of the run's random draws (without one, a seed from the clock).
-  void SetSeed(uint64_t ASeed) { FSeed = ASeed; FSeedGiven = true; }
+  void SetSeed(uint64_t ASeed) {
+    FSeed = ASeed;
+    FSeedGiven = true;
+  }
   uint64_t Seed() const { return FSeed; }
   // Threads that make rows (at least 1; by default every core of the machine).
   void SetThreads(int AThreads) { FThreads = AThreads < 1 ? 1 : AThreads; }
@@ -108,7 +111,10 @@ class TGenerateRun {
   // numbers, rotate positions and random values of the whole run; the header, CREATE TABLE
   // and BEGIN only in the first slice, COMMIT only in the last, and SQL statements of
   // several rows never cut, so the N slices joined in order are the whole run.
-  void SetPart(int64_t AK, int64_t AN) { FPartK = AK; FPartN = AN; }
+  void SetPart(int64_t AK, int64_t AN) {
+    FPartK = AK;
+    FPartN = AN;
+  }
   // Every core of this machine.
   static int DefaultThreads();
 
@@ -153,8 +159,7 @@ class TGenerateRun {
                              const TPump& APump = {}, uint32_t AStepMs = 1000);
 
  private:
-  void Fail(TRunStatus AStatus, const rtl::String& AMessage,
-            std::exception_ptr AError = nullptr);
+  void Fail(TRunStatus AStatus, const rtl::String& AMessage, std::exception_ptr AError = nullptr);
   void BuildColumns(const TGenerateInputs& AInputs);
   // Refuses JSON Lines whose keys would repeat; true when they are distinct.
   bool CheckJSONKeys(const std::vector<size_t>& AWritten);
@@ -167,17 +172,17 @@ class TGenerateRun {
 
   TGenerateRowsSettings FGRS;
   rtl::TStringList FColumns;
-  std::unique_ptr<TRowFormat> FFormat;      // the header line, and the rows of text outputs
-  std::unique_ptr<TRowEncoder> FJSONFormat; // the rows of JSON Lines
+  std::unique_ptr<TRowFormat> FFormat;       // the header line, and the rows of text outputs
+  std::unique_ptr<TRowEncoder> FJSONFormat;  // the rows of JSON Lines
   std::unique_ptr<TDatabaseOutput> FDatabase;
   TDataProfile* FProfile = nullptr;
   bool FProfileWritesRows = false;
   std::unique_ptr<TRowEncoder> FProfileFormat;  // the profile's records (and the rows' lines)
   std::unique_ptr<TRowSink> FProfileSink;
-  std::unique_ptr<TRowSink> FProfileLines;      // the lines written beside the profile
+  std::unique_ptr<TRowSink> FProfileLines;  // the lines written beside the profile
   bool FLoadsDatabase = false;
-  rtl::String FEpilogue;                    // the last line of SQL text (COMMIT), if any
-  bool FPlainSQL = true;                    // SQL text of one row per statement alone
+  rtl::String FEpilogue;  // the last line of SQL text (COMMIT), if any
+  bool FPlainSQL = true;  // SQL text of one row per statement alone
   int64_t FBatch = 1;
   uint64_t FSeed = 0;
   bool FSeedGiven = false;

@@ -66,7 +66,8 @@ void SaveSettingsToList(TVHashedStringList& lst, const TGenerateInputs& in,
   lst.SetValue(u"WriteHeader", Bool01(in.WriteHeader));
   lst.SetValue(u"Mode", rtl::IntToStr(KeyNumber(kModeKeys, in.Mode)));
   lst.SetValue(u"OutputFile", in.OutputFile);
-  lst.SetValue(u"OutFileFormat", in.OutFileFormat == TOutFileFormat::UTF8BOM ? u"UTF8BOM" : u"UTF8");
+  lst.SetValue(u"OutFileFormat",
+               in.OutFileFormat == TOutFileFormat::UTF8BOM ? u"UTF8BOM" : u"UTF8");
   lst.SetValue(u"OutFileEndings", in.OutFileEndings == TLineEnds::Unix ? u"Unix" : u"Windows");
   lst.SetValue(u"SQLTableName", in.SQLTableName);
   lst.SetValue(u"SQLEscapeNames", Bool01(in.SQLEscapeNames));
@@ -96,17 +97,20 @@ void LoadSettingsFromList(const TVHashedStringList& lst, TGenerateInputs& in,
   ReadFlagIfPresent(lst, u"WriteHeader", in.WriteHeader);
   if (!KeyValue(kModeKeys, rtl::StrToIntDef(lst.GetValue(u"Mode"), -1), in.Mode)) in.Mode = gmList;
   in.OutputFile = lst.GetValue(u"OutputFile");
-  in.OutFileFormat = lst.GetValue(u"OutFileFormat") == u"UTF8BOM" ? TOutFileFormat::UTF8BOM
-                                                                    : TOutFileFormat::UTF8;
-  in.OutFileEndings = lst.GetValue(u"OutFileEndings") == u"Unix" ? TLineEnds::Unix : TLineEnds::Windows;
+  in.OutFileFormat =
+      lst.GetValue(u"OutFileFormat") == u"UTF8BOM" ? TOutFileFormat::UTF8BOM : TOutFileFormat::UTF8;
+  in.OutFileEndings =
+      lst.GetValue(u"OutFileEndings") == u"Unix" ? TLineEnds::Unix : TLineEnds::Windows;
   in.SQLTableName = lst.GetValue(u"SQLTableName");
   in.SQLEscapeNames = lst.GetValue(u"SQLEscapeNames") == u"1";
   // A number no style has keeps the style as it stands.
   KeyValue(kSQLQuotesKeys, rtl::StrToIntDef(lst.GetValue(u"SQLQuotes"), -1), in.SQLQuotes);
-  in.FileRows = lst.GetValue(u"OutFileRows") == u"JSONLines" ? TFileRows::JSONLines : TFileRows::Delimited;
+  in.FileRows =
+      lst.GetValue(u"OutFileRows") == u"JSONLines" ? TFileRows::JSONLines : TFileRows::Delimited;
   in.SQLCreateTable = lst.GetValue(u"SQLCreateTable") == u"1";
   int64_t batch = 1;
-  in.SQLBatchRows = rtl::TryStrToInt64(lst.GetValue(u"SQLBatchRows"), batch) && batch >= 1 ? batch : 1;
+  in.SQLBatchRows =
+      rtl::TryStrToInt64(lst.GetValue(u"SQLBatchRows"), batch) && batch >= 1 ? batch : 1;
   in.SQLTransaction = lst.GetValue(u"SQLTransaction") == u"1";
   AStored.LoadFromList(lst, kStoredPrefix, kStoredLine);
 }

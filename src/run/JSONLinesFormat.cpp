@@ -51,7 +51,8 @@ void AppendJSONStringBody(StringView AText, std::string& AOut) {
 }
 
 TJSONLinesFormat::TJSONLinesFormat(const std::vector<String>& ANames,
-                                   const std::vector<size_t>& AWritten, const std::string& ALineBreak)
+                                   const std::vector<size_t>& AWritten,
+                                   const std::string& ALineBreak)
     : FWritten(AWritten), FLineEnd("}" + ALineBreak) {
   for (size_t k = 0; k < FWritten.size(); ++k) {
     std::string key = k == 0 ? "{\"" : ",\"";

@@ -41,5 +41,6 @@ void TProfileSink::WriteRows(std::string_view ABytes, const uint32_t* AEnds, siz
     FProfile.EndRow();
     start = AEnds[r];
   }
-  if (FInner && !FLineEnds.empty()) FInner->WriteRows(FLines.View(), FLineEnds.data(), FLineEnds.size());
+  if (FInner && !FLineEnds.empty())
+    FInner->WriteRows(FLines.View(), FLineEnds.data(), FLineEnds.size());
 }

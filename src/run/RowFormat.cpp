@@ -78,7 +78,8 @@ TRowFormat::TRowFormat(const TRowFormatSettings& ASettings, const std::vector<St
     FMySQL = FSettings.sqlNameQuotes == qBackticks;
   }
   for (size_t i = 0; i < FNames.size(); ++i) {
-    if (IsWrittenColumn(FNames[i], FSettings.aliasSymbol, FSettings.aliasText)) FWritten.push_back(i);
+    if (IsWrittenColumn(FNames[i], FSettings.aliasSymbol, FSettings.aliasText))
+      FWritten.push_back(i);
   }
   FDelimiter = Utf8(FSettings.delimiter);
   if (FSettings.quote && !FSettings.quoteText.empty()) {
@@ -87,7 +88,8 @@ TRowFormat::TRowFormat(const TRowFormatSettings& ASettings, const std::vector<St
     FDoubledQuote = FSettings.quoteText + FSettings.quoteText;
   }
   if (FSettings.sql && !FWritten.empty()) {
-    String head = u"INSERT INTO " + QuoteSQLName(FSettings.sqlTable, FSettings.sqlNameQuotes) + u" (";
+    String head =
+        u"INSERT INTO " + QuoteSQLName(FSettings.sqlTable, FSettings.sqlNameQuotes) + u" (";
     for (size_t k = 0; k < FWritten.size(); ++k) {
       if (k) head += u',';
       head += QuoteSQLName(FNames[FWritten[k]], FSettings.sqlNameQuotes);
@@ -110,7 +112,8 @@ String TRowFormat::HeaderLine() const {
   String line;
   for (size_t k = 0; k < FWritten.size(); ++k) {
     if (k) line += FSettings.delimiter;
-    AppendQuotedValue(line, FNames[FWritten[k]], FSettings.quote, FSettings.quoteText, FDoubledQuote);
+    AppendQuotedValue(line, FNames[FWritten[k]], FSettings.quote, FSettings.quoteText,
+                      FDoubledQuote);
   }
   return line;
 }
@@ -136,7 +139,9 @@ struct TUnitCheck {
   bool mysql;
   rtl::TPlainUnits plain;
   TUnitCheck(char16_t q, bool isSql, bool isMySQL)
-      : quote(q), sql(isSql), mysql(isMySQL),
+      : quote(q),
+        sql(isSql),
+        mysql(isMySQL),
         plain(q, isSql ? u'\0' : char16_t{0xFFFF}, isSql && isMySQL ? u'\\' : char16_t{0xFFFF}) {}
 };
 
@@ -144,12 +149,14 @@ struct TUnitCheck {
 
 namespace {
 [[noreturn]] __attribute__((noinline)) void RefuseNul(const String& AColumn) {
-  throw ESQLValueError(u"Column " + AColumn + u": a value holds a NUL character, which SQL text cannot carry.");
+  throw ESQLValueError(u"Column " + AColumn +
+                       u": a value holds a NUL character, which SQL text cannot carry.");
 }
 }  // namespace
 
-inline __attribute__((always_inline)) size_t TRowFormat::PutValue(StringView v, size_t AColumn, char* d,
-                                                                  size_t n, const void* ACheck) const {
+inline __attribute__((always_inline)) size_t TRowFormat::PutValue(StringView v, size_t AColumn,
+                                                                  char* d, size_t n,
+                                                                  const void* ACheck) const {
   const TUnitCheck& check = *static_cast<const TUnitCheck*>(ACheck);
   const char16_t q = check.quote;
   size_t i = 0;
@@ -217,7 +224,8 @@ inline size_t PutBytes(char* d, size_t n, std::string_view s) {
 
 void TRowFormat::Append(const std::vector<StringView>& AValues, TByteBuffer& AOut,
                         const std::vector<uint8_t>* ANulls) const {
-  const uint8_t* nulls = ANulls != nullptr && ANulls->size() >= AValues.size() ? ANulls->data() : nullptr;
+  const uint8_t* nulls =
+      ANulls != nullptr && ANulls->size() >= AValues.size() ? ANulls->data() : nullptr;
   AppendLine(AValues, AOut, nulls, FHead, FTail);
 }
 
@@ -237,7 +245,8 @@ void TRowFormat::AppendRow(int64_t ARow, const std::vector<StringView>& AValues,
 }
 
 void TRowFormat::AppendLine(const std::vector<StringView>& AValues, TByteBuffer& AOut,
-                            const uint8_t* nulls, std::string_view head, std::string_view tail) const {
+                            const uint8_t* nulls, std::string_view head,
+                            std::string_view tail) const {
   const std::string_view delimiter = FDelimiter, quote = FQuote;
   const bool quoteText = !quote.empty() && FQuoteUnit == 0;
   const size_t count = FWritten.size();
@@ -290,8 +299,8 @@ namespace {
 // The text type every created column gets: one that holds a value of any length.
 const char16_t* TextType(TSQLNameQuotes AQuotes) {
   switch (AQuotes) {
-    case qBackticks: return u"LONGTEXT";             // MySQL's TEXT stops at 64 KiB
-    case qSquareBrackets: return u"NVARCHAR(MAX)";   // SQL Server's TEXT is deprecated
+    case qBackticks: return u"LONGTEXT";            // MySQL's TEXT stops at 64 KiB
+    case qSquareBrackets: return u"NVARCHAR(MAX)";  // SQL Server's TEXT is deprecated
     default: return u"TEXT";
   }
 }
@@ -316,7 +325,8 @@ String SQLCreateTableText(const String& ATable, const std::vector<String>& AColu
       literal += c;
       if (c == u'\'') literal += c;
     }
-    return u"IF OBJECT_ID(N'" + literal + u"', N'U') IS NULL CREATE TABLE " + table + u" (" + columns + u");";
+    return u"IF OBJECT_ID(N'" + literal + u"', N'U') IS NULL CREATE TABLE " + table + u" (" +
+           columns + u");";
   }
   return u"CREATE TABLE IF NOT EXISTS " + table + u" (" + columns + u");";
 }

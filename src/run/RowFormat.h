@@ -136,7 +136,8 @@ class TRowFormat : public TRowEncoder {
 
  private:
   // Writes one value's units at d + n (room reserved by the caller); returns the new n.
-  size_t PutValue(rtl::StringView AValue, size_t AColumn, char* d, size_t n, const void* ACheck) const;
+  size_t PutValue(rtl::StringView AValue, size_t AColumn, char* d, size_t n,
+                  const void* ACheck) const;
   void AppendQuotedText(rtl::StringView AValue, TByteBuffer& AOut) const;
   void AppendLine(const std::vector<rtl::StringView>& AValues, TByteBuffer& AOut,
                   const uint8_t* ANulls, std::string_view AHead, std::string_view ATail) const;
@@ -150,10 +151,10 @@ class TRowFormat : public TRowEncoder {
   std::string FRowTail;          // SQL batch: ), then the line break
   std::string FLineBreak;
   std::string FDelimiter;
-  std::string FQuote;            // the quote as UTF-8 ("" without quoting)
-  char16_t FQuoteUnit = 0;       // a one-unit quote, doubled as it is met
-  rtl::String FDoubledQuote;     // a quote of several units, twice: how it stands inside a value
-  bool FMySQL = false;           // backslashes are escapes in this SQL style
+  std::string FQuote;         // the quote as UTF-8 ("" without quoting)
+  char16_t FQuoteUnit = 0;    // a one-unit quote, doubled as it is met
+  rtl::String FDoubledQuote;  // a quote of several units, twice: how it stands inside a value
+  bool FMySQL = false;        // backslashes are escapes in this SQL style
 };
 
 // The statements SQL text puts around its INSERTs, in the dialect of each name quoting

@@ -39,7 +39,8 @@ inline uint32_t NextCodePoint(rtl::StringView v, size_t& i) {
   const char16_t c = v[i++];
   if (rtl::IsHighSurrogate(c) && i < v.size() && rtl::IsLowSurrogate(v[i])) {
     const char16_t lo = v[i++];
-    return 0x10000u + ((static_cast<uint32_t>(c) - 0xD800u) << 10) + (static_cast<uint32_t>(lo) - 0xDC00u);
+    return 0x10000u + ((static_cast<uint32_t>(c) - 0xD800u) << 10) +
+           (static_cast<uint32_t>(lo) - 0xDC00u);
   }
   if (rtl::IsHighSurrogate(c) || rtl::IsLowSurrogate(c)) return 0xFFFD;
   return c;

@@ -1,8 +1,8 @@
 #include "settings/StoredSettings.h"
 
 #include "containers/VHashedStringList.h"
-#include "settings/NumberedKeys.h"
 #include "rtl/SysUtils.h"
+#include "settings/NumberedKeys.h"
 
 using rtl::String;
 

@@ -119,7 +119,8 @@ int TCSVParser::ParseLine(StringView S, bool UpdateDelimiter) {
 
 StringView TCSVParser::ColumnView(int Index) const {
   const TCSVColumn& col = FColumns[Index];
-  const size_t start = std::min(static_cast<size_t>(col.Pos > 0 ? col.Pos - 1 : 0), FDataString.size());
+  const size_t start =
+      std::min(static_cast<size_t>(col.Pos > 0 ? col.Pos - 1 : 0), FDataString.size());
   return StringView(FDataString).substr(start, static_cast<size_t>(std::max(col.Length, 0)));
 }
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "rtl/StringList.h"
 #include "rtl/Streams.h"
+#include "rtl/StringList.h"
 #include "rtl/Strings.h"
 #include "textio/UTF8Encoding.h"
 

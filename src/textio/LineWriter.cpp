@@ -41,9 +41,8 @@ TLineWriter::TLineWriter(const String& Filename, bool Append, const String& Temp
   // No temporary file, or a device or FIFO, which is written in place.
   const String& target = Filename;
   if (Append && rtl::FileExists(target)) {
-    FOwnedStream =
-        std::make_unique<rtl::TFileStream>(target, rtl::fmOpenReadWrite | rtl::fmShareDenyWrite,
-                                           kFileWriteBufferSize);
+    FOwnedStream = std::make_unique<rtl::TFileStream>(
+        target, rtl::fmOpenReadWrite | rtl::fmShareDenyWrite, kFileWriteBufferSize);
     FOwnedStream->Seek(0, rtl::TSeekOrigin::soEnd);
   } else {
     FOwnedStream = std::make_unique<rtl::TFileStream>(target, rtl::fmCreate, kFileWriteBufferSize);
@@ -61,7 +60,8 @@ TLineWriter::TLineWriter(const String& Filename, TReplacing, const TFixedUTF8Enc
     FStream = &FReplacement->Stream();
   } else {
     // A device, FIFO or the like: opened as the plain file constructor opens it.
-    FOwnedStream = std::make_unique<rtl::TFileStream>(Filename, rtl::fmCreate, kFileWriteBufferSize);
+    FOwnedStream =
+        std::make_unique<rtl::TFileStream>(Filename, rtl::fmCreate, kFileWriteBufferSize);
     FStream = FOwnedStream.get();
   }
   Init(Encoding);
@@ -119,9 +119,9 @@ std::chrono::system_clock::time_point TLineWriter::CoarseNow() {
   // costs a memory read where the precise clock costs a hardware timer read per line.
   timespec ts;
   if (clock_gettime(CLOCK_REALTIME_COARSE, &ts) == 0) {
-    return std::chrono::system_clock::time_point(std::chrono::duration_cast<
-        std::chrono::system_clock::duration>(std::chrono::seconds(ts.tv_sec) +
-                                             std::chrono::nanoseconds(ts.tv_nsec)));
+    return std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec)));
   }
 #endif
   return std::chrono::system_clock::now();

@@ -18,8 +18,8 @@
 
 #include "rtl/DateTime.h"
 #include "rtl/FileReplace.h"
-#include "rtl/StringList.h"
 #include "rtl/Streams.h"
+#include "rtl/StringList.h"
 #include "rtl/Strings.h"
 #include "textio/UTF8Encoding.h"
 
@@ -51,7 +51,8 @@ class TLineWriter {
   // the file as it was. A device, FIFO, pipe or a name under /dev/ (standard output
   // included) is written in place. Raises rtl::EFCreateError or rtl::EFOpenError naming
   // Filename when it cannot be written.
-  TLineWriter(const rtl::String& Filename, TReplacing, const TFixedUTF8Encoding* Encoding = nullptr);
+  TLineWriter(const rtl::String& Filename, TReplacing,
+              const TFixedUTF8Encoding* Encoding = nullptr);
   // Appends lines to a list the caller owns; without Append the list is cleared at once.
   TLineWriter(rtl::TStringList& Lines, bool Append, const TFixedUTF8Encoding* Encoding = nullptr);
   // The same for a compact line store (the in-memory target of long runs).
@@ -117,7 +118,7 @@ class TLineWriter {
   void PutBytes(const uint8_t* Bytes, size_t Count);
 
   rtl::TStream* FStream = nullptr;
-  std::unique_ptr<rtl::TFileStream> FOwnedStream;  // set when the writer opened the file
+  std::unique_ptr<rtl::TFileStream> FOwnedStream;       // set when the writer opened the file
   std::unique_ptr<rtl::TReplacementFile> FReplacement;  // set while replacing a file
   bool FCloseOnDestroy = false;  // a destruction puts the replacement in place (TempFileExt)
   rtl::TStringList* FLines = nullptr;

@@ -23,7 +23,8 @@ TStreamReaderEx::TStreamReaderEx(const String& FileName, bool DetectBOM,
     FOwnedEncoding = std::make_unique<TFixedUTF8Encoding>();
     Encoding = FOwnedEncoding.get();
   }
-  FOwnedStream = std::make_unique<rtl::TFileStream>(FileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
+  FOwnedStream =
+      std::make_unique<rtl::TFileStream>(FileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
   Setup(FOwnedStream.get(), Encoding, DetectBOM, BufferSize);
 }
 
@@ -87,7 +88,8 @@ void TStreamReaderEx::LoadNextBlock(bool DropConsumed) {
   // before it: a lead byte always starts a new sequence, also after malformed bytes. (Taking
   // the missing bytes into this block instead would decode wrongly when they start a
   // character of their own.)
-  if (!FNoDataInStream && FEncoding->MissingTailBytes(std::string_view(FBlock.data() + skip, size - skip)) > 0) {
+  if (!FNoDataInStream &&
+      FEncoding->MissingTailBytes(std::string_view(FBlock.data() + skip, size - skip)) > 0) {
     size_t tail = 1;
     while ((static_cast<uint8_t>(FBlock[size - tail]) & 0xC0) == 0x80) ++tail;
     FCarry.assign(FBlock.data() + size - tail, tail);

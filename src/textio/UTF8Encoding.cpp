@@ -10,9 +10,7 @@ std::unique_ptr<TFixedUTF8Encoding> TFixedUTF8Encoding::Clone() const {
   return std::make_unique<TFixedUTF8Encoding>();
 }
 
-std::string TFixedUTF8Encoding::GetBytes(StringView S) const {
-  return rtl::StringToUtf8(S);
-}
+std::string TFixedUTF8Encoding::GetBytes(StringView S) const { return rtl::StringToUtf8(S); }
 
 String TFixedUTF8Encoding::GetString(std::string_view Bytes) const {
   return rtl::Utf8ToString(Bytes);
@@ -22,8 +20,7 @@ void TFixedUTF8Encoding::AppendString(std::string_view Bytes, String& Out) const
   rtl::AppendUtf8ToString(Bytes, Out);
 }
 
-size_t TFixedUTF8Encoding::EncodeSome(StringView S, size_t& Pos, uint8_t* Dest,
-                                      size_t Room) const {
+size_t TFixedUTF8Encoding::EncodeSome(StringView S, size_t& Pos, uint8_t* Dest, size_t Room) const {
   const size_t n = S.size();
   size_t i = Pos;
   size_t out = 0;

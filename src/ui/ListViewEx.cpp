@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 
-
 #include "containers/IntList.h"
 #include "ui/QtText.h"
 
@@ -41,8 +40,7 @@ QVariant TListViewExModel::data(const QModelIndex& index, int role) const {
   return QString();
 }
 
-QVariant TListViewExModel::headerData(int section, Qt::Orientation orientation,
-                                      int role) const {
+QVariant TListViewExModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return {};
   if (section < 0 || section >= static_cast<int>(FColumns.size())) return {};
   return QS(FColumns[section]);
@@ -55,7 +53,8 @@ Qt::ItemFlags TListViewExModel::flags(const QModelIndex& index) const {
 
 // --- View ------------------------------------------------------------------------------
 
-TListViewEx::TListViewEx(QWidget* parent) : QTableView(parent), FModel(new TListViewExModel(*this)) {
+TListViewEx::TListViewEx(QWidget* parent)
+    : QTableView(parent), FModel(new TListViewExModel(*this)) {
   setModel(FModel);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -71,9 +70,8 @@ TListViewEx::TListViewEx(QWidget* parent) : QTableView(parent), FModel(new TList
   horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   horizontalHeader()->setSectionsClickable(false);
   horizontalHeader()->setStretchLastSection(false);
-  connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
-    DoSortByColumn(column, column == FSortedByColumn);
-  });
+  connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
+          [this](int column) { DoSortByColumn(column, column == FSortedByColumn); });
 }
 
 TListViewEx::~TListViewEx() {
@@ -216,8 +214,9 @@ void TListViewEx::DoSelected() {
     else if (DeleteAllButton)
       enable = DeleteAllButton->isEnabled();
   }
-  for (QAbstractButton* b : {EditButton.data(), DeleteButton.data(), CheckSelectedButton.data(),
-                             UnCheckSelectedButton.data(), MoveUpButton.data(), MoveDownButton.data()}) {
+  for (QAbstractButton* b :
+       {EditButton.data(), DeleteButton.data(), CheckSelectedButton.data(),
+        UnCheckSelectedButton.data(), MoveUpButton.data(), MoveDownButton.data()}) {
     if (b) b->setEnabled(enable);
   }
   if (OnSelected) OnSelected(*this);

@@ -44,8 +44,7 @@ class TListViewEx : public QTableView {
   using TDataEvent = std::function<void(TListViewEx& Sender, TListItem& Item)>;
   using TNotifyEvent = std::function<void(TListViewEx& Sender)>;
   using TChangeEvent = std::function<void(TListViewEx& Sender, int Item)>;
-  using TKeyEvent =
-      std::function<void(TListViewEx& Sender, int& Key, Qt::KeyboardModifiers Shift)>;
+  using TKeyEvent = std::function<void(TListViewEx& Sender, int& Key, Qt::KeyboardModifiers Shift)>;
   using TItemCheckedEvent = std::function<void(TListViewEx& Sender, int Item)>;
   using TSortByColumnEvent = std::function<void(TListViewEx& Sender, int Column, bool Desc)>;
 
@@ -129,8 +128,7 @@ class TListViewEx : public QTableView {
   void keyPressEvent(QKeyEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
-  void selectionChanged(const QItemSelection& selected,
-                        const QItemSelection& deselected) override;
+  void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
  private:

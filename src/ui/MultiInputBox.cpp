@@ -167,9 +167,7 @@ TInputForm::TInputForm(QWidget* AOwner, const rtl::String& ATitle, const rtl::St
   FEditor->setFocus();
 }
 
-void TInputForm::Revalidate() {
-  FOkButton->setEnabled(!Acceptable || Acceptable(FEdit->text()));
-}
+void TInputForm::Revalidate() { FOkButton->setEnabled(!Acceptable || Acceptable(FEdit->text())); }
 
 void TInputForm::paintEvent(QPaintEvent*) {
   QPainter p(this);
@@ -215,9 +213,8 @@ std::unique_ptr<TInputForm> TMultiInputBox::BuildNumInputForm(QWidget* AOwner,
 }
 
 std::unique_ptr<TInputForm> TMultiInputBox::BuildTextInputForm(
-    QWidget* AOwner, const rtl::String& ATitle, const rtl::String& AText,
-    const rtl::String& Value, TEditCharCase ACharCase,
-    std::function<bool(const QString&)> AAccept, int AMaxLength) {
+    QWidget* AOwner, const rtl::String& ATitle, const rtl::String& AText, const rtl::String& Value,
+    TEditCharCase ACharCase, std::function<bool(const QString&)> AAccept, int AMaxLength) {
   auto* edit = new QLineEdit();
   if (AMaxLength > 0) edit->setMaxLength(AMaxLength);
   ApplyCharCase(edit, ACharCase);
@@ -243,10 +240,9 @@ bool TMultiInputBox::TextInputBox(QWidget* AOwner, const rtl::String& ATitle,
                                   const rtl::String& AText, rtl::String& Value,
                                   TEditCharCase ACharCase, bool AAllowEmptyString,
                                   TAllowOnlyOptions AAllowOnly) {
-  auto form = BuildTextInputForm(AOwner, ATitle, AText, Value, ACharCase,
-                                 [=](const QString& t) {
-                                   return TextInputAccepts(RS(t), AAllowEmptyString, AAllowOnly);
-                                 });
+  auto form = BuildTextInputForm(AOwner, ATitle, AText, Value, ACharCase, [=](const QString& t) {
+    return TextInputAccepts(RS(t), AAllowEmptyString, AAllowOnly);
+  });
   if (form->exec() != QDialog::Accepted) return false;
   Value = RS(form->Edit()->text());
   return true;
@@ -267,7 +263,8 @@ bool TMultiInputBox::CharInputBox(QWidget* AOwner, const rtl::String& ATitle,
 
 bool TMultiInputBox::TextInputBoxEx(QWidget* AOwner, const rtl::String& ATitle,
                                     const rtl::String& AText, rtl::String& Value,
-                                    TEditCharCase ACharCase, TInputVerifierFunc AInputVerifierFunc) {
+                                    TEditCharCase ACharCase,
+                                    TInputVerifierFunc AInputVerifierFunc) {
   auto form = BuildTextInputForm(AOwner, ATitle, AText, Value, ACharCase,
                                  [verify = std::move(AInputVerifierFunc)](const QString& t) {
                                    return !verify || verify(RS(t));
@@ -280,10 +277,9 @@ bool TMultiInputBox::TextInputBoxEx(QWidget* AOwner, const rtl::String& ATitle,
 bool TMultiInputBox::FloatInputBox(QWidget* AOwner, const rtl::String& ATitle,
                                    const rtl::String& AText, double& Value, double AMin,
                                    double AMax) {
-  auto form = BuildTextInputForm(AOwner, ATitle, AText, FloatToInputText(Value), ecNormal,
-                                 [=](const QString& t) {
-                                   return FloatInputAccepts(RS(t), AMin, AMax);
-                                 });
+  auto form =
+      BuildTextInputForm(AOwner, ATitle, AText, FloatToInputText(Value), ecNormal,
+                         [=](const QString& t) { return FloatInputAccepts(RS(t), AMin, AMax); });
   if (form->exec() != QDialog::Accepted) return false;
   double v = 0;
   if (!FloatInputAccepts(RS(form->Edit()->text()), AMin, AMax, &v)) return false;

@@ -1,8 +1,8 @@
 // TMultiInputBox: small modal dialogs that ask for one value (an integer or real number
 // within bounds, a text, a single character, a text a caller's function accepts). They
 // share one layout: a band in the colours of an edit box with a question icon and the
-// word-wrapped prompt, an edit box, OK and Cancel. OK is enabled only while the edit box holds an acceptable value, so
-// no error message is ever needed.
+// word-wrapped prompt, an edit box, OK and Cancel. OK is enabled only while the edit box holds an
+// acceptable value, so no error message is ever needed.
 //
 //   int32_t rows = 1000;
 //   if (TMultiInputBox::NumInputBox(this, u"Max. View Rows", prompt, rows, 1, 2147483647)) ...
@@ -22,8 +22,19 @@ class QLineEdit;
 class QPushButton;
 
 enum TAllowOnlyOption {
-  aoCapitalAZ, aoSmallAZ, aoAZ, aoLetters, aoDigits, aoSpace, aoPeriod, aoComma,
-  aoSemicolon, aoHyphenMinus, aoPlus, aoUnderscore, aoAsterisk
+  aoCapitalAZ,
+  aoSmallAZ,
+  aoAZ,
+  aoLetters,
+  aoDigits,
+  aoSpace,
+  aoPeriod,
+  aoComma,
+  aoSemicolon,
+  aoHyphenMinus,
+  aoPlus,
+  aoUnderscore,
+  aoAsterisk
 };
 
 // A set of TAllowOnlyOption.
@@ -84,8 +95,8 @@ class TInputForm : public QDialog {
 
  public:
   // AEditor is the edit box or a widget holding it (the spin control); AEdit the edit box.
-  TInputForm(QWidget* AOwner, const rtl::String& ATitle, const rtl::String& AText,
-             QWidget* AEditor, QLineEdit* AEdit);
+  TInputForm(QWidget* AOwner, const rtl::String& ATitle, const rtl::String& AText, QWidget* AEditor,
+             QLineEdit* AEdit);
 
   QLineEdit* Edit() const { return FEdit; }
   QWidget* Editor() const { return FEditor; }
@@ -123,11 +134,11 @@ class TMultiInputBox {
                            TAllowOnlyOptions AAllowOnly);
   static bool CharInputBox(QWidget* AOwner, const rtl::String& ATitle, const rtl::String& AText,
                            char16_t& Value, TEditCharCase ACharCase, TAllowOnlyOptions AAllowOnly);
-  static bool TextInputBoxEx(QWidget* AOwner, const rtl::String& ATitle,
-                             const rtl::String& AText, rtl::String& Value,
-                             TEditCharCase ACharCase, TInputVerifierFunc AInputVerifierFunc);
-  static bool FloatInputBox(QWidget* AOwner, const rtl::String& ATitle,
-                            const rtl::String& AText, double& Value, double AMin, double AMax);
+  static bool TextInputBoxEx(QWidget* AOwner, const rtl::String& ATitle, const rtl::String& AText,
+                             rtl::String& Value, TEditCharCase ACharCase,
+                             TInputVerifierFunc AInputVerifierFunc);
+  static bool FloatInputBox(QWidget* AOwner, const rtl::String& ATitle, const rtl::String& AText,
+                            double& Value, double AMin, double AMax);
 
   // The dialogs as the calls above build them, not yet shown.
   static std::unique_ptr<TInputForm> BuildNumInputForm(QWidget* AOwner, const rtl::String& ATitle,

@@ -91,7 +91,8 @@ void TPreviewTable::FillRow(TListItem& AItem) {
   }
   AItem.Caption = rtl::IntToStr(AItem.Index + 1);
   FParser.ParseLine(FLines[line], false);
-  for (int j = 0; j < FParser.ColumnCount(); ++j) AItem.SubItems.push_back(FParser.GetColumnValue(j));
+  for (int j = 0; j < FParser.ColumnCount(); ++j)
+    AItem.SubItems.push_back(FParser.GetColumnValue(j));
 }
 
 rtl::String TPreviewTable::RowLine(int ARow) const {

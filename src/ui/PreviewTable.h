@@ -17,8 +17,8 @@
 
 #include "containers/IntList.h"
 #include "rtl/StringList.h"
-#include "textio/LineStore.h"
 #include "textio/CSVParser.h"
+#include "textio/LineStore.h"
 #include "ui/TextWidthMeter.h"
 
 class TListViewEx;

@@ -16,33 +16,38 @@
 #include <QLabel>
 #include <QStringList>
 #include <QToolTip>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 
 #include "profile/ProfileReport.h"
 
 namespace {
 
-QString U8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString U8(const std::string& s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 QString Share(uint64_t APart, uint64_t AWhole) {
-  return U8(PercentText(AWhole == 0 ? 0.0 : static_cast<double>(APart) / static_cast<double>(AWhole)));
+  return U8(
+      PercentText(AWhole == 0 ? 0.0 : static_cast<double>(APart) / static_cast<double>(AWhole)));
 }
 
 // The figures of a column as rows of a small two-column table.
 QString FiguresHtml(const TColumnReport& c) {
   QString rows;
   const auto row = [&rows](const QString& name, const QString& value) {
-    rows += QStringLiteral("<tr><td style=\"padding-right:8px\">%1</td><td>%2</td></tr>").arg(name, value);
+    rows += QStringLiteral("<tr><td style=\"padding-right:8px\">%1</td><td>%2</td></tr>")
+                .arg(name, value);
   };
   row(QStringLiteral("rows"), QString::number(c.Rows));
   row(QStringLiteral("NULL"), QStringLiteral("%1 (%2)").arg(c.Nulls).arg(Share(c.Nulls, c.Rows)));
-  row(QStringLiteral("distinct"),
-      c.DistinctExact ? QString::number(c.Distinct) : QStringLiteral("~%1 (estimate)").arg(c.Distinct));
+  row(QStringLiteral("distinct"), c.DistinctExact
+                                      ? QString::number(c.Distinct)
+                                      : QStringLiteral("~%1 (estimate)").arg(c.Distinct));
   if (c.Rows > c.Nulls)
-    row(QStringLiteral("length"), c.MinLength == c.MaxLength
-                                      ? QString::number(c.MinLength)
-                                      : QStringLiteral("%1 .. %2").arg(c.MinLength).arg(c.MaxLength));
+    row(QStringLiteral("length"),
+        c.MinLength == c.MaxLength ? QString::number(c.MinLength)
+                                   : QStringLiteral("%1 .. %2").arg(c.MinLength).arg(c.MaxLength));
   if (!c.Min.empty()) {
     row(QStringLiteral("min"), U8(c.Min).toHtmlEscaped());
     row(QStringLiteral("max"), U8(c.Max).toHtmlEscaped());
@@ -56,8 +61,10 @@ QString TopText(const TColumnReport& c) {
   QStringList items;
   for (size_t i = 0; i < std::min<size_t>(c.Top.size(), 5); ++i) {
     const TTopValue& t = c.Top[i];
-    const QString share = c.TopExact ? Share(t.Count, c.Rows)
-                                     : QStringLiteral("%1 to %2").arg(Share(t.MinCount, c.Rows), Share(t.Count, c.Rows));
+    const QString share =
+        c.TopExact
+            ? Share(t.Count, c.Rows)
+            : QStringLiteral("%1 to %2").arg(Share(t.MinCount, c.Rows), Share(t.Count, c.Rows));
     items << QStringLiteral("%1 %2").arg(U8(QuotedValue(t.Value, t.Cut)), share);
   }
   if (items.isEmpty()) return QString();
@@ -74,7 +81,8 @@ TProfileView::TProfileView(QWidget* parent) : QScrollArea(parent) {
   FLayout = new QVBoxLayout(FContent);
   FLayout->setContentsMargins(4, 4, 4, 4);
   FLayout->setSpacing(8);
-  FEmptyLabel = new QLabel(QStringLiteral("Generate a list to see the profile of its columns."), FContent);
+  FEmptyLabel =
+      new QLabel(QStringLiteral("Generate a list to see the profile of its columns."), FContent);
   FEmptyLabel->setObjectName(QStringLiteral("ProfileEmptyLabel"));
   FLayout->addWidget(FEmptyLabel);
   FLayout->addStretch(1);
@@ -114,9 +122,10 @@ QWidget* TProfileView::MakeCard(const TColumnReport& c) {
   layout->setContentsMargins(8, 6, 8, 6);
   layout->setSpacing(4);
 
-  auto* title = new QLabel(QStringLiteral("<b>%1</b> &nbsp;%2")
-                               .arg(U8(c.Name).toHtmlEscaped(), QString::fromLatin1(ColumnKindName(c.Kind))),
-                           card);
+  auto* title =
+      new QLabel(QStringLiteral("<b>%1</b> &nbsp;%2")
+                     .arg(U8(c.Name).toHtmlEscaped(), QString::fromLatin1(ColumnKindName(c.Kind))),
+                 card);
   title->setObjectName(QStringLiteral("ProfileTitle"));
   title->setTextFormat(Qt::RichText);
   layout->addWidget(title);
@@ -181,10 +190,11 @@ QWidget* TProfileView::MakeCard(const TColumnReport& c) {
     view->setFixedHeight(120);
     view->setMinimumWidth(180);
     chartBox->addWidget(view);
-    auto* range = new QLabel(QStringLiteral("%1 %2 .. %3, bins of %4")
-                                 .arg(c.HistogramOfLengths ? QStringLiteral("lengths") : QStringLiteral("values"),
-                                      U8(c.Histogram.front().From), U8(c.Histogram.back().To), U8(c.BinWidth)),
-                             card);
+    auto* range = new QLabel(
+        QStringLiteral("%1 %2 .. %3, bins of %4")
+            .arg(c.HistogramOfLengths ? QStringLiteral("lengths") : QStringLiteral("values"),
+                 U8(c.Histogram.front().From), U8(c.Histogram.back().To), U8(c.BinWidth)),
+        card);
     range->setTextFormat(Qt::PlainText);
     range->setObjectName(QStringLiteral("ProfileRange"));
     chartBox->addWidget(range);

@@ -16,18 +16,32 @@ int ClampInt(int64_t v) {
 }
 }  // namespace
 
-void TQtLabel::SetVisible(bool AVisible) { if (FLabel) FLabel->setVisible(AVisible); }
+void TQtLabel::SetVisible(bool AVisible) {
+  if (FLabel) FLabel->setVisible(AVisible);
+}
 bool TQtLabel::Visible() const { return FLabel && !FLabel->isHidden(); }
-void TQtLabel::SetEnabled(bool AEnabled) { if (FLabel) FLabel->setEnabled(AEnabled); }
+void TQtLabel::SetEnabled(bool AEnabled) {
+  if (FLabel) FLabel->setEnabled(AEnabled);
+}
 bool TQtLabel::Enabled() const { return FLabel && FLabel->isEnabled(); }
-void TQtLabel::SetCaption(const rtl::String& ACaption) { if (FLabel) FLabel->setText(QS(ACaption)); }
+void TQtLabel::SetCaption(const rtl::String& ACaption) {
+  if (FLabel) FLabel->setText(QS(ACaption));
+}
 
-void TQtProgressBar::SetVisible(bool AVisible) { if (FBar) FBar->setVisible(AVisible); }
+void TQtProgressBar::SetVisible(bool AVisible) {
+  if (FBar) FBar->setVisible(AVisible);
+}
 bool TQtProgressBar::Visible() const { return FBar && !FBar->isHidden(); }
-void TQtProgressBar::SetEnabled(bool AEnabled) { if (FBar) FBar->setEnabled(AEnabled); }
+void TQtProgressBar::SetEnabled(bool AEnabled) {
+  if (FBar) FBar->setEnabled(AEnabled);
+}
 bool TQtProgressBar::Enabled() const { return FBar && FBar->isEnabled(); }
-void TQtProgressBar::SetMin(int64_t AValue) { if (FBar) FBar->setMinimum(ClampInt(AValue)); }
-void TQtProgressBar::SetMax(int64_t AValue) { if (FBar) FBar->setMaximum(ClampInt(AValue)); }
+void TQtProgressBar::SetMin(int64_t AValue) {
+  if (FBar) FBar->setMinimum(ClampInt(AValue));
+}
+void TQtProgressBar::SetMax(int64_t AValue) {
+  if (FBar) FBar->setMaximum(ClampInt(AValue));
+}
 void TQtProgressBar::SetPosition(int64_t AValue) {
   // QProgressBar ignores values outside its range; the controller does not clamp, so the
   // bar shows the nearest end instead of keeping a stale position.
@@ -39,9 +53,13 @@ void TQtProgressBar::SetPosition(int64_t AValue) {
 }
 
 TQtButton::~TQtButton() { QObject::disconnect(FClick); }
-void TQtButton::SetVisible(bool AVisible) { if (FButton) FButton->setVisible(AVisible); }
+void TQtButton::SetVisible(bool AVisible) {
+  if (FButton) FButton->setVisible(AVisible);
+}
 bool TQtButton::Visible() const { return FButton && !FButton->isHidden(); }
-void TQtButton::SetEnabled(bool AEnabled) { if (FButton) FButton->setEnabled(AEnabled); }
+void TQtButton::SetEnabled(bool AEnabled) {
+  if (FButton) FButton->setEnabled(AEnabled);
+}
 bool TQtButton::Enabled() const { return FButton && FButton->isEnabled(); }
 void TQtButton::SetOnClick(std::function<void()> AHandler) {
   QObject::disconnect(FClick);

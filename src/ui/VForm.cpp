@@ -17,9 +17,7 @@ const char16_t* const kCopyrightYear = u"Copyright \u00A9 %d%s";
 const char16_t* const kEdition = u"%d-Bit Edition";
 }  // namespace
 
-TVForm::TVForm(QWidget* parent) : QWidget(parent, Qt::Window) {
-  setAcceptDrops(false);
-}
+TVForm::TVForm(QWidget* parent) : QWidget(parent, Qt::Window) { setAcceptDrops(false); }
 
 TVForm::~TVForm() = default;
 

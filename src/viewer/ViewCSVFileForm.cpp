@@ -112,8 +112,8 @@ void TViewCSVFileForm::Prepare(const rtl::String& Title, const rtl::String& File
   MaxRowsLabel->setText(QString::number(FPreviewMaxLines));
 }
 
-void TViewCSVFileForm::Execute(const rtl::String& Title, const rtl::String& FileName,
-                               bool NoHeader, QWidget* AOwner) {
+void TViewCSVFileForm::Execute(const rtl::String& Title, const rtl::String& FileName, bool NoHeader,
+                               QWidget* AOwner) {
   Prepare(Title, FileName, NoHeader);
   ShowModal(AOwner);
 }

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <algorithm>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -63,7 +62,8 @@ class Qvrn : public ::testing::Test {
   }
   // Runs a shell line in the temporary folder; its exit code.
   int Shell(const std::string& line) {
-    const int status = std::system(("cd " + ShellQuote(dir.path().string()) + " && " + line).c_str());
+    const int status =
+        std::system(("cd " + ShellQuote(dir.path().string()) + " && " + line).c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   void Write(const std::string& name, const std::string& bytes) {
@@ -110,17 +110,22 @@ TEST_F(Qvrn, WritesExactlyWhatTheWindowWritesToAFile) {
        {"-n", "2", "-c", "a=x", "-c", "@b=y", "-c", "c=%%ROW%%"},
        "\"a\",\"c\"\r\n\"x\",\"1\"\r\n\"x\",\"2\"\r\n"},
       {"mark, unix ends, tab delimiter, no quotes",
-       {"-n", "2", "-c", "a=x", "-c", "b=%%=a%%", "--bom", "--eol", "unix", "-d", "^t", "--no-quote"},
-       "\xEF\xBB\xBF" "a\tb\nx\tx\nx\tx\n"},
+       {"-n", "2", "-c", "a=x", "-c", "b=%%=a%%", "--bom", "--eol", "unix", "-d", "^t",
+        "--no-quote"},
+       "\xEF\xBB\xBF"
+       "a\tb\nx\tx\nx\tx\n"},
       {"longer quote text, other alias, no header",
        {"-n", "1", "-c", "a=x", "-c", "#h=y", "-q", "**", "--alias", "#", "--no-header"},
        "**x**\r\n"},
       {"no alias writes every column",
-       {"-n", "1", "-c", "a=x", "-c", "@b=y", "--no-alias", "--no-header"}, "\"x\",\"y\"\r\n"},
-      {"predefined tags off", {"-n", "1", "-c", "a=%%ROW%%", "--no-predefined", "--no-header"},
+       {"-n", "1", "-c", "a=x", "-c", "@b=y", "--no-alias", "--no-header"},
+       "\"x\",\"y\"\r\n"},
+      {"predefined tags off",
+       {"-n", "1", "-c", "a=%%ROW%%", "--no-predefined", "--no-header"},
        "\"%%ROW%%\"\r\n"},
       {"zero rows: header alone", {"-n", "0"}, "\"Column1\",\"Column2\"\r\n"},
-      {"macro tags", {"-n", "1", "-c", "a=<X>-<X>", "-m", "<X>=k", "--no-header", "--no-quote"},
+      {"macro tags",
+       {"-n", "1", "-c", "a=<X>-<X>", "-m", "<X>=k", "--no-header", "--no-quote"},
        "k-k\r\n"},
   };
   for (const Case& c : cases) {
@@ -157,12 +162,18 @@ TEST_F(Qvrn, BadInputAndFileErrorsExitWithTheirCodesAndWriteNothing) {
       {"empty table name", {"--sql", ""}, 2, "qvrn: Please, enter SQL Table Name\\.\n"},
       {"column without a name", {"-c", "=x"}, 2, "qvrn: --column expects NAME=VALUE.*\n"},
       {"unknown quoting style", {"--sql", "t", "--sql-quotes", "single"}, 2, "qvrn: .*single[^]*"},
-      {"unreadable rotate file", {"-r", "<T>=missing.txt"}, 1,
+      {"unreadable rotate file",
+       {"-r", "<T>=missing.txt"},
+       1,
        "qvrn: Cannot open file \"missing.txt\"\\. No such file or directory\n"},
       {"unwritable output", {"-o", "no/such/dir/out.csv"}, 1, "qvrn: .*no/such/dir/out\\.csv.*\n"},
-      {"every column hidden in SQL", {"--sql", "t", "-c", "@a=1", "-c", "@b=2"}, 2,
+      {"every column hidden in SQL",
+       {"--sql", "t", "-c", "@a=1", "-c", "@b=2"},
+       2,
        "qvrn: Every column is left out by the alias symbol: there is nothing to insert\\.\n"},
-      {"quiet and progress at once", {"--quiet", "--progress"}, 2,
+      {"quiet and progress at once",
+       {"--quiet", "--progress"},
+       2,
        "qvrn: --quiet and --progress contradict each other; use one of them\n"},
   };
   for (const Case& c : cases) {
@@ -194,8 +205,9 @@ TEST_F(Qvrn, ProgressIntoAFileIsPlainLinesWithTheTimeLeft) {
   EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
   std::istringstream lines(err);
   std::vector<std::string> progress, other;
-  const std::regex progressLine("qvrn: [0-9]+ rows  [0-9]+ %  [0-9]+:[0-9]{2}:[0-9]{2}  [0-9]+ rows/s"
-                                "(  [0-9]+:[0-9]{2}:[0-9]{2} left)?");
+  const std::regex progressLine(
+      "qvrn: [0-9]+ rows  [0-9]+ %  [0-9]+:[0-9]{2}:[0-9]{2}  [0-9]+ rows/s"
+      "(  [0-9]+:[0-9]{2}:[0-9]{2} left)?");
   for (std::string line; std::getline(lines, line);)
     (std::regex_match(line, progressLine) ? progress : other).push_back(line);
   EXPECT_EQ(other, std::vector<std::string>{"qvrn: Completed. 3000000 rows generated."}) << err;
@@ -284,8 +296,10 @@ TEST_F(Qvrn, SetTakesTheColumnsOfAStoredColumnSet) {
     std::vector<std::string> args;
     std::string message;
   } refused[] = {
-      {{"-s", "my.ini", "--set", "Nobody"}, "qvrn: no stored column set \"Nobody\" in \"my.ini\"\n"},
-      {{"--set", "People"}, "qvrn: --set needs -s FILE: stored column sets live in a settings file\n"},
+      {{"-s", "my.ini", "--set", "Nobody"},
+       "qvrn: no stored column set \"Nobody\" in \"my.ini\"\n"},
+      {{"--set", "People"},
+       "qvrn: --set needs -s FILE: stored column sets live in a settings file\n"},
       {{"-s", "my.ini", "--set", "People", "-c", "a=1"},
        "qvrn: --set and --column both give the columns; use one of them\n"},
   };
@@ -306,9 +320,10 @@ TEST_F(Qvrn, RotateListsAndSettingsFilesAreReadFromAPipe) {
   const std::string rotated = ReadBytes(dir / "rot.out");
   EXPECT_TRUE(rotated == "\"p\"\n\"q\"\n" || rotated == "\"q\"\n\"p\"\n") << rotated;
 
-  ASSERT_EQ(Shell("printf 'ColumnsN=1\\r\\nColumns1=x=abc\\r\\nRows=2\\r\\nQuoteValues=0\\r\\n' | " +
-                  qvrn + " -s /dev/stdin --eol unix >set.out 2>set.err"),
-            0)
+  ASSERT_EQ(
+      Shell("printf 'ColumnsN=1\\r\\nColumns1=x=abc\\r\\nRows=2\\r\\nQuoteValues=0\\r\\n' | " +
+            qvrn + " -s /dev/stdin --eol unix >set.out 2>set.err"),
+      0)
       << ReadBytes(dir / "set.err");
   EXPECT_EQ(ReadBytes(dir / "set.out"), "x\nabc\nabc\n");
 }
@@ -317,7 +332,7 @@ TEST_F(Qvrn, DelimitedOutputReadsBackWithAnIndependentCsvReader) {
   if (!HaveTool("python3")) GTEST_SKIP() << "python3 missing";
   // Awkward literal values (quotes, delimiters, non-ASCII) and random ones.
   const std::vector<std::string> columns = {"-c", "q=say \"hi\", ok", "-c", "n=[0-9]{1,6}",
-                                            "-c", "w=[a-zé]{0,8}",   "-c", "e="};
+                                            "-c", "w=[a-zé]{0,8}",    "-c", "e="};
   std::vector<std::string> csv = columns, tsv = columns;
   csv.insert(csv.end(), {"-n", "500", "--seed", "9", "--bom", "-o", "rows.csv"});
   tsv.insert(tsv.end(), {"-n", "500", "--seed", "9", "--no-quote", "-d", "^t", "--eol", "unix",
@@ -342,10 +357,10 @@ TEST_F(Qvrn, SqlStatementsRunInSqliteForEveryQuotingStyle) {
   if (!HaveTool("sqlite3")) GTEST_SKIP() << "sqlite3 missing";
   struct Case {
     const char* style;
-    std::string table;      // as given to --sql
-    std::string create;     // the same table for sqlite3
-    std::string select;     // its name in a query
-    std::string col1, col2; // awkward column names
+    std::string table;       // as given to --sql
+    std::string create;      // the same table for sqlite3
+    std::string select;      // its name in a query
+    std::string col1, col2;  // awkward column names
   } cases[] = {
       {"none", "main.people", "CREATE TABLE people (id, name_x);", "people", "id", "name_x"},
       {"double", "main.it's \"odd\"", "CREATE TABLE \"it's \"\"odd\"\"\" (\"a\"\"b\", \"c'd\");",
@@ -353,11 +368,12 @@ TEST_F(Qvrn, SqlStatementsRunInSqliteForEveryQuotingStyle) {
       {"backticks", "main.tab`le", "CREATE TABLE `tab``le` (`x``y`, `p\"q`);", "`tab``le`", "x`y",
        "p\"q"},
       // sqlite3 knows no escape inside brackets, so the names hold no ]; brackets: [, ' and ".
-      {"brackets", "main.we[ird", "CREATE TABLE [we[ird] ([a'b], [c\"d]);", "[we[ird]", "a'b", "c\"d"},
+      {"brackets", "main.we[ird", "CREATE TABLE [we[ird] ([a'b], [c\"d]);", "[we[ird]", "a'b",
+       "c\"d"},
   };
   for (const Case& c : cases) {
-    const std::vector<std::string> columns = {"-c", c.col1 + "=%%ROW%%-O'Neil's",
-                                              "-c", c.col2 + "=[A-Za-z']{0,10}", "-c", "@tmp=x"};
+    const std::vector<std::string> columns = {
+        "-c", c.col1 + "=%%ROW%%-O'Neil's", "-c", c.col2 + "=[A-Za-z']{0,10}", "-c", "@tmp=x"};
     std::vector<std::string> sql = columns, tsv = columns;
     sql.insert(sql.end(), {"-n", "300", "--seed", "5", "--sql", c.table, "--sql-quotes", c.style,
                            "-o", "rows.sql"});
@@ -370,8 +386,10 @@ TEST_F(Qvrn, SqlStatementsRunInSqliteForEveryQuotingStyle) {
     fs::remove(dir / "db.sqlite");
     // One transaction, so the disk is not synced once per statement.
     ASSERT_EQ(Shell("sqlite3 -bail db.sqlite < create.sql && "
-                    "(echo 'BEGIN;'; cat rows.sql; echo 'COMMIT;') | sqlite3 -bail db.sqlite"), 0)
-        << c.style << "\n" << ReadBytes(dir / "rows.sql").substr(0, 300);
+                    "(echo 'BEGIN;'; cat rows.sql; echo 'COMMIT;') | sqlite3 -bail db.sqlite"),
+              0)
+        << c.style << "\n"
+        << ReadBytes(dir / "rows.sql").substr(0, 300);
     Write("query.sql", "SELECT * FROM " + c.select + " ORDER BY rowid;\n");
     ASSERT_EQ(Shell("sqlite3 -separator '\t' db.sqlite < query.sql > back.tsv"), 0) << c.style;
     EXPECT_EQ(ReadBytes(dir / "back.tsv"), ReadBytes(dir / "rows.tsv")) << c.style;
@@ -380,49 +398,61 @@ TEST_F(Qvrn, SqlStatementsRunInSqliteForEveryQuotingStyle) {
 }
 
 TEST_F(Qvrn, InterruptFinishesTheRowReportsTheCountAndExits130) {
- for (const char* threads : {"1", "3"}) {
-  SCOPED_TRACE(std::string("threads ") + threads);
-  const std::string out = (dir / "big.csv").string();
-  fs::remove(out);
-  // Ctrl+C once rows are on disk. They go to a temporary file beside big.csv that replaces it
-  // when the run ends.
-  auto written = [&] {
-    uintmax_t most = 0;
-    for (const auto& e : fs::directory_iterator(dir.path()))
-      if (e.path().filename().string().rfind("big.csv", 0) == 0) most = std::max(most, fs::file_size(e.path()));
-    return most;
-  };
-  const std::string message = Interrupt({"-n", "2000000000", "--threads", threads, "-o", out},
-                                        [&] { return written() >= 100000; });
-  std::smatch m;
-  ASSERT_TRUE(std::regex_match(message, m, std::regex("qvrn: Interrupted\\. ([0-9]+) rows generated\\.\n")))
-      << message;
-  const long long reported = std::stoll(m[1]);
-  std::ifstream in(out, std::ios::binary);
-  std::string line;
-  long long lines = 0;
-  std::getline(in, line);  // header
-  const std::regex row("\"[0-9]{6}\",\"[A-Z]{5,10}\"\r");
-  while (std::getline(in, line)) {
-    ++lines;
-    ASSERT_TRUE(std::regex_match(line, row)) << "line " << lines << ": " << line;
+  for (const char* threads : {"1", "3"}) {
+    SCOPED_TRACE(std::string("threads ") + threads);
+    const std::string out = (dir / "big.csv").string();
+    fs::remove(out);
+    // Ctrl+C once rows are on disk. They go to a temporary file beside big.csv that replaces it
+    // when the run ends.
+    auto written = [&] {
+      uintmax_t most = 0;
+      for (const auto& e : fs::directory_iterator(dir.path()))
+        if (e.path().filename().string().rfind("big.csv", 0) == 0)
+          most = std::max(most, fs::file_size(e.path()));
+      return most;
+    };
+    const std::string message = Interrupt({"-n", "2000000000", "--threads", threads, "-o", out},
+                                          [&] { return written() >= 100000; });
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(message, m,
+                                 std::regex("qvrn: Interrupted\\. ([0-9]+) rows generated\\.\n")))
+        << message;
+    const long long reported = std::stoll(m[1]);
+    std::ifstream in(out, std::ios::binary);
+    std::string line;
+    long long lines = 0;
+    std::getline(in, line);  // header
+    const std::regex row("\"[0-9]{6}\",\"[A-Z]{5,10}\"\r");
+    while (std::getline(in, line)) {
+      ++lines;
+      ASSERT_TRUE(std::regex_match(line, row)) << "line " << lines << ": " << line;
+    }
+    EXPECT_EQ(lines, reported);
+    EXPECT_EQ(ReadBytes(out).back(), '\n');
   }
-  EXPECT_EQ(lines, reported);
-  EXPECT_EQ(ReadBytes(out).back(), '\n');
- }
 }
 
 // Every kind of tag, macro tags, a hidden column, two rotate lists and a column the text
 // pass has to evaluate: the arguments of one seeded run.
 std::vector<std::string> EveryFeatureRun(const std::string& rows) {
-  return {"-n", rows, "--seed", "77", "-m", "<D>=[0-9]", "-m", "<ID>=<D>{2}-%%ROW%%",
-          "-r", "<F>=first.txt", "-r", "<L>=last.txt",
-          "-c", "id=<ID>", "-c", "r=%%ROW:1000,-3%%", "-c", "@hidden=[a-z]{4}",
-          "-c", "name=<F> <L>", "-c", "mail=%%=hidden%%\\.%%=name%%@x\\.org",
-          "-c", "d=%%DATE:2017-12-31,2017-01-01%%", "-c", "t=%%TIME:22:00:00,02:00:00%%",
-          "-c", "ts=%%DATETIME:1900-01-01 00:00:00,2017-12-31 23:59:59%%",
-          "-c", "f=%%FORMATDT:dd/mm/yyyy hh:nn,2001-02-03 04:05:06,86400%%",
-          "-c", "right=%%=later%%", "-c", "later=%%ROW%%[A-Z]", "-c", "g=%[%]ROW%%"};
+  return {"-n",     rows,
+          "--seed", "77",
+          "-m",     "<D>=[0-9]",
+          "-m",     "<ID>=<D>{2}-%%ROW%%",
+          "-r",     "<F>=first.txt",
+          "-r",     "<L>=last.txt",
+          "-c",     "id=<ID>",
+          "-c",     "r=%%ROW:1000,-3%%",
+          "-c",     "@hidden=[a-z]{4}",
+          "-c",     "name=<F> <L>",
+          "-c",     "mail=%%=hidden%%\\.%%=name%%@x\\.org",
+          "-c",     "d=%%DATE:2017-12-31,2017-01-01%%",
+          "-c",     "t=%%TIME:22:00:00,02:00:00%%",
+          "-c",     "ts=%%DATETIME:1900-01-01 00:00:00,2017-12-31 23:59:59%%",
+          "-c",     "f=%%FORMATDT:dd/mm/yyyy hh:nn,2001-02-03 04:05:06,86400%%",
+          "-c",     "right=%%=later%%",
+          "-c",     "later=%%ROW%%[A-Z]",
+          "-c",     "g=%[%]ROW%%"};
 }
 
 TEST_F(Qvrn, ASeededRunIsTheSameForAnyThreadCount) {
@@ -471,23 +501,24 @@ TEST_F(Qvrn, PartsJoinedEqualTheWholeRun) {
 }
 
 TEST_F(Qvrn, RowNumbersPastFiveBillionThroughAPart) {
-  const Result r = Run({"-n", "5000000100", "--part", "50000001/50000001", "-c", "r=%%ROW%%",
-                        "-c", "s=%%ROW:10,2%%", "--eol", "unix"});
+  const Result r = Run({"-n", "5000000100", "--part", "50000001/50000001", "-c", "r=%%ROW%%", "-c",
+                        "s=%%ROW:10,2%%", "--eol", "unix"});
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.out.substr(0, 54), "\"5000000001\",\"10000000010\"\n\"5000000002\",\"10000000012\"\n");
+  EXPECT_EQ(r.out.substr(0, 54),
+            "\"5000000001\",\"10000000010\"\n\"5000000002\",\"10000000012\"\n");
   EXPECT_NE(r.out.find("\"5000000100\",\"10000000208\"\n"), std::string::npos);
   // The largest row count: its last two rows, counted without overflow.
-  const Result last = Run({"-n", "9223372036854775807", "--part",
-                           "4611686018427387904/4611686018427387904", "-c", "r=%%ROW%%",
-                           "--eol", "unix"});
+  const Result last =
+      Run({"-n", "9223372036854775807", "--part", "4611686018427387904/4611686018427387904", "-c",
+           "r=%%ROW%%", "--eol", "unix"});
   ASSERT_EQ(last.code, 0) << last.err;
   EXPECT_EQ(last.out, "\"9223372036854775806\"\n\"9223372036854775807\"\n");
 }
 
 TEST_F(Qvrn, HostileInputsEndWithTheirResult) {
   // 320,000 tags in one value are evaluated in one pass.
-  const Result tags = Run({"-n", "1", "-c", "a=(%%ROW%%){320000}", "--no-header", "--no-quote",
-                           "--eol", "unix"});
+  const Result tags =
+      Run({"-n", "1", "-c", "a=(%%ROW%%){320000}", "--no-header", "--no-quote", "--eol", "unix"});
   ASSERT_EQ(tags.code, 0) << tags.err;
   EXPECT_EQ(tags.out, std::string(320000, '1') + "\n");
   // Macro tags that double each other: refused before anything is written, naming a tag.
@@ -499,15 +530,19 @@ TEST_F(Qvrn, HostileInputsEndWithTheirResult) {
   }
   const Result macros = Run(args);
   EXPECT_EQ(macros.code, 2);
-  EXPECT_TRUE(std::regex_search(macros.err, std::regex("macro tag <T[0-9]+> makes a pattern longer")))
+  EXPECT_TRUE(
+      std::regex_search(macros.err, std::regex("macro tag <T[0-9]+> makes a pattern longer")))
       << macros.err;
   EXPECT_FALSE(fs::exists(dir / "out.csv"));
 }
 
 TEST_F(Qvrn, ThreadAndPartOptionsAreChecked) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--part", "0/3"}, {"--part", "4/3"}, {"--part", "x"},
-        {"--part", "1/0"}, {"--threads", "0"}, {"-n", "9223372036854775808"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--part", "0/3"},
+                                               {"--part", "4/3"},
+                                               {"--part", "x"},
+                                               {"--part", "1/0"},
+                                               {"--threads", "0"},
+                                               {"-n", "9223372036854775808"}}) {
     const Result r = Run(args);
     EXPECT_EQ(r.code, 2) << args[0] << " " << args[1] << ": " << r.err;
     EXPECT_EQ(r.out, "") << args[0];
@@ -516,8 +551,8 @@ TEST_F(Qvrn, ThreadAndPartOptionsAreChecked) {
 
 TEST_F(Qvrn, NullsReadBackAsNullInSqliteAndAsUnquotedEmptyFields) {
   if (!HaveTool("sqlite3")) GTEST_SKIP() << "sqlite3 missing";
-  const std::vector<std::string> columns = {"-n", "4000", "--seed", "9", "-c", "id=%%ROW%%",
-                                            "-c", "v=%%NULL:25%%[a-z]{0,2}", "-c", "e="};
+  const std::vector<std::string> columns = {
+      "-n", "4000", "--seed", "9", "-c", "id=%%ROW%%", "-c", "v=%%NULL:25%%[a-z]{0,2}", "-c", "e="};
   std::vector<std::string> sql = columns, csv = columns;
   sql.insert(sql.end(), {"--sql", "t", "-o", "rows.sql"});
   csv.insert(csv.end(), {"--eol", "unix", "--no-header", "-o", "rows.csv"});
@@ -568,11 +603,12 @@ TEST_F(Qvrn, AFailedOrKilledRunLeavesTheOldFileAsItWas) {
   // A NUL character cannot go into SQL text: the run fails after rows were made.
   Write("nul.txt", std::string("a\0b\n", 4));
   Write("keep.sql", "old content");
-  const Result r = Run({"-n", "100000", "--sql", "t", "-c", "id=%%ROW%%", "-c", "v=<N>",
-                        "-r", "<N>=nul.txt", "-o", "keep.sql"});
+  const Result r = Run({"-n", "100000", "--sql", "t", "-c", "id=%%ROW%%", "-c", "v=<N>", "-r",
+                        "<N>=nul.txt", "-o", "keep.sql"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err, "qvrn: Column v: a value holds a NUL character, which SQL text cannot carry."
-                   " (no rows written; the old file is kept)\n");
+  EXPECT_EQ(r.err,
+            "qvrn: Column v: a value holds a NUL character, which SQL text cannot carry."
+            " (no rows written; the old file is kept)\n");
   EXPECT_EQ(ReadBytes(dir / "keep.sql"), "old content");
   // In MySQL's style the NUL is written as its escape instead.
   const Result mysql = Run({"-n", "1", "--sql", "t", "--sql-quotes", "backticks", "-c", "v=<N>",
@@ -597,13 +633,15 @@ TEST_F(Qvrn, AFailedOrKilledRunLeavesTheOldFileAsItWas) {
   EXPECT_EQ(ReadBytes(dir / "keep.csv"), "\"a\"\n\"x\"\n\"x\"\n");
   int leftovers = 0;
   for (const auto& e : fs::directory_iterator(dir.path()))
-    leftovers += e.path().filename().string().find("keep.csv") == 0 && e.path().filename() != "keep.csv";
+    leftovers +=
+        e.path().filename().string().find("keep.csv") == 0 && e.path().filename() != "keep.csv";
   EXPECT_LE(leftovers, 1);  // at most the killed run's temporary file, which nothing could remove
 }
 
 TEST_F(Qvrn, AClosedPipeEndsQuietly) {
-  const int rc = Shell("bash -c '" + std::string(QVRN_BINARY) +
-                       " -n 100000000 2>err.txt | head -1 >first.txt; echo ${PIPESTATUS[0]} >rc.txt'");
+  const int rc =
+      Shell("bash -c '" + std::string(QVRN_BINARY) +
+            " -n 100000000 2>err.txt | head -1 >first.txt; echo ${PIPESTATUS[0]} >rc.txt'");
   ASSERT_EQ(rc, 0);
   EXPECT_EQ(ReadBytes(dir / "rc.txt"), "0\n");
   EXPECT_EQ(ReadBytes(dir / "err.txt"), "");
@@ -656,9 +694,9 @@ TEST_F(Qvrn, WithoutItsDataFolderListsSayWhereItLooked) {
   EXPECT_EQ(ReadBytes(dir / "out.txt"), "");
   const std::string bin = fs::canonical(dir / "bin").string();
   EXPECT_EQ(ReadBytes(dir / "err.txt"),
-            "qvrn: The built-in lists are missing: no folder \"" + bin + "/share/quorvane/lists\", \"" +
-                fs::path(bin).parent_path().string() + "/share/quorvane/lists\" or \"" +
-                QUORVANE_LISTS_INSTALL_DIR + "\"\n");
+            "qvrn: The built-in lists are missing: no folder \"" + bin +
+                "/share/quorvane/lists\", \"" + fs::path(bin).parent_path().string() +
+                "/share/quorvane/lists\" or \"" + QUORVANE_LISTS_INSTALL_DIR + "\"\n");
 }
 
 TEST_F(Qvrn, CheckPrintsOneWarningPerLineAndExitsOneWhenThereAreAny) {
@@ -670,20 +708,27 @@ TEST_F(Qvrn, CheckPrintsOneWarningPerLineAndExitsOneWhenThereAreAny) {
     std::string out;
   } cases[] = {
       {"the defaults", {}, 0, ""},
-      {"a column", {"-c", "Phone=\\d{3}-[0-9]{4}"}, 1,
+      {"a column",
+       {"-c", "Phone=\\d{3}-[0-9]{4}"},
+       1,
        "column Phone: \\d is a literal d here; use [0-9]\n"},
       {"two columns and a macro tag",
-       {"-c", "Mail=[0-9]{3}@example.com", "-c", "Fruit=Banana", "-m", "A=[0-9]"}, 1,
+       {"-c", "Mail=[0-9]{3}@example.com", "-c", "Fruit=Banana", "-m", "A=[0-9]"},
+       1,
        "column Mail: the . in \"example.com\" is one random character; write \\. for a dot\n"
        "column Mail: macro tag A also replaces the \"a\" in \"example\"; tag names are found "
        "anywhere, ignoring case: give the tag a name that occurs nowhere else, such as %A%\n"
        "column Fruit: macro tag A also replaces the \"a\" in \"Banana\"; tag names are found "
        "anywhere, ignoring case: give the tag a name that occurs nowhere else, such as %A%\n"},
-      {"SQL with a semicolon", {"--sql", "t", "-d", ";"}, 1,
+      {"SQL with a semicolon",
+       {"--sql", "t", "-d", ";"},
+       1,
        "delimiter: SQL statements join their values with \";\", which is not valid SQL; use the "
        "delimiter , for SQL output\n"},
       {"the same delimiter in a file", {"-d", ";"}, 0, ""},
-      {"a settings file", {"-s", "my.ini"}, 1,
+      {"a settings file",
+       {"-s", "my.ini"},
+       1,
        "column Code: + after \"[A-Z]\" is an ordinary character here; repeat with a count, such "
        "as [A-Z]{1,10}\n"},
       {"tags off", {"-c", "x=%%DATA%%", "--no-predefined"}, 0, ""},
@@ -729,10 +774,29 @@ TEST_F(Qvrn, JsonLinesReadBackWithPythonsJsonModule) {
   // Quotes, backslashes, tabs, line ends and other controls, emoji and accents, from literal
   // patterns and from a rotate list.
   Write("odd.txt", "ctl\x01-\x1f-\x7f end\n\xF0\x9F\x98\x80 caf\xC3\xA9\n");
-  const Result r = Run({"-n", "300", "--seed", "4", "--jsonl", "--eol", "unix", "-c", "id=%%ROW%%",
-                        "-c", "q=say \"hi\" \\\\o/", "-c", "ws=a\\tb\\nc\\rd", "-c", "@skip=x",
-                        "-c", "odd=<ODD>", "-c", "w=[a-z\xC3\xA9]{0,6}", "-r", "<ODD>=odd.txt",
-                        "-o", "rows.jsonl"});
+  const Result r = Run({"-n",
+                        "300",
+                        "--seed",
+                        "4",
+                        "--jsonl",
+                        "--eol",
+                        "unix",
+                        "-c",
+                        "id=%%ROW%%",
+                        "-c",
+                        "q=say \"hi\" \\\\o/",
+                        "-c",
+                        "ws=a\\tb\\nc\\rd",
+                        "-c",
+                        "@skip=x",
+                        "-c",
+                        "odd=<ODD>",
+                        "-c",
+                        "w=[a-z\xC3\xA9]{0,6}",
+                        "-r",
+                        "<ODD>=odd.txt",
+                        "-o",
+                        "rows.jsonl"});
   ASSERT_EQ(r.code, 0) << r.err;
   Write("check.py",
         "import json, sys\n"
@@ -769,7 +833,7 @@ std::vector<std::string> TsvRun(std::vector<std::string> columns, const std::str
 TEST_F(Qvrn, SqlTextWithCreateBatchesAndATransactionLoadsIntoSqlite) {
   if (!HaveTool("sqlite3")) GTEST_SKIP() << "sqlite3 missing";
   const std::vector<std::string> columns = {"-c", "id=%%ROW%%", "-c", "name=[A-Za-z' ]{0,10}",
-                                            "-c", "@tmp=x", "-c", "it's=%%=@tmp%%"};
+                                            "-c", "@tmp=x",     "-c", "it's=%%=@tmp%%"};
   ASSERT_EQ(Run(TsvRun(columns, "1000")).code, 0);
   for (const char* style : {"none", "double"}) {
     for (const char* batch : {"1", "7", "1000", "5000"}) {
@@ -784,8 +848,12 @@ TEST_F(Qvrn, SqlTextWithCreateBatchesAndATransactionLoadsIntoSqlite) {
       ASSERT_EQ(r.code, 0) << style << " " << batch << "\n" << r.err;
       fs::remove(dir / "db.sqlite");
       ASSERT_EQ(Shell("sqlite3 -bail db.sqlite < rows.sql"), 0)
-          << style << " " << batch << "\n" << ReadBytes(dir / "rows.sql").substr(0, 300);
-      ASSERT_EQ(Shell("sqlite3 -separator '\t' db.sqlite 'SELECT * FROM people ORDER BY rowid' > back.tsv"), 0);
+          << style << " " << batch << "\n"
+          << ReadBytes(dir / "rows.sql").substr(0, 300);
+      ASSERT_EQ(
+          Shell(
+              "sqlite3 -separator '\t' db.sqlite 'SELECT * FROM people ORDER BY rowid' > back.tsv"),
+          0);
       EXPECT_EQ(ReadBytes(dir / "back.tsv"), ReadBytes(dir / "rows.tsv")) << style << " " << batch;
     }
   }
@@ -795,7 +863,8 @@ TEST_F(Qvrn, SqlBatchesAndTheirPartsAreTheSameForAnyThreadCount) {
   Write("first.txt", "Ann\nBob\nCy\nDee\nEd\n");
   Write("last.txt", "Ng\nOh\nPoe\n");
   std::vector<std::string> base = EveryFeatureRun("10007");
-  base.insert(base.end(), {"--sql", "t", "--sql-create", "--sql-batch", "1000", "--sql-transaction"});
+  base.insert(base.end(),
+              {"--sql", "t", "--sql-create", "--sql-batch", "1000", "--sql-transaction"});
   const Result whole = Run(base);
   ASSERT_EQ(whole.code, 0) << whole.err;
   EXPECT_EQ(whole.err, "qvrn: 10007 rows generated in 11 INSERT statements.\n");
@@ -819,20 +888,24 @@ TEST_F(Qvrn, SqlBatchesAndTheirPartsAreTheSameForAnyThreadCount) {
 
 TEST_F(Qvrn, SqliteLoadsTheTableWhichReadsBackWithTheShell) {
   if (!HaveTool("sqlite3")) GTEST_SKIP() << "sqlite3 missing";
-  const std::vector<std::string> columns = {"-c", "id=%%ROW%%", "-c", "name=[A-Za-z' \"]{0,10}",
-                                            "-c", "@tmp=x", "-c", "Odd \"Name\"=%%=@tmp%%\xC3\xA9"};
+  const std::vector<std::string> columns = {
+      "-c", "id=%%ROW%%", "-c", "name=[A-Za-z' \"]{0,10}",
+      "-c", "@tmp=x",     "-c", "Odd \"Name\"=%%=@tmp%%\xC3\xA9"};
   ASSERT_EQ(Run(TsvRun(columns, "20000")).code, 0);
   std::vector<std::string> args = columns;
-  args.insert(args.end(), {"-n", "20000", "--seed", "5", "--sql", "main.people", "--sqlite", "new.db"});
+  args.insert(args.end(),
+              {"-n", "20000", "--seed", "5", "--sql", "main.people", "--sqlite", "new.db"});
   Result r = Run(args);
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err, "qvrn: Completed. 20000 rows loaded into table main.people of new.db.\n");
   EXPECT_EQ(r.out, "");
-  ASSERT_EQ(Shell("sqlite3 -separator '\t' new.db 'SELECT * FROM people ORDER BY rowid' > back.tsv"), 0);
+  ASSERT_EQ(
+      Shell("sqlite3 -separator '\t' new.db 'SELECT * FROM people ORDER BY rowid' > back.tsv"), 0);
   EXPECT_TRUE(ReadBytes(dir / "back.tsv") == ReadBytes(dir / "rows.tsv"));
   ASSERT_EQ(Shell("sqlite3 new.db .schema > schema.txt"), 0);
   EXPECT_EQ(ReadBytes(dir / "schema.txt"),
-            "CREATE TABLE IF NOT EXISTS \"people\" (\"id\" TEXT, \"name\" TEXT, \"Odd \"\"Name\"\"\" TEXT);\n");
+            "CREATE TABLE IF NOT EXISTS \"people\" (\"id\" TEXT, \"name\" TEXT, \"Odd "
+            "\"\"Name\"\"\" TEXT);\n");
   // A table without one of the columns: SQLite's message, exit 1, the database as it was.
   r = Run({"-n", "5", "-c", "nickname=x", "--sql", "people", "--sqlite", "new.db"});
   EXPECT_EQ(r.code, 1);
@@ -880,9 +953,11 @@ TEST_F(Qvrn, InterruptWhileLoadingSqliteCommitsTheRowsSoFar) {
                 [&] { return fs::exists(db) && fs::file_size(db) >= 1000000; });
   std::smatch m;
   ASSERT_TRUE(std::regex_match(
-      message, m, std::regex("qvrn: Interrupted\\. ([0-9]+) rows loaded into table t of .*big\\.db\\.\n")))
+      message, m,
+      std::regex("qvrn: Interrupted\\. ([0-9]+) rows loaded into table t of .*big\\.db\\.\n")))
       << message;
-  ASSERT_EQ(Shell("sqlite3 big.db 'SELECT count(*), min(CAST(id AS INTEGER)), max(CAST(id AS INTEGER)) FROM t' "
+  ASSERT_EQ(Shell("sqlite3 big.db 'SELECT count(*), min(CAST(id AS INTEGER)), max(CAST(id AS "
+                  "INTEGER)) FROM t' "
                   "> count.txt"),
             0);
   EXPECT_EQ(ReadBytes(dir / "count.txt"), m[1].str() + "|1|" + m[1].str() + "\n");
@@ -892,7 +967,8 @@ TEST_F(Qvrn, InterruptWhileLoadingSqliteCommitsTheRowsSoFar) {
 // The issue's path: columns saved as a stored set in the window's settings file, then one
 // command from that set to a loaded PostgreSQL table.
 TEST_F(Qvrn, PostgresLoadsAStoredColumnSetInOneCommand) {
-  if (!test_support::TestPostgres::Available()) GTEST_SKIP() << test_support::TestPostgres::kMissing;
+  if (!test_support::TestPostgres::Available())
+    GTEST_SKIP() << test_support::TestPostgres::kMissing;
   test_support::TestPostgres pg;
   ASSERT_TRUE(pg.Started()) << pg.Log();
   Write("qvrn.ini",
@@ -907,19 +983,22 @@ TEST_F(Qvrn, PostgresLoadsAStoredColumnSetInOneCommand) {
                          "--eol", "unix", "-o", "rows.tsv"});
   ASSERT_EQ(Run(tsv).code, 0);
   std::vector<std::string> load = set;
-  load.insert(load.end(), {"-n", "30000", "--seed", "5", "--sql", "people", "--postgres", pg.ConnInfo()});
+  load.insert(load.end(),
+              {"-n", "30000", "--seed", "5", "--sql", "people", "--postgres", pg.ConnInfo()});
   Result r = Run(load);
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.err, "qvrn: Completed. 30000 rows loaded into table people of PostgreSQL database postgres.\n");
+  EXPECT_EQ(
+      r.err,
+      "qvrn: Completed. 30000 rows loaded into table people of PostgreSQL database postgres.\n");
   // psql writes a tab and a backslash inside a value as they are, like the tab-separated run.
   // A NULL is an empty field in the tab-separated run and in psql's output alike.
   const std::string back = pg.Query("SELECT id, name, joined, maybe FROM people ORDER BY id::int;");
   std::string expected = ReadBytes(dir / "rows.tsv");
   EXPECT_TRUE(back == expected) << back.substr(0, 300);
   // ... and NULL in the table, not an empty text.
-  const std::string nulls =
-      pg.Query("SELECT count(*) FILTER (WHERE maybe IS NULL) BETWEEN 6000 AND 12000, "
-               "count(*) FILTER (WHERE maybe IS NULL) + count(*) FILTER (WHERE maybe = 'v') FROM people;");
+  const std::string nulls = pg.Query(
+      "SELECT count(*) FILTER (WHERE maybe IS NULL) BETWEEN 6000 AND 12000, "
+      "count(*) FILTER (WHERE maybe IS NULL) + count(*) FILTER (WHERE maybe = 'v') FROM people;");
   EXPECT_EQ(nulls, "t\t30000\n");
 
   // A server error: its text, exit 1, nothing loaded.
@@ -934,7 +1013,8 @@ TEST_F(Qvrn, PostgresLoadsAStoredColumnSetInOneCommand) {
 
   // SQL text made for the same server runs with psql -f.
   r = Run({"-n", "2500", "-c", "n=%%ROW%%", "--sql", "public.seq", "--sql-quotes", "double",
-           "--sql-create", "--sql-batch", "1000", "--sql-transaction", "--eol", "unix", "-o", "seq.sql"});
+           "--sql-create", "--sql-batch", "1000", "--sql-transaction", "--eol", "unix", "-o",
+           "seq.sql"});
   ASSERT_EQ(r.code, 0) << r.err;
   ASSERT_EQ(Shell(ShellQuote(pg.Psql()) + " -X -q -v ON_ERROR_STOP=1 " + ShellQuote(pg.ConnInfo()) +
                   " -f seq.sql >psql.txt 2>&1"),
@@ -945,18 +1025,21 @@ TEST_F(Qvrn, PostgresLoadsAStoredColumnSetInOneCommand) {
 
 TEST_F(Qvrn, NullIsNullInJsonLinesAndSqlite) {
   if (!HaveTool("python3") || !HaveTool("sqlite3")) GTEST_SKIP() << "python3 or sqlite3 missing";
-  const std::vector<std::string> run = {"-n", "2000", "--seed", "3", "-c", "id=%%ROW%%", "-c", "a=%%NULL:40%%v"};
+  const std::vector<std::string> run = {"-n", "2000",       "--seed", "3",
+                                        "-c", "id=%%ROW%%", "-c",     "a=%%NULL:40%%v"};
   std::vector<std::string> json = run, db = run;
   json.insert(json.end(), {"--jsonl", "-o", "rows.jsonl"});
   db.insert(db.end(), {"--sql", "t", "--sqlite", "rows.db"});
   ASSERT_EQ(Run(json).code, 0);
   ASSERT_EQ(Run(db).code, 0);
   // The same seed: the same rows are NULL in both.
-  Write("nulls.py",
-        "import json\n"
-        "print(','.join(r['id'] for r in map(json.loads, open('rows.jsonl')) if r['a'] is None))\n");
+  Write(
+      "nulls.py",
+      "import json\n"
+      "print(','.join(r['id'] for r in map(json.loads, open('rows.jsonl')) if r['a'] is None))\n");
   ASSERT_EQ(Shell("python3 nulls.py > json.txt && "
-                  "sqlite3 rows.db \"SELECT group_concat(id) FROM t WHERE a IS NULL ORDER BY rowid\" > db.txt"),
+                  "sqlite3 rows.db \"SELECT group_concat(id) FROM t WHERE a IS NULL ORDER BY "
+                  "rowid\" > db.txt"),
             0);
   const std::string nulls = ReadBytes(dir / "json.txt");
   EXPECT_EQ(ReadBytes(dir / "db.txt"), nulls);
@@ -970,7 +1053,8 @@ TEST_F(Qvrn, NullIsNullInJsonLinesAndSqlite) {
 namespace {
 
 TEST_F(Qvrn, ProfileGoesToStandardOutputOrToTheOutputFileInsteadOfTheRows) {
-  const std::vector<std::string> run = {"-n", "500", "--seed", "3", "-c", "n=%%NUM:1,9%%", "-c", "w=%%NULL:50%%[a-c]"};
+  const std::vector<std::string> run = {"-n", "500",           "--seed", "3",
+                                        "-c", "n=%%NUM:1,9%%", "-c",     "w=%%NULL:50%%[a-c]"};
   std::vector<std::string> args = run;
   args.push_back("--profile");
   const Result text = Run(args);
@@ -992,9 +1076,12 @@ TEST_F(Qvrn, ProfileGoesToStandardOutputOrToTheOutputFileInsteadOfTheRows) {
     EXPECT_EQ(json.code, 0) << json.err;
     EXPECT_EQ(json.out, "");
     const std::string written = ReadBytes(dir / "profile.json");
-    EXPECT_EQ(written.rfind("{\"rows\":500,\"columns\":[\n{\"name\":\"n\",\"kind\":\"number\"", 0), 0u) << written;
+    EXPECT_EQ(written.rfind("{\"rows\":500,\"columns\":[\n{\"name\":\"n\",\"kind\":\"number\"", 0),
+              0u)
+        << written;
     EXPECT_EQ(Shell("python3 -c 'import json,sys; p=json.load(open(\"profile.json\")); "
-                    "sys.exit(0 if p[\"columns\"][1][\"nulls\"] + sum(t[\"count\"] for t in p[\"columns\"][1][\"top\"]) == 500 else 1)'"),
+                    "sys.exit(0 if p[\"columns\"][1][\"nulls\"] + sum(t[\"count\"] for t in "
+                    "p[\"columns\"][1][\"top\"]) == 500 else 1)'"),
               0);
   }
 }
@@ -1006,10 +1093,12 @@ TEST_F(Qvrn, ProfileOptionsAreChecked) {
   } cases[] = {
       {{"--profile=xml"}, "qvrn: .*xml[^]*"},
       {{"--profile", "--sql", "t", "--sqlite", "x.db"},
-       "qvrn: --profile writes a profile of the rows instead of the rows; --sqlite would load them: use one of "
+       "qvrn: --profile writes a profile of the rows instead of the rows; --sqlite would load "
+       "them: use one of "
        "them\n"},
       {{"--profile=json", "--sql", "t", "--postgres", "dbname=none"},
-       "qvrn: --profile writes a profile of the rows instead of the rows; --postgres would load them: use one of "
+       "qvrn: --profile writes a profile of the rows instead of the rows; --postgres would load "
+       "them: use one of "
        "them\n"},
   };
   for (const Case& c : cases) {
@@ -1032,8 +1121,11 @@ TEST_F(Qvrn, InterruptWritesTheProfileOfTheRowsSoFar) {
       Interrupt({"-n", "2000000000", "--profile=json", "--progress", "-o", out},
                 [&] { return ReadBytes(dir / "err.txt").find("rows") != std::string::npos; });
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(message, m, std::regex("qvrn: Interrupted\\. ([0-9]+) rows profiled\\.\n$"))) << message;
-  EXPECT_EQ(ReadBytes(out).rfind("{\"rows\":" + m[1].str() + ",", 0), 0u) << ReadBytes(out).substr(0, 100);
+  ASSERT_TRUE(std::regex_search(message, m,
+                                std::regex("qvrn: Interrupted\\. ([0-9]+) rows profiled\\.\n$")))
+      << message;
+  EXPECT_EQ(ReadBytes(out).rfind("{\"rows\":" + m[1].str() + ",", 0), 0u)
+      << ReadBytes(out).substr(0, 100);
 }
 
 }  // namespace

@@ -268,7 +268,8 @@ TEST(VHashedStringList, LookupsAgreeWithTheLinesThroughRandomEdits) {
       const String line = String(name) + u"=1";
       const int j = list.IndexOf(line);
       bool lineExists = false;
-      for (int k = 0; k < list.Count(); ++k) lineExists = lineExists || rtl::SameText(list.Get(k), line);
+      for (int k = 0; k < list.Count(); ++k)
+        lineExists = lineExists || rtl::SameText(list.Get(k), line);
       ASSERT_EQ(j >= 0, lineExists) << "step " << step;
       if (j >= 0) {
         ASSERT_TRUE(rtl::SameText(list.Get(j), line)) << "step " << step;
@@ -284,8 +285,7 @@ TEST(VHashedStringList, OwnedObjectsAreFreed) {
   {
     TVHashedStringList list(256);
     list.SetOwnsObjects(true);
-    for (const char16_t* name : {u"a", u"b", u"c", u"d"})
-      list.AddObject(name, new TCounted(alive));
+    for (const char16_t* name : {u"a", u"b", u"c", u"d"}) list.AddObject(name, new TCounted(alive));
     ASSERT_EQ(alive, 4);
 
     list.Delete(0);

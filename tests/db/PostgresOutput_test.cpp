@@ -68,19 +68,24 @@ struct PostgresRun : ::testing::Test {
 TEST_F(PostgresRun, CopiesTheRowsIntoANewTableAndTheyReadBackAsMade) {
   // What COPY's text format escapes (tab, line feed, carriage return, backslash), quotes,
   // non-ASCII, a hidden column, a schema; two blocks of rows on three threads.
-  in.Columns.SetText(u"id=%%ROW%%\nOdd Name=a\\tb\\nc\\rd\\\\e'f\"g \u00e9\U0001F600\n@hidden=x\nlast=\\\\N");
+  in.Columns.SetText(
+      u"id=%%ROW%%\nOdd Name=a\\tb\\nc\\rd\\\\e'f\"g \u00e9\U0001F600\n@hidden=x\nlast=\\\\N");
   in.SQLTableName = u"public.People";
   in.Rows = u"5000";
   const TRunOutcome& o = run.Execute(in, gmSQL);
   ASSERT_EQ(o.Status, TRunStatus::rsCompleted) << rtl::StringToUtf8(o.Message);
-  EXPECT_EQ(o.CompletionText, u"Completed. 5000 rows loaded into table public.People of PostgreSQL database postgres.");
+  EXPECT_EQ(
+      o.CompletionText,
+      u"Completed. 5000 rows loaded into table public.People of PostgreSQL database postgres.");
   EXPECT_EQ(Select("SELECT column_name, data_type FROM information_schema.columns "
                    "WHERE table_name = 'People' ORDER BY ordinal_position"),
             (std::vector<Row>{{"id", "text"}, {"Odd Name", "text"}, {"last", "text"}}));
-  const std::vector<Row> rows = Select("SELECT id, \"Odd Name\", last FROM \"People\" ORDER BY id::int");
+  const std::vector<Row> rows =
+      Select("SELECT id, \"Odd Name\", last FROM \"People\" ORDER BY id::int");
   ASSERT_EQ(rows.size(), 5000u);
   for (size_t i = 0; i < rows.size(); ++i)
-    ASSERT_EQ(rows[i], (Row{std::to_string(i + 1), "a\tb\nc\rd\\e'f\"g \xC3\xA9\xF0\x9F\x98\x80", "\\N"}))
+    ASSERT_EQ(rows[i],
+              (Row{std::to_string(i + 1), "a\tb\nc\rd\\e'f\"g \xC3\xA9\xF0\x9F\x98\x80", "\\N"}))
         << i;
 }
 
@@ -153,7 +158,8 @@ TEST(PostgresOutput, MessagesNeverShowThePassword) {
   } cases[] = {
       {"host=/nonexistent/qvrn port=5 user=qvrn password=Sekrit-123 dbname=Sekrit-123",
        "Cannot connect to PostgreSQL: "},
-      {"postgresql://qvrn:Sekrit-123@/postgres?host=/nonexistent/qvrn&port=5", "Cannot connect to PostgreSQL: "},
+      {"postgresql://qvrn:Sekrit-123@/postgres?host=/nonexistent/qvrn&port=5",
+       "Cannot connect to PostgreSQL: "},
       {"host=/nonexistent password Sekrit-123", "The PostgreSQL connection string cannot be read"},
   };
   for (const Case& c : cases) {

@@ -34,7 +34,8 @@ TEST(CopyTextFormat, EscapesWhatCopyReadsSpeciallyAndNothingElse) {
     format.AppendRow(2, {u"y", String(u"n\0l", 3)}, {}, out, false);
     ADD_FAILURE() << "a NUL character was written";
   } catch (const ESQLValueError& e) {
-    EXPECT_EQ(e.Message(), u"Column b: a value holds a NUL character, which PostgreSQL text cannot carry.");
+    EXPECT_EQ(e.Message(),
+              u"Column b: a value holds a NUL character, which PostgreSQL text cannot carry.");
   }
 }
 

@@ -60,7 +60,8 @@ void Exec(const fs::path& file, const std::string& sql) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
   char* error = nullptr;
-  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+      << (error ? error : "");
   sqlite3_free(error);
   sqlite3_close(db);
 }
@@ -99,7 +100,8 @@ TEST_F(SQLiteRun, CreatesTheFileAndTheTableAndAppendsToThemLater) {
   const std::vector<Row> rows = Select(file, "SELECT id, name, last FROM people ORDER BY rowid");
   ASSERT_EQ(rows.size(), 5000u);
   for (size_t i = 0; i < rows.size(); ++i)
-    ASSERT_EQ(rows[i], (Row{std::to_string(i + 1), "it's \"x\" \xC3\xA9\xF0\x9F\x98\x80", "h"})) << i;
+    ASSERT_EQ(rows[i], (Row{std::to_string(i + 1), "it's \"x\" \xC3\xA9\xF0\x9F\x98\x80", "h"}))
+        << i;
 
   // The table exists now: a second run adds its rows.
   TProgress p;
@@ -112,13 +114,16 @@ TEST_F(SQLiteRun, CreatesTheFileAndTheTableAndAppendsToThemLater) {
 
 TEST_F(SQLiteRun, AFailureRollsBackAndLeavesTheDatabaseAsItWas) {
   // Row 9000 breaks the table's unique key after two chunks of rows have been inserted.
-  Exec(file, "CREATE TABLE people (id TEXT UNIQUE, name TEXT); INSERT INTO people VALUES ('9000', 'old');");
+  Exec(file,
+       "CREATE TABLE people (id TEXT UNIQUE, name TEXT); INSERT INTO people VALUES ('9000', "
+       "'old');");
   const std::string before = ReadBytes(file);
   in.Columns.SetText(u"id=%%ROW%%\nname=new");
   in.Rows = u"20000";
   const TRunOutcome& o = Execute();
   EXPECT_EQ(o.Status, TRunStatus::rsFailed);
-  EXPECT_NE(rtl::StringToUtf8(o.Message).find("UNIQUE constraint failed: people.id"), std::string::npos)
+  EXPECT_NE(rtl::StringToUtf8(o.Message).find("UNIQUE constraint failed: people.id"),
+            std::string::npos)
       << rtl::StringToUtf8(o.Message);
   EXPECT_EQ(o.Rows, 0);
   EXPECT_EQ(Select(file, "SELECT * FROM people"), (std::vector<Row>{{"9000", "old"}}));
@@ -164,8 +169,8 @@ TEST_F(SQLiteRun, AFailedRunLeavesNoFileWhereThereWasNone) {
     TGenerateRun r(quorvane, p, done);
     r.SetDatabaseOpener([&](const TDatabaseRequest& q) -> std::unique_ptr<TDatabaseOutput> {
       if (!c.failAfterRows) return OpenDatabaseOutput(q);
-      return std::make_unique<AfterRowsOutput>(OpenDatabaseOutput(q),
-                                               [] { throw rtl::Exception(u"the disk is on fire"); });
+      return std::make_unique<AfterRowsOutput>(
+          OpenDatabaseOutput(q), [] { throw rtl::Exception(u"the disk is on fire"); });
     });
     const TRunOutcome& o = r.Execute(in, gmSQL);
     EXPECT_EQ(o.Status, TRunStatus::rsFailed) << c.what;
@@ -182,16 +187,17 @@ TEST_F(SQLiteRun, AFileThatCannotBeOpenedIsAFailureNamingIt) {
   in.Columns.SetText(u"a=1");
   const TRunOutcome& o = Execute();
   EXPECT_EQ(o.Status, TRunStatus::rsFailed);
-  EXPECT_EQ(rtl::StringToUtf8(o.Message),
-            "Cannot open SQLite database \"" + (dir / "missing" / "test.db").string() +
-                "\". unable to open database file");
+  EXPECT_EQ(rtl::StringToUtf8(o.Message), "Cannot open SQLite database \"" +
+                                              (dir / "missing" / "test.db").string() +
+                                              "\". unable to open database file");
 }
 
 TEST_F(SQLiteRun, ABreakCommitsTheCompleteRowsSoFar) {
   in.Columns.SetText(u"id=%%ROW%%");
   in.Rows = u"100000000";
   run.SetDatabaseOpener([this](const TDatabaseRequest& r) -> std::unique_ptr<TDatabaseOutput> {
-    return std::make_unique<AfterRowsOutput>(OpenDatabaseOutput(r), [this] { progress.BreakClick(); });
+    return std::make_unique<AfterRowsOutput>(OpenDatabaseOutput(r),
+                                             [this] { progress.BreakClick(); });
   });
   const TRunOutcome& o = Execute();
   ASSERT_EQ(o.Status, TRunStatus::rsCompleted) << rtl::StringToUtf8(o.Message);
@@ -215,8 +221,8 @@ TEST(SQLiteOutput, NullsEmptyTextAndEveryCharacterRoundTrip) {
   TByteBuffer bytes;
   std::vector<uint32_t> ends;
   const String odd = String(u"nul\0tab\t", 8) + u"\u00e9\U0001F600" + String(1, u'\xD800');
-  const std::vector<std::vector<rtl::StringView>> values = {
-      {u"", u"x", u"", u""}, {odd, u"x", u"'", u"\""}};
+  const std::vector<std::vector<rtl::StringView>> values = {{u"", u"x", u"", u""},
+                                                            {odd, u"x", u"'", u"\""}};
   const std::vector<std::vector<uint8_t>> nulls = {{1, 0, 0, 0}, {0, 0, 0, 1}};
   for (size_t r = 0; r < values.size(); ++r) {
     out->Encoder().AppendRow(static_cast<int64_t>(r + 1), values[r], nulls[r], bytes, false);
@@ -224,10 +230,11 @@ TEST(SQLiteOutput, NullsEmptyTextAndEveryCharacterRoundTrip) {
   }
   out->WriteRows(bytes.View(), ends.data(), ends.size());
   out->Commit();
-  EXPECT_EQ(Select(dir / "v.db", "SELECT a, b, c FROM v ORDER BY rowid"),
-            (std::vector<Row>{{std::nullopt, "", ""},
-                              {std::string("nul\0tab\t", 8) + "\xC3\xA9\xF0\x9F\x98\x80\xEF\xBF\xBD", "'",
-                               std::nullopt}}));
+  EXPECT_EQ(
+      Select(dir / "v.db", "SELECT a, b, c FROM v ORDER BY rowid"),
+      (std::vector<Row>{{std::nullopt, "", ""},
+                        {std::string("nul\0tab\t", 8) + "\xC3\xA9\xF0\x9F\x98\x80\xEF\xBF\xBD", "'",
+                         std::nullopt}}));
 }
 
 }  // namespace

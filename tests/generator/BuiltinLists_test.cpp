@@ -25,7 +25,7 @@ TEST_F(BuiltinLists, EachListHasItsSizeAndCleanDistinctLines) {
     const char16_t* name;
     int min, max;
   } cases[] = {
-      {u"first_names", 2000, 5000}, {u"last_names", 300, 1000},  {u"cities", 800, 3000},
+      {u"first_names", 2000, 5000}, {u"last_names", 300, 1000},   {u"cities", 800, 3000},
       {u"countries", 200, 300},     {u"street_names", 400, 2000}, {u"companies", 300, 1000},
   };
   ASSERT_EQ(std::size(cases), kBuiltinListNames.size());

@@ -72,29 +72,71 @@ TEST(PatternCheck, FindsEachRegexHabitThatMeansSomethingElseHere) {
       {u"\\d\\d\\d-\\d", {F::pfBackslashLetter}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(Kinds(CheckPattern(c.pattern)), c.expected)
-        << U8(c.pattern) << "\n" << Texts(CheckPattern(c.pattern));
+    EXPECT_EQ(Kinds(CheckPattern(c.pattern)), c.expected) << U8(c.pattern) << "\n"
+                                                          << Texts(CheckPattern(c.pattern));
 }
 
 TEST(PatternCheck, CorrectPatternsGiveNoWarning) {
   const char16_t* clean[] = {
       // The defaults and the README's examples.
-      u"[0-9]{6}", u"[A-Z]{5,10}", u"abc", u"\\n\\r\\t", u".", u"[A-Z0-9_]", u"(ab|cd|ef)", u"x?",
-      u"x{3}", u"x{2,5}", u"%%ROW%%", u"[A-Z][a-z]{3,7}",
+      u"[0-9]{6}",
+      u"[A-Z]{5,10}",
+      u"abc",
+      u"\\n\\r\\t",
+      u".",
+      u"[A-Z0-9_]",
+      u"(ab|cd|ef)",
+      u"x?",
+      u"x{3}",
+      u"x{2,5}",
+      u"%%ROW%%",
+      u"[A-Z][a-z]{3,7}",
       u"(Anna|Boris|Chen|Dalia|Emil|Farah|Goran|Hana) [A-Z][a-z]{4,9}",
-      u"[a-z]{4,8}@(example|test)\\.(com|org)", u"%%DATE:2020-01-01,2024-12-31%%",
-      u"[a-z]{5,10}@(example|test|mail)\\.(com|org|net)", u"[1-9][0-9]{0,4}\\.[0-9]{2}",
+      u"[a-z]{4,8}@(example|test)\\.(com|org)",
+      u"%%DATE:2020-01-01,2024-12-31%%",
+      u"[a-z]{5,10}@(example|test|mail)\\.(com|org|net)",
+      u"[1-9][0-9]{0,4}\\.[0-9]{2}",
       // Phones, dates and the like written the way this language reads them.
-      u"\\+1 \\([0-9]{3}\\) [0-9]{3}-[0-9]{4}", u"+49 [0-9]{3} [0-9]{6}", u"(\\+44|0)7[0-9]{9}",
-      u"(+49|+33) [0-9]{9}", u"20[0-9]{2}-(0[1-9]|1[0-2])-(0[1-9]|1[0-9]|2[0-8])",
-      u"[0-9]{2}/[0-9]{2}/[0-9]{4}", u"[0-9]{3}\\.[0-9]{3}\\.[0-9]{4}", u"[+]", u"\\+", u"a\\*",
-      u"C\\+\\+", u"[-a-z]", u"[a-z-]", u"{3}", u"?x", u"x|+y", u"a\\", u"\\\\", u"[\\\\]",
-      u"100%", u"50%%", u"%%%", u"a{,2}", u".{8}", u"Mr\\. [A-Z][a-z]{3,8}", u"a.", u".a",
+      u"\\+1 \\([0-9]{3}\\) [0-9]{3}-[0-9]{4}",
+      u"+49 [0-9]{3} [0-9]{6}",
+      u"(\\+44|0)7[0-9]{9}",
+      u"(+49|+33) [0-9]{9}",
+      u"20[0-9]{2}-(0[1-9]|1[0-2])-(0[1-9]|1[0-9]|2[0-8])",
+      u"[0-9]{2}/[0-9]{2}/[0-9]{4}",
+      u"[0-9]{3}\\.[0-9]{3}\\.[0-9]{4}",
+      u"[+]",
+      u"\\+",
+      u"a\\*",
+      u"C\\+\\+",
+      u"[-a-z]",
+      u"[a-z-]",
+      u"{3}",
+      u"?x",
+      u"x|+y",
+      u"a\\",
+      u"\\\\",
+      u"[\\\\]",
+      u"100%",
+      u"50%%",
+      u"%%%",
+      u"a{,2}",
+      u".{8}",
+      u"Mr\\. [A-Z][a-z]{3,8}",
+      u"a.",
+      u".a",
       // Every tag with good parameters; the value tags' parameters are no pattern text.
-      u"%%=Email%%", u"%%ROW:1000,10%%", u"%%TIME:08:00:00,17:30:00%%", u"%%DATETIME%%",
-      u"%%FORMATDT:dd\\.mm\\.yyyy,2024-01-01,2024-12-31%%", u"%%NUM:0.00,99.99%%",
-      u"%%NUM:-5,5%%", u"%%NULL:12.5%%[0-9]{3}", u"%%LIST:first_names%% %%LIST:last_names%%",
-      u"%%LIST:/data/skus.v2.txt%%", u"%%UUID%%", u"%%uuid%%-%%row%%",
+      u"%%=Email%%",
+      u"%%ROW:1000,10%%",
+      u"%%TIME:08:00:00,17:30:00%%",
+      u"%%DATETIME%%",
+      u"%%FORMATDT:dd\\.mm\\.yyyy,2024-01-01,2024-12-31%%",
+      u"%%NUM:0.00,99.99%%",
+      u"%%NUM:-5,5%%",
+      u"%%NULL:12.5%%[0-9]{3}",
+      u"%%LIST:first_names%% %%LIST:last_names%%",
+      u"%%LIST:/data/skus.v2.txt%%",
+      u"%%UUID%%",
+      u"%%uuid%%-%%row%%",
   };
   for (const char16_t* p : clean) EXPECT_EQ(Texts(CheckPattern(p)), "") << U8(p);
 }
@@ -107,7 +149,8 @@ TEST(PatternCheck, TagsAreTextWhenPredefinedTagsAreOff) {
 
 TEST(PatternCheck, WarningsNameTheColumnOrTagAndTheFix) {
   TPatternCheckInputs in;
-  in.Columns.SetText(u"Phone=\\d{3}\r\nEmail=[a-z]+@example.com\r\nnoname\r\n=x\\d\r\nDay=%%DATA:1%%");
+  in.Columns.SetText(
+      u"Phone=\\d{3}\r\nEmail=[a-z]+@example.com\r\nnoname\r\n=x\\d\r\nDay=%%DATA:1%%");
   in.Macroses.SetText(u"%D%=[^0]");
   EXPECT_EQ(Texts(CheckPatterns(in)),
             "column Phone: \\d is a literal d here; use [0-9]\n"
@@ -129,23 +172,52 @@ TEST(PatternCheck, TagNamesFoundWhereTheyWereNotMeant) {
     bool rotateRegExp;
     std::vector<F> expected;
   } cases[] = {
-      {"a one-letter name inside a word", u"Fruit=Banana", u"A=[0-9]", u"", false, {F::pfNameInText}},
+      {"a one-letter name inside a word",
+       u"Fruit=Banana",
+       u"A=[0-9]",
+       u"",
+       false,
+       {F::pfNameInText}},
       {"a name inside a class", u"z=[A-Z]{3}", u"Z=[0-9]", u"", false, {F::pfNameInText}},
       {"a name inside a predefined tag", u"r=%%ROW%%", u"ROW=[0-9]", u"", false, {F::pfNameInText}},
       {"a rotate name inside a word", u"c=SCITY", u"", u"CITY=c.txt", false, {F::pfNameInText}},
-      {"a name inside another name", u"x=%N%X% %N%", u"%N%=a\r\n%N%X%=b", u"", false,
+      {"a name inside another name",
+       u"x=%N%X% %N%",
+       u"%N%=a\r\n%N%X%=b",
+       u"",
+       false,
        {F::pfNameInName}},
-      {"a rotate name with pattern syntax", u"c=<C.T>", u"", u"<C.T>=c.txt", false,
+      {"a rotate name with pattern syntax",
+       u"c=<C.T>",
+       u"",
+       u"<C.T>=c.txt",
+       false,
        {F::pfRotateNameSyntax}},
       {"the same name read as a pattern", u"c=<C.T>", u"", u"<C.T>=c.txt", true, {}},
-      {"delimited names used as meant", u"x=%A%-%a%{2} <CITY>", u"%A%=[0-9]", u"<CITY>=c.txt",
-       false, {}},
+      {"delimited names used as meant",
+       u"x=%A%-%a%{2} <CITY>",
+       u"%A%=[0-9]",
+       u"<CITY>=c.txt",
+       false,
+       {}},
       {"a plain name standing alone", u"x=NAME NAME", u"NAME=[A-Z]", u"", false, {}},
-      {"a macro named like a tag is no unknown tag", u"x=%%MYTAG%%", u"%%MYTAG%%=[a-z]", u"",
-       false, {}},
-      {"a macro tag's own pattern is checked", u"x=%D%", u"%D%=\\d", u"", false,
+      {"a macro named like a tag is no unknown tag",
+       u"x=%%MYTAG%%",
+       u"%%MYTAG%%=[a-z]",
+       u"",
+       false,
+       {}},
+      {"a macro tag's own pattern is checked",
+       u"x=%D%",
+       u"%D%=\\d",
+       u"",
+       false,
        {F::pfBackslashLetter}},
-      {"a macro's pattern stands for one group", u"x=%N%+", u"%N%=(a|b)", u"", false,
+      {"a macro's pattern stands for one group",
+       u"x=%N%+",
+       u"%N%=(a|b)",
+       u"",
+       false,
        {F::pfPlusStar}},
       {"a name followed by a quantifier", u"x=%N%{3}", u"%N%=(a|b)", u"", false, {}},
   };
@@ -172,8 +244,8 @@ TEST(PatternCheck, SqlOutputNeedsACommaBetweenValues) {
     const char16_t* delimiter;
     bool warns;
   } cases[] = {
-      {true, u";", true}, {true, u"\t", true}, {true, u"", true}, {true, u",", false},
-      {true, u", ", false}, {false, u";", false},
+      {true, u";", true},  {true, u"\t", true},  {true, u"", true},
+      {true, u",", false}, {true, u", ", false}, {false, u";", false},
   };
   for (const Case& c : cases) {
     TPatternCheckInputs in;
@@ -192,7 +264,8 @@ TEST(PatternCheck, SqlOutputNeedsACommaBetweenValues) {
 TEST(PatternHelp, ExplainsEveryTagAndList) {
   const String help = PatternHelpText();
   for (rtl::StringView t : PMacrosTemplates) EXPECT_NE(help.find(t), String::npos) << U8(String(t));
-  for (rtl::StringView t : kValueTagTemplates) EXPECT_NE(help.find(t), String::npos) << U8(String(t));
+  for (rtl::StringView t : kValueTagTemplates)
+    EXPECT_NE(help.find(t), String::npos) << U8(String(t));
   for (rtl::StringView name : kBuiltinListNames) EXPECT_NE(help.find(name), String::npos);
   // Plain text that fits a terminal.
   size_t start = 0;

@@ -30,21 +30,21 @@ TEST(PatternParse, DumpsWellFormedPatterns) {
       {u"a?", u"cat{rep{0,1}{lit{a}}}"},
       {u"a{2}?", u"cat{rep{2}{lit{a}}lit{?}}"},  // one quantifier per atom
       {u"a??", u"cat{rep{0,1}{lit{a}}lit{?}}"},
-      {u"{3}", u"cat{lit{{3}}}"},                 // `{` opening a sequence is literal
+      {u"{3}", u"cat{lit{{3}}}"},  // `{` opening a sequence is literal
       {u"?a", u"cat{lit{?a}}"},
       {u"a*b+", u"cat{lit{a*b+}}"},
       {u"a{2,2}", u"cat{rep{2}{lit{a}}}"},
-      {u"a{3,1}", u"cat{rep{3}{lit{a}}}"},        // lo not below hi: lo copies
+      {u"a{3,1}", u"cat{rep{3}{lit{a}}}"},  // lo not below hi: lo copies
       {u"a{,2}", u"cat{rep{0,2}{lit{a}}}"},
-      {u"a{1,2,3}", u"cat{rep{0,3}{lit{a}}}"},    // lo is read from "1,2"
+      {u"a{1,2,3}", u"cat{rep{0,3}{lit{a}}}"},  // lo is read from "1,2"
       {u"a{-2,1}", u"cat{rep{-2,1}{lit{a}}}"},
-      {u"a{$10}", u"cat{rep{16}{lit{a}}}"},       // hexadecimal counts as an integer
+      {u"a{$10}", u"cat{rep{16}{lit{a}}}"},  // hexadecimal counts as an integer
       {u"[aab]", u"cat{class{a-b}}"},
       {u"[a-cb]", u"cat{class{a-c}}"},
       {u"[a-]", u"cat{class{-a}}"},
       {u"[-a]", u"cat{class{-a}}"},
-      {u"[a-c-e]", u"cat{class{-a-ce}}"},         // `-` after a range is a member
-      {u"[\\^]", u"cat{class{\\^}}"},             // no escapes or negation in a class
+      {u"[a-c-e]", u"cat{class{-a-ce}}"},  // `-` after a range is a member
+      {u"[\\^]", u"cat{class{\\^}}"},      // no escapes or negation in a class
       {u"()", u"cat{lit{(}}"},
       {u"[]", u"cat{lit{[}}"},
       {u"(){2}", u"cat{rep{2}{lit{(}}}"},
@@ -80,8 +80,8 @@ TEST(PatternParse, MalformedPatternsShortenTheSequence) {
   const DumpCase cases[] = {
       {u"ab(cd", u"cat{lit{ab}}"},
       {u"ab[cd", u"cat{lit{ab}}"},
-      {u"ab{3", u"cat{lit{a}}"},         // the atom before a broken quantifier goes too
-      {u"a(|b", u"cat{lit{a}}"},         // everything after an unclosed group is lost
+      {u"ab{3", u"cat{lit{a}}"},  // the atom before a broken quantifier goes too
+      {u"a(|b", u"cat{lit{a}}"},  // everything after an unclosed group is lost
       {u"a|b(c|d", u"alt{cat{lit{a}}cat{lit{b}}}"},
       {u"x(a(b)", u"cat{lit{x}}"},
       {u"(a[b)c", u"cat{grp{cat{lit{a}}}lit{c}}"},
@@ -118,7 +118,8 @@ TEST(PatternGenerate, ExactValues) {
       {u"(a\\)b)", u"a\\b)"},
       {u"(ab){2}c", u"ababc"},
       {u"\U0001F600{3}", u"\U0001F600\U0001F600\U0001F600"},
-      {u"x\U0001F600{7}y", u"x\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600y"},
+      {u"x\U0001F600{7}y",
+       u"x\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600y"},
       {u"[\U0001F600]{2}", u"\U0001F600\U0001F600"},
   };
   rtl::RandSeed(7);
@@ -210,15 +211,12 @@ TEST(PatternGenerate, MayEmitTellsWhichCharactersCanAppear) {
     char16_t c;
     bool expected;
   } cases[] = {
-      {u"[0-9]{6}", u'%', false},
-      {u"[A-Z][a-z]{3,9}", u'%', false},
-      {u"%%ROW%%", u'%', true},
-      {u"a.b", u'%', true},      // a dot may draw any printable character
-      {u"[$-&]", u'%', true},    // inside a range
-      {u"x(a|%)", u'%', true},   // inside one alternative of a group
-      {u"\\%", u'%', true},
-      {u"[A-Z]", u'a', false},   // exact, no case folding
-      {u"a{0}%{0}", u'%', true}, // never drawn, but a superset is enough
+      {u"[0-9]{6}", u'%', false},   {u"[A-Z][a-z]{3,9}", u'%', false},
+      {u"%%ROW%%", u'%', true},     {u"a.b", u'%', true},  // a dot may draw any printable character
+      {u"[$-&]", u'%', true},                              // inside a range
+      {u"x(a|%)", u'%', true},                             // inside one alternative of a group
+      {u"\\%", u'%', true},         {u"[A-Z]", u'a', false},  // exact, no case folding
+      {u"a{0}%{0}", u'%', true},     // never drawn, but a superset is enough
       {u"\u00e9", u'\u00e9', true},  // beyond ASCII the answer is always yes
   };
   for (const Case& c : cases)
@@ -314,12 +312,8 @@ TEST(PatternGenerate, AgreesWithStdRegex) {
 
 TEST(PatternCap, HugeRepeatsStopAtTheCap) {
   const char16_t* patterns[] = {
-      u"a{2000000000}",
-      u"((a{1000}){1000}){1000}",
-      u"(ab){2000000000}",
-      u"[a-z]{2000000000}",
-      u".{2000000000}",
-      u"x(a|b){1999999999}",
+      u"a{2000000000}",     u"((a{1000}){1000}){1000}", u"(ab){2000000000}",
+      u"[a-z]{2000000000}", u".{2000000000}",           u"x(a|b){1999999999}",
   };
   rtl::RandSeed(3);
   for (const char16_t* p : patterns) {
@@ -356,7 +350,8 @@ TEST(PatternCap, RepeatsThatMostlyYieldNothingEnd) {
 
 TEST(PatternCap, DeepNestingDoesNotExhaustTheStack) {
   auto nested = [](int depth) {
-    return String(static_cast<size_t>(depth), u'(') + u"a" + String(static_cast<size_t>(depth), u')');
+    return String(static_cast<size_t>(depth), u'(') + u"a" +
+           String(static_cast<size_t>(depth), u')');
   };
   EXPECT_EQ(GenerateRegExpValue(nested(kMaxGroupDepth)), u"a");
   // The group past the limit counts as unclosed: its own sequence yields nothing, the

@@ -44,8 +44,9 @@ TEST(PredefinedTags, RangesWriteWhatTheDateFormatterWrites) {
       // Reading the text back and formatting it again gives the same text.
       rtl::TDateTime back = 0;
       const bool read = c.kind == pmiTimeRange ? rtl::TryStrToTime(got, back, TagReadingSettings())
-                        : c.kind == pmiDateRange ? rtl::TryStrToDate(got, back, TagReadingSettings())
-                                                 : rtl::TryStrToDateTime(got, back, TagReadingSettings());
+                        : c.kind == pmiDateRange
+                            ? rtl::TryStrToDate(got, back, TagReadingSettings())
+                            : rtl::TryStrToDateTime(got, back, TagReadingSettings());
       ASSERT_TRUE(read) << U8(got);
       ASSERT_EQ(U8(rtl::FormatDateTime(c.format, back, fs)), U8(got));
     }

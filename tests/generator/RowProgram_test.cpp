@@ -54,21 +54,36 @@ TEST_F(RowProgramTest, PlansWhereTheTextIsKnownAndFallsBackWhereDrawsCanFormATag
       {u"no tags", {u"c=[0-9]{6}"}, 0, u"A: whole | B: none"},
       {u"a lone row tag", {u"c=%%ROW%%"}, 0, u"A: lit(%%ROW%%) | B: tag(%%ROW%%)"},
       {u"references, a row number and text",
-       {u"f=<A>", u"l=[a-z]{3}", u"e=%%=f%%\\.%%=L%%%%ROW%%@example\\.com"}, 2,
+       {u"f=<A>", u"l=[a-z]{3}", u"e=%%=f%%\\.%%=L%%%%ROW%%@example\\.com"},
+       2,
        u"A: lit(%%=f%%.%%=L%%%%ROW%%@example.com) | B: copy(0) lit(.) copy(1) tag(%%ROW%%) "
        u"lit(@example.com)"},
       {u"a rotate name in the text", {u"c=n<A>[0-9]"}, 0, u"A: lit(n) rot(0) gen | B: none"},
-      {u"drawn pieces around a tag", {u"c=[a-z]{2}%%DATE:2017-01-01,30%%[0-9]?"}, 0,
+      {u"drawn pieces around a tag",
+       {u"c=[a-z]{2}%%DATE:2017-01-01,30%%[0-9]?"},
+       0,
        u"A: gen lit(%%DATE:2017-01-01,30%%) gen | B: piece(0) tag(%%DATE:) piece(1)"},
-      {u"a reference to a plain column on the right", {u"c=%%=d%%!", u"d=[0-9]{2}"}, 0,
+      {u"a reference to a plain column on the right",
+       {u"c=%%=d%%!", u"d=[0-9]{2}"},
+       0,
        u"A: lit(%%=d%%!) | B: copy-drawn(1) lit(!)"},
-      {u"a class that can draw the '%' of a tag", {u"c=%[%]ROW%%"}, 0, u"A: lit(%) gen lit(ROW%%) | B: general"},
-      {u"an optional piece that can join a tag", {u"c=%%RO(x)?W%%"}, 0, u"A: lit(%%RO) gen lit(W%%) | B: general"},
-      {u"a drawn tag parameter", {u"c=%%DATE:2017-01-[12]1%%"}, 0,
+      {u"a class that can draw the '%' of a tag",
+       {u"c=%[%]ROW%%"},
+       0,
+       u"A: lit(%) gen lit(ROW%%) | B: general"},
+      {u"an optional piece that can join a tag",
+       {u"c=%%RO(x)?W%%"},
+       0,
+       u"A: lit(%%RO) gen lit(W%%) | B: general"},
+      {u"a drawn tag parameter",
+       {u"c=%%DATE:2017-01-[12]1%%"},
+       0,
        u"A: lit(%%DATE:2017-01-) gen lit(1%%) | B: general"},
       {u"a rotate name inside an alternative", {u"c=(<A>|z)"}, 0, u"A: general | B: general"},
       {u"its own text", {u"c=x%%=c%%"}, 0, u"A: lit(x%%=c%%) | B: general"},
-      {u"a right column whose tags it evaluates anew", {u"c=%%=d%%", u"d=%%ROW%%"}, 0,
+      {u"a right column whose tags it evaluates anew",
+       {u"c=%%=d%%", u"d=%%ROW%%"},
+       0,
        u"A: lit(%%=d%%) | B: general"},
       {u"an unknown column", {u"c=a%%=zz%%b"}, 0, u"A: lit(a%%=zz%%b) | B: lit(ab)"},
       {u"an unreadable date", {u"c=a%%DATE:junk%%b"}, 0, u"A: lit(a%%DATE:junk%%b) | B: lit(ab)"},
@@ -123,7 +138,8 @@ TEST_F(RowProgramTest, PlannedStepsGiveWhatTheTextPassGives) {
       }
       ASSERT_EQ(got.size(), values.size());
       for (size_t c = 0; c < got.size(); ++c)
-        ASSERT_EQ(U8(got[c]), U8(values[c])) << U8(columns.Get(static_cast<int>(c))) << " row " << row;
+        ASSERT_EQ(U8(got[c]), U8(values[c]))
+            << U8(columns.Get(static_cast<int>(c))) << " row " << row;
     }
   }
 }
@@ -153,10 +169,9 @@ TEST_F(RowProgramTest, RotateUsesAreFixedUnlessDrawsDecideThem) {
     const char16_t* column;
     bool fixed;
   } cases[] = {
-      {u"c=<A><A>%%ROW%%", true},
-      {u"c=(<A>|x)", false},     // inside an alternative
-      {u"c=(<A>){1,3}", false},  // inside a repeat
-      {u"c=<C>B>", false},       // a line of <C> is the start of the later name <B>
+      {u"c=<A><A>%%ROW%%", true}, {u"c=(<A>|x)", false},  // inside an alternative
+      {u"c=(<A>){1,3}", false},                           // inside a repeat
+      {u"c=<C>B>", false},  // a line of <C> is the start of the later name <B>
       {u"c=<A>B>", true},
   };
   for (const Case& c : cases) {
@@ -177,7 +192,8 @@ TEST_F(RowProgramTest, MacroExpansionPastTheValueCapIsRefusedNamingTheTag) {
   rtl::TStringList macros;
   macros.Add(u"<T0>=ab");
   for (int i = 1; i <= 24; ++i)
-    macros.Add(u"<T" + rtl::IntToStr(i) + u">=<T" + rtl::IntToStr(i - 1) + u"><T" + rtl::IntToStr(i - 1) + u">");
+    macros.Add(u"<T" + rtl::IntToStr(i) + u">=<T" + rtl::IntToStr(i - 1) + u"><T" +
+               rtl::IntToStr(i - 1) + u">");
   q.SetMacroses(macros);
   try {
     q.Compile(Lines({u"a=x<T24>"}), true);
@@ -211,7 +227,8 @@ TEST_F(RowProgramTest, ValueTagsWhereverThePatternPutsThem) {
 }
 
 TEST_F(RowProgramTest, NullTagsMakeTheValueNullAndReferencesEmpty) {
-  const auto program = q.Compile(Lines({u"a=x%%NULL:30%%", u"b=<%%=a%%>", u"c=%%NULL:100%%y", u"d=%%NULL:0%%z"}));
+  const auto program =
+      q.Compile(Lines({u"a=x%%NULL:30%%", u"b=<%%=a%%>", u"c=%%NULL:100%%y", u"d=%%NULL:0%%z"}));
   TRowState s;
   program->Start(s, 1);
   rtl::RandSeed(4);
@@ -248,7 +265,8 @@ TEST_F(RowProgramTest, ListPicksEachLineEquallyOftenSoARepeatedLineWeighsMore) {
   const double expected[] = {n / 2.0, n / 4.0, n / 4.0};
   const int observed[] = {seen["a"], seen["b"], seen["c"]};
   double chi = 0;
-  for (int i = 0; i < 3; ++i) chi += (observed[i] - expected[i]) * (observed[i] - expected[i]) / expected[i];
+  for (int i = 0; i < 3; ++i)
+    chi += (observed[i] - expected[i]) * (observed[i] - expected[i]) / expected[i];
   EXPECT_LT(chi, 18.4);  // 2 degrees of freedom: p = 0.0001
 }
 

@@ -134,7 +134,8 @@ TEST_F(QuorvaneTest, RotateListRepeatsItsShuffledOrder) {
   q2.LoadRotates(Lines({(u"%R%=" + File("r2.txt", "x\ny\nz")).c_str()}));
   const auto w = Column(q2, Lines({u"C=%R%,%R%,%R%"}), 0, 2);
   EXPECT_EQ(w[0], w[1]);
-  EXPECT_EQ(std::set<char16_t>(w[0].begin(), w[0].end()), (std::set<char16_t>{u',', u'x', u'y', u'z'}));
+  EXPECT_EQ(std::set<char16_t>(w[0].begin(), w[0].end()),
+            (std::set<char16_t>{u',', u'x', u'y', u'z'}));
 }
 
 TEST_F(QuorvaneTest, RotateShuffleIsUniform) {
@@ -219,8 +220,8 @@ TEST_F(QuorvaneTest, TagsFollowAValueThatChangesFromRowToRow) {
 TEST_F(QuorvaneTest, UnreadableRotateFileRaises) {
   TQuorvane q;
   const String missing = rtl::S((dir_ / "missing.txt").string());
-  const rtl::TStringList rotates = Lines({(u"%A%=" + File("a.txt", "a")).c_str(),
-                                          (u"%M%=" + missing).c_str()});
+  const rtl::TStringList rotates =
+      Lines({(u"%A%=" + File("a.txt", "a")).c_str(), (u"%M%=" + missing).c_str()});
   try {
     q.LoadRotates(rotates);
     FAIL() << "no error for a missing rotate file";
@@ -303,16 +304,34 @@ TEST_F(QuorvaneTest, LoneTagsGiveWhatTheFullPassGives) {
   // A value that is a single tag takes a shortcut; it must agree with the full pass of the
   // template interface, draws included, for lone tags and for texts that only look like one.
   const char16_t* texts[] = {
-      u"%%ROW%%", u"%%row%%", u"%%ROW:1000,10%%", u"%%ROW:100,-1%%", u"%%ROW:x%%", u"%%ROW:%%",
-      u"%%ROW:5,5%%%%", u"%%ROW%%%%", u"%%ROW:%%ROW%%", u"x%%ROW%%", u"%%ROW%%x",
-      u"%%DATE:2000-01-01,2020-12-31%%", u"%%date:2017-01-01,30%%", u"%%DATE:junk%%",
-      u"%%DATE:2017-01-01,-1%%", u"%%DATE:2017-01-01%%%%ROW%%", u"%%TIME:08:30%%",
-      u"%%=A%%", u"%%=t%%", u"%%=C%%", u"%%=Nope%%", u"%%=%%", u"%%=A%%%%=C%%",
+      u"%%ROW%%",
+      u"%%row%%",
+      u"%%ROW:1000,10%%",
+      u"%%ROW:100,-1%%",
+      u"%%ROW:x%%",
+      u"%%ROW:%%",
+      u"%%ROW:5,5%%%%",
+      u"%%ROW%%%%",
+      u"%%ROW:%%ROW%%",
+      u"x%%ROW%%",
+      u"%%ROW%%x",
+      u"%%DATE:2000-01-01,2020-12-31%%",
+      u"%%date:2017-01-01,30%%",
+      u"%%DATE:junk%%",
+      u"%%DATE:2017-01-01,-1%%",
+      u"%%DATE:2017-01-01%%%%ROW%%",
+      u"%%TIME:08:30%%",
+      u"%%=A%%",
+      u"%%=t%%",
+      u"%%=C%%",
+      u"%%=Nope%%",
+      u"%%=%%",
+      u"%%=A%%%%=C%%",
   };
   for (const char16_t* text : texts) {
     TQuorvane lone, full;
-    const rtl::TStringList cols = Lines({u"A=a%%ROW%%", (u"T=" + String(text)).c_str(),
-                                         u"C=c%%ROW:7%%"});
+    const rtl::TStringList cols =
+        Lines({u"A=a%%ROW%%", (u"T=" + String(text)).c_str(), u"C=c%%ROW:7%%"});
     rtl::TStringList values;
     for (int row = 1; row <= 3; ++row) {
       rtl::RandSeed(row * 7);
@@ -399,7 +418,7 @@ TEST_F(QuorvaneTest, DateRangesGiveTheDrawnDayExactly) {
   // formatted, across leap days, the ends of the calendar and negative day numbers.
   const char16_t* ranges[] = {u"1899-12-30,1900-03-05", u"1999-12-25,2000-03-05",
                               u"9999-12-01,9999-12-31", u"1899-12-01,1900-01-10",
-                              u"2017-01-01,30", u"2016-02-29"};
+                              u"2017-01-01,30",         u"2016-02-29"};
   for (const char16_t* range : ranges) {
     TQuorvane q;
     const String params(range);
@@ -411,7 +430,7 @@ TEST_F(QuorvaneTest, DateRangesGiveTheDrawnDayExactly) {
       rtl::TDateTime end = 0;
       const String rest = params.substr(comma + 1);
       span = rtl::TryStrToDate(rest, end, q.FmtStngs()) ? rtl::DaysBetween(start, end)
-                                                         : rtl::StrToInt(rest);
+                                                        : rtl::StrToInt(rest);
     }
     const rtl::TStringList cols = Lines({(u"D=%%DATE:" + params + u"%%").c_str()});
     rtl::TStringList values;
@@ -461,7 +480,7 @@ TEST_F(QuorvaneTest, PredefinedTagsExact) {
       {u"%%ROW:%%%%ROW:5,5%%", 3, u"215"},
       {u"%%ROW:9223372036854775807%%", 2, u"1"},  // 32-bit reader: unreadable counts as 0
       {u"a%%ROW%%b%%ROW%%c", 7, u"a7b7c"},
-      {u"%%%ROW%%", 2, u"%2"},  // the tag starts at the second of three %
+      {u"%%%ROW%%", 2, u"%2"},      // the tag starts at the second of three %
       {u"%%RO%%=X%%W%%", 4, u"4"},  // the empty reference joins the text around it into a tag
       {u"%%DaTe:2017-01-01%%x%%dAtEtImE:2017-03-04%%", 1, u"2017-01-01x2017-03-04 00:00:00"},
       {u"100%%", 1, u"100%%"},
@@ -500,9 +519,9 @@ TEST_F(QuorvaneTest, PredefinedTagsExact) {
 }
 
 TEST_F(QuorvaneTest, PrefixesFollowFromTheTemplates) {
-  const char16_t* prefixes[] = {u"%%=", u"%%ROW%%", u"%%ROW:", u"%%DATE%%", u"%%DATE:",
-                                u"%%TIME%%", u"%%TIME:", u"%%DATETIME%%", u"%%DATETIME:",
-                                u"%%FORMATDT:"};
+  const char16_t* prefixes[] = {u"%%=",         u"%%ROW%%",    u"%%ROW:",  u"%%DATE%%",
+                                u"%%DATE:",     u"%%TIME%%",   u"%%TIME:", u"%%DATETIME%%",
+                                u"%%DATETIME:", u"%%FORMATDT:"};
   for (int k = 0; k < kPMacrosCount; ++k) {
     const auto kind = static_cast<TPMacrosIndex>(k);
     EXPECT_EQ(String(PMacrosPrefix(kind)), prefixes[k]);
@@ -558,8 +577,8 @@ TEST_F(QuorvaneTest, RandomRangesIncludeBothEnds) {
       {u"%%DATE:2017-12-31,2017-01-01%%", date, u"2017-12-31", u"2018-12-30", 20000},
       {u"%%TIME:08:00:00,08:00:59%%", time, u"08:00:00", u"08:00:59", 3000},
       {u"%%TIME:10:00:00,40%%", time, u"10:00:00", u"10:00:40", 3000},
-      {u"%%DATETIME:2017-01-01 23:59:50,2017-01-02 00:00:09%%", dateTime,
-       u"2017-01-01 23:59:50", u"2017-01-02 00:00:09", 3000},
+      {u"%%DATETIME:2017-01-01 23:59:50,2017-01-02 00:00:09%%", dateTime, u"2017-01-01 23:59:50",
+       u"2017-01-02 00:00:09", 3000},
       {u"%%FORMATDT:yyyy,1990-01-01,2009-12-31 23:59:59%%", std::regex("[0-9]{4}"), u"1990",
        u"2009", 3000},
   };

@@ -25,7 +25,7 @@ TEST(PosTextEx, FindsIgnoringAsciiCaseWithinOffsetAndLimit) {
       {u"a", u"A", 1, kMaxInt, 1},
       {u"\u00e9", u"\u00c9", 1, kMaxInt, 0},  // only a..z fold
       {u"\u00e9", u"x\u00e9", 1, kMaxInt, 2},
-      {u"[", u"{", 1, kMaxInt, 0},            // 0x5B and 0x7B differ only in bit 0x20
+      {u"[", u"{", 1, kMaxInt, 0},  // 0x5B and 0x7B differ only in bit 0x20
       {u"%%row%%", u"a%%ROW%%", 1, kMaxInt, 2},
       {u"ab", u"xxAByy", 0, kMaxInt, 0},
       {u"ab", u"xxAByy", -3, kMaxInt, 0},
@@ -38,7 +38,7 @@ TEST(PosTextEx, FindsIgnoringAsciiCaseWithinOffsetAndLimit) {
       {u"abcd", u"abc", 1, kMaxInt, 0},
       // A first character without case: candidates are found eight units at a time.
       {u"%City%", u"0123456789abcdef%%city%", 1, kMaxInt, 18},
-      {u"%City%", u"0123456789abcdef%%city%", 1, 22, 0},   // would end past the limit
+      {u"%City%", u"0123456789abcdef%%city%", 1, 22, 0},  // would end past the limit
       {u"%City%", u"%CITY%xxxxxxxxxxxxx%city%", 2, kMaxInt, 20},
       {u"%%", u"%a%b%c%d%e%f%g%h%i%%", 1, kMaxInt, 19},
       {u"%%", u"%a%b%c%d%e%f%g%h%i%%", 40, kMaxInt, 0},

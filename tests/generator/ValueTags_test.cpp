@@ -28,7 +28,8 @@ double ChiSquare(const std::vector<int64_t>& counts) {
   for (int64_t c : counts) total += c;
   const double expected = static_cast<double>(total) / static_cast<double>(counts.size());
   double chi = 0;
-  for (int64_t c : counts) chi += (static_cast<double>(c) - expected) * (static_cast<double>(c) - expected) / expected;
+  for (int64_t c : counts)
+    chi += (static_cast<double>(c) - expected) * (static_cast<double>(c) - expected) / expected;
   return chi;
 }
 
@@ -43,8 +44,8 @@ TEST(NumTag, ReadsBoundsIntoAScaledRange) {
   } cases[] = {
       {u"-5,5", true, -5, 5, 0},
       {u"0.00,99.99", true, 0, 9999, 2},
-      {u"10,1", true, 1, 10, 0},             // swapped
-      {u"1.5,2", true, 15, 20, 1},           // the larger scale for both
+      {u"10,1", true, 1, 10, 0},    // swapped
+      {u"1.5,2", true, 15, 20, 1},  // the larger scale for both
       {u" 1 , 2 ", true, 1, 2, 0},
       {u"+3,4.", true, 3, 4, 0},
       {u".5,1", true, 5, 10, 1},
@@ -53,9 +54,9 @@ TEST(NumTag, ReadsBoundsIntoAScaledRange) {
       {u"-9223372036854775808,9223372036854775807", true, kMin, kMax, 0},
       {u"-92233720368547758.08,0", true, kMin, 0, 2},
       {u"0,0.000000000000000001", true, 0, 1, 18},
-      {u"9223372036854775808,0", false, 0, 0, 0},   // above 64 bits
-      {u"92233720368547758.08,0", false, 0, 0, 0},  // above 64 bits once scaled
-      {u"1,1.0000000000000000000", false, 0, 0, 0}, // 19 decimals
+      {u"9223372036854775808,0", false, 0, 0, 0},    // above 64 bits
+      {u"92233720368547758.08,0", false, 0, 0, 0},   // above 64 bits once scaled
+      {u"1,1.0000000000000000000", false, 0, 0, 0},  // 19 decimals
       {u"100,0.000000000000000001", false, 0, 0, 0},
       {u"", false, 0, 0, 0},
       {u"5", false, 0, 0, 0},
@@ -87,8 +88,14 @@ TEST(NumTag, WritesExactlyScaleDecimals) {
     int scale;
     const char* text;
   } cases[] = {
-      {705, 2, "7.05"},   {-50, 2, "-0.50"}, {0, 2, "0.00"},  {9999, 2, "99.99"},
-      {5, 0, "5"},        {-5, 0, "-5"},     {0, 0, "0"},     {1, 18, "0.000000000000000001"},
+      {705, 2, "7.05"},
+      {-50, 2, "-0.50"},
+      {0, 2, "0.00"},
+      {9999, 2, "99.99"},
+      {5, 0, "5"},
+      {-5, 0, "-5"},
+      {0, 0, "0"},
+      {1, 18, "0.000000000000000001"},
       {std::numeric_limits<int64_t>::min(), 0, "-9223372036854775808"},
       {std::numeric_limits<int64_t>::min(), 18, "-9.223372036854775808"},
       {std::numeric_limits<int64_t>::max(), 3, "9223372036854775.807"},
@@ -215,7 +222,8 @@ TEST(UuidTag, IsVersionFourLowerCaseAndUniform) {
     ++variant[static_cast<size_t>(std::stoi(text.substr(19, 1), nullptr, 16) - 8)];
     // The 30 digits that are wholly random (all but the version and the variant digit).
     for (size_t k = 0; k < text.size(); ++k)
-      if (text[k] != '-' && k != 14 && k != 19) ++digits[static_cast<size_t>(std::stoi(text.substr(k, 1), nullptr, 16))];
+      if (text[k] != '-' && k != 14 && k != 19)
+        ++digits[static_cast<size_t>(std::stoi(text.substr(k, 1), nullptr, 16))];
   }
   EXPECT_EQ(seen.size(), 4000u);
   // 15 degrees of freedom over 120,000 digits: mean 15, standard deviation 5.5.
@@ -246,7 +254,11 @@ TEST_F(ListTag, AFileIsReadWithTheEncodingsOfRotateFiles) {
   } cases[] = {
       {"UTF-8, CR LF", "Café\r\nx\r\n", {"Café", "x"}},
       {"Windows-1252 without a mark", "Caf\xE9\nx", {"Café", "x"}},
-      {"UTF-16 LE with a mark", std::string("\xFF\xFE" "a\0\r\0\n\0b\0", 10), {"a", "b"}},
+      {"UTF-16 LE with a mark",
+       std::string("\xFF\xFE"
+                   "a\0\r\0\n\0b\0",
+                   10),
+       {"a", "b"}},
       {"repeated lines stay (they weigh more)", "a\na\nb\n", {"a", "a", "b"}},
       {"empty file", "", {}},
   };

@@ -12,7 +12,8 @@
 // finishes a run from its event loop).
 inline void GenerateAndWait(TQuorvaneMainForm& f) {
   bool finished = false;
-  const auto c = QObject::connect(&f, &TQuorvaneMainForm::RunFinished, [&finished] { finished = true; });
+  const auto c =
+      QObject::connect(&f, &TQuorvaneMainForm::RunFinished, [&finished] { finished = true; });
   f.GenerateButtonClick();
   const bool ended = QTest::qWaitFor([&finished] { return finished; }, 120000);
   QObject::disconnect(c);

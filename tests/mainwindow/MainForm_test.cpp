@@ -7,24 +7,24 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
-#include <QElapsedTimer>
-#include <QImage>
-#include <QSet>
-#include <QStyle>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QRegularExpression>
+#include <QSet>
+#include <QSpinBox>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QDir>
 #include <QTest>
 #include <QWindow>
 
@@ -39,10 +39,10 @@
 #include "ui/DesktopLauncher.h"
 #include "ui/ListViewEx.h"
 #include "ui/Memo.h"
-#include "ui/ThemeColors.h"
 #include "ui/MultiInputBox.h"
 #include "ui/PreviewTable.h"
 #include "ui/QtText.h"
+#include "ui/ThemeColors.h"
 #include "viewer/ViewCSVFileForm.h"
 
 namespace {
@@ -88,7 +88,9 @@ class MainFormTest : public ::testing::Test {
     return form;
   }
   QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
-  static void SetColumns(TQuorvaneMainForm& f, const QString& text) { f.RegExpMemo->setPlainText(text); }
+  static void SetColumns(TQuorvaneMainForm& f, const QString& text) {
+    f.RegExpMemo->setPlainText(text);
+  }
   static QString Cell(TListViewEx* view, int row, int column) {
     return view->model()->data(view->model()->index(row, column)).toString();
   }
@@ -98,8 +100,8 @@ class MainFormTest : public ::testing::Test {
 
 TEST_F(MainFormTest, StartWithoutSettingsFileShowsTheDesignedDefaults) {
   auto f = NewForm();
-  EXPECT_EQ(f->windowTitle(),
-            QStringLiteral("Quorvane ") + QLatin1String(kQuorvaneVersion) + QStringLiteral(" [x64]"));
+  EXPECT_EQ(f->windowTitle(), QStringLiteral("Quorvane ") + QLatin1String(kQuorvaneVersion) +
+                                  QStringLiteral(" [x64]"));
   EXPECT_EQ(f->EditionLabel->text(), QStringLiteral("64-Bit Edition"));
   EXPECT_TRUE(f->CopyrightLabel->text().startsWith(QStringLiteral("Copyright \u00A9 2013-")));
   EXPECT_EQ(f->LinkLabel->text(), QStringLiteral("Quorvane on the web"));
@@ -127,10 +129,10 @@ TEST_F(MainFormTest, StartWithoutSettingsFileShowsTheDesignedDefaults) {
   EXPECT_FALSE(f->ColumnsSaveButton->isEnabled());
   EXPECT_FALSE(f->ColumnsLoadButton->isEnabled());
   EXPECT_FALSE(f->ColumnsDeleteButton->isEnabled());
-  for (QWidget* hidden : std::initializer_list<QWidget*>{f->BreakButton, f->ProgressBar1, f->ElapsedLabel,
-                                                          f->ElapsedTitleLabel, f->ProcessedLabel,
-                                                          f->ProcessedTitleLabel, f->FileCompletedLabel,
-                                                          f->FileWaitLabel, f->SQLCompletedLabel, f->SQLWaitLabel})
+  for (QWidget* hidden : std::initializer_list<QWidget*>{
+           f->BreakButton, f->ProgressBar1, f->ElapsedLabel, f->ElapsedTitleLabel,
+           f->ProcessedLabel, f->ProcessedTitleLabel, f->FileCompletedLabel, f->FileWaitLabel,
+           f->SQLCompletedLabel, f->SQLWaitLabel})
     EXPECT_TRUE(hidden->isHidden()) << hidden->objectName().toStdString();
   EXPECT_FALSE(f->ResultView->isHidden());
   EXPECT_TRUE(f->ResultView2->isHidden());
@@ -142,8 +144,9 @@ TEST_F(MainFormTest, StartWithoutSettingsFileShowsTheDesignedDefaults) {
   ASSERT_EQ(templates.size(), 20);
   EXPECT_EQ(templates[0], QStringLiteral("%%=Name%%"));
   EXPECT_EQ(templates[9], QStringLiteral("%%FORMATDT:yyyy-mm-dd hh:nn:ss,Start,End%%"));
-  EXPECT_EQ(templates.mid(10, 4), QStringList({QStringLiteral("%%NUM:Min,Max%%"), QStringLiteral("%%NULL:Percent%%"),
-                                               QStringLiteral("%%LIST:Name%%"), QStringLiteral("%%UUID%%")}));
+  EXPECT_EQ(templates.mid(10, 4),
+            QStringList({QStringLiteral("%%NUM:Min,Max%%"), QStringLiteral("%%NULL:Percent%%"),
+                         QStringLiteral("%%LIST:Name%%"), QStringLiteral("%%UUID%%")}));
   EXPECT_EQ(templates[14], QStringLiteral("%%LIST:first_names%%"));
   EXPECT_EQ(templates[19], QStringLiteral("%%LIST:companies%%"));
   EXPECT_TRUE(f->PMacroMemo->isReadOnly());
@@ -244,7 +247,8 @@ TEST_F(MainFormTest, ListRunWithHeaderFillsTableAndLineView) {
   const QString value = Cell(f->ResultView, 2, 1);
   EXPECT_EQ(value.size(), 6);
   EXPECT_EQ(Cell(f->ResultView2, 3, 0), QS(f->PreviewLines()[3]));
-  EXPECT_TRUE(Cell(f->ResultView2, 3, 0).startsWith(QStringLiteral("\"") + value + QStringLiteral("\",")));
+  EXPECT_TRUE(
+      Cell(f->ResultView2, 3, 0).startsWith(QStringLiteral("\"") + value + QStringLiteral("\",")));
   EXPECT_EQ(Cell(f->ResultView2, 0, 0), QStringLiteral("\"Column1\",\"Column2\""));
   EXPECT_EQ(f->ResultLabel->text(), QStringLiteral("Result list (3):"));  // rows, not the header
   EXPECT_TRUE(f->GenerateButton->isEnabled());
@@ -312,7 +316,8 @@ TEST_F(MainFormTest, SqlRunShowsTheStatements) {
   ASSERT_EQ(f->SQLMemo->ItemsCount(), 3);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(Cell(f->SQLMemo, i, 0), lines[i]);
   for (const QString& line : lines) {
-    EXPECT_TRUE(line.startsWith(QStringLiteral("INSERT INTO [dbo].[T] ([Column1],[Column2]) VALUES ('")))
+    EXPECT_TRUE(
+        line.startsWith(QStringLiteral("INSERT INTO [dbo].[T] ([Column1],[Column2]) VALUES ('")))
         << line.toStdString();
     EXPECT_TRUE(line.endsWith(QStringLiteral("');"))) << line.toStdString();
   }
@@ -346,7 +351,10 @@ TEST_F(MainFormTest, JsonLinesAndTheSqlChoicesAreRunAndSurviveANewWindow) {
     CloseNextBox(seen);
     Generate(*f);
     ASSERT_TRUE(seen.shown);
-    EXPECT_EQ(seen.text, QStringLiteral("JSON Lines are written without a byte-order mark: choose \"UTF-8 without BOM\"."));
+    EXPECT_EQ(
+        seen.text,
+        QStringLiteral(
+            "JSON Lines are written without a byte-order mark: choose \"UTF-8 without BOM\"."));
     EXPECT_EQ(FileLines(Path("out.jsonl")).size(), 3u);
     f->OutFileFormatComboBox->setCurrentIndex(0);
 
@@ -356,11 +364,13 @@ TEST_F(MainFormTest, JsonLinesAndTheSqlChoicesAreRunAndSurviveANewWindow) {
     f->SQLTransactionCheckBox->setChecked(true);
     f->SQLBatchRowsSpinBox->setValue(2);
     Generate(*f);
-    EXPECT_EQ(SqlText(*f),
-              QStringLiteral("CREATE TABLE IF NOT EXISTS t (id TEXT, q TEXT);\nBEGIN;\n"
-                             "INSERT INTO t (id,q) VALUES ('1','say \"hi\"'),\n('2','say \"hi\"');\n"
-                             "INSERT INTO t (id,q) VALUES ('3','say \"hi\"');\nCOMMIT;"));
-    EXPECT_EQ(f->SQLCompletedLabel->text(), QStringLiteral("3 rows generated in 2 INSERT statements."));
+    EXPECT_EQ(
+        SqlText(*f),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS t (id TEXT, q TEXT);\nBEGIN;\n"
+                       "INSERT INTO t (id,q) VALUES ('1','say \"hi\"'),\n('2','say \"hi\"');\n"
+                       "INSERT INTO t (id,q) VALUES ('3','say \"hi\"');\nCOMMIT;"));
+    EXPECT_EQ(f->SQLCompletedLabel->text(),
+              QStringLiteral("3 rows generated in 2 INSERT statements."));
     f->close();
   }
   auto g = NewForm();
@@ -430,8 +440,7 @@ TEST_F(MainFormTest, WriteErrorInTheWorkerIsReportedWithTheRowsWritten) {
 TEST_F(MainFormTest, MacroTagsGrowingPastTheValueCapAreRefusedAndNothingIsWritten) {
   auto f = NewForm();
   QString macros = QStringLiteral("<T0>=ab\n");
-  for (int i = 1; i <= 24; ++i)
-    macros += QStringLiteral("<T%1>=<T%2><T%2>\n").arg(i).arg(i - 1);
+  for (int i = 1; i <= 24; ++i) macros += QStringLiteral("<T%1>=<T%2><T%2>\n").arg(i).arg(i - 1);
   f->MacroMemo->setPlainText(macros);
   f->RegExpMemo->setPlainText(QStringLiteral("a=<T24>"));
   f->PageControl1->setCurrentIndex(1);
@@ -759,8 +768,11 @@ TEST_F(MainFormTest, EveryWayOfChoosingAStoredSetKeepsTheNameBoxInStep) {
   const struct {
     Qt::Key key;
     const char* name;
-  } steps[] = {{Qt::Key_Down, "Second"}, {Qt::Key_Down, "Third"}, {Qt::Key_Up, "Second"},
-               {Qt::Key_Home, "First"}, {Qt::Key_End, "Third"}};
+  } steps[] = {{Qt::Key_Down, "Second"},
+               {Qt::Key_Down, "Third"},
+               {Qt::Key_Up, "Second"},
+               {Qt::Key_Home, "First"},
+               {Qt::Key_End, "Third"}};
   for (const auto& step : steps) {
     QTest::keyClick(list, step.key);
     EXPECT_EQ(f->ColumnsNameEdit->text(), QString::fromLatin1(step.name)) << step.name;
@@ -833,7 +845,8 @@ TEST_F(MainFormTest, ARunEndsWhileADialogIsOpen) {
   EXPECT_TRUE(completedShown);
   EXPECT_TRUE(generateEnabled);
   EXPECT_TRUE(counterStill);
-  EXPECT_EQ(f->FileCompletedLabel->text(), QStringLiteral("Completed. %1 rows generated.").arg(rows));
+  EXPECT_EQ(f->FileCompletedLabel->text(),
+            QStringLiteral("Completed. %1 rows generated.").arg(rows));
 }
 
 TEST_F(MainFormTest, SqlTextIsSelectedAndCopiedWhole) {
@@ -894,15 +907,19 @@ TEST_F(MainFormTest, ExploreSaysSoWhenNothingCanBeLaunched) {
 // place.
 QStringList Overlaps(QWidget* container, const QSet<QString>& takingTurns) {
   QStringList found;
-  const QList<QWidget*> children = container->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+  const QList<QWidget*> children =
+      container->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
   for (int i = 0; i < children.size(); ++i) {
     for (int j = i + 1; j < children.size(); ++j) {
       const QString a = children[i]->objectName(), b = children[j]->objectName();
       // Menus and other windows do not take room in the container.
-      if (a.isEmpty() || b.isEmpty() || children[i]->isWindow() || children[j]->isWindow()) continue;
-      if (takingTurns.contains(a + QLatin1Char('/') + b) || takingTurns.contains(b + QLatin1Char('/') + a))
+      if (a.isEmpty() || b.isEmpty() || children[i]->isWindow() || children[j]->isWindow())
         continue;
-      if (children[i]->geometry().intersects(children[j]->geometry())) found += a + QStringLiteral(" and ") + b;
+      if (takingTurns.contains(a + QLatin1Char('/') + b) ||
+          takingTurns.contains(b + QLatin1Char('/') + a))
+        continue;
+      if (children[i]->geometry().intersects(children[j]->geometry()))
+        found += a + QStringLiteral(" and ") + b;
     }
   }
   return found;
@@ -948,7 +965,8 @@ TEST_F(MainFormTest, NoControlOverlapsAnotherOrCutsItsCaption) {
   }
   // The completion text wraps before the format labels instead of running under them.
   EXPECT_LT(f->FileCompletedLabel->geometry().right(), f->Label7->x());
-  EXPECT_GE(f->FileCompletedLabel->height(), f->FileCompletedLabel->heightForWidth(f->FileCompletedLabel->width()));
+  EXPECT_GE(f->FileCompletedLabel->height(),
+            f->FileCompletedLabel->heightForWidth(f->FileCompletedLabel->width()));
 }
 
 TEST_F(MainFormTest, ColoursFollowTheTheme) {
@@ -987,7 +1005,8 @@ TEST_F(MainFormTest, DISABLED_TimeTheSqlTextOfAMillionRows) {
   f->RowsEdit->setText(QStringLiteral("1000000"));
   QElapsedTimer shown;
   qint64 showMs = -1;
-  const auto c = QObject::connect(f.get(), &TQuorvaneMainForm::RunFinished, [&] { showMs = shown.elapsed(); });
+  const auto c =
+      QObject::connect(f.get(), &TQuorvaneMainForm::RunFinished, [&] { showMs = shown.elapsed(); });
   // From the worker's end: the watch timer notices it, Finish runs, the page shows.
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -1023,10 +1042,12 @@ TEST_F(MainFormTest, DISABLED_TimeTheSqlTextOfAMillionRows) {
   box.selectAll();
   box.copy();
   const qint64 boxCopyMs = t.elapsed();
-  std::printf("SQL page, 1,000,000 statements: shown %lld ms after the worker ended, "
-              "select-all %lld ms, copy %lld ms; a text box: filled %lld ms, select-all and copy %lld ms\n",
-              static_cast<long long>(showMs), static_cast<long long>(selectMs), static_cast<long long>(copyMs),
-              static_cast<long long>(boxFillMs), static_cast<long long>(boxCopyMs));
+  std::printf(
+      "SQL page, 1,000,000 statements: shown %lld ms after the worker ended, "
+      "select-all %lld ms, copy %lld ms; a text box: filled %lld ms, select-all and copy %lld ms\n",
+      static_cast<long long>(showMs), static_cast<long long>(selectMs),
+      static_cast<long long>(copyMs), static_cast<long long>(boxFillMs),
+      static_cast<long long>(boxCopyMs));
 }
 
 // Saves pictures of the windows in a light and a dark palette, for the documentation:
@@ -1045,8 +1066,9 @@ TEST_F(MainFormTest, DISABLED_SaveScreenshots) {
   };
   QApplication::setStyle(QStringLiteral("Fusion"));
   const QPalette dark = DarkPalette();
-  const std::pair<QString, QPalette> themes[] = {{QStringLiteral("light"), QApplication::style()->standardPalette()},
-                                                 {QStringLiteral("dark"), dark}};
+  const std::pair<QString, QPalette> themes[] = {
+      {QStringLiteral("light"), QApplication::style()->standardPalette()},
+      {QStringLiteral("dark"), dark}};
   for (const auto& [theme, palette] : themes) {
     QApplication::setPalette(palette);
     auto f = NewForm();
@@ -1094,8 +1116,8 @@ TEST_F(MainFormTest, DISABLED_SaveScreenshots) {
     viewer.Prepare(u"Output File", file, false);
     viewer.show();
     save(&viewer, QStringLiteral("viewer-") + theme);
-    auto dialog = TMultiInputBox::BuildNumInputForm(&viewer, u"Max. View Rows", u"Please, enter Max. View Rows",
-                                                    1000, 1, 2147483647);
+    auto dialog = TMultiInputBox::BuildNumInputForm(
+        &viewer, u"Max. View Rows", u"Please, enter Max. View Rows", 1000, 1, 2147483647);
     dialog->show();
     save(dialog.get(), QStringLiteral("input-") + theme);
   }

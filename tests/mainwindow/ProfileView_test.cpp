@@ -14,8 +14,8 @@
 #include <QTest>
 
 #include "../ui/QtTestSupport.h"
-#include "mainwindow/MainFormTestSupport.h"
 #include "mainwindow/MainForm.h"
+#include "mainwindow/MainFormTestSupport.h"
 #include "settings/AppFolder.h"
 #include "ui/ListViewEx.h"
 #include "ui/Memo.h"
@@ -47,8 +47,9 @@ QPalette DarkPalette() {
 TEST_F(ProfileViewTest, AListRunFillsTheProfileTabWithACardPerWrittenColumn) {
   TQuorvaneMainForm f;
   f.show();
-  f.RegExpMemo->setPlainText(QStringLiteral("id=%%ROW%%\n@hidden=[a-z]{3}\nprice=%%NUM:0.00,99.99%%\n"
-                                            "name=%%NULL:10%%(Ann|Bo|Cy)\nnothing=%%NULL:100%%x"));
+  f.RegExpMemo->setPlainText(
+      QStringLiteral("id=%%ROW%%\n@hidden=[a-z]{3}\nprice=%%NUM:0.00,99.99%%\n"
+                     "name=%%NULL:10%%(Ann|Bo|Cy)\nnothing=%%NULL:100%%x"));
   f.RowsEdit->setText(QStringLiteral("5000"));
   GenerateAndWait(f);
   ASSERT_EQ(f.PreviewLines().Count(), 5001);
@@ -83,7 +84,8 @@ TEST_F(ProfileViewTest, AListRunFillsTheProfileTabWithACardPerWrittenColumn) {
   const auto tops = f.ProfileView->findChildren<QLabel*>(QStringLiteral("ProfileTop"));
   ASSERT_FALSE(tops.isEmpty());
   for (QLabel* top : tops) {
-    EXPECT_TRUE(top->text().startsWith(QStringLiteral("most frequent: \""))) << top->text().toStdString();
+    EXPECT_TRUE(top->text().startsWith(QStringLiteral("most frequent: \"")))
+        << top->text().toStdString();
     EXPECT_FALSE(top->text().contains(QStringLiteral("&quot;"))) << top->text().toStdString();
   }
 

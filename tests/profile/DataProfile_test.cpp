@@ -56,9 +56,14 @@ TEST(DataProfile, KindsOfColumns) {
       {{"10", "-2.5", nullptr, "3.25", "10.0"}, TColumnKind::Number, "-2.5", "10"},
       {{"2024-02-29", "2023-12-31", "2024-01-01"}, TColumnKind::Date, "2023-12-31", "2024-02-29"},
       // A date is its midnight among moments.
-      {{"2024-01-01 10:00:00", "2024-01-01", "2023-06-30T23:59:59"}, TColumnKind::DateTime,
-       "2023-06-30T23:59:59", "2024-01-01 10:00:00"},
-      {{"2024-01-01", "2024-01-02 00:00:01"}, TColumnKind::DateTime, "2024-01-01", "2024-01-02 00:00:01"},
+      {{"2024-01-01 10:00:00", "2024-01-01", "2023-06-30T23:59:59"},
+       TColumnKind::DateTime,
+       "2023-06-30T23:59:59",
+       "2024-01-01 10:00:00"},
+      {{"2024-01-01", "2024-01-02 00:00:01"},
+       TColumnKind::DateTime,
+       "2024-01-01",
+       "2024-01-02 00:00:01"},
       {{"08:00:00", "17:30:00", nullptr}, TColumnKind::Time, "08:00:00", "17:30:00"},
       {{"1", "2", "n/a"}, TColumnKind::Text, "", ""},
       {{"1", "2024-01-01"}, TColumnKind::Text, "", ""},
@@ -81,7 +86,8 @@ TEST(DataProfile, KindsOfColumns) {
 
 TEST(DataProfile, DateHistogramEdgesAreDates) {
   std::vector<std::string> days;
-  for (int d = 1; d <= 31; ++d) days.push_back("2024-03-" + std::string(d < 10 ? "0" : "") + std::to_string(d));
+  for (int d = 1; d <= 31; ++d)
+    days.push_back("2024-03-" + std::string(d < 10 ? "0" : "") + std::to_string(d));
   std::vector<const char*> values;
   for (const std::string& d : days) values.push_back(d.c_str());
   const TColumnReport r = Profile(values);
@@ -106,7 +112,8 @@ TEST(DataProfile, DistinctBeyondTheExactBoundIsAnEstimate) {
   }
   const TColumnReport c = p.Report().Columns[0];
   EXPECT_FALSE(c.DistinctExact);
-  EXPECT_NEAR(static_cast<double>(c.Distinct), static_cast<double>(n), 0.04 * static_cast<double>(n));
+  EXPECT_NEAR(static_cast<double>(c.Distinct), static_cast<double>(n),
+              0.04 * static_cast<double>(n));
   EXPECT_FALSE(c.TopExact);
   EXPECT_EQ(c.Min, "0");
   EXPECT_EQ(c.Max, std::to_string(n - 1));
@@ -117,7 +124,9 @@ TEST(DataProfile, BeyondTheCountersOnlyValuesSureToStandOutAreListed) {
   TDataProfile p;
   p.Reset({"c"});
   for (int i = 0; i < 200000; ++i) {
-    p.Column(0).Add(i % 10 == 0 ? std::string("hot") : i % 20 == 5 ? std::string("warm") : std::to_string(i));
+    p.Column(0).Add(i % 10 == 0   ? std::string("hot")
+                    : i % 20 == 5 ? std::string("warm")
+                                  : std::to_string(i));
     p.EndRow();
   }
   const TColumnReport c = p.Report().Columns[0];
@@ -196,13 +205,16 @@ TEST(ProfileReport, TextAndJSONOfASmallProfile) {
             "    \"ann\"  2  50.00%\n"
             "    \"bo\"   1  25.00%\n");
   const std::string json = ProfileJSON(r);
-  EXPECT_NE(json.find("{\"name\":\"name\",\"kind\":\"text\",\"rows\":4,\"nulls\":1,\"nullShare\":0.25,"
-                      "\"distinct\":2,\"distinctExact\":true,\"minLength\":2,\"maxLength\":3,"
-                      "\"shortest\":\"bo\",\"longest\":\"ann\",\"histogram\":{\"of\":\"lengths\",\"width\":\"1\","
-                      "\"bins\":[{\"from\":\"2\",\"to\":\"3\",\"count\":1},{\"from\":\"3\",\"to\":\"4\",\"count\":2}]},"
-                      "\"top\":[{\"value\":\"ann\",\"count\":2,\"minCount\":2,\"share\":0.5},"
-                      "{\"value\":\"bo\",\"count\":1,\"minCount\":1,\"share\":0.25}],\"topExact\":true}"),
-            std::string::npos)
+  EXPECT_NE(
+      json.find("{\"name\":\"name\",\"kind\":\"text\",\"rows\":4,\"nulls\":1,\"nullShare\":0.25,"
+                "\"distinct\":2,\"distinctExact\":true,\"minLength\":2,\"maxLength\":3,"
+                "\"shortest\":\"bo\",\"longest\":\"ann\",\"histogram\":{\"of\":\"lengths\","
+                "\"width\":\"1\","
+                "\"bins\":[{\"from\":\"2\",\"to\":\"3\",\"count\":1},{\"from\":\"3\",\"to\":\"4\","
+                "\"count\":2}]},"
+                "\"top\":[{\"value\":\"ann\",\"count\":2,\"minCount\":2,\"share\":0.5},"
+                "{\"value\":\"bo\",\"count\":1,\"minCount\":1,\"share\":0.25}],\"topExact\":true}"),
+      std::string::npos)
       << json;
 }
 

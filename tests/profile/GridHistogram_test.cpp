@@ -16,12 +16,14 @@ struct Value {
 };
 
 // Where a value lies against an edge Units * 10^Exponent: -1 below, 0 on it, 1 above.
-int Against(const Value& v, Int128 AEdge, int AExponent) { return CompareDecimals(v.units, v.scale, AEdge, -AExponent); }
+int Against(const Value& v, Int128 AEdge, int AExponent) {
+  return CompareDecimals(v.units, v.scale, AEdge, -AExponent);
+}
 
 // Checks the bins against the values counted one by one: equal widths, consecutive, at most
 // AMaxBins, the first and last not empty, and each count the number of values in its bin.
-void ExpectExactBins(const std::vector<Value>& AValues, const TGridHistogram::TBins& ABins, int AMaxBins,
-                     const std::string& ACase) {
+void ExpectExactBins(const std::vector<Value>& AValues, const TGridHistogram::TBins& ABins,
+                     int AMaxBins, const std::string& ACase) {
   SCOPED_TRACE(ACase);
   ASSERT_FALSE(ABins.Bins.empty());
   EXPECT_LE(static_cast<int>(ABins.Bins.size()), AMaxBins);
@@ -37,15 +39,18 @@ void ExpectExactBins(const std::vector<Value>& AValues, const TGridHistogram::TB
   for (const Value& v : AValues) {
     size_t found = ABins.Bins.size();
     for (size_t i = 0; i < ABins.Bins.size(); ++i) {
-      if (Against(v, ABins.Bins[i].From, ABins.Exponent) >= 0 && Against(v, ABins.Bins[i].To, ABins.Exponent) < 0) {
+      if (Against(v, ABins.Bins[i].From, ABins.Exponent) >= 0 &&
+          Against(v, ABins.Bins[i].To, ABins.Exponent) < 0) {
         found = i;
         break;
       }
     }
-    ASSERT_LT(found, ABins.Bins.size()) << "a value outside every bin: " << DecimalText(v.units, -v.scale);
+    ASSERT_LT(found, ABins.Bins.size())
+        << "a value outside every bin: " << DecimalText(v.units, -v.scale);
     ++counted[found];
   }
-  for (size_t i = 0; i < counted.size(); ++i) EXPECT_EQ(ABins.Bins[i].Count, counted[i]) << "bin " << i;
+  for (size_t i = 0; i < counted.size(); ++i)
+    EXPECT_EQ(ABins.Bins[i].Count, counted[i]) << "bin " << i;
 }
 
 TEST(GridHistogram, IntegersOneToHundredInBinsOfTen) {
@@ -63,12 +68,17 @@ TEST(GridHistogram, IntegersOneToHundredInBinsOfTen) {
 
 TEST(GridHistogram, CountsAreExactWhateverTheOrderAndRange) {
   std::mt19937_64 rng(2024);
-  const auto uniform = [&rng](int64_t lo, int64_t hi) { return std::uniform_int_distribution<int64_t>(lo, hi)(rng); };
+  const auto uniform = [&rng](int64_t lo, int64_t hi) {
+    return std::uniform_int_distribution<int64_t>(lo, hi)(rng);
+  };
   struct Case {
     const char* name;
     std::function<Value()> next;
   } cases[] = {
-      {"cents 0.00..999.99", [&] { return Value{uniform(0, 99999), 2}; }},
+      {"cents 0.00..999.99",
+       [&] {
+         return Value{uniform(0, 99999), 2};
+       }},
       {"cents, a quarter under 10 (the pattern [1-9][0-9]{0,4}\\.[0-9]{2})",
        [&] {
          const int64_t digits = uniform(0, 4);
@@ -77,7 +87,9 @@ TEST(GridHistogram, CountsAreExactWhateverTheOrderAndRange) {
          return Value{whole * 100 + uniform(0, 99), 2};
        }},
       {"negative and positive, mixed scales",
-       [&] { return Value{uniform(-5000000, 5000000), static_cast<int>(uniform(0, 4))}; }},
+       [&] {
+         return Value{uniform(-5000000, 5000000), static_cast<int>(uniform(0, 4))};
+       }},
       {"twelve orders of magnitude",
        [&] {
          const int64_t e = uniform(0, 12);
@@ -85,9 +97,15 @@ TEST(GridHistogram, CountsAreExactWhateverTheOrderAndRange) {
          for (int64_t i = 0; i < e; ++i) v *= 10;
          return Value{uniform(1, 9) * v, 3};
        }},
-      {"one value", [] { return Value{-42, 1}; }},
+      {"one value",
+       [] {
+         return Value{-42, 1};
+       }},
       {"two far apart values",
-       [&] { return uniform(0, 1) ? Value{1, 0} : Value{static_cast<Int128>(1000000000000000000) * 1000, 0}; }},
+       [&] {
+         return uniform(0, 1) ? Value{1, 0}
+                              : Value{static_cast<Int128>(1000000000000000000) * 1000, 0};
+       }},
   };
   for (const Case& c : cases) {
     for (int maxBins : {20, 5}) {

@@ -113,7 +113,7 @@ TEST(TopValues, LongValuesAreCutAtACharacterBoundary) {
   TTopValues top(4);
   std::string value;
   while (value.size() < 200) value += "\xC3\xA9";  // é, two bytes
-  value = "x" + value;                                // odd start: the cut falls inside a character
+  value = "x" + value;                             // odd start: the cut falls inside a character
   top.Add(HashValue(value), value, 0);
   const auto sorted = top.Sorted(1);
   ASSERT_EQ(sorted.size(), 1u);

@@ -36,11 +36,31 @@ TEST(ValueReading, FormsAndWhatTheyReadAs) {
 }
 
 TEST(ValueReading, TextThatOnlyLooksLikeANumberOrDate) {
-  for (const char* text : {"", " 1", "1 ", "1.", ".5", "-", "+.", "1e5", "0x1F", "inf", "nan", "1,5", "--1",
+  for (const char* text : {"",
+                           " 1",
+                           "1 ",
+                           "1.",
+                           ".5",
+                           "-",
+                           "+.",
+                           "1e5",
+                           "0x1F",
+                           "inf",
+                           "nan",
+                           "1,5",
+                           "--1",
                            "123456789012345678901234567890123456789",  // 39 digits
-                           "2023-02-29", "2023-13-01", "2023-00-10", "0000-01-01", "2023-1-01",
-                           "2023-01-01 24:00:00", "2023-01-01 12:60:00", "2023-01-01_12:00:00",
-                           "24:00:00", "12:00", "12:00:00.5"}) {
+                           "2023-02-29",
+                           "2023-13-01",
+                           "2023-00-10",
+                           "0000-01-01",
+                           "2023-1-01",
+                           "2023-01-01 24:00:00",
+                           "2023-01-01 12:60:00",
+                           "2023-01-01_12:00:00",
+                           "24:00:00",
+                           "12:00",
+                           "12:00:00.5"}) {
     TReadValue v;
     EXPECT_FALSE(ReadValue(text, v)) << text;
     EXPECT_EQ(v.Kind, TValueKind::Text) << text;
@@ -82,9 +102,9 @@ TEST(ValueReading, DecimalTextAndComparison) {
   EXPECT_EQ(DecimalText(-5, -3), "-0.005");
   EXPECT_EQ(DecimalText(3, 2), "300");
   EXPECT_EQ(DecimalText(0, -2), "0");
-  EXPECT_EQ(CompareDecimals(1250, 2, 125, 1), 0);     // 12.50 = 12.5
-  EXPECT_EQ(CompareDecimals(-1, 0, -99, 2), -1);      // -1 < -0.99
-  EXPECT_EQ(CompareDecimals(29, 2, 3, 1), -1);        // 0.29 < 0.3
+  EXPECT_EQ(CompareDecimals(1250, 2, 125, 1), 0);  // 12.50 = 12.5
+  EXPECT_EQ(CompareDecimals(-1, 0, -99, 2), -1);   // -1 < -0.99
+  EXPECT_EQ(CompareDecimals(29, 2, 3, 1), -1);     // 0.29 < 0.3
   // Scaling the first overflows 128 bits: its magnitude decides.
   const Int128 big = static_cast<Int128>(99999999999999999) * 100000000000000000 * 1000;
   EXPECT_EQ(CompareDecimals(big, 0, 1, 30), 1);

@@ -90,10 +90,16 @@ TEST(ProgressPercent, TruncatesAndNeverDividesByZero) {
   struct Case {
     int64_t min, max, incs, percent;
   } cases[] = {
-      {0, 1000, 250, 25}, {0, 3, 1, 33},   {0, 0, 0, 0},     {0, 0, 5, 0},
-      {10, 5, 3, 0},      {0, 10, 15, 150}, {100, 200, 50, 50},
+      {0, 1000, 250, 25},
+      {0, 3, 1, 33},
+      {0, 0, 0, 0},
+      {0, 0, 5, 0},
+      {10, 5, 3, 0},
+      {0, 10, 15, 150},
+      {100, 200, 50, 50},
       // The largest row count: position times 100 would not fit in 64 bits.
-      {0, INT64_MAX, INT64_MAX / 2, 49}, {0, INT64_MAX, INT64_MAX, 100},
+      {0, INT64_MAX, INT64_MAX / 2, 49},
+      {0, INT64_MAX, INT64_MAX, 100},
   };
   for (const Case& c : cases) {
     TProgress p;
@@ -162,8 +168,8 @@ TEST(ProgressElapsed, FormatsHoursWithoutLeadingZero) {
   struct Case {
     int64_t seconds;
     const char16_t* text;
-  } cases[] = {{0, u"0:00:00"},     {7, u"0:00:07"},     {59, u"0:00:59"},
-               {3600, u"1:00:00"},  {3900, u"1:05:00"},  {27 * 3600 + 59 * 60 + 59, u"27:59:59"},
+  } cases[] = {{0, u"0:00:00"},       {7, u"0:00:07"},    {59, u"0:00:59"},
+               {3600, u"1:00:00"},    {3900, u"1:05:00"}, {27 * 3600 + 59 * 60 + 59, u"27:59:59"},
                {360000, u"100:00:00"}};
   for (const Case& c : cases) EXPECT_EQ(TProgress::FormatElapsed(c.seconds), c.text) << c.seconds;
 }

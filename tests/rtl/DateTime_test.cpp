@@ -62,9 +62,8 @@ TEST(DateTime, EncodesDaysSinceTheEpochDay) {
     int y, m, d;
     double days;
   } cases[] = {
-      {1899, 12, 30, 0},     {1899, 12, 31, 1},         {1900, 1, 1, 2},
-      {1899, 12, 29, -1},    {2017, 1, 31, 42766},      {2000, 2, 29, 36585},
-      {1, 1, 1, -693593},    {9999, 12, 31, 2958465},
+      {1899, 12, 30, 0},    {1899, 12, 31, 1},    {1900, 1, 1, 2},    {1899, 12, 29, -1},
+      {2017, 1, 31, 42766}, {2000, 2, 29, 36585}, {1, 1, 1, -693593}, {9999, 12, 31, 2958465},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.y << "-" << c.m << "-" << c.d);
@@ -158,8 +157,8 @@ TEST(DateTime, NowIsTheLocalClock) {
   const std::time_t t = std::time(nullptr);
   std::tm tm{};
   localtime_r(&t, &tm);
-  const TDateTime expected =
-      At(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, std::min(tm.tm_sec, 59));
+  const TDateTime expected = At(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
+                                std::min(tm.tm_sec, 59));
   // Loose enough for a slow machine; a time-zone or epoch mistake is hours or days off.
   EXPECT_LE(SecondsBetween(Now(), expected), 60) << Show(Now()) << " vs " << Show(expected);
   EXPECT_EQ(Date(), std::trunc(Now()));
@@ -211,7 +210,7 @@ TEST(DateTime, IncrementsAreExactMilliseconds) {
 
 TEST(DateTime, FormatLanguage) {
   const TDateTime afternoon = At(2017, 1, 31, 13, 5, 9, 7);  // a Tuesday
-  const TDateTime midnight = At(2005, 3, 4);                  // a Friday
+  const TDateTime midnight = At(2005, 3, 4);                 // a Friday
   const TDateTime noon = At(2005, 3, 4, 12, 0, 30);
   struct Case {
     const char16_t* format;
@@ -438,18 +437,12 @@ TEST(DateTime, LocaleLayoutsBecomeFormats) {
     const char16_t* format;
     char16_t separator;
   } cases[] = {
-      {"%d.%m.%Y", u'/', u"dd/mm/yyyy", u'.'},
-      {"%m/%d/%Y", u'/', u"mm/dd/yyyy", u'/'},
-      {"%Y-%m-%d", u'/', u"yyyy/mm/dd", u'-'},
-      {"%d/%m/%y", u'/', u"dd/mm/yy", u'/'},
-      {"%F", u'/', u"yyyy/mm/dd", u'-'},
-      {"%e %B %Y", u'/', u"d mmmm yyyy", 0},
-      {"%H:%M:%S", u':', u"hh:nn:ss", u':'},
-      {"%T", u':', u"hh:nn:ss", u':'},
-      {"%r", u':', u"hh:nn:ss ampm", u':'},
-      {"%I:%M:%S %p", u':', u"hh:nn:ss ampm", u':'},
-      {"%Hh%M", u':', u"hh'h'nn", 0},
-      {"%d de %B", u'/', u"dd 'd''e' mmmm", 0},
+      {"%d.%m.%Y", u'/', u"dd/mm/yyyy", u'.'}, {"%m/%d/%Y", u'/', u"mm/dd/yyyy", u'/'},
+      {"%Y-%m-%d", u'/', u"yyyy/mm/dd", u'-'}, {"%d/%m/%y", u'/', u"dd/mm/yy", u'/'},
+      {"%F", u'/', u"yyyy/mm/dd", u'-'},       {"%e %B %Y", u'/', u"d mmmm yyyy", 0},
+      {"%H:%M:%S", u':', u"hh:nn:ss", u':'},   {"%T", u':', u"hh:nn:ss", u':'},
+      {"%r", u':', u"hh:nn:ss ampm", u':'},    {"%I:%M:%S %p", u':', u"hh:nn:ss ampm", u':'},
+      {"%Hh%M", u':', u"hh'h'nn", 0},          {"%d de %B", u'/', u"dd 'd''e' mmmm", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.layout);
@@ -463,10 +456,13 @@ TEST(DateTime, LocaleLayoutsBecomeFormats) {
             u"13h05");
   // A layout in the locale's own script keeps its characters.
   char16_t separator = 0;
-  const String ja = detail::FromStrftime("%Y\xE5\xB9\xB4%m\xE6\x9C\x88%d\xE6\x97\xA5", u'/', separator);
+  const String ja =
+      detail::FromStrftime("%Y\xE5\xB9\xB4%m\xE6\x9C\x88%d\xE6\x97\xA5", u'/', separator);
   TFormatSettings fs = TFormatSettings::Invariant();
   fs.DateSeparator = separator;
   EXPECT_NE(separator, 0);
   EXPECT_EQ(StringToUtf8(FormatDateTime(ja, At(2017, 1, 31), fs)),
-            "2017\xE5\xB9\xB4" "01\xE6\x9C\x88" "31\xE6\x97\xA5");
+            "2017\xE5\xB9\xB4"
+            "01\xE6\x9C\x88"
+            "31\xE6\x97\xA5");
 }

@@ -64,13 +64,15 @@ TEST(FileReplace, LinksResolveFromTheirOwnFolderAndLoopsAreErrors) {
   test_support::ScratchDir dir;
   fs::create_directories(dir / "a" / "b");
   WriteBytes(dir / "a" / "b" / "real.ini", "x");
-  fs::create_symlink("b/real.ini", dir / "a" / "rel");   // relative to a/
-  fs::create_symlink(dir / "a" / "rel", dir / "abs");    // absolute, to a link
+  fs::create_symlink("b/real.ini", dir / "a" / "rel");  // relative to a/
+  fs::create_symlink(dir / "a" / "rel", dir / "abs");   // absolute, to a link
   fs::create_symlink("gone/none.ini", dir / "dangling");
-  EXPECT_EQ(rtl::ResolveSymbolicLinks(PathString(dir / "abs")), PathString(dir / "a" / "b/real.ini"));
+  EXPECT_EQ(rtl::ResolveSymbolicLinks(PathString(dir / "abs")),
+            PathString(dir / "a" / "b/real.ini"));
   EXPECT_EQ(rtl::ResolveSymbolicLinks(PathString(dir / "a" / "b" / "real.ini")),
             PathString(dir / "a" / "b" / "real.ini"));
-  EXPECT_EQ(rtl::ResolveSymbolicLinks(PathString(dir / "dangling")), PathString(dir / "gone/none.ini"));
+  EXPECT_EQ(rtl::ResolveSymbolicLinks(PathString(dir / "dangling")),
+            PathString(dir / "gone/none.ini"));
   fs::create_symlink("loop2", dir / "loop1");
   fs::create_symlink("loop1", dir / "loop2");
   EXPECT_THROW(rtl::ResolveSymbolicLinks(PathString(dir / "loop1")), rtl::EFileError);

@@ -31,7 +31,8 @@ TEST(Random, ASeedRepeatsExactly) {
   }
   RandSeed(12346);
   int same = 0;
-  for (int i = 0; i < 100; ++i) same += (i % 2 ? Random(1000) : Random64(uint64_t{1} << 40)) == first[static_cast<size_t>(i)];
+  for (int i = 0; i < 100; ++i)
+    same += (i % 2 ? Random(1000) : Random64(uint64_t{1} << 40)) == first[static_cast<size_t>(i)];
   EXPECT_LT(same, 10) << "another seed gives another sequence";
 }
 
@@ -151,8 +152,10 @@ TEST(ForEachRandom, TheTwoDrawsOfOneStepAreIndependent) {
   for (int64_t r = 0; r < rounds; ++r) {
     uint32_t first = 0;
     ForEachRandom(6, 2, [&](size_t i, uint32_t v) {
-      if (i == 0) first = v;
-      else ++pairs[first * 6 + v];
+      if (i == 0)
+        first = v;
+      else
+        ++pairs[first * 6 + v];
     });
   }
   EXPECT_LT(ChiSquare(pairs, rounds), 140.0);  // 35 degrees of freedom

@@ -26,9 +26,7 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string TempPath(const char* name) {
-  return std::string(::testing::TempDir()) + name;
-}
+std::string TempPath(const char* name) { return std::string(::testing::TempDir()) + name; }
 
 }  // namespace
 
@@ -237,7 +235,9 @@ TEST(StringList, SaveToFileWritesUtf8WithCrLfAfterEveryLine) {
   list.Add(u"\u20AC1");
   list.Add(u"");
   list.SaveToFile(Utf8ToString(path));
-  EXPECT_EQ(ReadBytes(path), "\xE2\x82\xAC" "1\r\n\r\n");
+  EXPECT_EQ(ReadBytes(path),
+            "\xE2\x82\xAC"
+            "1\r\n\r\n");
   std::remove(path.c_str());
 }
 

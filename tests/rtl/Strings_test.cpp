@@ -97,9 +97,11 @@ TEST(Strings, RoundTripKeepsEveryScalarValue) {
 }
 
 TEST(Strings, Windows1252) {
-  EXPECT_EQ(Units(Win1252ToString("A\x80\x8A\x9F\xE9\xFF")), Units(u"A\u20AC\u0160\u0178\u00E9\u00FF"));
+  EXPECT_EQ(Units(Win1252ToString("A\x80\x8A\x9F\xE9\xFF")),
+            Units(u"A\u20AC\u0160\u0178\u00E9\u00FF"));
   // The five undefined bytes stay the C1 controls of the same code.
-  EXPECT_EQ(Units(Win1252ToString("\x81\x8D\x8F\x90\x9D")), Units(u"\u0081\u008D\u008F\u0090\u009D"));
+  EXPECT_EQ(Units(Win1252ToString("\x81\x8D\x8F\x90\x9D")),
+            Units(u"\u0081\u008D\u008F\u0090\u009D"));
 }
 
 TEST(Strings, Utf16Bytes) {

@@ -28,8 +28,8 @@ size_t RefFindAsciiText(StringView needle, StringView s, size_t from) {
 // ASCII letters, a quote, a NUL, a backslash and surrogates, so matches and near misses are
 // common.
 String RandomText(std::mt19937& rng, size_t maxLength) {
-  static const char16_t alphabet[] = {u'a', u'A', u'b', u'B', u'%', u'"', u'\\', 0, u'[',
-                                      u'{', 0x0141, 0x0161, 0xFF22, 0x00E9, 0xD83D, 0xDE00};
+  static const char16_t alphabet[] = {u'a', u'A', u'b',   u'B',   u'%',   u'"',   u'\\',  0,
+                                      u'[', u'{', 0x0141, 0x0161, 0xFF22, 0x00E9, 0xD83D, 0xDE00};
   std::uniform_int_distribution<size_t> length(0, maxLength);
   std::uniform_int_distribution<size_t> pick(0, std::size(alphabet) - 1);
   String s(length(rng), u' ');

@@ -49,7 +49,7 @@ TEST(QuotedValue, DoublesEveryExactOccurrence) {
       {u"xaby", true, u"ab", u"abxababyab"},
       {u"Aha", true, u"a", u"aAhaaa"},
       {u"\"\"x\"", true, u"\"", u"\"\"\"\"\"x\"\"\""},  // quotes at both ends and side by side
-      {u"v", true, u"", u"v"},              // empty quote text: no quoting
+      {u"v", true, u"", u"v"},                          // empty quote text: no quoting
       {u"v\"", false, u"\"", u"v\""},
       {u"", true, u"\"", u"\"\""},
   };
@@ -203,7 +203,8 @@ TEST_F(RowLoop, SqlBatchesGroupRowsByTheirNumberInTheWholeRun) {
   struct Case {
     int64_t rows, batch;
     int threads;
-  } cases[] = {{10, 1, 1}, {10, 3, 1}, {5, 10, 1}, {10000, 3000, 3}, {9000, 4096, 2}, {12289, 7, 3}};
+  } cases[] = {{10, 1, 1},       {10, 3, 1},      {5, 10, 1},
+               {10000, 3000, 3}, {9000, 4096, 2}, {12289, 7, 3}};
   for (const Case& c : cases) {
     columns.Clear();
     rtl::TStringList out;
@@ -238,8 +239,8 @@ TEST_F(RowLoop, ABreakClosesTheOpenStatement) {
 TEST(BatchPartRange, PartsHoldWholeStatementsAndCoverTheRowsOnce) {
   struct Case {
     int64_t rows, batch, n;
-  } cases[] = {{10, 3, 2}, {10, 3, 5}, {1000003, 500, 4}, {7, 1, 3}, {3, 10, 2}, {0, 5, 2},
-               {INT64_MAX, 1000, 3}, {INT64_MAX, INT64_MAX, 2}};
+  } cases[] = {{10, 3, 2}, {10, 3, 5}, {1000003, 500, 4},    {7, 1, 3},
+               {3, 10, 2}, {0, 5, 2},  {INT64_MAX, 1000, 3}, {INT64_MAX, INT64_MAX, 2}};
   for (const Case& c : cases) {
     int64_t covered = 0;  // counted this way, INT64_MAX rows cannot overflow
     for (int64_t k = 1; k <= c.n; ++k) {
@@ -306,7 +307,9 @@ std::string ExpectedLine(const String& value, char16_t quote, bool sql, bool mys
       cleaned += c;
     }
   }
-  const std::string head = !sql ? "" : mysql ? "INSERT INTO `t` (`a`) VALUES (" : "INSERT INTO t (a) VALUES (";
+  const std::string head = !sql    ? ""
+                           : mysql ? "INSERT INTO `t` (`a`) VALUES ("
+                                   : "INSERT INTO t (a) VALUES (";
   return head + rtl::StringToUtf8(cleaned) + (sql ? ");" : "") + "\n";
 }
 
@@ -319,10 +322,12 @@ TEST(RowFormatEncoding, EveryLengthAndPositionMatchesThePlainEncoding) {
     bool sql;
     TSQLNameQuotes names;
     char16_t quote;
-  } styles[] = {{"delimited", false, qNone, u'"'}, {"sql", true, qNone, u'\''},
+  } styles[] = {{"delimited", false, qNone, u'"'},
+                {"sql", true, qNone, u'\''},
                 {"mysql", true, qBackticks, u'\''}};
-  const String specials[] = {u"\"", u"'", u"\u00e9", u"\u20ac", u"\U0001F600", String(1, u'\xD800'),
-                             u"\\", String(1, u'\0')};
+  const String specials[] = {
+      u"\"",           u"'", u"\u00e9", u"\u20ac", u"\U0001F600", String(1, u'\xD800'), u"\\",
+      String(1, u'\0')};
   for (const Style& st : styles) {
     TRowFormatSettings settings;
     settings.sql = st.sql;
@@ -341,7 +346,8 @@ TEST(RowFormatEncoding, EveryLengthAndPositionMatchesThePlainEncoding) {
             continue;
           }
           format.Append({value}, out);
-          ASSERT_EQ(std::string(out.View()), ExpectedLine(value, st.quote, st.sql, st.names == qBackticks))
+          ASSERT_EQ(std::string(out.View()),
+                    ExpectedLine(value, st.quote, st.sql, st.names == qBackticks))
               << st.name << " length " << len << " at " << at;
         }
       }

@@ -67,7 +67,8 @@ TEST_F(GenerateRunTest, WorkedExampleWritesQuotedHeaderWithoutTheAliasColumn) {
   EXPECT_EQ(o.Rows, 2);
   EXPECT_EQ(o.CompletionText, u"Completed. 2 rows generated.");
   EXPECT_TRUE(std::regex_match(
-      ReadBytes(out), std::regex("\"Column1\",\"Column2\"\r\n(\"[0-9]{6}\",\"[A-Z]{5,10}\"\r\n){2}")))
+      ReadBytes(out),
+      std::regex("\"Column1\",\"Column2\"\r\n(\"[0-9]{6}\",\"[A-Z]{5,10}\"\r\n){2}")))
       << ReadBytes(out);
 }
 
@@ -234,7 +235,8 @@ TEST_F(GenerateRunTest, SqlTextCreatesTheTableAndWrapsTheStatementsInEachDialect
        u"INSERT INTO \"s\".\"t\" (\"id\",\"na\"\"me\") VALUES ('1','x'),\r\n('2','x');\r\n"
        u"INSERT INTO \"s\".\"t\" (\"id\",\"na\"\"me\") VALUES ('3','x');\r\nCOMMIT;\r\n"},
       {"backticks: MySQL", true, TSQLQuoting::Backticks,
-       u"CREATE TABLE IF NOT EXISTS `s`.`t` (`id` LONGTEXT, `na\"me` LONGTEXT);\r\nSTART TRANSACTION;\r\n"
+       u"CREATE TABLE IF NOT EXISTS `s`.`t` (`id` LONGTEXT, `na\"me` LONGTEXT);\r\nSTART "
+       u"TRANSACTION;\r\n"
        u"INSERT INTO `s`.`t` (`id`,`na\"me`) VALUES ('1','x'),\r\n('2','x');\r\n"
        u"INSERT INTO `s`.`t` (`id`,`na\"me`) VALUES ('3','x');\r\nCOMMIT;\r\n"},
       {"square brackets: SQL Server", true, TSQLQuoting::SquareBrackets,
@@ -257,8 +259,9 @@ TEST_F(GenerateRunTest, SqlTextCreatesTheTableAndWrapsTheStatementsInEachDialect
     const TRunOutcome& o = r.Execute(in, gmSQL);
     ASSERT_EQ(o.Status, TRunStatus::rsCompleted) << c.what;
     EXPECT_EQ(o.CompletionText, u"3 rows generated in 2 INSERT statements.") << c.what;
-    EXPECT_TRUE(r.CollectedLines().Text() == c.expected) << c.what << "\n"
-                                                         << rtl::StringToUtf8(r.CollectedLines().Text());
+    EXPECT_TRUE(r.CollectedLines().Text() == c.expected)
+        << c.what << "\n"
+        << rtl::StringToUtf8(r.CollectedLines().Text());
   }
   // A table name with a quote inside SQL Server's string literal.
   EXPECT_EQ(SQLCreateTableText(u"o'k", {u"a"}, qSquareBrackets),
@@ -315,20 +318,30 @@ TEST_F(GenerateRunTest, OutputChoicesThatCannotWorkAreRefusedBeforeAnythingIsWri
   } cases[] = {
       {"no rows per statement", gmSQL, [](TGenerateInputs& i) { i.SQLBatchRows = 0; },
        TRunStatus::rsInvalidInput, "Rows per INSERT statement must be 1 or more."},
-      {"JSON Lines with a mark", gmFile, [](TGenerateInputs& i) {
+      {"JSON Lines with a mark", gmFile,
+       [](TGenerateInputs& i) {
          i.FileRows = TFileRows::JSONLines;
          i.OutFileFormat = TOutFileFormat::UTF8BOM;
-       }, TRunStatus::rsRefused, "JSON Lines are written without a byte-order mark: choose \"UTF-8 without BOM\"."},
-      {"JSON Lines with a key twice", gmFile, [](TGenerateInputs& i) {
+       },
+       TRunStatus::rsRefused,
+       "JSON Lines are written without a byte-order mark: choose \"UTF-8 without BOM\"."},
+      {"JSON Lines with a key twice", gmFile,
+       [](TGenerateInputs& i) {
          i.FileRows = TFileRows::JSONLines;
          i.Columns.SetText(u"a=1\n@a=2\nb=3\na=4");
-       }, TRunStatus::rsRefused, "Column name \"a\" is written twice: the keys of JSON Lines must differ."},
-      {"a database without an opener", gmSQL, [](TGenerateInputs& i) { i.Database = TDatabaseKind::SQLite; },
-       TRunStatus::rsFailed, "This program does not load databases."},
-      {"a table name a database cannot take", gmSQL, [](TGenerateInputs& i) {
+       },
+       TRunStatus::rsRefused,
+       "Column name \"a\" is written twice: the keys of JSON Lines must differ."},
+      {"a database without an opener", gmSQL,
+       [](TGenerateInputs& i) { i.Database = TDatabaseKind::SQLite; }, TRunStatus::rsFailed,
+       "This program does not load databases."},
+      {"a table name a database cannot take", gmSQL,
+       [](TGenerateInputs& i) {
          i.Database = TDatabaseKind::SQLite;
          i.SQLTableName = u"a..b";
-       }, TRunStatus::rsRefused, "Table name \"a..b\" has an empty part: write table or schema.table."},
+       },
+       TRunStatus::rsRefused,
+       "Table name \"a..b\" has an empty part: write table or schema.table."},
   };
   for (const Case& c : cases) {
     { std::ofstream(out, std::ios::binary) << "keep me"; }
@@ -351,9 +364,9 @@ TEST(DatabaseNameProblem, NamesThatCannotBeOneQuotedIdentifierPerPart) {
     bool table;
     bool ok;
   } cases[] = {
-      {u"people", true, true},        {u"public.people", true, true}, {u"it's \"odd\"", true, true},
-      {u"a.b.c", true, false},        {u".t", true, false},           {u"t.", true, false},
-      {u"", true, false},             {u"a.b", false, true},          {u"", false, false},
+      {u"people", true, true}, {u"public.people", true, true}, {u"it's \"odd\"", true, true},
+      {u"a.b.c", true, false}, {u".t", true, false},           {u"t.", true, false},
+      {u"", true, false},      {u"a.b", false, true},          {u"", false, false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(DatabaseNameProblem(c.name, c.table).empty(), c.ok) << rtl::StringToUtf8(c.name);

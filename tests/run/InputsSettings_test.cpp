@@ -39,7 +39,8 @@ struct SettingsFile : ::testing::Test {
 };
 
 TEST_F(SettingsFile, DesignedDefaultsMatchTheReferenceFileByteForByte) {
-  EXPECT_EQ(Save(TGenerateInputs()), ReadBytes(fs::path(QUORVANE_TEST_DATA) / "settings/defaults.ini"));
+  EXPECT_EQ(Save(TGenerateInputs()),
+            ReadBytes(fs::path(QUORVANE_TEST_DATA) / "settings/defaults.ini"));
 }
 
 TEST_F(SettingsFile, EveryInputSurvivesASaveAndALoad) {
@@ -137,7 +138,8 @@ TEST_F(SettingsFile, ReadRules) {
       {"leading zeros", "Rows=0012\r\n", [](auto& in) { return in.Rows == u"12"; }},
       {"absent rows", "X=1\r\n", [](auto& in) { return in.Rows == u"1000"; }},
       {"key case ignored", "rows=50\r\n", [](auto& in) { return in.Rows == u"50"; }},
-      {"later duplicate wins", "Rows=5\r\nA=1\r\nRows=7\r\n", [](auto& in) { return in.Rows == u"7"; }},
+      {"later duplicate wins", "Rows=5\r\nA=1\r\nRows=7\r\n",
+       [](auto& in) { return in.Rows == u"7"; }},
       {"mode 3", "Mode=3\r\n", [](auto& in) { return in.Mode == gmList; }},
       {"mode -2", "Mode=-2\r\n", [](auto& in) { return in.Mode == gmList; }},
       {"mode 1", "Mode=1\r\n", [](auto& in) { return in.Mode == gmFile; }},
@@ -147,15 +149,19 @@ TEST_F(SettingsFile, ReadRules) {
        [](auto& in) { return in.Columns.Text() == u"a=1\r\nc=3\r\n"; }},
       {"numbered lines in any order", "Columns2=b\r\nColumnsN=2\r\nColumns1=a\r\n",
        [](auto& in) { return in.Columns.Text() == u"a\r\nb\r\n"; }},
-      {"flag other than 1 clears", "UseAliasSymbol=yes\r\n", [](auto& in) { return !in.UseAliasSymbol; }},
+      {"flag other than 1 clears", "UseAliasSymbol=yes\r\n",
+       [](auto& in) { return !in.UseAliasSymbol; }},
       {"absent flag keeps the default", "X=1\r\n", [](auto& in) { return in.UseAliasSymbol; }},
       {"format compared with case", "OutFileFormat=utf8bom\r\n",
        [](auto& in) { return in.OutFileFormat == TOutFileFormat::UTF8; }},
-      {"unix endings", "OutFileEndings=Unix\r\n", [](auto& in) { return in.OutFileEndings == TLineEnds::Unix; }},
+      {"unix endings", "OutFileEndings=Unix\r\n",
+       [](auto& in) { return in.OutFileEndings == TLineEnds::Unix; }},
       {"SQL quotes out of range keep the item", "SQLQuotes=5\r\n",
        [](auto& in) { return in.SQLQuotes == TSQLQuoting::DoubleQuotes; }},
-      {"SQL quotes 2", "SQLQuotes=2\r\n", [](auto& in) { return in.SQLQuotes == TSQLQuoting::SquareBrackets; }},
-      {"a file from before the output choices", "Mode=2\r\nSQLTableName=t\r\n", [](auto& in) {
+      {"SQL quotes 2", "SQLQuotes=2\r\n",
+       [](auto& in) { return in.SQLQuotes == TSQLQuoting::SquareBrackets; }},
+      {"a file from before the output choices", "Mode=2\r\nSQLTableName=t\r\n",
+       [](auto& in) {
          return in.FileRows == TFileRows::Delimited && !in.SQLCreateTable && in.SQLBatchRows == 1 &&
                 !in.SQLTransaction;
        }},
@@ -220,7 +226,8 @@ TEST_F(SettingsFile, LoadsEveryEncodingAndLineEnd) {
     const String text = u"ColumnsN=1" + rtl::S(eol) + u"Columns1=c=[0-9]" + rtl::S(eol) +
                         u"Delimiter=" + delimiter + rtl::S(eol);
     const std::string utf8 = rtl::StringToUtf8(text);
-    const std::string win1252 = "ColumnsN=1" + std::string(eol) + "Columns1=c=[0-9]" + eol + "Delimiter=\xE9\x80" + eol;
+    const std::string win1252 =
+        "ColumnsN=1" + std::string(eol) + "Columns1=c=[0-9]" + eol + "Delimiter=\xE9\x80" + eol;
     const std::pair<const char*, std::string> files[] = {
         {"UTF-8", utf8},
         {"UTF-8 with mark", "\xEF\xBB\xBF" + utf8},
@@ -241,7 +248,8 @@ TEST_F(SettingsFile, LoadsFromAFifo) {
   ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
   std::string bytes = "ColumnsN=300\r\n";
   for (int i = 1; i <= 300; ++i)
-    bytes += "Columns" + std::to_string(i) + "=c" + std::to_string(i) + "=[0-9]{" + std::to_string(i) + "}\r\n";
+    bytes += "Columns" + std::to_string(i) + "=c" + std::to_string(i) + "=[0-9]{" +
+             std::to_string(i) + "}\r\n";
   bytes += "Rows=42\r\n";
   test_support::SlowWriter writer(file, bytes);
   TGenerateInputs in;

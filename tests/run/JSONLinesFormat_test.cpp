@@ -7,7 +7,8 @@ namespace {
 using rtl::String;
 
 std::string Line(const std::vector<String>& names, const std::vector<size_t>& written,
-                 const std::vector<rtl::StringView>& values, const std::vector<uint8_t>& nulls = {}) {
+                 const std::vector<rtl::StringView>& values,
+                 const std::vector<uint8_t>& nulls = {}) {
   TJSONLinesFormat format(names, written, "\r\n");
   TByteBuffer out;
   format.AppendRow(1, values, nulls, out, false);
@@ -29,12 +30,14 @@ TEST(JSONLinesFormat, EscapesQuotesBackslashesAndControlCharacters) {
       {"a lone surrogate as U+FFFD", String(1, u'\xD83D') + u"x", "\xEF\xBF\xBDx"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(Line({u"k"}, {0}, {c.value}), std::string("{\"k\":\"") + c.expected + "\"}\r\n") << c.what;
+    EXPECT_EQ(Line({u"k"}, {0}, {c.value}), std::string("{\"k\":\"") + c.expected + "\"}\r\n")
+        << c.what;
 }
 
 TEST(JSONLinesFormat, KeysAreTheWrittenColumnsInOrderAndNullIsNull) {
-  EXPECT_EQ(Line({u"id", u"@tmp", u"na\"me", u"empty"}, {0, 2, 3}, {u"1", u"t", u"x", u""}, {0, 0, 1, 0}),
-            "{\"id\":\"1\",\"na\\\"me\":null,\"empty\":\"\"}\r\n");
+  EXPECT_EQ(
+      Line({u"id", u"@tmp", u"na\"me", u"empty"}, {0, 2, 3}, {u"1", u"t", u"x", u""}, {0, 0, 1, 0}),
+      "{\"id\":\"1\",\"na\\\"me\":null,\"empty\":\"\"}\r\n");
   EXPECT_EQ(Line({u"a"}, {}, {u"x"}), "{}\r\n");
 }
 

@@ -96,7 +96,8 @@ TEST(ProfileRun, SameProfileForAnyThreadCountAndBesideTheWrittenRows) {
 TEST(ProfileRun, APartProfilesItsSliceOfTheWholeRun) {
   const TGenerateInputs in = Inputs();
   ProfiledRun part(in, gmFile, false, 2, 2, 3);  // no output file: none is needed
-  ASSERT_EQ(part.outcome.Status, TRunStatus::rsCompleted) << rtl::StringToUtf8(part.outcome.Message);
+  ASSERT_EQ(part.outcome.Status, TRunStatus::rsCompleted)
+      << rtl::StringToUtf8(part.outcome.Message);
   const TProfileReport report = part.profile.Report();
   EXPECT_EQ(report.Rows, 10000u);
   EXPECT_EQ(report.Columns[0].Min, "10001");

@@ -78,14 +78,18 @@ TEST_F(AppFolder, SwitchesChooseFolderAndFile) {
       {"absolute config name", {u"-config", u"/etc/q/my.ini"}, u"/etc/q/my.ini"},
       {"folder then name", {u"-settingsdir", given, u"-config", u"a.ini"}, given + u"/a.ini"},
       {"name then folder", {u"-config", u"a.ini", u"-settingsdir", given}, given + u"/a.ini"},
-      {"last of the two folder switches wins", {u"-settingsdir", given, u"-appsettingsdir"},
+      {"last of the two folder switches wins",
+       {u"-settingsdir", given, u"-appsettingsdir"},
        prog + u"/qvrn.ini"},
-      {"dangling -settingsdir is ignored", {u"x", u"-settingsdir"},
+      {"dangling -settingsdir is ignored",
+       {u"x", u"-settingsdir"},
        U(config / "Quorvane" / "qvrn.ini")},
       {"other case is not a switch", {u"-SettingsDir", given}, U(config / "Quorvane" / "qvrn.ini")},
       {"empty folder gives a relative name", {u"-settingsdir", u""}, u"qvrn.ini"},
       {"a value is taken verbatim", {u"-config", u"-appsettingsdir"}, prog + u"/-appsettingsdir"},
-      {"long value cut to 260 units", {u"-config", longName}, prog + u"/" + longName.substr(0, 260)},
+      {"long value cut to 260 units",
+       {u"-config", longName},
+       prog + u"/" + longName.substr(0, 260)},
   };
   for (const Case& c : cases) {
     Reset(c.args);

@@ -30,8 +30,8 @@ TEST(NumberedKeys, NumbersAreThoseTheNamesHoldUpToTheLast) {
       {u"Columns", 11, {3}},
       {u"Columns", 2147483647, {3, 12, 2147483647}},
       {u"Columns", 0, {}},
-      {u"Columns1", 100, {2}},      // Columns1 followed by 2 also reads Columns12
-      {u"Columns0", 100, {12}},     // the only way 012 is a key
+      {u"Columns1", 100, {2}},   // Columns1 followed by 2 also reads Columns12
+      {u"Columns0", 100, {12}},  // the only way 012 is a key
       {u"Columns214748364", 9, {7, 8}},
       {u"Macroses", 5, {5}},
       {u"Rotates", 100, {}},
@@ -41,8 +41,8 @@ TEST(NumberedKeys, NumbersAreThoseTheNamesHoldUpToTheLast) {
 }
 
 TEST(NumberedKeys, NumbersBeforeASuffix) {
-  const rtl::TStringList lst = List(
-      "S1.Name=a\ns12.NAME=b\nS3.Count=1\nS4.Name.x=c\nS5.Names=d\nS.Name=e\n");
+  const rtl::TStringList lst =
+      List("S1.Name=a\ns12.NAME=b\nS3.Count=1\nS4.Name.x=c\nS5.Names=d\nS.Name=e\n");
   const TNumberedKeys numbered(lst, u".Name");
   EXPECT_EQ(numbered.Numbers(u"S", 100), (Numbers{1, 12}));
   EXPECT_EQ(numbered.Numbers(u"S1", 100), (Numbers{2}));

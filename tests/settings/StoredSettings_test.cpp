@@ -99,9 +99,10 @@ class LookupBudgetList : public TVHashedStringList {
 
 TEST(StoredSettings, HugeCountsVisitOnlyTheKeysThatExist) {
   LookupBudgetList lst(100);
-  lst.SetText(rtl::S("SN=2000000000\nS5.Name=five\nS5.Count=2147483647\nS5.L1=a\n"
-                     "S5.L2000000000=b\nS1999999999.Name=last\nS1999999999.Count=1\n"
-                     "S1999999999.L1=c\nS2000000001.Name=beyond the count\n"));
+  lst.SetText(
+      rtl::S("SN=2000000000\nS5.Name=five\nS5.Count=2147483647\nS5.L1=a\n"
+             "S5.L2000000000=b\nS1999999999.Name=last\nS1999999999.Count=1\n"
+             "S1999999999.L1=c\nS2000000001.Name=beyond the count\n"));
   TStoredSettingsList sets;
   sets.LoadFromList(lst, u"S", u"L");
   ASSERT_EQ(sets.Count(), 2);
@@ -150,15 +151,19 @@ TEST(StoredSettings, SetsReadAsWhenEveryNumberWasVisited) {
         case 1: text += set + ".Name=" + names[pick(5)]; break;
         case 2: text += set + ".Count=" + counts[pick(7)]; break;
         case 3: text += set + (pick(2) ? ".NAME=" : ".count=") + names[pick(5)]; break;
-        default: text += set + ".L" + std::to_string(pick(12)) + "=" + (pick(4) ? "v" + std::to_string(i) : "");
+        default:
+          text += set + ".L" + std::to_string(pick(12)) + "=" +
+                  (pick(4) ? "v" + std::to_string(i) : "");
       }
       text += "\n";
     }
     for (bool hashed : {true, false}) {
       // A hashed list finds the last of repeated keys, a plain one the first.
       std::unique_ptr<rtl::TStringList> lst;
-      if (hashed) lst = std::make_unique<TVHashedStringList>(256);
-      else lst = std::make_unique<rtl::TStringList>();
+      if (hashed)
+        lst = std::make_unique<TVHashedStringList>(256);
+      else
+        lst = std::make_unique<rtl::TStringList>();
       lst->SetText(rtl::S(text));
       TStoredSettingsList expected, actual;
       expected.Add(std::make_unique<TStoredSettings>(u"B"));
@@ -168,7 +173,8 @@ TEST(StoredSettings, SetsReadAsWhenEveryNumberWasVisited) {
       ASSERT_EQ(actual.Count(), expected.Count()) << text;
       for (int i = 0; i < actual.Count(); ++i) {
         EXPECT_EQ(actual.GetSettings(i).Name(), expected.GetSettings(i).Name()) << text;
-        EXPECT_EQ(Lines(actual.GetSettings(i).Settings()), Lines(expected.GetSettings(i).Settings()))
+        EXPECT_EQ(Lines(actual.GetSettings(i).Settings()),
+                  Lines(expected.GetSettings(i).Settings()))
             << text;
       }
     }

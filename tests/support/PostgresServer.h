@@ -66,8 +66,8 @@ class TestPostgres {
       return;
     started_ = Shell("cd " + Quote(dir_) + " && " + as + Quote(bin_ + "/pg_ctl") + " -D " + data +
                      " -l " + Quote(dir_ + "/server.log") + " -w -t 60 -o \"-k " + dir_ + " -p " +
-                     std::to_string(port_) + " -c listen_addresses='' -c fsync=off\" start >>" + log +
-                     " 2>&1") == 0;
+                     std::to_string(port_) + " -c listen_addresses='' -c fsync=off\" start >>" +
+                     log + " 2>&1") == 0;
     stop_ = "cd " + Quote(dir_) + " && " + as + Quote(bin_ + "/pg_ctl") + " -D " + data +
             " -m immediate -w stop >/dev/null 2>&1";
   }

@@ -144,13 +144,9 @@ TEST(CSVParser, QuotedColumnValues) {
     bool quoteEmpty;
     String expected;
   } cases[] = {
-      {0, u'"', false, u"\"a\"\"b\""},
-      {1, u'"', true, u"\"\""},
-      {1, u'"', false, u""},
+      {0, u'"', false, u"\"a\"\"b\""}, {1, u'"', true, u"\"\""}, {1, u'"', false, u""},
       {2, u'"', false, u"\"plain\""},  // always quoted when not empty
-      {2, u'\'', false, u"'plain'"},
-      {0, 0, true, u"a\"b"},
-      {1, 0, true, u""},
+      {2, u'\'', false, u"'plain'"},   {0, 0, true, u"a\"b"},    {1, 0, true, u""},
   };
   for (const Case& c : cases)
     EXPECT_EQ(parser.GetQuotedColumnValue(c.index, c.quote, c.quoteEmpty), c.expected)

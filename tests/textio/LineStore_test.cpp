@@ -14,8 +14,8 @@ TEST(LineStore, KeepsEveryLineWholeAcrossBlocks) {
   // Lines of every kind, and enough of them to fill several blocks: each comes back as
   // written, including empty lines, line breaks inside a value and characters outside the
   // Basic Multilingual Plane.
-  const std::vector<String> samples = {u"", u"plain", u"K\u00F6ln \u20AC", u"a\r\nb",
-                                       u"\U0001F600x", String(3000, u'z')};
+  const std::vector<String> samples = {u"",       u"plain",       u"K\u00F6ln \u20AC",
+                                       u"a\r\nb", u"\U0001F600x", String(3000, u'z')};
   TLineStore store;
   const int total = 4000;
   for (int i = 0; i < total; ++i) store.Add(samples[static_cast<size_t>(i) % samples.size()]);
@@ -52,7 +52,9 @@ TEST(LineStore, SavesUtf8WithCrLfAfterEveryLineAndNamesAnUnwritableFile) {
   store.Add(u"\u20AC1");
   store.Add(u"");
   store.SaveToFile(test_support::PathString(dir / "lines.csv"));
-  EXPECT_EQ(test_support::ReadBytes(dir / "lines.csv"), "\xE2\x82\xAC" "1\r\n\r\n");
+  EXPECT_EQ(test_support::ReadBytes(dir / "lines.csv"),
+            "\xE2\x82\xAC"
+            "1\r\n\r\n");
   try {
     store.SaveToFile(test_support::PathString(dir / "missing" / "x.csv"));
     FAIL() << "no error";

@@ -35,7 +35,10 @@ TEST(LineWriter, StreamBytesFollowBOMAndLineBreakSettings) {
       {"BOM before the first line", true, nullptr, {u"x"}, kBOM + "x\r\n"},
       {"unix line ends", false, u"\n", {u"1", u"2", u"3"}, "1\n2\n3\n"},
       {"empty lines still end", false, u"\n", {u"", u""}, "\n\n"},
-      {"UTF-8 of non-ASCII", false, u"\n", {u"\u00E9\u20AC\U0001F600"},
+      {"UTF-8 of non-ASCII",
+       false,
+       u"\n",
+       {u"\u00E9\u20AC\U0001F600"},
        "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\n"},
   };
   for (const Case& c : cases) {
@@ -424,7 +427,7 @@ TEST_F(ReplacingWriter, AFailedWriteOrRenameKeepsTheOldFileAndRemovesTheTemporar
   {
     // A file size limit makes writes fail like a full disk does.
     auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old {};
+    rlimit old{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
     rlimit small = old;
     small.rlim_cur = 100000;

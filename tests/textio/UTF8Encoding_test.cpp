@@ -34,7 +34,10 @@ TEST(FixedUTF8Encoding, SizesAndPreamble) {
 TEST(FixedUTF8Encoding, MalformedInputDecodesToReplacementCharacters) {
   TFixedUTF8Encoding utf8;
   // A stray continuation byte, an invalid byte, an overlong form, and a cut sequence at the end.
-  EXPECT_EQ(utf8.GetString("a\x80" "b\xFF" "c\xC0\xAF" "d\xE2\x82"),
+  EXPECT_EQ(utf8.GetString("a\x80"
+                           "b\xFF"
+                           "c\xC0\xAF"
+                           "d\xE2\x82"),
             u"a\uFFFDb\uFFFDc\uFFFD\uFFFDd\uFFFD");
   // Lone surrogates cannot be encoded and become U+FFFD.
   EXPECT_EQ(utf8.GetBytes(String(1, char16_t(0xD800)) + u"x"), "\xEF\xBF\xBDx");
@@ -45,8 +48,8 @@ TEST(FixedUTF8Encoding, EncodeSomeStopsBeforeACharacterThatDoesNotFit) {
   const String text = u"a\u00E9\u20AC\U0001F600";  // 1 + 2 + 3 + 4 bytes
   struct Case {
     size_t room, bytes, pos;
-  } cases[] = {{0, 0, 0}, {1, 1, 1}, {2, 1, 1}, {3, 3, 2}, {5, 3, 2}, {6, 6, 3}, {9, 6, 3},
-               {10, 10, 5}};
+  } cases[] = {{0, 0, 0}, {1, 1, 1}, {2, 1, 1}, {3, 3, 2},
+               {5, 3, 2}, {6, 6, 3}, {9, 6, 3}, {10, 10, 5}};
   for (const Case& c : cases) {
     uint8_t out[16];
     size_t pos = 0;
@@ -61,11 +64,18 @@ TEST(FixedUTF8Encoding, MissingTailBytes) {
     const char* bytes;
     int missing;
   } cases[] = {
-      {"", 0},           {"abc", 0},           {"a\xC3", 1},        {"a\xC3\xA9", 0},
-      {"\xE2", 2},       {"\xE2\x82", 1},      {"\xE2\x82\xAC", 0}, {"\xF0\x9F", 2},
-      {"\xF0\x9F\x98", 1}, {"\xF0\x9F\x98\x80", 0},
-      {"\x80\x80", 0},   // continuation bytes without a lead
-      {"\xE0\x80", 0},   // can never become valid
+      {"", 0},
+      {"abc", 0},
+      {"a\xC3", 1},
+      {"a\xC3\xA9", 0},
+      {"\xE2", 2},
+      {"\xE2\x82", 1},
+      {"\xE2\x82\xAC", 0},
+      {"\xF0\x9F", 2},
+      {"\xF0\x9F\x98", 1},
+      {"\xF0\x9F\x98\x80", 0},
+      {"\x80\x80", 0},  // continuation bytes without a lead
+      {"\xE0\x80", 0},  // can never become valid
       {"\xFF", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(utf8.MissingTailBytes(c.bytes), c.missing) << c.bytes;

@@ -48,7 +48,8 @@ TEST_F(TListViewExTest, AsksForTheTextsOfPaintedRowsOnly) {
   view.grab();  // paint once
   EXPECT_GT(dataCalls, 0);
   EXPECT_LT(dataCalls, 200);  // a screenful, not a million
-  EXPECT_EQ(view.model()->data(view.model()->index(999999, 1)).toString(), QStringLiteral("r999999"));
+  EXPECT_EQ(view.model()->data(view.model()->index(999999, 1)).toString(),
+            QStringLiteral("r999999"));
   EXPECT_EQ(view.model()->data(view.model()->index(7, 0)).toString(), QStringLiteral("7"));
   // A cell beyond the sub-items the handler gave is empty, not an error.
   rtl::TStringList third;
@@ -205,7 +206,9 @@ TEST_F(TListViewExTest, SortingAlternatesAndIsSkippedWithoutAHandler) {
   EXPECT_EQ(view.SortedByColumn(), -1);
 
   std::vector<std::pair<int, bool>> calls;
-  view.OnSortByColumn = [&](TListViewEx&, int column, bool desc) { calls.push_back({column, desc}); };
+  view.OnSortByColumn = [&](TListViewEx&, int column, bool desc) {
+    calls.push_back({column, desc});
+  };
   view.horizontalHeader()->sectionClicked(1);
   EXPECT_EQ(view.SortedByColumn(), 1);
   view.horizontalHeader()->sectionClicked(1);
@@ -219,8 +222,8 @@ TEST(TListViewExCheckArea, SixteenPixelsBeforeTheLabel) {
   struct Case {
     int x, labelLeft;
     bool in;
-  } cases[] = {{4, 25, false}, {5, 25, true}, {20, 25, true}, {21, 25, false}, {-7, 0, true},
-               {8, 0, true}, {9, 0, false}};
+  } cases[] = {{4, 25, false}, {5, 25, true}, {20, 25, true}, {21, 25, false},
+               {-7, 0, true},  {8, 0, true},  {9, 0, false}};
   for (const Case& c : cases)
     EXPECT_EQ(TListViewEx::InCheckArea(c.x, c.labelLeft), c.in) << c.x << " " << c.labelLeft;
 }
@@ -234,8 +237,10 @@ TEST_F(TListViewExTest, ClickInTheCheckAreaFiresItemChecked) {
   const QRect cell = view.visualRect(view.model()->index(2, 0));
   const int labelLeft = cell.left() + TListViewEx::CheckLabelIndent;
   const int c = (labelLeft - 15) / 2;
-  QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(c + 3, cell.center().y()));
-  QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(c + 40, cell.center().y()));
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier,
+                    QPoint(c + 3, cell.center().y()));
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier,
+                    QPoint(c + 40, cell.center().y()));
   EXPECT_EQ(checked, std::vector<int>{2});
 }
 

@@ -60,8 +60,10 @@ TEST(TextInputAcceptsTest, AllowedCharacters) {
       {u"aB", false, {aoSmallAZ}, false},
       {u"AB", false, {aoCapitalAZ}, true},
       {u"\u00C4", false, {aoAZ}, false},  // a letter outside A-Z needs aoLetters
-      {u"a b_c-d+e*f,g;h", false,
-       {aoSmallAZ, aoSpace, aoUnderscore, aoHyphenMinus, aoPlus, aoAsterisk, aoComma, aoSemicolon}, true},
+      {u"a b_c-d+e*f,g;h",
+       false,
+       {aoSmallAZ, aoSpace, aoUnderscore, aoHyphenMinus, aoPlus, aoAsterisk, aoComma, aoSemicolon},
+       true},
       {u"any $ text", false, {}, true},
       {u"", false, {}, false},
       {u"", true, {aoDigits}, true},
@@ -87,7 +89,8 @@ class NumInputFormTest : public ::testing::Test {
   void SetUp() override { TestApp(); }
   std::unique_ptr<TInputForm> Build(int32_t value, int32_t min, int32_t max,
                                     const rtl::String& prompt = u"Please, enter Max. View Rows") {
-    auto form = TMultiInputBox::BuildNumInputForm(nullptr, u"Max. View Rows", prompt, value, min, max);
+    auto form =
+        TMultiInputBox::BuildNumInputForm(nullptr, u"Max. View Rows", prompt, value, min, max);
     form->show();
     form->Edit()->setFocus();
     return form;
@@ -109,10 +112,8 @@ TEST_F(NumInputFormTest, OkButtonFollowsTheTypedValue) {
     const char* shown;
     bool ok;
   } cases[] = {
-      {"0", "0", false},
-      {"2147483648", "2147483648", false},
-      {"", "", false},
-      {"-5", "5", true},  // the minus sign cannot be typed
+      {"0", "0", false},  {"2147483648", "2147483648", false},
+      {"", "", false},    {"-5", "5", true},  // the minus sign cannot be typed
       {"77", "77", true},
   };
   for (const Case& c : cases) {
@@ -178,8 +179,8 @@ TEST_F(NumInputFormTest, SizesFollowTheFont) {
     QFont font = owner.font();
     font.setPointSize(points);
     owner.setFont(font);
-    auto form = TMultiInputBox::BuildNumInputForm(&owner, u"Max. View Rows",
-                                                  u"Please, enter Max. View Rows", 1000, 1, 2147483647);
+    auto form = TMultiInputBox::BuildNumInputForm(
+        &owner, u"Max. View Rows", u"Please, enter Max. View Rows", 1000, 1, 2147483647);
     form->show();
     const TDesignScale d(form->font());
     const QFontMetrics fm(form->font());
@@ -187,7 +188,8 @@ TEST_F(NumInputFormTest, SizesFollowTheFont) {
     EXPECT_GE(form->width(), lastWidth) << points;
     lastWidth = form->width();
     EXPECT_LE(fm.horizontalAdvance(QStringLiteral("Please, enter Max. View Rows")),
-              form->PromptRect().width()) << points;
+              form->PromptRect().width())
+        << points;
     EXPECT_GE(form->PromptRect().height(), fm.height()) << points;
     for (QPushButton* b : {form->OkButton(), form->CancelButton()}) {
       EXPECT_LE(fm.horizontalAdvance(b->text()) + 8, b->width()) << points;
@@ -211,8 +213,8 @@ TEST(TMultiInputBoxTest, ModalDialogsReturnTheConfirmedValueOnly) {
     form->Edit()->setText(QStringLiteral("250"));
     QTest::keyClick(form->Edit(), Qt::Key_Return);
   });
-  EXPECT_TRUE(TMultiInputBox::NumInputBox(nullptr, u"Max. View Rows", u"Please, enter Max. View Rows",
-                                          value, 1, 2147483647));
+  EXPECT_TRUE(TMultiInputBox::NumInputBox(nullptr, u"Max. View Rows",
+                                          u"Please, enter Max. View Rows", value, 1, 2147483647));
   EXPECT_EQ(value, 250);
 
   WhenModal([](QWidget* w) {
@@ -286,10 +288,11 @@ TEST(TInputFormTest, BandTakesItsColoursFromThePalette) {
     QWidget owner;
     QPalette palette = owner.palette();
     palette.setColor(QPalette::Base, base);
-    palette.setColor(QPalette::Window, base.lightness() < 128 ? QColor(0x30, 0x30, 0x30) : QColor(0xf0, 0xf0, 0xf0));
+    palette.setColor(QPalette::Window,
+                     base.lightness() < 128 ? QColor(0x30, 0x30, 0x30) : QColor(0xf0, 0xf0, 0xf0));
     owner.setPalette(palette);
-    auto form = TMultiInputBox::BuildNumInputForm(&owner, u"Max. View Rows", u"Please, enter a value",
-                                                  5, 1, 10);
+    auto form = TMultiInputBox::BuildNumInputForm(&owner, u"Max. View Rows",
+                                                  u"Please, enter a value", 5, 1, 10);
     form->setPalette(palette);
     const QImage image = form->grab().toImage();
     // A point of the band beside the icon, above the prompt.

@@ -76,7 +76,8 @@ TEST_F(PreviewTableTest, RowsShowTheirLinesBehindAHeaderAndAnOpenEnd) {
     const char* number;
     const char* name;
     const char16_t* line;
-  } rows[] = {{0, "1", "Ann", u"\"1\",\"Ann\""}, {1, "2", "Bob", u"\"2\",\"Bob\""}, {2, "...", "", u"..."}};
+  } rows[] = {
+      {0, "1", "Ann", u"\"1\",\"Ann\""}, {1, "2", "Bob", u"\"2\",\"Bob\""}, {2, "...", "", u"..."}};
   for (const auto& r : rows) {
     EXPECT_EQ(Cell(view, r.row, 0), QString::fromLatin1(r.number)) << r.row;
     EXPECT_EQ(Cell(view, r.row, 2), QString::fromLatin1(r.name)) << r.row;

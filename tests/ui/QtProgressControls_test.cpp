@@ -107,13 +107,19 @@ TEST(TAnchorsTest, PlaceFollowsTheAnchoredEdges) {
       {akRight | akBottom, QRect(40, 27, 100, 50)},
       {akLeft | akTop | akRight, QRect(10, 20, 130, 50)},
   };
-  for (const Case& c : cases) EXPECT_EQ(TAnchors::Place(design, c.anchors, 30, 7), c.expected) << c.anchors;
+  for (const Case& c : cases)
+    EXPECT_EQ(TAnchors::Place(design, c.anchors, 30, 7), c.expected) << c.anchors;
 }
 
 TEST(TTextWidthMeterTest, ExactWheneverTheTextCanBeWiderThanTheFloor) {
   TestApp();
   TTextWidthMeter meter(QApplication::font());
-  const rtl::String texts[] = {u"", u"W", u"iiii", u"WAVE To AVOID kerning", u"\"quoted\"", u"\u00C4\u00D6\u00DC",
+  const rtl::String texts[] = {u"",
+                               u"W",
+                               u"iiii",
+                               u"WAVE To AVOID kerning",
+                               u"\"quoted\"",
+                               u"\u00C4\u00D6\u00DC",
                                u"\U0001F600 face"};
   for (const rtl::String& t : texts) {
     const int exact = meter.Width(t);

@@ -34,7 +34,9 @@ class ViewerTest : public ::testing::Test {
     QApplication::processEvents();
   }
   QString Cell(int row, int column) {
-    return viewer.SourceView->model()->data(viewer.SourceView->model()->index(row, column)).toString();
+    return viewer.SourceView->model()
+        ->data(viewer.SourceView->model()->index(row, column))
+        .toString();
   }
   QString Caption(int column) { return QS(viewer.SourceView->ColumnCaption(column)); }
   int Rows() { return viewer.SourceView->ItemsCount(); }
@@ -44,7 +46,8 @@ class ViewerTest : public ::testing::Test {
   TViewCSVFileForm viewer;
 };
 
-const char* const kFiveRows = "id,name,city\r\n1,Ann,Oslo\r\n2,Bob,Rome\r\n3,Cid,Lima\r\n4,Dee,Kiev\r\n5,Eve,Bern\r\n";
+const char* const kFiveRows =
+    "id,name,city\r\n1,Ann,Oslo\r\n2,Bob,Rome\r\n3,Cid,Lima\r\n4,Dee,Kiev\r\n5,Eve,Bern\r\n";
 
 TEST_F(ViewerTest, HeaderLineGivesTheColumnNames) {
   const rtl::String file = Write("five.csv", kFiveRows);
@@ -83,8 +86,10 @@ TEST_F(ViewerTest, RowLimitShowsAnOpenEnd) {
     int rows;
     const char* label;
   } cases[] = {
-      {3, 4, "3+"}, {5, 6, "5+"},  // exactly the limit: the end is not seen yet
-      {6, 5, "5"},  {1, 2, "1+"},
+      {3, 4, "3+"},
+      {5, 6, "5+"},  // exactly the limit: the end is not seen yet
+      {6, 5, "5"},
+      {1, 2, "1+"},
   };
   for (const Case& c : cases) {
     viewer.SetPreviewMaxLines(c.limit);
