@@ -1,8 +1,6 @@
 #include "textio/LineWriter.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -23,11 +21,7 @@ TLineWriter::TLineWriter(const String& Filename, bool Append, const String& Temp
                          const TFixedUTF8Encoding* Encoding)
     : FFileName(Filename) {
   if (!TempFileExt.empty() && rtl::WritesThroughTemporaryFile(Filename)) {
-    // The replacement file of the run-time layer, under the name the caller chose.
-    FReplacement = std::make_unique<rtl::TReplacementFile>(
-        Filename, kFileWriteBufferSize, rtl::TReplaceSync::SystemCache, Filename + TempFileExt);
-    FTempFileName = FReplacement->TempFileName();
-    FStream = &FReplacement->Stream();
+    WriteThroughReplacement(Filename + TempFileExt);
     FCloseOnDestroy = true;
     if (Append && rtl::FileExists(Filename)) {
       // The old content must reach the temporary file, or Close would replace the target
@@ -39,13 +33,13 @@ TLineWriter::TLineWriter(const String& Filename, bool Append, const String& Temp
     return;
   }
   // No temporary file, or a device or FIFO, which is written in place.
-  const String& target = Filename;
-  if (Append && rtl::FileExists(target)) {
+  if (Append && rtl::FileExists(Filename)) {
     FOwnedStream = std::make_unique<rtl::TFileStream>(
-        target, rtl::fmOpenReadWrite | rtl::fmShareDenyWrite, kFileWriteBufferSize);
+        Filename, rtl::fmOpenReadWrite | rtl::fmShareDenyWrite, kFileWriteBufferSize);
     FOwnedStream->Seek(0, rtl::TSeekOrigin::soEnd);
   } else {
-    FOwnedStream = std::make_unique<rtl::TFileStream>(target, rtl::fmCreate, kFileWriteBufferSize);
+    FOwnedStream =
+        std::make_unique<rtl::TFileStream>(Filename, rtl::fmCreate, kFileWriteBufferSize);
   }
   FStream = FOwnedStream.get();
   Init(Encoding);
@@ -54,10 +48,7 @@ TLineWriter::TLineWriter(const String& Filename, bool Append, const String& Temp
 TLineWriter::TLineWriter(const String& Filename, TReplacing, const TFixedUTF8Encoding* Encoding)
     : FFileName(Filename) {
   if (rtl::WritesThroughTemporaryFile(Filename)) {
-    FReplacement = std::make_unique<rtl::TReplacementFile>(Filename, kFileWriteBufferSize,
-                                                           rtl::TReplaceSync::SystemCache);
-    FTempFileName = FReplacement->TempFileName();
-    FStream = &FReplacement->Stream();
+    WriteThroughReplacement({});
   } else {
     // A device, FIFO or the like: opened as the plain file constructor opens it.
     FOwnedStream =
@@ -90,6 +81,14 @@ TLineWriter::~TLineWriter() {
   } catch (...) {
     // A destructor cannot report; callers that care call Close() themselves.
   }
+}
+
+void TLineWriter::WriteThroughReplacement(const String& TempName) {
+  // Generated rows are made again at will: no wait for the disk before the rename.
+  FReplacement = std::make_unique<rtl::TReplacementFile>(FFileName, kFileWriteBufferSize,
+                                                         rtl::TReplaceSync::SystemCache, TempName);
+  FTempFileName = FReplacement->TempFileName();
+  FStream = &FReplacement->Stream();
 }
 
 void TLineWriter::Init(const TFixedUTF8Encoding* Encoding) {

@@ -111,6 +111,9 @@ class TLineWriter {
   static constexpr int kFileWriteBufferSize = 64 * 1024;
 
   void Init(const TFixedUTF8Encoding* Encoding);
+  // Writes into a temporary file (named TempName, or a unique name when empty) that
+  // replaces FFileName on Close.
+  void WriteThroughReplacement(const rtl::String& TempName);
   // The wall clock at the kernel's tick resolution, cheap enough to read for every line.
   static std::chrono::system_clock::time_point CoarseNow();
   // Moves the full (or last) 1024 bytes to the stream.
