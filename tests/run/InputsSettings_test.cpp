@@ -10,6 +10,7 @@
 #include "containers/VHashedStringList.h"
 #include "rtl/SysUtils.h"
 #include "settings/StoredSettings.h"
+#include "support/LookupBudgetList.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -260,28 +261,13 @@ TEST_F(SettingsFile, LoadsFromAFifo) {
   EXPECT_EQ(in.Columns[299], u"c300=[0-9]{300}");
 }
 
-// A settings list that counts its name lookups and gives up after a budget, so a reader
-// whose work follows a count in the file fails at once instead of running for minutes.
-class LookupBudgetList : public TVHashedStringList {
- public:
-  explicit LookupBudgetList(int budget) : TVHashedStringList(256), budget_(budget) {}
-  int IndexOfName(const String& name) const override {
-    if (++lookups_ > budget_) throw std::runtime_error("more lookups than the file has keys");
-    return TVHashedStringList::IndexOfName(name);
-  }
-
- private:
-  int budget_;
-  mutable int lookups_ = 0;
-};
-
 TEST(SettingsList, HugeCountsCostNoMoreThanTheKeysThatExist) {
   const char* text =
       "ColumnsN=2000000000\r\nColumns1=a=1\r\nColumns1999999999=b=2\r\n"
       "MacrosesN=2147483647\r\nRotatesN=0021396036\r\nRotates7=<R>=r.txt\r\n"
       "StoredColumnsN=2000000000\r\nStoredColumns7.Name=s\r\n"
       "StoredColumns7.Count=2000000000\r\nStoredColumns7.Column1900000000=q=1\r\n";
-  LookupBudgetList lst(1000);
+  test_support::LookupBudgetList lst(1000);
   lst.SetText(rtl::S(text));
   TGenerateInputs in;
   TStoredSettingsList sets;

@@ -7,6 +7,7 @@
 
 #include "containers/VHashedStringList.h"
 #include "rtl/SysUtils.h"
+#include "support/LookupBudgetList.h"
 
 namespace {
 
@@ -82,23 +83,8 @@ TEST(StoredSettings, MalformedKeysAreSkipped) {
   }
 }
 
-// Counts name lookups and gives up after a budget: a load whose work follows the counts in
-// the file fails at once instead of running for minutes.
-class LookupBudgetList : public TVHashedStringList {
- public:
-  explicit LookupBudgetList(int budget) : TVHashedStringList(256), budget_(budget) {}
-  int IndexOfName(const String& name) const override {
-    if (++lookups_ > budget_) throw std::runtime_error("more lookups than the file has keys");
-    return TVHashedStringList::IndexOfName(name);
-  }
-
- private:
-  int budget_;
-  mutable int lookups_ = 0;
-};
-
 TEST(StoredSettings, HugeCountsVisitOnlyTheKeysThatExist) {
-  LookupBudgetList lst(100);
+  test_support::LookupBudgetList lst(100);
   lst.SetText(
       rtl::S("SN=2000000000\nS5.Name=five\nS5.Count=2147483647\nS5.L1=a\n"
              "S5.L2000000000=b\nS1999999999.Name=last\nS1999999999.Count=1\n"
