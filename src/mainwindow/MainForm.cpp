@@ -35,6 +35,7 @@
 #include "generator/ValueTags.h"
 #include "progress/MsgEvent.h"
 #include "progress/Progress.h"
+#include "rtl/NumberedChoices.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Version.h"
 #include "run/GenerateRun.h"
@@ -67,14 +68,14 @@ static_assert(kPageModes[pgList] == gmList && kPageModes[pgFile] == gmFile &&
 // The value of item `index`; the first item's when none is chosen.
 template <typename E, size_t N>
 E ItemValue(const E (&items)[N], int index) {
-  return index >= 0 && static_cast<size_t>(index) < N ? items[index] : items[0];
+  E value = items[0];
+  rtl::ChoiceOfNumber(items, index, value);
+  return value;
 }
 
 template <typename E, size_t N>
 int ItemIndex(const E (&items)[N], E value) {
-  for (size_t i = 0; i < N; ++i)
-    if (items[i] == value) return static_cast<int>(i);
-  return 0;
+  return std::max(0, rtl::NumberOfChoice(items, value));
 }
 
 // The pause after the last change of an input before the pattern check runs.

@@ -1,9 +1,9 @@
 #include "run/InputsSettings.h"
 
-#include <cstddef>
 #include <string>
 
 #include "containers/VHashedStringList.h"
+#include "rtl/NumberedChoices.h"
 #include "rtl/SysUtils.h"
 #include "settings/NumberedKeys.h"
 #include "settings/SettingsFile.h"
@@ -23,21 +23,6 @@ String Bool01(bool b) { return b ? u"1" : u"0"; }
 constexpr TGenerateMode kModeKeys[] = {gmList, gmFile, gmSQL};
 constexpr TSQLQuoting kSQLQuotesKeys[] = {TSQLQuoting::DoubleQuotes, TSQLQuoting::Backticks,
                                           TSQLQuoting::SquareBrackets};
-
-template <typename E, size_t N>
-int KeyNumber(const E (&keys)[N], E value) {
-  for (size_t i = 0; i < N; ++i)
-    if (keys[i] == value) return static_cast<int>(i);
-  return 0;
-}
-
-// The value a key's number stands for; false for a number no value has.
-template <typename E, size_t N>
-bool KeyValue(const E (&keys)[N], int number, E& value) {
-  if (number < 0 || static_cast<size_t>(number) >= N) return false;
-  value = keys[number];
-  return true;
-}
 
 // Applies a check-box key only when present: ticked exactly when the value is "1".
 void ReadFlagIfPresent(const TVHashedStringList& lst, const String& key, bool& flag) {
@@ -64,14 +49,14 @@ void SaveSettingsToList(TVHashedStringList& lst, const TGenerateInputs& in,
   lst.SetValue(u"QuoteValues", Bool01(in.QuoteValues));
   lst.SetValue(u"QuoteChar", in.QuoteChar);
   lst.SetValue(u"WriteHeader", Bool01(in.WriteHeader));
-  lst.SetValue(u"Mode", rtl::IntToStr(KeyNumber(kModeKeys, in.Mode)));
+  lst.SetValue(u"Mode", rtl::IntToStr(rtl::NumberOfChoice(kModeKeys, in.Mode)));
   lst.SetValue(u"OutputFile", in.OutputFile);
   lst.SetValue(u"OutFileFormat",
                in.OutFileFormat == TOutFileFormat::UTF8BOM ? u"UTF8BOM" : u"UTF8");
   lst.SetValue(u"OutFileEndings", in.OutFileEndings == TLineEnds::Unix ? u"Unix" : u"Windows");
   lst.SetValue(u"SQLTableName", in.SQLTableName);
   lst.SetValue(u"SQLEscapeNames", Bool01(in.SQLEscapeNames));
-  lst.SetValue(u"SQLQuotes", rtl::IntToStr(KeyNumber(kSQLQuotesKeys, in.SQLQuotes)));
+  lst.SetValue(u"SQLQuotes", rtl::IntToStr(rtl::NumberOfChoice(kSQLQuotesKeys, in.SQLQuotes)));
   // Keys newer than the rest: a file without them loads their defaults.
   lst.SetValue(u"OutFileRows", in.FileRows == TFileRows::JSONLines ? u"JSONLines" : u"Delimited");
   lst.SetValue(u"SQLCreateTable", Bool01(in.SQLCreateTable));
@@ -95,7 +80,8 @@ void LoadSettingsFromList(const TVHashedStringList& lst, TGenerateInputs& in,
   ReadFlagIfPresent(lst, u"QuoteValues", in.QuoteValues);
   ReadTextIfPresent(lst, u"QuoteChar", in.QuoteChar);
   ReadFlagIfPresent(lst, u"WriteHeader", in.WriteHeader);
-  if (!KeyValue(kModeKeys, rtl::StrToIntDef(lst.GetValue(u"Mode"), -1), in.Mode)) in.Mode = gmList;
+  if (!rtl::ChoiceOfNumber(kModeKeys, rtl::StrToIntDef(lst.GetValue(u"Mode"), -1), in.Mode))
+    in.Mode = gmList;
   in.OutputFile = lst.GetValue(u"OutputFile");
   in.OutFileFormat =
       lst.GetValue(u"OutFileFormat") == u"UTF8BOM" ? TOutFileFormat::UTF8BOM : TOutFileFormat::UTF8;
@@ -104,7 +90,8 @@ void LoadSettingsFromList(const TVHashedStringList& lst, TGenerateInputs& in,
   in.SQLTableName = lst.GetValue(u"SQLTableName");
   in.SQLEscapeNames = lst.GetValue(u"SQLEscapeNames") == u"1";
   // A number no style has keeps the style as it stands.
-  KeyValue(kSQLQuotesKeys, rtl::StrToIntDef(lst.GetValue(u"SQLQuotes"), -1), in.SQLQuotes);
+  rtl::ChoiceOfNumber(kSQLQuotesKeys, rtl::StrToIntDef(lst.GetValue(u"SQLQuotes"), -1),
+                      in.SQLQuotes);
   in.FileRows =
       lst.GetValue(u"OutFileRows") == u"JSONLines" ? TFileRows::JSONLines : TFileRows::Delimited;
   in.SQLCreateTable = lst.GetValue(u"SQLCreateTable") == u"1";
