@@ -42,6 +42,9 @@ if [ -n "${QUORVANE_DEB_ROOT:-}" ]; then
   keep=true
 else
   target="$(mktemp -d /var/tmp/quorvane-debian-root.XXXXXX)"
+  # mktemp makes the folder for root alone; as the root of a system it must be open to the
+  # users its programs switch to (apt's downloads, the manual page index).
+  chmod 755 "$target"
   keep=false
 fi
 proc_mounted=false
