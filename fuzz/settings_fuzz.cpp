@@ -19,6 +19,7 @@
 #include "run/GenerateInputs.h"
 #include "run/InputsSettings.h"
 #include "settings/StoredSettings.h"
+#include "support/MemoLinesOracle.h"
 
 namespace {
 
@@ -29,27 +30,6 @@ const std::string& ScratchFile() {
            std::to_string(::getpid()) + ".ini";
   }();
   return name;
-}
-
-// The memo block reader that visits every number up to the count: for counts small enough
-// to loop over, the reader must give the same lines.
-void LoadMemoLinesEveryNumber(const TVHashedStringList& lst, rtl::TStringList& memo,
-                              const rtl::String& prefix) {
-  const int k = rtl::StrToIntDef(lst.GetValue(prefix + u"N"), -1);
-  rtl::TStringList lines;
-  int pos = -1;
-  for (int j = 1; j <= k; ++j) {
-    rtl::String key = prefix;
-    rtl::AppendInt(key, j);
-    int found;
-    if (pos >= 0 && pos < lst.Count() - 1 && rtl::SameText(lst.Names(pos + 1), key))
-      found = pos + 1;
-    else
-      found = lst.IndexOfName(key);
-    pos = found;
-    if (found >= 0 && !lst.ValueFromIndex(found).empty()) lines.Add(lst.ValueFromIndex(found));
-  }
-  memo.Assign(lines);
 }
 
 rtl::String SavedText(const TGenerateInputs& in, const TStoredSettingsList& sets) {
@@ -103,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const rtl::String count = file.GetValue(rtl::String(prefix) + u"N");
     if (rtl::StrToIntDef(count, -1) > 100000) continue;
     rtl::TStringList expected, actual;
-    LoadMemoLinesEveryNumber(file, expected, prefix);
+    test_support::LoadMemoLinesEveryNumber(file, expected, prefix);
     LoadMemoLines(file, actual, prefix);
     QUORVANE_FUZZ_CHECK(actual.Text() == expected.Text(),
                         "a memo block reads otherwise than every number would");

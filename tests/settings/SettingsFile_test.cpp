@@ -7,30 +7,11 @@
 
 #include "containers/VHashedStringList.h"
 #include "rtl/SysUtils.h"
+#include "support/MemoLinesOracle.h"
 
 namespace {
 
 using rtl::String;
-
-// The memo block reader that visits every number from 1 to the count, as it was before
-// the numbers were taken from the keys; the oracle for small counts.
-void LoadMemoLinesEveryNumber(const TVHashedStringList& lst, rtl::TStringList& memo,
-                              const String& prefix) {
-  const int k = rtl::StrToIntDef(lst.GetValue(prefix + u"N"), -1);
-  rtl::TStringList lines;
-  int pos = -1;
-  for (int j = 1; j <= k; ++j) {
-    const String key = prefix + rtl::IntToStr(j);
-    int found;
-    if (pos >= 0 && pos < lst.Count() - 1 && rtl::SameText(lst.Names(pos + 1), key))
-      found = pos + 1;
-    else
-      found = lst.IndexOfName(key);
-    pos = found;
-    if (found >= 0 && !lst.ValueFromIndex(found).empty()) lines.Add(lst.ValueFromIndex(found));
-  }
-  memo.Assign(lines);
-}
 
 TEST(SettingsList, MemoBlocksReadAsWhenEveryNumberWasVisited) {
   // Random small files: numbered keys in any order and case, with gaps, repeats, leading
@@ -66,7 +47,7 @@ TEST(SettingsList, MemoBlocksReadAsWhenEveryNumberWasVisited) {
     lst.SetText(rtl::S(text));
     for (const char16_t* prefix : {u"Columns", u"Macroses"}) {
       rtl::TStringList expected, actual;
-      LoadMemoLinesEveryNumber(lst, expected, prefix);
+      test_support::LoadMemoLinesEveryNumber(lst, expected, prefix);
       LoadMemoLines(lst, actual, prefix);
       ASSERT_EQ(actual.Text(), expected.Text()) << text;
     }
