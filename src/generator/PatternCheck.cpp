@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <optional>
 
+#include "generator/BuiltinLists.h"
+#include "generator/CompiledPattern.h"
 #include "generator/PredefinedTags.h"
+#include "generator/RowProgram.h"
 #include "generator/TextSearch.h"
 #include "generator/ValueTags.h"
 #include "rtl/AsciiText.h"
+#include "rtl/DateTime.h"
+#include "rtl/Streams.h"
 #include "rtl/SysUtils.h"
 
 namespace {
@@ -97,6 +102,22 @@ const TagForm* Suggestion(StringView name, bool params) {
   return best;
 }
 
+// The name of ANames closest to AName, when one is close (case ignored, as tag names are):
+// a third of its letters changed at most, and no more than two.
+const String* NearestName(StringView name, const std::vector<String>& names) {
+  const String* best = nullptr;
+  size_t bestDistance = std::min<size_t>(name.size() / 3, 2) + 1;
+  for (const String& n : names) {
+    if (n.empty()) continue;
+    const size_t d = EditDistance(name, n);
+    if (d < bestDistance) {
+      best = &n;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
 struct Span {
   size_t begin, end;  // [begin, end)
 };
@@ -116,20 +137,26 @@ struct TagName {
 
 class TextCheck {
  public:
+  // columns: the run's column names for %%=Name%%, or null when unknown.
   TextCheck(StringView text, bool predefinedTags, const std::vector<TagName>& names,
-            std::vector<TPatternWarning>& out, const String& where)
+            const std::vector<String>* columns, std::vector<TPatternWarning>& out,
+            const String& where)
       : FText(text),
         FPredefined(predefinedTags),
         FNames(names),
+        FColumns(columns),
         FOut(out),
         FWhere(where),
-        FOpaqueEnd(text.size() + 1, 0) {}
+        FOpaqueEnd(text.size() + 1, 0),
+        FTagBeginAt(text.size() + 1, npos) {}
 
   void Run() {
     FindNameOccurrences();
     if (FPredefined) FindTags();
     BuildOpaque();
-    Sequence(0, FText.size());
+    MatchParentheses();
+    for (const Span& t : FTags) FTagBeginAt[t.end] = t.begin;
+    Sequence(0, FText.size(), 0);
     CheckNamesInText();
   }
 
@@ -178,6 +205,7 @@ class TextCheck {
           return;
         }
         FTags.push_back({i, close + 2});
+        CheckColumnReference(FText.substr(i, close + 2 - i), j + 1, close);
         i = close + 2;
         continue;
       }
@@ -191,6 +219,7 @@ class TextCheck {
       size_t end;
       bool params;
       StringView parameters;
+      size_t paramsAt = k;
       if (FText.substr(k, 2) == u"%%") {
         params = false;
         end = k + 2;
@@ -203,6 +232,7 @@ class TextCheck {
           continue;
         }
         parameters = FText.substr(k + 1, close - k - 1);
+        paramsAt = k + 1;
         end = close + 2;
       } else {
         i = j;
@@ -218,6 +248,7 @@ class TextCheck {
         FTags.push_back({i, end});
         if (f->literal) FLiteralTags.push_back({i, end});
         CheckTagParameters(*f, tag, parameters);
+        if (params && !f->literal) CheckRange(*f, tag, paramsAt, paramsAt + parameters.size());
       } else {
         UnknownTag(tag, name, params);
       }
@@ -261,7 +292,147 @@ class TextCheck {
       if (parameters.empty())
         Warn(TPatternFinding::pfBadTagParameters, String(tag) + u" names no list",
              u"give a built-in list (qvrn --lists) or a file, such as %%LIST:cities%%");
+      else
+        CheckListName(tag, parameters);
     }
+  }
+
+  // A name that is no built-in list is read as a file, and the run stops when there is
+  // none. A name close to a built-in one (firstnames) was most likely meant as that list.
+  void CheckListName(StringView tag, StringView name) {
+    if (IndexOfBuiltinList(name) >= 0) return;
+    const std::vector<String> builtins(kBuiltinListNames.begin(), kBuiltinListNames.end());
+    const String* near = NearestName(name, builtins);
+    if (!near || rtl::FileExists(String(name))) return;
+    Warn(TPatternFinding::pfUnknownList,
+         String(tag) + u" names no built-in list, and no file " + Quoted(name) + u" exists",
+         u"did you mean %%LIST:" + *near + u"%%? (qvrn --lists shows the built-in lists)");
+  }
+
+  // %%=Name%% with a name no column has yields the empty text. A name made by pattern
+  // syntax or by a tag name is known only while the row is made: not looked up.
+  void CheckColumnReference(StringView tag, size_t begin, size_t end) {
+    String name;
+    if (!FColumns || !PlainText(begin, end, name)) return;
+    if (FindColumnName(*FColumns, name) >= 0) return;
+    String fix;
+    const String* near = nullptr;
+    for (const String& c : *FColumns)  // the name without its alias symbol
+      if (c.size() == name.size() + 1 && !IsAlnum(c[0]) && rtl::SameText(c.substr(1), name))
+        near = &c;
+    if (!near) near = NearestName(name, *FColumns);
+    if (near) {
+      fix = u"did you mean %%=" + *near + u"%%?";
+    } else {
+      fix = u"name a column of this run (with its alias symbol, if it has one)";
+    }
+    Warn(TPatternFinding::pfNoSuchColumn,
+         String(tag) + u" names no column and yields the empty text", std::move(fix));
+  }
+
+  // The text the pattern reader makes of FText[begin, end) when that is fixed: characters
+  // and escapes only, no tag name. False when it holds pattern syntax.
+  bool PlainText(size_t begin, size_t end, String& out) const {
+    out.clear();
+    for (size_t i = begin; i < end; ++i) {
+      if (Opaque(i) || AtNameOccurrence(i)) return false;
+      const char16_t c = FText[i];
+      if (c == u'\\' && i + 1 < end) {
+        const char16_t e = FText[++i];
+        out += e == u'n' ? u'\n' : e == u'r' ? u'\r' : e == u't' ? u'\t' : e;
+      } else if (c == u'(' || c == u'[' || c == u'{' || c == u'.' || c == u'?' || c == u'|') {
+        return false;
+      } else {
+        out += c;
+      }
+    }
+    return true;
+  }
+
+  // --- Date and time ranges, read as the generator reads them
+
+  void CheckRange(const TagForm& form, StringView tag, size_t begin, size_t end) {
+    TPMacrosIndex kind;
+    const char16_t* noun;
+    const char16_t* units;
+    const char16_t* shape;
+    const char16_t* example;
+    if (form.name == u"DATE") {
+      kind = pmiDateRange, noun = u"date", units = u"days", shape = u"yyyy-mm-dd";
+      example = u"%%DATE:2024-01-01,2024-12-31%%";
+    } else if (form.name == u"TIME") {
+      kind = pmiTimeRange, noun = u"time", units = u"seconds", shape = u"hh:nn:ss";
+      example = u"%%TIME:08:00:00,17:30:00%%";
+    } else if (form.name == u"DATETIME") {
+      kind = pmiDateTimeRange, noun = u"moment", units = u"seconds";
+      shape = u"yyyy-mm-dd hh:nn:ss";
+      example = u"%%DATETIME:2024-01-01 00:00:00,2024-12-31 23:59:59%%";
+    } else if (form.name == u"FORMATDT") {
+      kind = pmiFormatDT, noun = u"moment", units = u"seconds";
+      shape = u"yyyy-mm-dd hh:nn:ss";
+      example = u"%%FORMATDT:yyyy-mm-dd,2024-01-01 00:00:00,2024-12-31 23:59:59%%";
+    } else {
+      return;
+    }
+    String text;
+    if (!PlainText(begin, end, text)) return;
+    StringView range = text;
+    String format;  // FORMATDT: the format as written, with its comma
+    if (kind == pmiFormatDT) {
+      const size_t comma = range.find(u',');
+      const size_t rawComma = FText.substr(begin, end - begin).find(u',');
+      if (comma == npos || rawComma == npos) return;  // the current moment
+      range = range.substr(comma + 1);
+      format = String(FText.substr(begin, rawComma + 1));
+    }
+    const size_t comma = range.find(u',');
+    const StringView first = range.substr(0, comma);
+    const StringView rest = comma == npos ? StringView() : range.substr(comma + 1);
+    static const rtl::TFormatSettings settings = TagReadingSettings();
+    auto read = [&](StringView t, rtl::TDateTime& v) {
+      return kind == pmiDateRange   ? rtl::TryStrToDate(t, v, settings)
+             : kind == pmiTimeRange ? rtl::TryStrToTime(t, v, settings)
+                                    : rtl::TryStrToDateTime(t, v, settings);
+    };
+    const String give = u"give each " + String(noun) + u" as " + shape;
+    rtl::TDateTime start = 0, last = 0;
+    if (!read(first, start)) {
+      Warn(TPatternFinding::pfBadTagParameters,
+           String(tag) + u" starts at " + Quoted(first) + u", which is no " + noun +
+               u", and yields nothing",
+           give + u", such as " + String(example));
+      return;
+    }
+    if (comma == npos) return;
+    if (!read(rest, last)) {
+      if (!PlanTag(kind, text, settings).valid)
+        Warn(TPatternFinding::pfBadTagParameters,
+             String(tag) + u" ends at " + Quoted(rest) + u", which is neither a " + noun +
+                 u" nor a count of " + units + u", and yields nothing",
+             give + u", or the count of " + units + u" after the start");
+      return;
+    }
+    if (last >= start) return;
+    // The distance is counted forward from the start (a time range runs on through midnight).
+    const TTagPlan plan = PlanTag(kind, text, settings);
+    const rtl::TDateTime to =
+        kind == pmiDateRange ? rtl::IncDay(start, plan.span) : rtl::IncSecond(start, plan.span);
+    const String from = rtl::FormatDateTime(shape, start, settings);
+    const String until = rtl::FormatDateTime(shape, to, settings);
+    const String name = String(tag.substr(2, tag.find(u':') - 2));
+    const String swapped =
+        u"%%" + name + u":" + format + String(rest) + u"," + String(first) + u"%%";
+    String fix = u"write the earlier " + String(noun) + u" first: " + swapped;
+    if (kind == pmiTimeRange) {
+      const int64_t night = rtl::SecondsBetween(start, rtl::IncDay(last, 1));
+      fix = u"write the earlier time first (" + swapped +
+            u"), or the count of seconds to run through midnight (%%" + name + u":" +
+            String(first) + u"," + rtl::IntToStr(night) + u"%%)";
+    }
+    Warn(TPatternFinding::pfReversedRange,
+         String(tag) + u" ends before it starts: the distance is counted forward from the start, " +
+             u"giving " + noun + u"s from " + from + u" to " + until,
+         std::move(fix));
   }
 
   // Macro and rotate names and the value tags are each one unit to the pattern reader: the
@@ -281,12 +452,38 @@ class TextCheck {
     }
   }
 
+  // For every '(' the ')' that closes it (opaque units skipped, nothing escapes it), or npos:
+  // each group is then found in one step, however deep the nesting.
+  void MatchParentheses() {
+    FCloseParen.assign(FText.size(), npos);
+    std::vector<size_t> open;
+    for (size_t i = 0; i < FText.size(); i = Step(i)) {
+      if (Opaque(i)) continue;
+      if (FText[i] == u'(') {
+        open.push_back(i);
+      } else if (FText[i] == u')' && !open.empty()) {
+        FCloseParen[open.back()] = i;
+        open.pop_back();
+      }
+    }
+  }
+
+  bool TagEndsAt(size_t i) const { return FTagBeginAt[i] != npos; }
+
+  const Span* TagStartingIn(size_t begin, size_t end) const {
+    for (const Span& t : FTags)
+      if (t.begin >= begin && t.begin < end) return &t;
+    return nullptr;
+  }
+
   // --- The pattern language, read as the generator reads it
 
   // The next position at or after i that is not inside an opaque unit.
   size_t Step(size_t i) const { return Opaque(i) ? FOpaqueEnd[i] : i + 1; }
 
-  void Sequence(size_t from, size_t to) {
+  // One sequence with its alternatives; depth: the groups around it. Deeper than the
+  // generator reads, a group counts as unclosed, so this never recurses past that depth.
+  void Sequence(size_t from, size_t to, int depth) {
     size_t pos = from;
     bool sequenceStart = true;
     Atom prev = Atom::None;
@@ -305,27 +502,22 @@ class TextCheck {
         CheckEscape(FText[pos + 1]);
         pos += 2;
       } else if (c == u'(') {
-        int depth = 1;
-        size_t close = npos;
-        for (size_t i = pos + 1; i < to; i = Step(i)) {
-          if (Opaque(i)) continue;
-          if (FText[i] == u')') {
-            if (depth == 1) {
-              close = i;
-              break;
-            }
-            --depth;
-          } else if (FText[i] == u'(') {
-            ++depth;
-          }
-        }
-        if (close == npos) {
+        const size_t close = FCloseParen[pos];
+        if (close == npos || close >= to) {
           Warn(TPatternFinding::pfUnclosed,
                u"\"(\" has no \")\": the group and everything after it yield nothing",
                u"close it, or write \\( for a literal (");
           return;
         }
-        Sequence(pos + 1, close);
+        if (depth >= kMaxGroupDepth) {
+          Warn(TPatternFinding::pfUnclosed,
+               u"groups nested deeper than " + rtl::IntToStr(kMaxGroupDepth) +
+                   u" levels count as unclosed: the group and everything after it yield nothing",
+               u"nest fewer groups");
+          return;
+        }
+        CheckGroupStart(pos, close);
+        Sequence(pos + 1, close, depth + 1);
         atom = Atom::Group;
         pos = close + 1;
       } else if (c == u'[') {
@@ -342,6 +534,12 @@ class TextCheck {
           return;
         }
         CheckClass(pos, close + 1);
+        if (const Span* t = TagStartingIn(pos + 1, close + 1))
+          Warn(TPatternFinding::pfTagInClass,
+               String(FText.substr(pos, close + 1 - pos)) + u" is a class: it yields one of its " +
+                   u"characters, never the value of " +
+                   Quoted(FText.substr(t->begin, t->end - t->begin)),
+               u"write the tag outside the class");
         FClasses.push_back({pos, close + 1});
         atom = Atom::Class;
         pos = close + 1;
@@ -351,7 +549,11 @@ class TextCheck {
       } else {
         atom = Atom::Literal;
         alnum = IsAlnum(c);
-        if ((c == u'+' || c == u'*') && !sequenceStart) PlusStar(c, prev, prevStart, prevEnd);
+        // A tag yields text of its own (or none): what follows it is no repeat of an atom.
+        if ((c == u'+' || c == u'*') && !sequenceStart && !TagEndsAt(prevEnd))
+          PlusStar(c, prev, prevStart, prevEnd);
+        if (c == u'^' && sequenceStart) Anchor(c);
+        if (c == u'$' && (pos + 1 == to || (FText[pos + 1] == u'|' && !Opaque(pos + 1)))) Anchor(c);
         ++pos;
       }
       const size_t atomEnd = pos;
@@ -384,6 +586,12 @@ class TextCheck {
           quantified = true;
         }
       }
+      if (quantified && TagEndsAt(atomEnd)) RepeatedTag(atomEnd, pos);
+      if (quantified && pos < to && !Opaque(pos) && FText[pos] == u'?')
+        Warn(TPatternFinding::pfLazyRepeat,
+             u"? after " + Quoted(FText.substr(atomStart, pos - atomStart)) +
+                 u" is a literal ? here (there are no lazy repeats)",
+             u"leave it out, or write \\? for a literal ?");
 
       if (atom == Atom::Dot && !quantified && pos < to && !Opaque(pos)) {
         const char16_t next = FText[pos];
@@ -407,6 +615,13 @@ class TextCheck {
   }
 
   void CheckEscape(char16_t e) {
+    if (e >= u'1' && e <= u'9') {
+      Warn(TPatternFinding::pfBackReference,
+           String(u"\\") + e + u" is a literal " + String(1, e) +
+               u" here (there are no back-references)",
+           u"write the text again, or %%=Name%% for the value of another column");
+      return;
+    }
     if (!IsAsciiAlpha(e) || e == u'n' || e == u'r' || e == u't') return;
     const String esc = String(u"\\") + e;
     String fix;
@@ -427,9 +642,44 @@ class TextCheck {
          std::move(fix));
   }
 
+  // (?:...), (?=...) and the like: a ? opening a group is a literal character.
+  void CheckGroupStart(size_t open, size_t close) {
+    if (open + 1 >= close || Opaque(open + 1) || FText[open + 1] != u'?') return;
+    size_t n = 1;
+    while (n < 3 && open + 1 + n < close && !Opaque(open + 1 + n) &&
+           StringView(u":=!<>").find(FText[open + 1 + n]) != npos)
+      ++n;
+    const StringView mark = FText.substr(open + 1, n);
+    Warn(TPatternFinding::pfSpecialGroup,
+         Quoted(u"(" + String(mark)) + u" opens no special group here: " + Quoted(mark) +
+             (n == 1 ? u" is a literal character" : u" are literal characters"),
+         u"leave out the " + String(mark) + u", or write \\? for a literal ?");
+  }
+
+  void Anchor(char16_t c) {
+    Warn(TPatternFinding::pfAnchor,
+         String(1, c) + u" is a literal " + String(1, c) + u" here (there are no anchors)",
+         u"leave it out (a pattern always makes the whole value), or write \\" + String(1, c) +
+             u" for a literal " + String(1, c));
+  }
+
+  // A quantifier after a tag takes the tag's last %: "%%ROW%%{3}" is the tag's text with
+  // "%%" added, "%%ROW%%?" a broken tag in half the values.
+  void RepeatedTag(size_t tagEnd, size_t quantifierEnd) {
+    const size_t begin = FTagBeginAt[tagEnd];
+    const StringView tag = FText.substr(begin, tagEnd - begin);
+    const StringView q = FText.substr(tagEnd, quantifierEnd - tagEnd);
+    Warn(TPatternFinding::pfTagRepeated,
+         String(q) + u" after " + String(tag) + u" applies to its last % alone, not to the tag",
+         u"put the tag in a group: (" + String(tag) + u")" + String(q));
+  }
+
   void CheckClass(size_t begin, size_t end) {
     const StringView whole = FText.substr(begin, end - begin);
     const StringView inner = whole.substr(1, whole.size() - 2);
+    if (inner.size() >= 3 && inner.find(u"[:") != npos && inner.back() == u':' &&
+        end < FText.size() && FText[end] == u']' && !Opaque(end))
+      NamedClass(whole, inner);
     if (inner.size() >= 2 && inner[0] == u'^')
       Warn(TPatternFinding::pfCaretInClass,
            String(whole) + u" includes ^: a class has no negation here",
@@ -440,6 +690,30 @@ class TextCheck {
       Warn(TPatternFinding::pfBackslashInClass,
            String(whole) + u" holds \\ as a member: a class has no escapes", std::move(fix));
     }
+  }
+
+  // [[:alpha:]]: the class ends at the first ], so it is [ : a l p h, then a literal ].
+  void NamedClass(StringView whole, StringView inner) {
+    const size_t at = inner.rfind(u"[:");
+    const StringView name = inner.substr(at + 2, inner.size() - at - 3);
+    String members;
+    for (char16_t ch : inner)
+      if (members.find(ch) == npos) members += ch;
+    static const struct {
+      const char16_t* name;
+      const char16_t* fix;
+    } classes[] = {
+        {u"alpha", u"use [A-Za-z]"},  {u"digit", u"use [0-9]"}, {u"alnum", u"use [A-Za-z0-9]"},
+        {u"upper", u"use [A-Z]"},     {u"lower", u"use [a-z]"}, {u"xdigit", u"use [0-9A-F]"},
+        {u"space", u"write a blank"},
+    };
+    String fix = u"list the characters wanted, such as [A-Za-z]";
+    for (const auto& c : classes)
+      if (name == c.name) fix = c.fix;
+    Warn(TPatternFinding::pfNamedClass,
+         Quoted(String(whole) + u"]") + u" names no class here: it yields one of " +
+             Quoted(members) + u" and then a literal ]",
+         std::move(fix));
   }
 
   // The quantifier FText[open..close]; comma: position of its last ',' or npos.
@@ -491,6 +765,8 @@ class TextCheck {
   }
 
   void Dot(size_t prevStart, size_t next) {
+    if (FDotWarned) return;  // once per text: the search below is not repeated either
+    FDotWarned = true;
     // The text around the dot: the atom before it and the word or group after it.
     size_t end = next;
     if (FText[next] == u'(' || FText[next] == u'[') {
@@ -548,9 +824,13 @@ class TextCheck {
   StringView FText;
   bool FPredefined;
   const std::vector<TagName>& FNames;
+  const std::vector<String>* FColumns;
   std::vector<TPatternWarning>& FOut;
   const String& FWhere;
-  std::vector<size_t> FOpaqueEnd;  // end of the opaque unit starting at i, or 0
+  std::vector<size_t> FOpaqueEnd;   // end of the opaque unit starting at i, or 0
+  std::vector<size_t> FTagBeginAt;  // the start of the tag ending at i, or npos
+  std::vector<size_t> FCloseParen;  // see MatchParentheses
+  bool FDotWarned = false;
   std::vector<Occurrence> FOccurrences;
   std::vector<Span> FTags, FLiteralTags, FClasses, FQuantifiers;
 };
@@ -578,7 +858,7 @@ std::vector<TPatternWarning> CheckPattern(StringView APattern, bool APredefinedT
   std::vector<TPatternWarning> out;
   const std::vector<TagName> none;
   const String where;
-  TextCheck(APattern, APredefinedTags, none, out, where).Run();
+  TextCheck(APattern, APredefinedTags, none, nullptr, out, where).Run();
   return out;
 }
 
@@ -598,15 +878,23 @@ std::vector<TPatternWarning> CheckPatterns(const TPatternCheckInputs& in) {
       isRotate.push_back(true);
     }
 
+  // The names %%=Name%% finds, as the generator takes them: the text before the first '='.
+  std::vector<String> columns;
+  for (int i = 0; i < in.Columns.Count(); ++i) {
+    const String& line = in.Columns[i];
+    const size_t eq = line.find(u'=');
+    columns.push_back(eq == String::npos ? String() : line.substr(0, eq));
+  }
+
   for (int i = 0; i < in.Columns.Count(); ++i)
     if (Split(in.Columns[i], name, value)) {
       const String where = u"column " + String(name);
-      TextCheck(value, in.PredefinedMacroses, names, out, where).Run();
+      TextCheck(value, in.PredefinedMacroses, names, &columns, out, where).Run();
     }
   for (int i = 0; i < in.Macroses.Count(); ++i)
     if (Split(in.Macroses[i], name, value)) {
       const String where = u"macro tag " + String(name);
-      TextCheck(value, in.PredefinedMacroses, names, out, where).Run();
+      TextCheck(value, in.PredefinedMacroses, names, &columns, out, where).Run();
     }
 
   for (size_t a = 0; a < names.size(); ++a) {

@@ -1,6 +1,8 @@
 // The pattern check: reads a run's columns, macro tags and rotate tags the way the generator
 // does and warns where a habit from other regular-expression languages, or a tag name,
-// silently means something else here. It generates nothing and never changes the inputs.
+// silently means something else here. It generates nothing and never changes the inputs;
+// it only asks whether a %%LIST:%% file exists. Groups are read to the generator's depth
+// (kMaxGroupDepth), so no input nests the check deeper than that.
 //
 //   TPatternCheckInputs in;
 //   in.Columns.Add(u"Phone=\\d{3}");
@@ -29,6 +31,16 @@ enum class TPatternFinding {
   pfNameInText,        // a tag name in ordinary text (the a in Banana for a tag A)
   pfRotateNameSyntax,  // a rotate name with pattern syntax does not survive generation
   pfSqlDelimiter,      // SQL output with a delimiter other than a comma
+  pfSpecialGroup,      // (?:...), (?=...): the ? and what follows it are literal characters
+  pfAnchor,            // ^abc$: ^ and $ are literal characters
+  pfNamedClass,        // [[:alpha:]]: a class of [ : a l p h, then a literal ]
+  pfLazyRepeat,        // a{1,3}?, a??: the last ? is a literal character
+  pfBackReference,     // \1: a literal 1
+  pfNoSuchColumn,      // %%=Name%% naming no column: the empty text
+  pfUnknownList,       // %%LIST:Name%%: no built-in list and no such file
+  pfTagRepeated,       // %%UUID%%{3}, %%ROW%%?: the quantifier takes the tag's last %
+  pfTagInClass,        // [%%UUID%%]: one character of the class, never the tag
+  pfReversedRange,     // %%DATE:2024-12-31,2024-01-01%%: counted forward from the start
 };
 
 struct TPatternWarning {
@@ -53,11 +65,13 @@ struct TPatternCheckInputs {
 };
 
 // Every warning for the inputs, in order: each column (lines with a name), each macro tag's
-// pattern, the tag names, the delimiter. Within a column, each finding once.
+// pattern, the tag names, the delimiter. Within a column, each finding once. A %%=Name%%
+// is looked up among the columns' names.
 std::vector<TPatternWarning> CheckPatterns(const TPatternCheckInputs& AInputs);
 
 // The warnings for one pattern without macro or rotate tags (Where is empty). Predefined
 // tags are read as tags when APredefinedTags: the parameters of %%NUM%%, %%NULL%%, %%LIST%%
 // and %%UUID%% as they stand, the text of the other tags as pattern text (which it is to the
-// generator: a '.' in %%FORMATDT:dd.mm.yyyy%% is a random character).
+// generator: a '.' in %%FORMATDT:dd.mm.yyyy%% is a random character). No column names are
+// known here, so a %%=Name%% is not looked up.
 std::vector<TPatternWarning> CheckPattern(rtl::StringView APattern, bool APredefinedTags = true);

@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "generator/BuiltinLists.h"
+#include "generator/CompiledPattern.h"
+#include "generator/PatternGenerator.h"
 #include "generator/PatternHelp.h"
 #include "generator/PredefinedTags.h"
+#include "generator/RowValueGenerator.h"
 #include "generator/ValueTags.h"
+#include "rtl/Random.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -259,6 +265,212 @@ TEST(PatternCheck, SqlOutputNeedsACommaBetweenValues) {
   EXPECT_EQ(Texts(CheckPatterns(in)),
             "delimiter: SQL statements join their values with \"^t\", which is not valid SQL; use "
             "the delimiter , for SQL output\n");
+}
+
+String Nested(size_t depth, const String& inner) {
+  return String(depth, u'(') + inner + String(depth, u')');
+}
+
+bool Has(const std::vector<TPatternWarning>& warnings, F kind) {
+  for (const TPatternWarning& w : warnings)
+    if (w.Kind == kind) return true;
+  return false;
+}
+
+TEST(PatternCheck, ReadsGroupsAsDeepAsTheGeneratorAndNoDeeper) {
+  // The generator reads kMaxGroupDepth levels and takes a deeper group as unclosed; the
+  // check says the same.
+  EXPECT_EQ(U8(GenerateRegExpValue(Nested(kMaxGroupDepth, u"a"))), "a");
+  EXPECT_EQ(U8(GenerateRegExpValue(Nested(kMaxGroupDepth + 1, u"a"))), "");
+  EXPECT_EQ(Texts(CheckPattern(Nested(kMaxGroupDepth, u"a"))), "");
+  EXPECT_EQ(Texts(CheckPattern(Nested(kMaxGroupDepth + 1, u"a"))),
+            ": groups nested deeper than 1000 levels count as unclosed: the group and "
+            "everything after it yield nothing; nest fewer groups\n");
+
+  // Hostile depths on every way a text reaches the check: a column, a date format, a macro
+  // tag's pattern; nested groups, unclosed ones, and many groups side by side.
+  const String deep = Nested(20000, u"a");
+  struct Case {
+    const char* what;
+    String column;
+    String macro;
+    bool unclosed;
+  } cases[] = {
+      {"a column", u"x=" + deep, u"", true},
+      {"a date format", u"x=%%FORMATDT:" + deep + u",2024-01-01,2024-12-31%%", u"", true},
+      {"a macro tag's pattern", u"x=%M%", u"%M%=" + deep, true},
+      {"unclosed groups", u"x=" + String(200000, u'('), u"", true},
+      {"groups closed too often", u"x=a" + String(200000, u')'), u"", false},
+  };
+  for (const Case& c : cases) {
+    TPatternCheckInputs in;
+    in.Columns.Add(c.column);
+    if (!c.macro.empty()) in.Macroses.Add(c.macro);
+    const auto warnings = CheckPatterns(in);
+    EXPECT_EQ(Has(warnings, F::pfUnclosed), c.unclosed) << c.what << "\n" << Texts(warnings);
+  }
+  String wide;
+  for (int i = 0; i < 100000; ++i) wide += u"(a|b)";
+  EXPECT_EQ(Texts(CheckPattern(wide)), "");
+}
+
+// Each habit or tag that does something else here, with the warning word for word, and
+// the neighbours that must stay silent. Columns a and @h exist in every case.
+TEST(PatternCheck, SaysWhatForeignSyntaxAndMisusedTagsDoHere) {
+  struct Case {
+    const char16_t* pattern;
+    const char* warning;  // "" for none
+  } cases[] = {
+      {u"(?:ab|cd)",
+       "\"(?:\" opens no special group here: \"?:\" are literal characters; leave out the ?:, "
+       "or write \\? for a literal ?"},
+      {u"x(?=y)",
+       "\"(?=\" opens no special group here: \"?=\" are literal characters; leave out the ?=, "
+       "or write \\? for a literal ?"},
+      {u"^abc",
+       "^ is a literal ^ here (there are no anchors); leave it out (a pattern always makes the "
+       "whole value), or write \\^ for a literal ^"},
+      {u"(a|b$)",
+       "$ is a literal $ here (there are no anchors); leave it out (a pattern always makes the "
+       "whole value), or write \\$ for a literal $"},
+      {u"[[:alpha:]]{3}",
+       "\"[[:alpha:]]\" names no class here: it yields one of \"[:alph\" and then a literal ]; "
+       "use [A-Za-z]"},
+      {u"[[:digit:]]",
+       "\"[[:digit:]]\" names no class here: it yields one of \"[:digt\" and then "
+       "a literal ]; use [0-9]"},
+      {u"a{1,3}?",
+       "? after \"a{1,3}\" is a literal ? here (there are no lazy repeats); leave it out, or "
+       "write \\? for a literal ?"},
+      {u"(ab)??",
+       "? after \"(ab)?\" is a literal ? here (there are no lazy repeats); leave it out, or "
+       "write \\? for a literal ?"},
+      {u"([a-z]{3})-\\1",
+       "\\1 is a literal 1 here (there are no back-references); write the text again, or "
+       "%%=Name%% for the value of another column"},
+      {u"%%=nosuch%%",
+       "%%=nosuch%% names no column and yields the empty text; name a column of this run (with "
+       "its alias symbol, if it has one)"},
+      {u"%%=h%%", "%%=h%% names no column and yields the empty text; did you mean %%=@h%%?"},
+      {u"%%LIST:firstnames%%",
+       "%%LIST:firstnames%% names no built-in list, and no file \"firstnames\" exists; did you "
+       "mean %%LIST:first_names%%? (qvrn --lists shows the built-in lists)"},
+      {u"%%LIST:Cites%%",
+       "%%LIST:Cites%% names no built-in list, and no file \"Cites\" exists; did you mean "
+       "%%LIST:cities%%? (qvrn --lists shows the built-in lists)"},
+      {u"%%NUM:1,5%%?",
+       "? after %%NUM:1,5%% applies to its last % alone, not to the tag; put the tag in a "
+       "group: (%%NUM:1,5%%)?"},
+      {u"%%UUID%%{3}",
+       "{3} after %%UUID%% applies to its last % alone, not to the tag; put the tag in a group: "
+       "(%%UUID%%){3}"},
+      {u"%%ROW%%{3}",
+       "{3} after %%ROW%% applies to its last % alone, not to the tag; put the tag in a group: "
+       "(%%ROW%%){3}"},
+      {u"[%%UUID%%]",
+       "[%%UUID%%] is a class: it yields one of its characters, never the value of "
+       "\"%%UUID%%\"; write the tag outside the class"},
+      {u"[%%ROW%%]",
+       "[%%ROW%%] is a class: it yields one of its characters, never the value of \"%%ROW%%\"; "
+       "write the tag outside the class"},
+      {u"%%DATE:2024-12-31,2024-01-01%%",
+       "%%DATE:2024-12-31,2024-01-01%% ends before it starts: the distance is counted forward "
+       "from the start, giving dates from 2024-12-31 to 2025-12-31; write the earlier date "
+       "first: %%DATE:2024-01-01,2024-12-31%%"},
+      {u"%%DATE:2024-02-30,2024-03-01%%",
+       "%%DATE:2024-02-30,2024-03-01%% starts at \"2024-02-30\", which is no date, and yields "
+       "nothing; give each date as yyyy-mm-dd, such as %%DATE:2024-01-01,2024-12-31%%"},
+      {u"%%DATE:2024-01-01,2024-02-30%%",
+       "%%DATE:2024-01-01,2024-02-30%% ends at \"2024-02-30\", which is neither a date nor a "
+       "count of days, and yields nothing; give each date as yyyy-mm-dd, or the count of days "
+       "after the start"},
+      {u"%%TIME:22:00:00,02:00:00%%",
+       "%%TIME:22:00:00,02:00:00%% ends before it starts: the distance is counted forward from "
+       "the start, giving times from 22:00:00 to 18:00:00; write the earlier time first "
+       "(%%TIME:02:00:00,22:00:00%%), or the count of seconds to run through midnight "
+       "(%%TIME:22:00:00,14400%%)"},
+      {u"%%DATETIME:2024-06-01 12:00:00,2024-06-01 11:00:00%%",
+       "%%DATETIME:2024-06-01 12:00:00,2024-06-01 11:00:00%% ends before it starts: the "
+       "distance is counted forward from the start, giving moments from 2024-06-01 12:00:00 to "
+       "2024-06-01 13:00:00; write the earlier moment first: %%DATETIME:2024-06-01 "
+       "11:00:00,2024-06-01 12:00:00%%"},
+      {u"%%FORMATDT:dd\\.mm\\.yyyy,2024-12-31,2024-01-01%%",
+       "%%FORMATDT:dd\\.mm\\.yyyy,2024-12-31,2024-01-01%% ends before it starts: the distance "
+       "is counted forward from the start, giving moments from 2024-12-31 00:00:00 to "
+       "2025-12-31 00:00:00; write the earlier moment first: "
+       "%%FORMATDT:dd\\.mm\\.yyyy,2024-01-01,2024-12-31%%"},
+      {u"%%TIME:25:00:00%%",
+       "%%TIME:25:00:00%% starts at \"25:00:00\", which is no time, and yields nothing; give "
+       "each time as hh:nn:ss, such as %%TIME:08:00:00,17:30:00%%"},
+      // A tag is no atom: a + after it is text, as at the start of the value.
+      {u"%%NULL:10%%+1-[0-9]{3}", ""},
+      {u"+1-[0-9]{3}", ""},
+      {u"%%NUM:1,9%%+%%NUM:1,9%%", ""},
+      // Written the way this language reads them.
+      {u"(%%UUID%%){3}", ""},
+      {u"(%%NUM:1,5%%)?", ""},
+      {u"%%=a%%-%%=@h%%-%%=A%%", ""},
+      {u"\\^abc\\$", ""},
+      {u"$[0-9]{2}", ""},
+      {u"a^b$c", ""},
+      {u"a{1,3}\\?", ""},
+      {u"(\\?:ab|cd)", ""},
+      {u"[:a]", ""},
+      {u"[0-9]\\.\\0", ""},
+      {u"%%LIST:first_names%%", ""},
+      {u"%%LIST:FIRST_NAMES%%", ""},
+      {u"%%LIST:no/such/file.txt%%", ""},  // the run says that no such file exists
+      {u"%%DATE:2024-01-01,2024-12-31%%", ""},
+      {u"%%DATE:2024-01-01,2024-01-01%%", ""},
+      {u"%%DATE:2024-01-01,30%%", ""},
+      {u"%%TIME:22:00:00,14400%%", ""},
+      {u"%%FORMATDT:yyyy%%", ""},
+      // Made while the row is made: not judged.
+      {u"%%DATE:20[0-9]{2}-12-31,2024-01-01%%", ""},
+      {u"%%=(a|b)%%", ""},
+  };
+  for (const Case& c : cases) {
+    TPatternCheckInputs in;
+    in.Columns.Add(u"a=x");
+    in.Columns.Add(u"@h=y");
+    in.Columns.Add(u"c=" + String(c.pattern));
+    const std::string expected = *c.warning ? std::string("column c: ") + c.warning + "\n" : "";
+    EXPECT_EQ(Texts(CheckPatterns(in)), expected) << U8(c.pattern);
+  }
+}
+
+TEST(PatternCheck, TheWarningsSayWhatGenerationDoes) {
+  TQuorvane q;
+  rtl::RandSeed(18);
+  String v, lo = u"9999", hi;
+  int empty = 0;
+  for (int i = 0; i < 20000; ++i) {
+    q.GenerateValue(u"%%DATE:2024-12-31,2024-01-01%%", false, v, 1, nullptr, nullptr, false);
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+    q.GenerateValue(u"%%DATE:2024-02-30,2024-03-01%%", false, v, 1, nullptr, nullptr, false);
+    empty += v.empty();
+  }
+  EXPECT_EQ(U8(lo), "2024-12-31");
+  EXPECT_EQ(U8(hi), "2025-12-31");
+  EXPECT_EQ(empty, 20000);
+  // A repeat takes the tag's last %; a group repeats the tag.
+  rtl::TStringList columns, values;
+  columns.Add(u"r=%%ROW%%{3}");
+  columns.Add(u"g=(%%ROW%%){3}");
+  columns.Add(u"u=(%%UUID%%){3}");
+  q.GenerateValues(7, columns, values, true);
+  EXPECT_EQ(U8(values[0]), "7%%");
+  EXPECT_EQ(U8(values[1]), "777");
+  EXPECT_EQ(values[2].size(), 3 * 36u);
+
+  // A list file that exists is taken as meant, whatever its name.
+  test_support::ScratchDir dir;
+  const std::string file = (dir / "firstnames").string();
+  std::ofstream(file) << "Ann\n";
+  TPatternCheckInputs in;
+  in.Columns.Add(u"c=%%LIST:" + rtl::Utf8ToString(file) + u"%%");
+  EXPECT_EQ(Texts(CheckPatterns(in)), "");
 }
 
 TEST(PatternHelp, ExplainsEveryTagAndList) {
