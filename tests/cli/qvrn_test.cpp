@@ -445,7 +445,7 @@ std::vector<std::string> EveryFeatureRun(const std::string& rows) {
           "-c",     "r=%%ROW:1000,-3%%",
           "-c",     "@hidden=[a-z]{4}",
           "-c",     "name=<F> <L>",
-          "-c",     "mail=%%=hidden%%\\.%%=name%%@x\\.org",
+          "-c",     "mail=%%=@hidden%%\\.%%=name%%@x\\.org",
           "-c",     "d=%%DATE:2017-12-31,2017-01-01%%",
           "-c",     "t=%%TIME:22:00:00,02:00:00%%",
           "-c",     "ts=%%DATETIME:1900-01-01 00:00:00,2017-12-31 23:59:59%%",
@@ -732,6 +732,21 @@ TEST_F(Qvrn, CheckPrintsOneWarningPerLineAndExitsOneWhenThereAreAny) {
        "column Code: + after \"[A-Z]\" is an ordinary character here; repeat with a count, such "
        "as [A-Z]{1,10}\n"},
       {"tags off", {"-c", "x=%%DATA%%", "--no-predefined"}, 0, ""},
+      {"a reference to no column and a list name",
+       {"-c", "@first=%%LIST:firstnames%%", "-c", "mail=%%=first%%@x\\.org"},
+       1,
+       "column @first: %%LIST:firstnames%% names no built-in list, and no file \"firstnames\" "
+       "exists; did you mean %%LIST:first_names%%? (qvrn --lists shows the built-in lists)\n"
+       "column mail: %%=first%% names no column and yields the empty text; did you mean "
+       "%%=@first%%?\n"},
+      {"a reversed date range and a repeated tag",
+       {"-c", "d=%%DATE:2024-12-31,2024-01-01%%", "-c", "u=%%UUID%%{3}"},
+       1,
+       "column d: %%DATE:2024-12-31,2024-01-01%% ends before it starts: the distance is counted "
+       "forward from the start, giving dates from 2024-12-31 to 2025-12-31; write the earlier "
+       "date first: %%DATE:2024-01-01,2024-12-31%%\n"
+       "column u: {3} after %%UUID%% applies to its last % alone, not to the tag; put the tag "
+       "in a group: (%%UUID%%){3}\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
@@ -746,6 +761,47 @@ TEST_F(Qvrn, CheckPrintsOneWarningPerLineAndExitsOneWhenThereAreAny) {
   EXPECT_FALSE(fs::exists(dir / "out.csv"));
   EXPECT_EQ(Run({"--check", "-c", "=x"}).code, 2);
   EXPECT_EQ(Run({"--check", "--quiet"}).err, "");
+}
+
+// Groups nested far deeper than the generator reads, on every way a pattern reaches qvrn:
+// the check warns and the run writes what the generator makes (nothing past the cap).
+TEST_F(Qvrn, HostileNestingIsWarnedAboutOnEveryPath) {
+  const std::string deep = std::string(20000, '(') + "a" + std::string(20000, ')');
+  Write("deep.ini", "Columns1=x=" + deep + "\r\nColumnsN=1\r\n");
+  const std::string warning =
+      "groups nested deeper than 1000 levels count as unclosed: the group and the rest of the "
+      "group around it yield nothing; nest fewer groups\n";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string where;
+    std::string value;  // a regular expression
+  } cases[] = {
+      {"a column", {"-c", "x=" + deep}, "column x", "\"\"\n"},
+      // The groups give no format: the tag writes the moment in the default format.
+      {"a date format",
+       {"-c", "x=%%FORMATDT:" + deep + "%%"},
+       "column x",
+       "\"[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\"\n"},
+      {"a macro tag", {"-m", "%M%=" + deep, "-c", "x=%M%"}, "macro tag %M%", "\"\"\n"},
+      {"a settings file", {"-s", "deep.ini"}, "column x", "\"\"\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.push_back("--check");
+    Result r = Run(args);
+    EXPECT_EQ(r.code, 1) << c.what << "\n" << r.err;
+    EXPECT_EQ(r.out, c.where + ": " + warning) << c.what;
+
+    args = c.args;
+    args.insert(args.end(), {"-n", "1", "--no-header", "--eol", "unix"});
+    r = Run(args);
+    EXPECT_EQ(r.code, 0) << c.what << "\n" << r.err;
+    EXPECT_EQ(r.err,
+              "qvrn: warning: " + c.where + ": " + warning + "qvrn: Completed. 1 rows generated.\n")
+        << c.what;
+    EXPECT_TRUE(std::regex_match(r.out, std::regex(c.value))) << c.what << "\n" << r.out;
+  }
 }
 
 TEST_F(Qvrn, ARunPrintsTheWarningsToStandardErrorAndStillRuns) {
@@ -867,7 +923,14 @@ TEST_F(Qvrn, SqlBatchesAndTheirPartsAreTheSameForAnyThreadCount) {
               {"--sql", "t", "--sql-create", "--sql-batch", "1000", "--sql-transaction"});
   const Result whole = Run(base);
   ASSERT_EQ(whole.code, 0) << whole.err;
-  EXPECT_EQ(whole.err, "qvrn: 10007 rows generated in 11 INSERT statements.\n");
+  // The reversed ranges are meant: the run says what --check says about them.
+  std::vector<std::string> check = base;
+  check.push_back("--check");
+  std::string warnings;
+  std::istringstream lines(Run(check).out);
+  for (std::string line; std::getline(lines, line);) warnings += "qvrn: warning: " + line + "\n";
+  EXPECT_NE(warnings, "");
+  EXPECT_EQ(whole.err, warnings + "qvrn: 10007 rows generated in 11 INSERT statements.\n");
   for (const char* threads : {"1", "3"}) {
     std::vector<std::string> args = base;
     args.insert(args.end(), {"--threads", threads});
