@@ -512,7 +512,8 @@ class TextCheck {
         if (depth >= kMaxGroupDepth) {
           Warn(TPatternFinding::pfUnclosed,
                u"groups nested deeper than " + rtl::IntToStr(kMaxGroupDepth) +
-                   u" levels count as unclosed: the group and everything after it yield nothing",
+                   u" levels count as unclosed: the group and the rest of the group around it "
+                   u"yield nothing",
                u"nest fewer groups");
           return;
         }

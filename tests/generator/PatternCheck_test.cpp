@@ -284,8 +284,8 @@ TEST(PatternCheck, ReadsGroupsAsDeepAsTheGeneratorAndNoDeeper) {
   EXPECT_EQ(U8(GenerateRegExpValue(Nested(kMaxGroupDepth + 1, u"a"))), "");
   EXPECT_EQ(Texts(CheckPattern(Nested(kMaxGroupDepth, u"a"))), "");
   EXPECT_EQ(Texts(CheckPattern(Nested(kMaxGroupDepth + 1, u"a"))),
-            ": groups nested deeper than 1000 levels count as unclosed: the group and "
-            "everything after it yield nothing; nest fewer groups\n");
+            ": groups nested deeper than 1000 levels count as unclosed: the group and the rest "
+            "of the group around it yield nothing; nest fewer groups\n");
 
   // Hostile depths on every way a text reaches the check: a column, a date format, a macro
   // tag's pattern; nested groups, unclosed ones, and many groups side by side.
