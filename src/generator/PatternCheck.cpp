@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_set>
 
 #include "generator/BuiltinLists.h"
 #include "generator/CompiledPattern.h"
@@ -148,7 +149,10 @@ class TextCheck {
         FOut(out),
         FWhere(where),
         FOpaqueEnd(text.size() + 1, 0),
-        FTagBeginAt(text.size() + 1, npos) {}
+        FTagBeginAt(text.size() + 1, npos) {
+    for (const TPatternWarning& w : FOut)
+      if (w.Where == FWhere) FReported.insert(Key(w.Kind, w.What));
+  }
 
   void Run() {
     FindNameOccurrences();
@@ -163,12 +167,14 @@ class TextCheck {
  private:
   enum class Atom { None, Literal, Escape, Group, Class, Dot, Opaque };
 
-  // Each finding once per text; dots once per text whatever their neighbours.
+  // Each finding once per place (a column or tag name); dots once whatever their
+  // neighbours. Looked up in a set: a long pattern may hold many thousands of findings.
+  static String Key(TPatternFinding kind, const String& what) {
+    return String(1, static_cast<char16_t>(kind)) +
+           (kind == TPatternFinding::pfDotBetween ? String() : what);
+  }
   void Warn(TPatternFinding kind, String what, String fix) {
-    for (const TPatternWarning& w : FOut)
-      if (w.Kind == kind && w.Where == FWhere &&
-          (w.What == what || kind == TPatternFinding::pfDotBetween))
-        return;
+    if (!FReported.insert(Key(kind, what)).second) return;
     FOut.push_back({kind, FWhere, std::move(what), std::move(fix)});
   }
 
@@ -470,10 +476,11 @@ class TextCheck {
 
   bool TagEndsAt(size_t i) const { return FTagBeginAt[i] != npos; }
 
+  // FTags are in the order of the text.
   const Span* TagStartingIn(size_t begin, size_t end) const {
-    for (const Span& t : FTags)
-      if (t.begin >= begin && t.begin < end) return &t;
-    return nullptr;
+    const auto t = std::lower_bound(FTags.begin(), FTags.end(), begin,
+                                    [](const Span& s, size_t at) { return s.begin < at; });
+    return t != FTags.end() && t->begin < end ? &*t : nullptr;
   }
 
   // --- The pattern language, read as the generator reads it
@@ -832,6 +839,7 @@ class TextCheck {
   std::vector<size_t> FTagBeginAt;  // the start of the tag ending at i, or npos
   std::vector<size_t> FCloseParen;  // see MatchParentheses
   bool FDotWarned = false;
+  std::unordered_set<String> FReported;  // Key() of each finding of this place
   std::vector<Occurrence> FOccurrences;
   std::vector<Span> FTags, FLiteralTags, FClasses, FQuantifiers;
 };
