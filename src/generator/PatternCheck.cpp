@@ -149,7 +149,8 @@ class TextCheck {
         FOut(out),
         FWhere(where),
         FOpaqueEnd(text.size() + 1, 0),
-        FTagBeginAt(text.size() + 1, npos) {
+        FTagBeginAt(text.size() + 1, npos),
+        FInName(text.size() + 1, false) {
     for (const TPatternWarning& w : FOut)
       if (w.Where == FWhere) FReported.insert(Key(w.Kind, w.What));
   }
@@ -189,16 +190,14 @@ class TextCheck {
       while ((p = PosTextEx(name, FText, p)) > 0) {
         const size_t b = static_cast<size_t>(p - 1);
         FOccurrences.push_back({n, {b, b + name.size()}});
+        std::fill(FInName.begin() + static_cast<std::ptrdiff_t>(b),
+                  FInName.begin() + static_cast<std::ptrdiff_t>(b + name.size()), true);
         p += static_cast<int>(name.size());
       }
     }
   }
 
-  bool AtNameOccurrence(size_t i) const {
-    for (const auto& o : FOccurrences)
-      if (o.span.begin <= i && i < o.span.end) return true;
-    return false;
-  }
+  bool AtNameOccurrence(size_t i) const { return FInName[i]; }
 
   void FindTags() {
     size_t i = 0;
@@ -560,8 +559,11 @@ class TextCheck {
         // A tag yields text of its own (or none): what follows it is no repeat of an atom.
         if ((c == u'+' || c == u'*') && !sequenceStart && !TagEndsAt(prevEnd))
           PlusStar(c, prev, prevStart, prevEnd);
-        if (c == u'^' && sequenceStart) Anchor(c);
-        if (c == u'$' && (pos + 1 == to || (FText[pos + 1] == u'|' && !Opaque(pos + 1)))) Anchor(c);
+        // ^ opening and $ closing an alternative with more in it; a lone $ or ^ between
+        // bars, as in ($|€), is the character meant.
+        const bool altEnd = pos + 1 == to || (FText[pos + 1] == u'|' && !Opaque(pos + 1));
+        if ((c == u'^' && sequenceStart && !altEnd) || (c == u'$' && altEnd && !sequenceStart))
+          Anchor(c);
         ++pos;
       }
       const size_t atomEnd = pos;
@@ -837,6 +839,7 @@ class TextCheck {
   const String& FWhere;
   std::vector<size_t> FOpaqueEnd;   // end of the opaque unit starting at i, or 0
   std::vector<size_t> FTagBeginAt;  // the start of the tag ending at i, or npos
+  std::vector<bool> FInName;        // i is inside a tag name
   std::vector<size_t> FCloseParen;  // see MatchParentheses
   bool FDotWarned = false;
   std::unordered_set<String> FReported;  // Key() of each finding of this place
