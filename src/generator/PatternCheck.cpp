@@ -560,7 +560,7 @@ class TextCheck {
         if ((c == u'+' || c == u'*') && !sequenceStart && !TagEndsAt(prevEnd))
           PlusStar(c, prev, prevStart, prevEnd);
         // ^ opening and $ closing an alternative with more in it; a lone $ or ^ between
-        // bars, as in ($|€), is the character meant.
+        // bars, as in ($|USD), is the character meant.
         const bool altEnd = pos + 1 == to || (FText[pos + 1] == u'|' && !Opaque(pos + 1));
         if ((c == u'^' && sequenceStart && !altEnd) || (c == u'$' && altEnd && !sequenceStart))
           Anchor(c);
