@@ -423,7 +423,9 @@ class TextCheck {
     const rtl::TDateTime to =
         kind == pmiDateRange ? rtl::IncDay(start, plan.span) : rtl::IncSecond(start, plan.span);
     const String from = rtl::FormatDateTime(shape, start, settings);
-    const String until = rtl::FormatDateTime(shape, to, settings);
+    String until = rtl::FormatDateTime(shape, to, settings);
+    if (rtl::DateTimeToMSecs(to) >= (rtl::kLastDay + 1) * rtl::kMSecsPerDay)
+      until += u" (empty past 9999-12-31)";
     const String name = String(tag.substr(2, tag.find(u':') - 2));
     const String swapped =
         u"%%" + name + u":" + format + String(rest) + u"," + String(first) + u"%%";

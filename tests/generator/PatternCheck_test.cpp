@@ -399,6 +399,10 @@ TEST(PatternCheck, SaysWhatForeignSyntaxAndMisusedTagsDoHere) {
        "is counted forward from the start, giving moments from 2024-12-31 00:00:00 to "
        "2025-12-31 00:00:00; write the earlier moment first: "
        "%%FORMATDT:dd\\.mm\\.yyyy,2024-01-01,2024-12-31%%"},
+      {u"%%DATE:9999-12-31,0001-01-01%%",
+       "%%DATE:9999-12-31,0001-01-01%% ends before it starts: the distance is counted forward "
+       "from the start, giving dates from 9999-12-31 to 12851-08-16 (empty past 9999-12-31); "
+       "write the earlier date first: %%DATE:0001-01-01,9999-12-31%%"},
       {u"%%TIME:25:00:00%%",
        "%%TIME:25:00:00%% starts at \"25:00:00\", which is no time, and yields nothing; give "
        "each time as hh:nn:ss, such as %%TIME:08:00:00,17:30:00%%"},
