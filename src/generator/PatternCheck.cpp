@@ -912,6 +912,10 @@ std::vector<TPatternWarning> CheckPatterns(const TPatternCheckInputs& in) {
     }
 
   for (size_t a = 0; a < names.size(); ++a) {
+    // A tag given twice is judged once.
+    bool again = false;
+    for (size_t k = 0; k < a && !again; ++k) again = names[k].where == names[a].where;
+    if (again) continue;
     for (size_t b = 0; b < names.size(); ++b) {
       if (a == b || rtl::SameText(names[a].name, names[b].name)) continue;
       if (PosTextEx(names[a].name, names[b].name) > 0) {

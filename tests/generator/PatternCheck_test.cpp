@@ -226,6 +226,12 @@ TEST(PatternCheck, TagNamesFoundWhereTheyWereNotMeant) {
        false,
        {F::pfPlusStar}},
       {"a name followed by a quantifier", u"x=%N%{3}", u"%N%=(a|b)", u"", false, {}},
+      {"a tag given twice is judged once",
+       u"x=%N% %N%X%",
+       u"%N%=a\r\n%N%=b\r\n%N%X%=c",
+       u"<C.T>=c.txt\r\n<C.T>=d.txt",
+       false,
+       {F::pfNameInName, F::pfRotateNameSyntax}},
   };
   for (const Case& c : cases) {
     TPatternCheckInputs in;
