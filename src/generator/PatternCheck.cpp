@@ -161,7 +161,7 @@ class TextCheck {
     BuildOpaque();
     MatchParentheses();
     for (const Span& t : FTags) FTagBeginAt[t.end] = t.begin;
-    Sequence(0, FText.size(), 0);
+    Sequence(0, FText.size());
     CheckNamesInText();
   }
 
@@ -489,49 +489,74 @@ class TextCheck {
   // The next position at or after i that is not inside an opaque unit.
   size_t Step(size_t i) const { return Opaque(i) ? FOpaqueEnd[i] : i + 1; }
 
-  // One sequence with its alternatives; depth: the groups around it. Deeper than the
-  // generator reads, a group counts as unclosed, so this never recurses past that depth.
-  void Sequence(size_t from, size_t to, int depth) {
-    size_t pos = from;
+  // Where the reading of one sequence stands: the text up to `to`, inside `depth` groups.
+  struct Level {
+    size_t to;
+    int depth;
+    size_t pos;
+    size_t groupOpen = npos;  // the '(' of the group being read inside this one
     bool sequenceStart = true;
     Atom prev = Atom::None;
     size_t prevStart = 0, prevEnd = 0;
     bool prevAlnum = false;
-    while (pos < to) {
-      const size_t atomStart = pos;
+  };
+
+  // Reads FText[from, to) as the generator reads a pattern. A group is read as a level of
+  // its own on an explicit stack, so a deeply nested pattern costs no call depth; deeper
+  // than the generator reads, a group counts as unclosed.
+  void Sequence(size_t from, size_t to) {
+    std::vector<Level> levels;
+    levels.push_back({to, 0, from});
+    while (!levels.empty()) {
+      Level& l = levels.back();
+      if (l.pos >= l.to) {
+        // The sequence is read: the group around it is an atom of the level below.
+        const size_t close = l.to;
+        levels.pop_back();
+        if (levels.empty()) break;
+        Level& outer = levels.back();
+        const size_t open = outer.groupOpen;
+        outer.pos = close + 1;
+        AfterAtom(outer, Atom::Group, open, false);
+        continue;
+      }
+      const size_t atomStart = l.pos;
+      const char16_t c = FText[l.pos];
       Atom atom;
       bool alnum = false;
-      const char16_t c = FText[pos];
-      if (Opaque(pos)) {
+      if (Opaque(l.pos)) {
         atom = Atom::Opaque;
-        pos = FOpaqueEnd[pos];
-      } else if (c == u'\\' && pos + 1 < to && !Opaque(pos + 1)) {
+        l.pos = FOpaqueEnd[l.pos];
+      } else if (c == u'\\' && l.pos + 1 < l.to && !Opaque(l.pos + 1)) {
         atom = Atom::Escape;
-        CheckEscape(FText[pos + 1]);
-        pos += 2;
+        CheckEscape(FText[l.pos + 1]);
+        l.pos += 2;
       } else if (c == u'(') {
-        const size_t close = FCloseParen[pos];
-        if (close == npos || close >= to) {
+        const size_t close = FCloseParen[l.pos];
+        if (close == npos || close >= l.to) {
           Warn(TPatternFinding::pfUnclosed,
                u"\"(\" has no \")\": the group and everything after it yield nothing",
                u"close it, or write \\( for a literal (");
-          return;
+          l.pos = l.to;  // the rest of this sequence yields nothing
+          continue;
         }
-        if (depth >= kMaxGroupDepth) {
+        if (l.depth >= kMaxGroupDepth) {
           Warn(TPatternFinding::pfUnclosed,
                u"groups nested deeper than " + rtl::IntToStr(kMaxGroupDepth) +
                    u" levels count as unclosed: the group and the rest of the group around it "
                    u"yield nothing",
                u"nest fewer groups");
-          return;
+          l.pos = l.to;
+          continue;
         }
-        CheckGroupStart(pos, close);
-        Sequence(pos + 1, close, depth + 1);
-        atom = Atom::Group;
-        pos = close + 1;
+        CheckGroupStart(l.pos, close);
+        l.groupOpen = l.pos;
+        const Level inner{close, l.depth + 1, l.pos + 1};
+        levels.push_back(inner);  // l is not used after this
+        continue;
       } else if (c == u'[') {
         size_t close = npos;
-        for (size_t i = pos + 1; i < to; i = Step(i))
+        for (size_t i = l.pos + 1; i < l.to; i = Step(i))
           if (!Opaque(i) && FText[i] == u']') {
             close = i;
             break;
@@ -540,89 +565,95 @@ class TextCheck {
           Warn(TPatternFinding::pfUnclosed,
                u"\"[\" has no \"]\": the class and everything after it yield nothing",
                u"close it, or write \\[ for a literal [");
-          return;
+          l.pos = l.to;
+          continue;
         }
-        CheckClass(pos, close + 1);
-        if (const Span* t = TagStartingIn(pos + 1, close + 1))
+        CheckClass(l.pos, close + 1);
+        if (const Span* t = TagStartingIn(l.pos + 1, close + 1))
           Warn(TPatternFinding::pfTagInClass,
-               String(FText.substr(pos, close + 1 - pos)) + u" is a class: it yields one of its " +
-                   u"characters, never the value of " +
+               String(FText.substr(l.pos, close + 1 - l.pos)) +
+                   u" is a class: it yields one of its characters, never the value of " +
                    Quoted(FText.substr(t->begin, t->end - t->begin)),
                u"write the tag outside the class");
-        FClasses.push_back({pos, close + 1});
+        FClasses.push_back({l.pos, close + 1});
         atom = Atom::Class;
-        pos = close + 1;
+        l.pos = close + 1;
       } else if (c == u'.') {
         atom = Atom::Dot;
-        ++pos;
+        ++l.pos;
       } else {
         atom = Atom::Literal;
         alnum = IsAlnum(c);
         // A tag yields text of its own (or none): what follows it is no repeat of an atom.
-        if ((c == u'+' || c == u'*') && !sequenceStart && !TagEndsAt(prevEnd))
-          PlusStar(c, prev, prevStart, prevEnd);
+        if ((c == u'+' || c == u'*') && !l.sequenceStart && !TagEndsAt(l.prevEnd))
+          PlusStar(c, l.prev, l.prevStart, l.prevEnd);
         // ^ opening and $ closing an alternative with more in it; a lone $ or ^ between
         // bars, as in ($|USD), is the character meant.
-        const bool altEnd = pos + 1 == to || (FText[pos + 1] == u'|' && !Opaque(pos + 1));
-        if ((c == u'^' && sequenceStart && !altEnd) || (c == u'$' && altEnd && !sequenceStart))
+        const bool altEnd = l.pos + 1 == l.to || (FText[l.pos + 1] == u'|' && !Opaque(l.pos + 1));
+        if ((c == u'^' && l.sequenceStart && !altEnd) || (c == u'$' && altEnd && !l.sequenceStart))
           Anchor(c);
-        ++pos;
+        ++l.pos;
       }
-      const size_t atomEnd = pos;
+      AfterAtom(l, atom, atomStart, alnum);
+    }
+  }
 
-      // One quantifier.
-      bool quantified = false;
-      if (pos < to && !Opaque(pos)) {
-        if (FText[pos] == u'?') {
-          ++pos;
-          quantified = true;
-        } else if (FText[pos] == u'{') {
-          size_t close = npos, comma = npos;
-          for (size_t i = pos + 1; i < to; i = Step(i)) {
-            if (Opaque(i)) continue;
-            if (FText[i] == u'}') {
-              close = i;
-              break;
-            }
-            if (FText[i] == u',') comma = i;
+  // The atom FText[atomStart, l.pos) is read: its quantifier, the findings that depend on
+  // its neighbours, and a '|' after it.
+  void AfterAtom(Level& l, Atom atom, size_t atomStart, bool alnum) {
+    const size_t atomEnd = l.pos;
+    bool quantified = false;
+    if (l.pos < l.to && !Opaque(l.pos)) {
+      if (FText[l.pos] == u'?') {
+        ++l.pos;
+        quantified = true;
+      } else if (FText[l.pos] == u'{') {
+        size_t close = npos, comma = npos;
+        for (size_t i = l.pos + 1; i < l.to; i = Step(i)) {
+          if (Opaque(i)) continue;
+          if (FText[i] == u'}') {
+            close = i;
+            break;
           }
-          if (close == npos) {
-            Warn(TPatternFinding::pfUnclosed,
-                 u"\"{\" has no \"}\": the atom before it and everything after it yield nothing",
-                 u"close it, or write \\{ for a literal {");
-            return;
-          }
-          CheckQuantifier(pos, comma, close);
-          FQuantifiers.push_back({pos, close + 1});
-          pos = close + 1;
-          quantified = true;
+          if (FText[i] == u',') comma = i;
         }
+        if (close == npos) {
+          Warn(TPatternFinding::pfUnclosed,
+               u"\"{\" has no \"}\": the atom before it and everything after it yield nothing",
+               u"close it, or write \\{ for a literal {");
+          l.pos = l.to;
+          return;
+        }
+        CheckQuantifier(l.pos, comma, close);
+        FQuantifiers.push_back({l.pos, close + 1});
+        l.pos = close + 1;
+        quantified = true;
       }
-      if (quantified && TagEndsAt(atomEnd)) RepeatedTag(atomEnd, pos);
-      if (quantified && pos < to && !Opaque(pos) && FText[pos] == u'?')
-        Warn(TPatternFinding::pfLazyRepeat,
-             u"? after " + Quoted(FText.substr(atomStart, pos - atomStart)) +
-                 u" is a literal ? here (there are no lazy repeats)",
-             u"leave it out, or write \\? for a literal ?");
+    }
+    if (quantified && TagEndsAt(atomEnd)) RepeatedTag(atomEnd, l.pos);
+    if (quantified && l.pos < l.to && !Opaque(l.pos) && FText[l.pos] == u'?')
+      Warn(TPatternFinding::pfLazyRepeat,
+           u"? after " + Quoted(FText.substr(atomStart, l.pos - atomStart)) +
+               u" is a literal ? here (there are no lazy repeats)",
+           u"leave it out, or write \\? for a literal ?");
 
-      if (atom == Atom::Dot && !quantified && pos < to && !Opaque(pos)) {
-        const char16_t next = FText[pos];
-        const bool before =
-            (prev == Atom::Literal && prevAlnum) || prev == Atom::Group || prev == Atom::Class;
-        const bool after = IsAlnum(next) || next == u'(' || next == u'[';
-        if (before && after) Dot(prevStart, pos);
-      }
+    if (atom == Atom::Dot && !quantified && l.pos < l.to && !Opaque(l.pos)) {
+      const char16_t next = FText[l.pos];
+      const bool before = (l.prev == Atom::Literal && l.prevAlnum) || l.prev == Atom::Group ||
+                          l.prev == Atom::Class;
+      const bool after = IsAlnum(next) || next == u'(' || next == u'[';
+      if (before && after) Dot(l.prevStart, l.pos);
+    }
 
-      prev = atom;
-      prevStart = atomStart;
-      prevEnd = atomEnd;
-      prevAlnum = alnum;
-      sequenceStart = false;
-      if (pos < to && !Opaque(pos) && FText[pos] == u'|') {
-        ++pos;
-        sequenceStart = true;
-        prev = Atom::None;
-      }
+    l.prev = atom;
+    l.prevStart = atomStart;
+    l.prevEnd = atomEnd;
+    l.prevAlnum = alnum;
+    l.sequenceStart = false;
+    if (l.pos < l.to && !Opaque(l.pos) && FText[l.pos] == u'|') {
+      ++l.pos;
+      l.sequenceStart = true;
+      l.prev = Atom::None;
     }
   }
 

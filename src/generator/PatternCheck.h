@@ -1,8 +1,8 @@
 // The pattern check: reads a run's columns, macro tags and rotate tags the way the generator
 // does and warns where a habit from other regular-expression languages, or a tag name,
 // silently means something else here. It generates nothing and never changes the inputs;
-// it only asks whether a %%LIST:%% file exists. Groups are read to the generator's depth
-// (kMaxGroupDepth), so no input nests the check deeper than that.
+// it only asks whether a %%LIST:%% file exists. Groups are read as deep as the generator
+// reads them (kMaxGroupDepth) and without recursion, so any nesting costs no call depth.
 //
 //   TPatternCheckInputs in;
 //   in.Columns.Add(u"Phone=\\d{3}");

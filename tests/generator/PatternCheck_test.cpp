@@ -1,6 +1,7 @@
 #include "generator/PatternCheck.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <fstream>
 #include <string>
@@ -318,6 +319,35 @@ TEST(PatternCheck, ReadsGroupsAsDeepAsTheGeneratorAndNoDeeper) {
   String wide;
   for (int i = 0; i < 100000; ++i) wide += u"(a|b)";
   EXPECT_EQ(Texts(CheckPattern(wide)), "");
+}
+
+// The check reads nesting without recursion: on a thread with a small stack (the window's
+// and the fuzzers' frames are larger than a release build's) the deepest pattern the
+// generator reads and far deeper ones are checked all the same.
+TEST(PatternCheck, NestingCostsNoCallDepth) {
+  struct Job {
+    std::vector<TPatternWarning> shallow, deep, macro;
+  } job;
+  const auto run = [](void* arg) -> void* {
+    Job& j = *static_cast<Job*>(arg);
+    j.shallow = CheckPattern(Nested(kMaxGroupDepth, u"a"));
+    j.deep = CheckPattern(Nested(20000, u"a"));
+    TPatternCheckInputs in;
+    in.Columns.Add(u"x=%M%");
+    in.Macroses.Add(u"%M%=" + Nested(5000, u"a|b"));
+    j.macro = CheckPatterns(in);
+    return nullptr;
+  };
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, 128 * 1024), 0);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, &attr, run, &job), 0);
+  ASSERT_EQ(pthread_join(thread, nullptr), 0);
+  pthread_attr_destroy(&attr);
+  EXPECT_EQ(Texts(job.shallow), "");
+  EXPECT_EQ(Kinds(job.deep), std::vector<F>{F::pfUnclosed});
+  EXPECT_EQ(Kinds(job.macro), std::vector<F>{F::pfUnclosed});
 }
 
 // Each habit or tag that does something else here, with the warning word for word, and
