@@ -5,7 +5,7 @@
 //
 //   TRotateLists lists;  lists.Load(rotateLines);          // shuffled by the thread's source
 //   TRotateCursor at(lists.Count());
-//   lists.ReplaceNames(value, false, at);                  // the general text pass
+//   lists.ReplaceNames(value, false, at, scratch);         // the general text pass
 #pragma once
 
 #include <cstdint>
@@ -59,9 +59,11 @@ class TRotateLists {
   // ignoring the case of ASCII letters, the search going on after each replacement) by the
   // list's next line, or by "(" + line + ")" when ARegExp. Advances ACursor by one per
   // occurrence. Linear in the length of S for each list. True when something was replaced.
-  bool ReplaceNames(rtl::String& S, bool ARegExp, TRotateCursor& ACursor) const;
+  // AScratch is the caller's buffer, reused between calls (one per thread: the lists are
+  // shared and never written while rows are made).
+  bool ReplaceNames(rtl::String& S, bool ARegExp, TRotateCursor& ACursor,
+                    rtl::String& AScratch) const;
 
  private:
   std::vector<std::unique_ptr<TRotateList>> FLists;
-  mutable rtl::String FScratch;  // used by ReplaceNames; callers keep one set per thread
 };

@@ -270,8 +270,8 @@ class TRowProgram::Compiler {
   bool RegExpRotate(size_t c) {
     Column& col = P.FColumns[c];
     TRotateCursor counts(static_cast<size_t>(P.FRotates->Count()), 0);
-    String text = col.pattern;
-    if (!P.FRotates->ReplaceNames(text, true, counts)) return false;
+    String text = col.pattern, scratch;
+    if (!P.FRotates->ReplaceNames(text, true, counts, scratch)) return false;
     col.a = AKind::RegExpRotate;
     // The count is the same every row unless a line brings a later list's name (or the
     // parentheses around a line complete one).
@@ -560,11 +560,11 @@ void TRowProgram::RunStageA(size_t c, TRowState& s) const {
     }
     case AKind::General:
       if (col.compiled) col.compiled->AppendTo(raw);
-      FRotates->ReplaceNames(raw, false, s.FCursor);
+      FRotates->ReplaceNames(raw, false, s.FCursor, s.FScratch);
       break;
     case AKind::RegExpRotate:
       s.FPattern = col.pattern;
-      FRotates->ReplaceNames(s.FPattern, true, s.FCursor);
+      FRotates->ReplaceNames(s.FPattern, true, s.FCursor, s.FScratch);
       TCompiledPattern::Get(s.FPattern)->AppendTo(raw);
       break;
   }

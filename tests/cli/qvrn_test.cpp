@@ -473,6 +473,24 @@ TEST_F(Qvrn, ASeededRunIsTheSameForAnyThreadCount) {
   }
 }
 
+TEST_F(Qvrn, RotateLinesReadAsPatternsGiveTheSameBytesOnAnyThreadCount) {
+  // Every thread splices lines into the two columns' patterns on every row.
+  Write("pats.txt", "[0-9]{3}\n[A-Z]{2}\nx(a|b)\n");
+  std::string first;
+  for (const char* threads : {"1", "2", "3", "8"}) {
+    const Result r = Run({"--quiet", "-n", "300000", "--seed", "9", "-r", "<P>=pats.txt",
+                          "--rotate-regexp", "-c", "a=<P>", "-c", "b=<P>x", "--threads", threads});
+    ASSERT_EQ(r.code, 0) << "threads " << threads << ": " << r.err;
+    if (first.empty()) {
+      first = r.out;
+      ASSERT_GT(first.size(), 3000000u);
+      EXPECT_EQ(first.find_first_of("<("), std::string::npos);
+      continue;
+    }
+    EXPECT_TRUE(r.out == first) << "threads " << threads;
+  }
+}
+
 TEST_F(Qvrn, PartsJoinedEqualTheWholeRun) {
   Write("first.txt", "Ann\nBob\nCy\nDee\nEd\n");
   Write("last.txt", "Ng\nOh\nPoe\n");
