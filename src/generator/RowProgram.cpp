@@ -391,7 +391,7 @@ class TRowProgram::Compiler {
               h.units.AddText(units);
               h.units.Add(rtl::DefaultFormatSettings().TimeSeparator);
             }
-            h.mayBeEmpty = kind != pmiRow && kind != pmiRowRange;
+            h.mayBeEmpty = kind != pmiRow;  // a row range past 64 bits is empty
             P.FPlans.push_back(std::move(plan));
           }
         }
