@@ -294,7 +294,10 @@ void TValueTagTable::Evaluate(String& S, bool& ANull, String& AScratch) const {
     const TValueTagPlan* plan =
         S[i] == kValueTagMark && i + 1 < S.size() ? PlanOfMark(S[i + 1]) : nullptr;
     if (plan == nullptr) {
-      out.push_back(S[i]);
+      // A mark the value cap cut in two leaves its first unit last: it is no text.
+      const bool cutMark =
+          S[i] == kValueTagMark && i + 1 == S.size() && S.size() >= kMaxGeneratedValueLength;
+      if (!cutMark) out.push_back(S[i]);
       continue;
     }
     Append(*plan, out, ANull);

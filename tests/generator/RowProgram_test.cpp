@@ -436,6 +436,13 @@ TEST_F(RowProgramTest, NoMarkEverReachesAValue) {
             << U8(pattern) << ": " << U8(String(s.Values()[0]));
     }
   }
+  // The value cap cuts a mark in two: the half left over is dropped.
+  const auto capped = q.Compile(Lines({u"a=a{4194303}(%%UUID%%|%%UUID%%)"}));
+  TRowState s;
+  capped->Start(s, 1);
+  capped->Generate(1, s);
+  EXPECT_EQ(s.Values()[0].size(), kMaxGeneratedValueLength - 1);
+  EXPECT_EQ(s.Values()[0].back(), u'a');
 }
 
 TEST_F(RowProgramTest, TagsInRotateLinesReadAsPatternsKeepTheirParametersAsWritten) {
