@@ -444,6 +444,24 @@ TUnitSet TCompiledPattern::Units() const {
   return units;
 }
 
+std::vector<TCompiledPattern::TLiteralUse> TCompiledPattern::Literals() const {
+  std::vector<TLiteralUse> uses;
+  for (const Item& it : FItems) {
+    if (it.op == Op::Lit)
+      uses.push_back(
+          TLiteralUse{rtl::StringView(FLiterals).substr(it.a, it.b), IsPlainLiteral(it)});
+  }
+  return uses;
+}
+
+bool TCompiledPattern::ClassMayDraw(char16_t AUnit) const {
+  for (const ClassSet& cls : FClasses) {
+    for (const Range& r : cls.ranges)
+      if (r.lo <= AUnit && AUnit <= r.hi) return true;
+  }
+  return false;
+}
+
 // ---------------------------------------------------------------------------------
 // Generation
 

@@ -95,6 +95,17 @@ class TCompiledPattern {
   // search of every value).
   bool MayEmit(char16_t C) const { return C < FEmittable.size() ? FEmittable[C] : true; }
 
+  // How the pattern was read, for callers that put marks into a pattern and must know
+  // whether each mark came through whole: every literal of the program (plain: drawn
+  // exactly as written, once each time its sequence is drawn; otherwise repeated, optional
+  // or never drawn), and whether some class may draw AUnit.
+  struct TLiteralUse {
+    rtl::StringView text;
+    bool plain;
+  };
+  std::vector<TLiteralUse> Literals() const;
+  bool ClassMayDraw(char16_t AUnit) const;
+
   // Appends one character of the class text (what stands between `[` and `]`): its distinct
   // characters and ranges, each equally likely. Appends nothing when it has no candidate.
   static void AppendClassChar(rtl::StringView classText, rtl::String& out);

@@ -151,9 +151,9 @@ TTagPlan PlanTag(TPMacrosIndex K, StringView P, const rtl::TFormatSettings& ASet
     case pmiDateTime: plan.now = true; return plan;
     case pmiRowRange:
       SplitComma(P, first, rest, comma);
-      // The parameters are 32-bit numbers; the row arithmetic is 64-bit.
-      plan.first = rtl::StrToIntDef(first, 0);
-      plan.step = comma ? rtl::StrToIntDef(rest, 0) : 1;
+      // 64-bit numbers, as row numbers are; one past that range is unreadable and counts as 0.
+      plan.first = rtl::StrToInt64Def(first, 0);
+      plan.step = comma ? rtl::StrToInt64Def(rest, 0) : 1;
       return plan;
     case pmiDateRange: {
       SplitComma(P, first, rest, comma);
@@ -212,10 +212,13 @@ void AppendTagResult(const TTagPlan& P, int64_t ARow, String& R) {
     case pmiColumn: return;
     case pmiRow: rtl::AppendInt(R, ARow); return;
     case pmiRowRange: {
-      // Wrapping 64-bit arithmetic: a huge row number times a step stays defined.
-      const uint64_t v = static_cast<uint64_t>(P.first) +
-                         (static_cast<uint64_t>(ARow) - 1u) * static_cast<uint64_t>(P.step);
-      rtl::AppendInt(R, static_cast<int64_t>(v));
+      // A result outside the 64-bit range is empty (as a date outside the calendar), never
+      // a number wrapped round to the other end.
+      int64_t offset = 0, v = 0;
+      if (__builtin_mul_overflow(ARow - 1, P.step, &offset) ||
+          __builtin_add_overflow(P.first, offset, &v))
+        return;
+      rtl::AppendInt(R, v);
       return;
     }
     case pmiDateRange: {

@@ -5,7 +5,7 @@
 //
 //   TRotateLists lists;  lists.Load(rotateLines);          // shuffled by the thread's source
 //   TRotateCursor at(lists.Count());
-//   lists.ReplaceNames(value, false, at);                  // the general text pass
+//   lists.ReplaceNames(value, false, at, scratch);         // the general text pass
 #pragma once
 
 #include <cstdint>
@@ -41,6 +41,9 @@ class TRotateList {
 
 // The next step of each list of a run (a line index before the wrap-around).
 using TRotateCursor = std::vector<uint64_t>;
+// Lines to hand out instead of a list's own, at the same steps (an empty entry: the list's
+// own lines), such as the lines read as patterns with their value tags marked.
+using TRotateLineTable = std::vector<std::vector<rtl::String>>;
 
 class TRotateLists {
  public:
@@ -59,9 +62,12 @@ class TRotateLists {
   // ignoring the case of ASCII letters, the search going on after each replacement) by the
   // list's next line, or by "(" + line + ")" when ARegExp. Advances ACursor by one per
   // occurrence. Linear in the length of S for each list. True when something was replaced.
-  bool ReplaceNames(rtl::String& S, bool ARegExp, TRotateCursor& ACursor) const;
+  // AScratch is the caller's buffer, reused between calls (one per thread: the lists are
+  // shared and never written while rows are made). ALines, when given, holds the lines to
+  // write in place of the lists' own.
+  bool ReplaceNames(rtl::String& S, bool ARegExp, TRotateCursor& ACursor, rtl::String& AScratch,
+                    const TRotateLineTable* ALines = nullptr) const;
 
  private:
   std::vector<std::unique_ptr<TRotateList>> FLists;
-  mutable rtl::String FScratch;  // used by ReplaceNames; callers keep one set per thread
 };

@@ -25,7 +25,20 @@ struct Hole {
   // themselves (see LinesMayFormName), not from the characters they hold.
   bool opaqueToNames = false;
   uint32_t slot = 0;  // Gen and Rot: the piece's number in the column's stage A
+  // Tag and Value: when the general pass draws for it (0: it draws nothing). That pass
+  // takes the kinds in turn, so the planned steps must meet the draws in this order too.
+  uint8_t drawRank = 0;
 };
+
+// The draw ranks: the predefined kinds in their order, then the value tags written as
+// text in the order of their kinds, then the marks.
+uint8_t TagDrawRank(TPMacrosIndex K) {
+  const bool draws =
+      K == pmiDateRange || K == pmiTimeRange || K == pmiDateTimeRange || K == pmiFormatDT;
+  return draws ? static_cast<uint8_t>(1 + K) : 0;
+}
+uint8_t ValueDrawRank(TValueTagKind K) { return static_cast<uint8_t>(1 + kPMacrosCount + int(K)); }
+constexpr uint8_t kMarkDrawRank = 1 + kPMacrosCount + kValueTagTemplates.size();
 struct Sym {
   char16_t ch;
   int32_t hole;  // -1: the literal unit ch
@@ -156,10 +169,13 @@ class TRowProgram::Compiler {
     P.FRotateUses.assign(static_cast<size_t>(lists), 0);
     FLineUnits.resize(static_cast<size_t>(lists));
     FLineEmpty.assign(static_cast<size_t>(lists), false);
+    const bool linePatterns = P.FOptions.predefined && P.FOptions.rotateRegExp;
+    if (linePatterns) P.FPatternLines.resize(static_cast<size_t>(lists));
     for (int l = 0; l < lists; ++l) {
+      if (linePatterns) MarkLineTags(l);
       for (const String& line : P.FRotates->List(l).Lines()) {
         // Lines may bring value tags as text: their lists are read now, not while rows are made.
-        if (P.FOptions.predefined) P.FValueTags.ResolveListsIn(line);
+        if (P.FOptions.predefined && !linePatterns) P.FValueTags.ResolveListsIn(line);
         FLineUnits[static_cast<size_t>(l)].AddText(line);
         if (line.empty()) FLineEmpty[static_cast<size_t>(l)] = true;
       }
@@ -206,6 +222,34 @@ class TRowProgram::Compiler {
  private:
   bool HasLists() const { return P.FRotates && P.FRotates->Count() > 0; }
 
+  // Lines read as patterns get their value tags marked as a column's pattern does, so the
+  // tags' parameters (a file name with a dot) stay as written.
+  void MarkLineTags(int l) {
+    const std::vector<String>& lines = P.FRotates->List(l).Lines();
+    std::vector<String> marked;
+    bool any = false;
+    for (const String& line : lines) {
+      marked.push_back(line);
+      if (line.find(u"%%") == String::npos) continue;
+      P.FValueTags.MarkTags(marked.back());
+      any = any || marked.back() != line;
+    }
+    if (any) P.FPatternLines[static_cast<size_t>(l)] = std::move(marked);
+  }
+
+  // Stage A as a text pass: the pattern drawn whole, then the rotate names replaced.
+  void GeneralStageA(size_t c) {
+    Column& col = P.FColumns[c];
+    Picture& pic = FPictures[c];
+    col.a = AKind::General;
+    P.FRotateUsesFixed = false;
+    FRawUnits[c].AddEverything();
+    pic.syms.clear();
+    pic.holes.clear();
+    pic.AddHole(Hole{HoleKind::Gen, kWholePattern, FRawUnits[c], true});
+    FGeneralA.push_back(c);
+  }
+
   void StageA(size_t c) {
     Column& col = P.FColumns[c];
     Picture& pic = FPictures[c];
@@ -216,6 +260,16 @@ class TRowProgram::Compiler {
     if (!col.compiled) {
       col.a = AKind::Whole;
       FRawUnits[c] = TUnitSet();
+      return;
+    }
+    if (!P.FOptions.plan) {
+      if (lists) {
+        GeneralStageA(c);
+      } else {
+        col.a = AKind::Whole;
+        FRawUnits[c] = col.compiled->Units();
+        pic.AddHole(Hole{HoleKind::Gen, kWholePattern, FRawUnits[c], true});
+      }
       return;
     }
     std::vector<TCompiledPattern::TPiece> pieces;
@@ -232,13 +286,7 @@ class TRowProgram::Compiler {
     }
     if (lists && !P.FOptions.rotateRegExp && !RotatePass(pic)) {
       // Where rotate names stand depends on what is drawn: the general pass, every row.
-      col.a = AKind::General;
-      P.FRotateUsesFixed = false;
-      FRawUnits[c].AddEverything();
-      pic.syms.clear();
-      pic.holes.clear();
-      pic.AddHole(Hole{HoleKind::Gen, kWholePattern, FRawUnits[c], true});
-      FGeneralA.push_back(c);
+      GeneralStageA(c);
       return;
     }
     FRawUnits[c] = pic.Units();
@@ -270,8 +318,8 @@ class TRowProgram::Compiler {
   bool RegExpRotate(size_t c) {
     Column& col = P.FColumns[c];
     TRotateCursor counts(static_cast<size_t>(P.FRotates->Count()), 0);
-    String text = col.pattern;
-    if (!P.FRotates->ReplaceNames(text, true, counts)) return false;
+    String text = col.pattern, scratch;
+    if (!P.FRotates->ReplaceNames(text, true, counts, scratch)) return false;
     col.a = AKind::RegExpRotate;
     // The count is the same every row unless a line brings a later list's name (or the
     // parentheses around a line complete one).
@@ -324,7 +372,7 @@ class TRowProgram::Compiler {
       FFinalUnits[c] = FRawUnits[c];
       return;
     }
-    if (generalA || !PlanTags(c)) {
+    if (generalA || !P.FOptions.plan || !PlanTags(c)) {
       col.b = BKind::General;
       P.FAnyGeneralTags = true;
       FFinalUnits[c].AddEverything();
@@ -391,7 +439,8 @@ class TRowProgram::Compiler {
               h.units.AddText(units);
               h.units.Add(rtl::DefaultFormatSettings().TimeSeparator);
             }
-            h.mayBeEmpty = kind != pmiRow && kind != pmiRowRange;
+            h.mayBeEmpty = kind != pmiRow;  // a row range past 64 bits is empty
+            h.drawRank = TagDrawRank(kind);
             P.FPlans.push_back(std::move(plan));
           }
         }
@@ -400,7 +449,16 @@ class TRowProgram::Compiler {
         changed = true;
       }
     }
-    if (!PlanValueTags(pic, changed)) return false;
+    if (!PlanValueTagTexts(pic, changed) || !PlanValueTags(pic, changed)) return false;
+    // The steps draw left to right; where that is not the general pass's order, the values
+    // would differ from the same draws.
+    uint8_t lastRank = 0;
+    for (const Sym& sym : pic.syms) {
+      const uint8_t rank = sym.hole < 0 ? 0 : pic.holes[static_cast<size_t>(sym.hole)].drawRank;
+      if (rank == 0) continue;
+      if (rank < lastRank) return false;
+      lastRank = rank;
+    }
     FFinalUnits[c] = pic.Units();
     if (!changed) {
       col.b = BKind::None;
@@ -430,8 +488,49 @@ class TRowProgram::Compiler {
     return true;
   }
 
+  // Replaces the value tags that the picture's text forms by holes, as the general pass
+  // evaluates them after the predefined tags: each kind in turn over the whole text. False
+  // where what is drawn decides whether or where such a tag stands.
+  bool PlanValueTagTexts(Picture& pic, bool& changed) {
+    for (size_t k = 0; k < kValueTagTemplates.size(); ++k) {
+      const auto kind = static_cast<TValueTagKind>(k);
+      const StringView prefix = TValueTagTable::Prefix(kind);
+      for (size_t from = 0;;) {
+        const FindResult r = FindInPicture(pic, prefix, from, false);
+        if (r.kind == Found::Ambiguous) return false;
+        if (r.kind == Found::None) break;
+        size_t end = r.at + prefix.size();
+        String params;
+        if (TValueTagTable::HasParams(kind)) {
+          const FindResult close = FindInPicture(pic, u"%%", end, false);
+          if (close.kind == Found::Ambiguous) return false;
+          if (close.kind == Found::None) break;            // unclosed: this kind stops here
+          if (pic.HasHoleIn(end, close.at)) return false;  // parameters change per row
+          for (size_t i = end; i < close.at; ++i) params.push_back(pic.syms[i].ch);
+          end = close.at + 2;
+        }
+        const uint32_t index = P.FValueTags.PlanText(kind, params);
+        const TValueTagPlan& plan = P.FValueTags.Plans()[index];
+        changed = true;
+        if (!plan.valid) {
+          pic.Replace(r.at, end, nullptr);
+          from = r.at;
+          continue;
+        }
+        Hole h{
+            HoleKind::Value, index, {}, kind != TValueTagKind::Num && kind != TValueTagKind::Uuid};
+        h.units.AddText(P.FValueTags.ResultUnits(plan));
+        h.drawRank = ValueDrawRank(kind);
+        pic.Replace(r.at, end, &h);
+        from = r.at + 1;
+      }
+    }
+    return true;
+  }
+
   // Replaces the value tags' marks of the picture by holes, left to right, after the
-  // predefined tags. False when a drawn part could hold a mark.
+  // predefined tags and the value tags written as text. False when a drawn part could hold
+  // a mark.
   bool PlanValueTags(Picture& pic, bool& changed) {
     for (const Hole& h : pic.holes) {
       if (h.units.Has(kValueTagMark)) return false;
@@ -453,6 +552,7 @@ class TRowProgram::Compiler {
              {},
              plan->kind != TValueTagKind::Num && plan->kind != TValueTagKind::Uuid};
       h.units.AddText(P.FValueTags.ResultUnits(*plan));
+      h.drawRank = kMarkDrawRank;
       pic.Replace(i, i + 2, &h);
     }
     return true;
@@ -560,11 +660,11 @@ void TRowProgram::RunStageA(size_t c, TRowState& s) const {
     }
     case AKind::General:
       if (col.compiled) col.compiled->AppendTo(raw);
-      FRotates->ReplaceNames(raw, false, s.FCursor);
+      FRotates->ReplaceNames(raw, false, s.FCursor, s.FScratch);
       break;
     case AKind::RegExpRotate:
       s.FPattern = col.pattern;
-      FRotates->ReplaceNames(s.FPattern, true, s.FCursor);
+      FRotates->ReplaceNames(s.FPattern, true, s.FCursor, s.FScratch, &FPatternLines);
       TCompiledPattern::Get(s.FPattern)->AppendTo(raw);
       break;
   }

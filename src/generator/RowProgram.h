@@ -35,6 +35,10 @@ struct TRowProgramOptions {
   bool rotateRegExp = false;  // rotate lines are patterns
   bool predefined = true;     // evaluate predefined tags
   TPMacrosIndexSet allowed = kAllPMacroses;
+  // Plan the columns where their text is known. Off, every column takes the general text
+  // passes (rotate names, then the tags of its whole text): the same values from the same
+  // draws, slower. For comparing the two.
+  bool plan = true;
 };
 
 class TRowProgram;
@@ -137,6 +141,7 @@ class TRowProgram {
   TValueTagTable FValueTags;
   rtl::String FText;  // literal texts of the steps
   std::shared_ptr<const TRotateLists> FRotates;
+  TRotateLineTable FPatternLines;  // rotate lines read as patterns, their value tags marked
   TRowProgramOptions FOptions;
   rtl::TFormatSettings FSettings;     // how tags read dates and times
   std::vector<uint64_t> FRotateUses;  // lines each row takes from each list

@@ -53,7 +53,8 @@ void TQuorvane::GenerateValue(const rtl::String& APattern, bool /*ARegExp*/, rtl
                               const rtl::TStringList* AValues, bool AProcessMacroses) {
   AValue = APattern;
   if (AProcessMacroses) FMacros.Expand(AValue, false);
-  FRotates->ReplaceNames(AValue, FRotateRegExp, FCursor);
+  rtl::String scratch;
+  FRotates->ReplaceNames(AValue, FRotateRegExp, FCursor, scratch);
   ProcessGroups(AValue);
   if (!FPredefinedMacroses) return;
   std::vector<rtl::String> names;
@@ -74,7 +75,6 @@ void TQuorvane::GenerateValue(const rtl::String& APattern, bool /*ARegExp*/, rtl
     row.names = &names;
     row.values = &values;
   }
-  rtl::String scratch;
   EvaluateTags(AValue, row, scratch);
 }
 
@@ -101,7 +101,8 @@ void TQuorvane::ProcessGroups(rtl::String& S) {
     if (found < 0) {
       value = u"%" + group + u"%";
       FMacros.Expand(value, false);
-      FRotates->ReplaceNames(value, FRotateRegExp, FCursor);
+      rtl::String scratch;
+      FRotates->ReplaceNames(value, FRotateRegExp, FCursor, scratch);
       FGroupValues->Add(group + u"=" + value);
     }
     S.replace(static_cast<size_t>(open - 1), static_cast<size_t>(close + 2 - open), value);

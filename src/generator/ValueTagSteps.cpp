@@ -1,6 +1,8 @@
 #include "generator/ValueTagSteps.h"
 
+#include <algorithm>
 #include <array>
+#include <mutex>
 
 #include "generator/CompiledPattern.h"
 #include "generator/TextSearch.h"
@@ -53,19 +55,68 @@ size_t TagEnd(const TValueTagForm& form, StringView S, size_t At, StringView& AP
 
 }  // namespace
 
+struct TValueTagTable::TLateLists {
+  std::mutex lock;
+  TListTagSources sources;
+  // Never removed while the table lives, so a pointer handed out stays valid.
+  std::vector<std::pair<String, std::shared_ptr<const rtl::TStringList>>> lists;
+};
+
+TValueTagTable::TValueTagTable() : FLate(std::make_unique<TLateLists>()) {}
+TValueTagTable::~TValueTagTable() = default;
+
+StringView TValueTagTable::Prefix(TValueTagKind AKind) {
+  return kForms[static_cast<size_t>(AKind)].prefix;
+}
+bool TValueTagTable::HasParams(TValueTagKind AKind) {
+  return kForms[static_cast<size_t>(AKind)].hasParams;
+}
+
 TValueTagPlan TValueTagTable::Plan(TValueTagKind AKind, StringView AParams) {
   TValueTagPlan plan;
   plan.kind = AKind;
   switch (AKind) {
     case TValueTagKind::Num: plan.valid = ParseNumRange(AParams, plan.num); break;
     case TValueTagKind::Null: plan.valid = ParseNullPercent(AParams, plan.chance); break;
-    case TValueTagKind::List: plan.lines = FSources.Resolve(AParams); break;
+    case TValueTagKind::List: plan.listName.assign(AParams); break;
     case TValueTagKind::Uuid: break;
   }
   return plan;
 }
 
+void TValueTagTable::ResolveList(TValueTagPlan& APlan) {
+  if (APlan.kind != TValueTagKind::List || APlan.lines) return;
+  APlan.lines = FSources.Resolve(APlan.listName);
+  bool known = false;
+  for (const auto& [n, lines] : FTextLists) known = known || n == APlan.listName;
+  if (!known) FTextLists.emplace_back(APlan.listName, APlan.lines);
+}
+
+namespace {
+
+// How a value tag of a pattern is written into it.
+enum class TMarkLevel : uint8_t {
+  Mark,     // one mark: drawn whole wherever the pattern draws it
+  Escaped,  // the tag's text with the pattern's syntax escaped: a repeat after it repeats
+            // its last '%', as after a predefined tag, and the drawn text is evaluated
+  Text,     // the tag's text as written (inside a class its units are the class's)
+};
+
+bool IsPatternSyntax(char16_t c) {
+  return c == u'\\' || c == u'(' || c == u')' || c == u'[' || c == u']' || c == u'{' || c == u'}' ||
+         c == u'|' || c == u'.' || c == u'?';
+}
+
+// Rounds of reading the pattern before every tag still drawn apart is left as text.
+constexpr int kMaxMarkRounds = 4;
+
+}  // namespace
+
 void TValueTagTable::MarkTags(String& APattern) {
+  // Find the tags as the general pass would (kind by kind, each over the whole text), each
+  // replaced by its mark; texts[i] is the tag of plan first + i as written.
+  const size_t first = FPlans.size();
+  std::vector<String> texts;
   for (const TValueTagForm& form : kForms) {
     size_t at = FindPrefix(form.prefix, APattern, 0);
     if (at == StringView::npos) continue;
@@ -76,6 +127,7 @@ void TValueTagTable::MarkTags(String& APattern) {
       const size_t end = TagEnd(form, APattern, at, params);
       if (end == StringView::npos) break;  // unclosed: stays as written
       FPlans.push_back(Plan(form.kind, params));
+      texts.emplace_back(APattern, at, end - at);
       out.append(APattern, copied, at - copied);
       out.push_back(kValueTagMark);
       out.push_back(static_cast<char16_t>(kValueTagMarkBase + FPlans.size() - 1));
@@ -85,6 +137,78 @@ void TValueTagTable::MarkTags(String& APattern) {
     out.append(APattern, copied, String::npos);
     APattern.swap(out);
   }
+  if (texts.empty()) return;
+  const size_t count = texts.size();
+  auto unitOf = [&](size_t i) { return static_cast<char16_t>(kValueTagMarkBase + first + i); };
+  auto indexOf = [&](char16_t u) {
+    const size_t i = static_cast<size_t>(u) - kValueTagMarkBase - first;
+    return u >= kValueTagMarkBase && i < count ? i : count;
+  };
+
+  // Read the pattern with the marks; a mark the pattern would not draw whole, once and in
+  // one piece, becomes text, and the pattern is read again.
+  std::vector<TMarkLevel> level(count, TMarkLevel::Mark);
+  String pattern;
+  for (int round = 0;; ++round) {
+    pattern.clear();
+    for (size_t k = 0; k < APattern.size(); ++k) {
+      const size_t i = APattern[k] == kValueTagMark && k + 1 < APattern.size()
+                           ? indexOf(APattern[k + 1])
+                           : count;
+      if (i == count) {
+        pattern.push_back(APattern[k]);
+        continue;
+      }
+      ++k;
+      switch (level[i]) {
+        case TMarkLevel::Mark:
+          pattern.push_back(kValueTagMark);
+          pattern.push_back(unitOf(i));
+          break;
+        case TMarkLevel::Escaped:
+          for (char16_t c : texts[i]) {
+            if (IsPatternSyntax(c)) pattern.push_back(u'\\');
+            pattern.push_back(c);
+          }
+          break;
+        case TMarkLevel::Text: pattern += texts[i]; break;
+      }
+    }
+    if (std::find(level.begin(), level.end(), TMarkLevel::Mark) == level.end()) break;
+    const TCompiledPattern read(pattern);
+    std::vector<int> whole(count, 0);
+    std::vector<bool> repeated(count, false);
+    for (const TCompiledPattern::TLiteralUse& lit : read.Literals()) {
+      for (size_t k = 0; k < lit.text.size(); ++k) {
+        const bool pair = lit.plain && lit.text[k] == kValueTagMark && k + 1 < lit.text.size() &&
+                          indexOf(lit.text[k + 1]) < count;
+        if (pair) {
+          ++whole[indexOf(lit.text[++k])];
+        } else if (indexOf(lit.text[k]) < count) {
+          repeated[indexOf(lit.text[k])] = true;
+        }
+      }
+    }
+    bool changed = false;
+    for (size_t i = 0; i < count; ++i) {
+      if (level[i] != TMarkLevel::Mark) continue;
+      const bool inClass = read.ClassMayDraw(unitOf(i));
+      if (whole[i] == 1 && !repeated[i] && !inClass) continue;
+      level[i] = repeated[i] && !inClass ? TMarkLevel::Escaped : TMarkLevel::Text;
+      changed = true;
+    }
+    if (!changed) break;
+    if (round + 1 == kMaxMarkRounds) {
+      // Text around a tag keeps moving marks apart: every tag stays text.
+      for (TMarkLevel& l : level)
+        if (l == TMarkLevel::Mark) l = TMarkLevel::Text;
+    }
+  }
+  APattern.swap(pattern);
+  // Only the tags that stay marks are tags of the pattern: their lists are read now.
+  for (size_t i = 0; i < count; ++i) {
+    if (level[i] == TMarkLevel::Mark) ResolveList(FPlans[first + i]);
+  }
 }
 
 void TValueTagTable::ResolveListsIn(StringView AText) {
@@ -93,16 +217,32 @@ void TValueTagTable::ResolveListsIn(StringView AText) {
     StringView name;
     const size_t end = TagEnd(form, AText, at, name);
     if (end == StringView::npos) return;
-    bool known = false;
-    for (const auto& [n, lines] : FTextLists) known = known || n == name;
-    if (!known) FTextLists.emplace_back(String(name), FSources.Resolve(name));
+    TValueTagPlan plan = Plan(TValueTagKind::List, name);
+    ResolveList(plan);
     at = FindPrefix(form.prefix, AText, end);
   }
 }
 
+uint32_t TValueTagTable::PlanText(TValueTagKind AKind, StringView AParams) {
+  FPlans.push_back(Plan(AKind, AParams));
+  ResolveList(FPlans.back());
+  return static_cast<uint32_t>(FPlans.size() - 1);
+}
+
+const rtl::TStringList* TValueTagTable::TextList(StringView AName) const {
+  for (const auto& [name, lines] : FTextLists)
+    if (name == AName) return lines.get();
+  std::lock_guard<std::mutex> guard(FLate->lock);
+  for (const auto& [name, lines] : FLate->lists)
+    if (name == AName) return lines.get();
+  FLate->lists.emplace_back(String(AName), FLate->sources.Resolve(AName));
+  return FLate->lists.back().second.get();
+}
+
 const TValueTagPlan* TValueTagTable::PlanOfMark(char16_t AUnit) const {
   const size_t i = static_cast<size_t>(AUnit) - kValueTagMarkBase;
-  return AUnit >= kValueTagMarkBase && i < FPlans.size() ? &FPlans[i] : nullptr;
+  return AUnit >= kValueTagMarkBase && i < FPlans.size() && i < kMaxValueTagPlans ? &FPlans[i]
+                                                                                  : nullptr;
 }
 
 void TValueTagTable::Append(const TValueTagPlan& APlan, String& AOut, bool& ANull) {
@@ -133,19 +273,13 @@ void TValueTagTable::Evaluate(String& S, bool& ANull, String& AScratch) const {
       const size_t end = TagEnd(form, S, at, params);
       if (end == StringView::npos) break;
       out.append(S, copied, at - copied);
-      TValueTagPlan plan;
-      plan.kind = form.kind;
-      switch (form.kind) {
-        case TValueTagKind::Num: plan.valid = ParseNumRange(params, plan.num); break;
-        case TValueTagKind::Null: plan.valid = ParseNullPercent(params, plan.chance); break;
-        case TValueTagKind::List:
-          // Only lists resolved while compiling: no file is read while rows are made.
-          for (const auto& [name, lines] : FTextLists)
-            if (name == params) plan.lines = lines;
-          break;
-        case TValueTagKind::Uuid: break;
+      if (form.kind == TValueTagKind::List) {
+        // Each line equally likely, as Append draws.
+        const rtl::TStringList* lines = TextList(params);
+        if (lines->Count() > 0) out.append(lines->Get(rtl::RandomInt(lines->Count())));
+      } else {
+        Append(Plan(form.kind, params), out, ANull);
       }
-      Append(plan, out, ANull);
       copied = end;
       at = FindPrefix(form.prefix, S, end);
     }
@@ -160,7 +294,10 @@ void TValueTagTable::Evaluate(String& S, bool& ANull, String& AScratch) const {
     const TValueTagPlan* plan =
         S[i] == kValueTagMark && i + 1 < S.size() ? PlanOfMark(S[i + 1]) : nullptr;
     if (plan == nullptr) {
-      out.push_back(S[i]);
+      // A mark the value cap cut in two leaves its first unit last: it is no text.
+      const bool cutMark =
+          S[i] == kValueTagMark && i + 1 == S.size() && S.size() >= kMaxGeneratedValueLength;
+      if (!cutMark) out.push_back(S[i]);
       continue;
     }
     Append(*plan, out, ANull);

@@ -3,8 +3,11 @@
 // compiled each tag in a column's pattern is replaced by a mark (two units the pattern
 // language passes through as literals and no text holds: U+FDD0 and a number), so the
 // generated value carries the mark wherever the pattern put the tag; the mark is then
-// evaluated with the predefined tags. Tags that reach a value only as text (from a rotate
-// line or a referenced column) are evaluated from that text by the same table.
+// evaluated with the predefined tags. Where the pattern would not draw the mark whole (a
+// repeat after the tag, or the tag inside a class), the tag stays text, as a predefined tag
+// does: %%UUID%%{3} draws %%UUID%%%%%% and so yields a UUID and %%. Tags that reach a value
+// as text (from a rotate line, a referenced column, or text the pattern draws) are
+// evaluated from that text by the same table, on every path.
 //
 //   TValueTagTable table;
 //   table.MarkTags(pattern);             // while compiling; may raise rtl::EFileError (%%LIST%%)
@@ -33,17 +36,30 @@ struct TValueTagPlan {
   TNumRange num;
   TNullChance chance;
   std::shared_ptr<const rtl::TStringList> lines;
+  rtl::String listName;  // List: the name as written
 };
 
 class TValueTagTable {
  public:
-  // Replaces each value tag in APattern by a mark and keeps its plan. Names of %%LIST%% are
-  // resolved now (built-in lists, else files read once): a missing file raises
-  // rtl::EFileError naming it.
+  TValueTagTable();
+  ~TValueTagTable();
+  TValueTagTable(const TValueTagTable&) = delete;
+  TValueTagTable& operator=(const TValueTagTable&) = delete;
+
+  // What is searched for (ASCII case ignored) and whether parameters follow up to "%%".
+  static rtl::StringView Prefix(TValueTagKind AKind);
+  static bool HasParams(TValueTagKind AKind);
+
+  // Replaces each value tag in APattern by a mark and keeps its plan; a tag the pattern
+  // would not draw whole stays text. Names of %%LIST%% tags that are marked are resolved
+  // now (built-in lists, else files read once): a missing file raises rtl::EFileError.
   void MarkTags(rtl::String& APattern);
   // Resolves the %%LIST%% names written in AText (rotate lines that bring tags as text), so
   // the general pass finds them without reading files while rows are made.
   void ResolveListsIn(rtl::StringView AText);
+  // Plans a tag that the text a pattern draws forms where the row program knows it stands;
+  // returns the plan's index. A %%LIST%% file is read now (may raise rtl::EFileError).
+  uint32_t PlanText(TValueTagKind AKind, rtl::StringView AParams);
 
   const std::vector<TValueTagPlan>& Plans() const { return FPlans; }
   // The plan a mark's second unit names, or null.
@@ -53,17 +69,26 @@ class TValueTagTable {
   static void Append(const TValueTagPlan& APlan, rtl::String& AOut, bool& ANull);
   // The general pass over a value's text: value tags written as text (each kind over the
   // whole text, in the order NUM, NULL, LIST, UUID), then the marks. Linear in the length
-  // of S. ANull is set when a %%NULL%% drew a NULL.
+  // of S. ANull is set when a %%NULL%% drew a NULL. A %%LIST%% name that only drawn text
+  // forms is read the first time it is met (once for all threads); a file that cannot be
+  // read raises rtl::EFileError.
   void Evaluate(rtl::String& S, bool& ANull, rtl::String& AScratch) const;
 
   // The characters a result of the plan may hold (for the row program's analysis).
   rtl::String ResultUnits(const TValueTagPlan& APlan) const;
 
  private:
-  TValueTagPlan Plan(TValueTagKind AKind, rtl::StringView AParams);
+  // A plan of the parameters; a %%LIST%% name is kept, not yet resolved.
+  static TValueTagPlan Plan(TValueTagKind AKind, rtl::StringView AParams);
+  void ResolveList(TValueTagPlan& APlan);
+  // The lines of a %%LIST%% name met as text while rows are made.
+  const rtl::TStringList* TextList(rtl::StringView AName) const;
 
   std::vector<TValueTagPlan> FPlans;
   TListTagSources FSources;
   // Lists resolved for tags written as text: name (as written) and lines.
   std::vector<std::pair<rtl::String, std::shared_ptr<const rtl::TStringList>>> FTextLists;
+  // Lists named only by text drawn while rows are made, read under a lock the first time.
+  struct TLateLists;
+  std::unique_ptr<TLateLists> FLate;
 };

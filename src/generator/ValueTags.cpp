@@ -1,5 +1,6 @@
 #include "generator/ValueTags.h"
 
+#include <exception>
 #include <limits>
 
 #include "generator/BuiltinLists.h"
@@ -188,10 +189,38 @@ std::shared_ptr<const rtl::TStringList> ResolveListTag(rtl::StringView AName) {
   return lines;
 }
 
+namespace {
+
+// The name with each backslash escape undone ("sku\.txt" is "sku.txt").
+rtl::String WithoutEscapes(rtl::StringView AName) {
+  rtl::String plain;
+  for (size_t i = 0; i < AName.size(); ++i) {
+    if (AName[i] == u'\\' && i + 1 < AName.size()) ++i;
+    plain.push_back(AName[i]);
+  }
+  return plain;
+}
+
+}  // namespace
+
 std::shared_ptr<const rtl::TStringList> TListTagSources::Resolve(rtl::StringView AName) {
   const auto found = FLists.find(AName);
   if (found != FLists.end()) return found->second;
-  auto lines = ResolveListTag(AName);
+  std::shared_ptr<const rtl::TStringList> lines;
+  try {
+    lines = ResolveListTag(AName);
+  } catch (const rtl::EFileError&) {
+    // A name escaped as if it were pattern text (sku\.txt, as a rotate line read as a
+    // pattern is written) means the name without the escapes when no file has it as written.
+    const rtl::String plain = WithoutEscapes(AName);
+    if (plain == AName) throw;
+    const std::exception_ptr asWritten = std::current_exception();
+    try {
+      lines = ResolveListTag(plain);
+    } catch (const rtl::EFileError&) {
+      std::rethrow_exception(asWritten);
+    }
+  }
   FLists.emplace(rtl::String(AName), lines);
   return lines;
 }

@@ -473,6 +473,79 @@ TEST_F(Qvrn, ASeededRunIsTheSameForAnyThreadCount) {
   }
 }
 
+TEST_F(Qvrn, RotateLinesReadAsPatternsGiveTheSameBytesOnAnyThreadCount) {
+  // Every thread splices lines into the two columns' patterns on every row.
+  Write("pats.txt", "[0-9]{3}\n[A-Z]{2}\nx(a|b)\n");
+  std::string first;
+  for (const char* threads : {"1", "2", "3", "8"}) {
+    const Result r = Run({"--quiet", "-n", "300000", "--seed", "9", "-r", "<P>=pats.txt",
+                          "--rotate-regexp", "-c", "a=<P>", "-c", "b=<P>x", "--threads", threads});
+    ASSERT_EQ(r.code, 0) << "threads " << threads << ": " << r.err;
+    if (first.empty()) {
+      first = r.out;
+      ASSERT_GT(first.size(), 3000000u);
+      EXPECT_EQ(first.find_first_of("<("), std::string::npos);
+      continue;
+    }
+    EXPECT_TRUE(r.out == first) << "threads " << threads;
+  }
+}
+
+TEST_F(Qvrn, ValueTagsAroundRepeatsAndClassesLeaveNoMarkInAnyOutput) {
+  // The marks standing for value tags are U+FDD0 and private-use units from U+E000: in
+  // UTF-8, EF B7 90 and EE xx xx or EF 80..A3 xx.
+  const std::regex mark("\xEF\xB7\x90|\xEE|\xEF[\x80-\xA3]");
+  const std::vector<std::string> columns = {"-c", "a=%%NUM:1,5%%?", "-c", "b=%%UUID%%{3}",
+                                            "-c", "c=[%%UUID%%]",   "-c", "d=x%%NULL:50%%{2}"};
+  for (const std::vector<std::string>& output :
+       {std::vector<std::string>{"--no-header", "--no-quote"}, {"--sql", "t"}, {"--jsonl"}}) {
+    std::vector<std::string> args = {"--quiet", "-n", "1000", "--seed", "1"};
+    args.insert(args.end(), columns.begin(), columns.end());
+    args.insert(args.end(), output.begin(), output.end());
+    const Result r = Run(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_FALSE(std::regex_search(r.out, mark)) << output[0];
+    EXPECT_NE(r.out.find("%%NUM:1,5%"), std::string::npos) << output[0];  // the tag as text
+  }
+  // A tag the pattern writes out is evaluated whatever follows it.
+  const Result r = Run({"--quiet", "-n", "2", "--seed", "1", "--no-header", "--eol", "unix", "-c",
+                        "a=\\%\\%UUID\\%\\%", "-c", "b=\\%\\%UUID\\%\\%[%]", "-c", "c=%%=a%%"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string uuid = "[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}";
+  const std::regex line("\"(" + uuid + ")\",\"" + uuid + "%\",\"\\1\"");
+  std::istringstream lines(r.out);
+  int count = 0;
+  for (std::string text; std::getline(lines, text); ++count)
+    EXPECT_TRUE(std::regex_match(text, line)) << text;
+  EXPECT_EQ(count, 2);
+}
+
+TEST_F(Qvrn, ListNamesWithDotsInRotateLinesReadAsPatterns) {
+  Write("sku.txt", "SKU-1\nSKU-2\nSKU-3\n");
+  Write("pats.txt", "%%LIST:sku.txt%%\n%%LIST:sku\\.txt%%\n");
+  std::string first;
+  for (const char* threads : {"1", "3"}) {
+    const Result r =
+        Run({"--quiet", "-n", "9000", "--seed", "4", "--no-header", "--no-quote", "--eol", "unix",
+             "-r", "<P>=pats.txt", "--rotate-regexp", "-c", "a=<P>", "--threads", threads});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::istringstream lines(r.out);
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count)
+      ASSERT_TRUE(line == "SKU-1" || line == "SKU-2" || line == "SKU-3") << line;
+    EXPECT_EQ(count, 9000);
+    if (first.empty()) first = r.out;
+    EXPECT_TRUE(r.out == first) << threads;
+  }
+  // A name no file has, escaped or not, is a file error before anything is written.
+  Write("bad.txt", "%%LIST:nosuch\\.txt%%\n");
+  const Result bad =
+      Run({"-n", "5", "-r", "<P>=bad.txt", "--rotate-regexp", "-c", "a=<P>", "-o", "out.csv"});
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_NE(bad.err.find("nosuch"), std::string::npos) << bad.err;
+  EXPECT_FALSE(fs::exists(dir / "out.csv"));
+}
+
 TEST_F(Qvrn, PartsJoinedEqualTheWholeRun) {
   Write("first.txt", "Ann\nBob\nCy\nDee\nEd\n");
   Write("last.txt", "Ng\nOh\nPoe\n");

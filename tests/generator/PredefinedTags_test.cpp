@@ -74,6 +74,48 @@ TEST(PredefinedTags, DatesOutsideTheCalendarAreEmpty) {
   }
 }
 
+TEST(PredefinedTags, RowRangeReads64BitNumbersAndARowPastThe64BitRangeIsEmpty) {
+  struct Case {
+    const char16_t* params;
+    int64_t row;
+    const char16_t* expected;
+  } cases[] = {
+      {u"9999999999,1", 1, u"9999999999"},
+      {u"9999999999,1", 3, u"10000000001"},
+      {u"1,10000000000", 2, u"10000000001"},
+      {u"-9223372036854775808,1", 1, u"-9223372036854775808"},
+      {u"9223372036854775807", 1, u"9223372036854775807"},
+      {u"1000,10", 3, u"1020"},  // 32-bit numbers as before
+      {u"100,-1", 3, u"98"},
+      {u"x", 3, u"2"},
+      // Past the 64-bit range a number is unreadable and counts as 0.
+      {u"9223372036854775808", 2, u"1"},
+      {u"5,-9223372036854775809", 3, u"5"},
+      // A result past the 64-bit range is empty, as a date past the calendar is.
+      {u"9223372036854775807", 2, u""},
+      {u"-9223372036854775808,-1", 2, u""},
+      {u"0,4611686018427387904", 2, u"4611686018427387904"},
+      {u"0,4611686018427387904", 3, u""},
+      {u"-9223372036854775807,-1", 2, u"-9223372036854775808"},
+      {u"0,-2", 4611686018427387905, u"-9223372036854775808"},
+      {u"0,-2", 4611686018427387906, u""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(U8(Result(pmiRowRange, c.params, c.row)), U8(c.expected))
+        << U8(c.params) << " row " << c.row;
+
+  // The row program's steps give the same; an empty result leaves the text around it.
+  rtl::TStringList columns;
+  columns.Add(u"a=<%%ROW:9223372036854775806%%>");
+  const auto program = TRowProgram::Compile(columns, TMacroTags(), nullptr, TRowProgramOptions());
+  TRowState state;
+  program->Start(state, 2);
+  for (int64_t row : {2, 3}) {
+    program->Generate(row, state);
+    EXPECT_EQ(U8(String(state.Values()[0])), row == 2 ? "<9223372036854775807>" : "<>");
+  }
+}
+
 TEST(PredefinedTags, TheGeneralPassIsLinearAndStopsAtUnclosedTags) {
   struct Case {
     const char16_t* text;

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <string>
 
 #include "generator/RowValueGenerator.h"
+#include "generator/ValueTagSteps.h"
 #include "rtl/Random.h"
 #include "rtl/SysUtils.h"
 #include "support/TestFiles.h"
@@ -277,6 +279,196 @@ TEST_F(RowProgramTest, RowNumbersAre64Bit) {
   program->Generate(5000000000, s);
   EXPECT_EQ(s.Values()[0], u"5000000000");
   EXPECT_EQ(s.Values()[1], u"14999999992");
+}
+
+// Every column compiled twice, planned and through the general passes only, gives the same
+// values and NULLs from the same draws; each value must match its expected form.
+struct ValueCase {
+  const char16_t* what;
+  std::vector<String> columns;
+  std::vector<std::string> forms;  // per column: the value as a regular expression, or "NULL"
+};
+
+void ExpectPlannedAndGeneralAgree(TQuorvane& q, const ValueCase& c, int rows = 60) {
+  SCOPED_TRACE(U8(c.what));
+  rtl::TStringList columns;
+  for (const String& line : c.columns) columns.Add(line);
+  TRowProgramOptions planned;
+  planned.rotateRegExp = q.RotateRegExp();
+  TRowProgramOptions general = planned;
+  general.plan = false;
+  const auto a = TRowProgram::Compile(columns, q.MacroTags(), q.Rotates(), planned);
+  const auto b = TRowProgram::Compile(columns, q.MacroTags(), q.Rotates(), general);
+  TRowState sa, sb;
+  a->Start(sa, 1);
+  b->Start(sb, 1);
+  for (int64_t row = 1; row <= rows; ++row) {
+    rtl::RandSeed(static_cast<uint64_t>(row) * 7919);
+    a->Generate(row, sa);
+    rtl::RandSeed(static_cast<uint64_t>(row) * 7919);
+    b->Generate(row, sb);
+    for (size_t i = 0; i < c.forms.size(); ++i) {
+      const std::string va = U8(String(sa.Values()[i])), vb = U8(String(sb.Values()[i]));
+      ASSERT_EQ(va, vb) << "column " << i << " row " << row;
+      ASSERT_EQ(sa.Nulls()[i], sb.Nulls()[i]) << "column " << i << " row " << row;
+      if (c.forms[i] == "NULL") {
+        ASSERT_EQ(sa.Nulls()[i], 1) << "column " << i << ": " << va;
+        continue;
+      }
+      ASSERT_EQ(sa.Nulls()[i], 0) << "column " << i;
+      ASSERT_TRUE(std::regex_match(va, std::regex(c.forms[i])))
+          << "column " << i << " row " << row << ": " << va;
+    }
+  }
+}
+
+const char* const kUuid = "[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}";
+
+std::string Form(const std::string& a, const char* b = "", const std::string& c = "") {
+  return a + b + c;
+}
+
+// The path with every character the pattern language reads escaped.
+String PatternText(const std::filesystem::path& path) {
+  String out;
+  for (char16_t ch : PathString(path)) {
+    if (String(u"\\()[]{}|.?").find(ch) != String::npos) out.push_back(u'\\');
+    out.push_back(ch);
+  }
+  return out;
+}
+
+TEST_F(RowProgramTest, ValueTagsInDrawnTextAreEvaluatedOnEveryPath) {
+  WriteBytes(scratch / "l1.txt", "red\ngreen\n");
+  const String l1 = PatternText(scratch / "l1.txt");
+  const std::string uuid = kUuid, uuidPct = Form(kUuid, "%");
+  const std::string num = "[1-9]", numPct = "[1-9]%?";
+  const ValueCase cases[] = {
+      {u"a predefined tag drawn as text", {u"a=\\%\\%ROW\\%\\%x"}, {"[0-9]+x"}},
+      {u"an escaped tag", {u"a=\\%\\%UUID\\%\\%"}, {kUuid}},
+      {u"an escaped tag before a class", {u"a=\\%\\%UUID\\%\\%[%]"}, {uuidPct}},
+      {u"a tag with a drawn letter", {u"a=%%UUI[D]%%"}, {kUuid}},
+      {u"a tag with a drawn letter before a class", {u"a=%%UUI[D]%%[%]"}, {uuidPct}},
+      {u"an escaped range", {u"a=\\%\\%NUM:1,9\\%\\%"}, {num}},
+      {u"an escaped range before an optional '%'", {u"a=\\%\\%NUM:1,9\\%\\%(%|)"}, {numPct}},
+      {u"an escaped NULL", {u"a=\\%\\%NULL:100\\%\\%x"}, {"NULL"}},
+      {u"an escaped NULL before a class", {u"a=\\%\\%NULL:100\\%\\%x[%]"}, {"NULL"}},
+      {u"a reference to a column whose text is a tag",
+       {u"a=\\%\\%UUID\\%\\%", u"b=%%=a%%"},
+       {kUuid, kUuid}},
+      {u"an escaped list name", {u"a=\\%\\%LIST:" + l1 + u"\\%\\%"}, {"red|green"}},
+      {u"an escaped list name before a class",
+       {u"a=\\%\\%LIST:" + l1 + u"\\%\\%[%]"},
+       {"(red|green)%"}},
+      {u"a marked tag before a tag drawn as text (drawn in the general pass's order)",
+       {u"a=%%UUID%%;\\%\\%NUM:1,9\\%\\%"},
+       {Form(kUuid, ";[1-9]")}},
+      {u"two ranges out of the kinds' order",
+       {u"a=%%TIME:00:00:00,23:59:59%%;%%DATE:2017-01-01,2017-12-31%%"},
+       {"[0-9]{2}:[0-9]{2}:[0-9]{2};2017-[0-9]{2}-[0-9]{2}"}},
+  };
+  for (const ValueCase& c : cases) ExpectPlannedAndGeneralAgree(q, c);
+  // The reference copies the value it refers to.
+  rtl::TStringList columns;
+  columns.Add(u"a=\\%\\%UUID\\%\\%");
+  columns.Add(u"b=%%=a%%");
+  TRowState s;
+  const auto program = q.Compile(columns);
+  program->Start(s, 1);
+  program->Generate(1, s);
+  EXPECT_EQ(U8(String(s.Values()[0])), U8(String(s.Values()[1])));
+}
+
+TEST_F(RowProgramTest, AListNamedByDrawnTextIsReadOrRefusedNeverEmpty) {
+  const String missing = PatternText(scratch / "nosuch.txt");
+  // Where the program knows the name, before any row.
+  EXPECT_THROW(q.Compile(Lines({(u"a=\\%\\%LIST:" + missing + u"\\%\\%").c_str()})),
+               rtl::EFileError);
+  // Where only the drawn text forms it, when it is first met.
+  const auto program = q.Compile(Lines({(u"a=\\%\\%LIST:" + missing + u"\\%\\%[%]").c_str()}));
+  TRowState s;
+  program->Start(s, 1);
+  try {
+    program->Generate(1, s);
+    FAIL() << "no refusal: " << U8(String(s.Values()[0]));
+  } catch (const rtl::EFileError& e) {
+    EXPECT_NE(U8(e.Message()).find("nosuch.txt"), std::string::npos) << U8(e.Message());
+  }
+}
+
+TEST_F(RowProgramTest, ARepeatOrClassAroundAValueTagActsAsAroundAPredefinedTag) {
+  const std::string uuidPct = Form(kUuid, "%%");
+  const ValueCase cases[] = {
+      {u"the reference: a predefined tag", {u"a=%%ROW%%{3}"}, {"[0-9]+%%"}},
+      {u"an optional last '%'", {u"a=%%NUM:1,5%%?"}, {"[1-5]|%%NUM:1,5%"}},
+      {u"a repeated last '%'", {u"a=%%UUID%%{3}"}, {uuidPct}},
+      {u"no '%' at all", {u"a=%%UUID%%{0}"}, {"%%UUID%"}},
+      {u"an unclosed repeat", {u"a=%%UUID%%{3"}, {"%%UUID%"}},
+      {u"parameters stay as written", {u"a=%%NUM:0.5,1.5%%{2}"}, {"[01]\\.[0-9]%"}},
+      {u"a class", {u"a=[%%UUID%%]"}, {"[%UID]"}},
+      {u"a class the tag runs out of", {u"a=[ab%%UUID]%%"}, {"[ab%UID]%%"}},
+      {u"a repeated group keeps the tag whole", {u"a=(%%UUID%%){2}"}, {Form(kUuid, "", kUuid)}},
+      {u"a tag in an alternative", {u"a=(%%UUID%%|x)"}, {Form("(", kUuid, "|x)")}},
+  };
+  for (const ValueCase& c : cases) ExpectPlannedAndGeneralAgree(q, c, 200);
+}
+
+TEST_F(RowProgramTest, NoMarkEverReachesAValue) {
+  const char16_t* patterns[] = {
+      u"%%NUM:1,5%%?",
+      u"%%UUID%%{3}",
+      u"[%%UUID%%]",
+      u"x%%NULL:50%%{2,3}",
+      u"%%LIST:cities%%?",
+      u"[%%NUM:1,2%%-z]",
+      u"(%%UUID%%?|%%NUM:1,3%%{2})",
+      u"%%UUID%%{3",
+  };
+  for (const char16_t* pattern : patterns) {
+    const auto program = q.Compile(Lines({(String(u"a=") + pattern).c_str()}));
+    TRowState s;
+    program->Start(s, 1);
+    rtl::RandSeed(3);
+    for (int64_t row = 1; row <= 300; ++row) {
+      program->Generate(row, s);
+      for (char16_t ch : s.Values()[0])
+        ASSERT_FALSE(ch == kValueTagMark || (ch >= kValueTagMarkBase && ch < 0xF900))
+            << U8(pattern) << ": " << U8(String(s.Values()[0]));
+    }
+  }
+  // The value cap cuts a mark in two: the half left over is dropped.
+  const auto capped = q.Compile(Lines({u"a=a{4194303}(%%UUID%%|%%UUID%%)"}));
+  TRowState s;
+  capped->Start(s, 1);
+  capped->Generate(1, s);
+  EXPECT_EQ(s.Values()[0].size(), kMaxGeneratedValueLength - 1);
+  EXPECT_EQ(s.Values()[0].back(), u'a');
+}
+
+TEST_F(RowProgramTest, TagsInRotateLinesReadAsPatternsKeepTheirParametersAsWritten) {
+  WriteBytes(scratch / "sku.txt", "SKU-1\nSKU-2\n");
+  const String sku = PathString(scratch / "sku.txt");
+  const String escaped = PatternText(scratch / "sku.txt");
+  WriteBytes(scratch / "P.txt",
+             U8(u"%%LIST:" + sku + u"%%\n%%LIST:" + escaped + u"%%\n[0-9]%%NUM:0.5,1.5%%\n"));
+  rotates.Add(u"<P>=" + PathString(scratch / "P.txt"));
+  q.LoadRotates(rotates);
+  q.SetRotateRegExp(true);
+  const ValueCase c{u"list names with dots, escaped or not, and decimals",
+                    {u"a=<P>"},
+                    {"SKU-[12]|[0-9][01]\\.[0-9]"}};
+  ExpectPlannedAndGeneralAgree(q, c, 300);
+  // Every line comes round.
+  const auto program = q.Compile(Lines({u"a=<P>"}));
+  TRowState s;
+  program->Start(s, 1);
+  int decimals = 0, skus = 0;
+  for (int64_t row = 1; row <= 30; ++row) {
+    program->Generate(row, s);
+    (U8(String(s.Values()[0])).rfind("SKU", 0) == 0 ? skus : decimals) += 1;
+  }
+  EXPECT_EQ(skus, 20);
+  EXPECT_EQ(decimals, 10);
 }
 
 }  // namespace

@@ -478,7 +478,7 @@ TEST_F(QuorvaneTest, PredefinedTagsExact) {
       {u"%%ROW:x%%", 3, u"2"},
       {u"%%ROW:1,x%%", 3, u"1"},
       {u"%%ROW:%%%%ROW:5,5%%", 3, u"215"},
-      {u"%%ROW:9223372036854775807%%", 2, u"1"},  // 32-bit reader: unreadable counts as 0
+      {u"%%ROW:9223372036854775808%%", 2, u"1"},  // past 64 bits: unreadable counts as 0
       {u"a%%ROW%%b%%ROW%%c", 7, u"a7b7c"},
       {u"%%%ROW%%", 2, u"%2"},      // the tag starts at the second of three %
       {u"%%RO%%=X%%W%%", 4, u"4"},  // the empty reference joins the text around it into a tag

@@ -5,6 +5,7 @@
 #include "generator/RowValueGenerator.h"
 #include "progress/Progress.h"
 #include "rtl/SysUtils.h"
+#include "support/TestFiles.h"
 #include "textio/LineWriter.h"
 
 namespace {
@@ -186,6 +187,34 @@ TEST_F(RowLoop, TheFirstRowIsWrittenEvenWhenAlreadyTerminated) {
   grs.nRows = grs.partRows = 10;
   GenerateRows(grs, progress);
   EXPECT_EQ(lines.Count(), 1);
+}
+
+TEST_F(RowLoop, RotateLinesReadAsPatternsGiveTheSameRowsOnAnyThreadCount) {
+  // Two columns splice lines of one list into their patterns on every row, on every thread
+  // at once; the rows are the seed's, whichever thread makes them.
+  test_support::ScratchDir scratch;
+  test_support::WriteBytes(scratch / "pats.txt", "[0-9]{3}\n[A-Z]{2}\nx(a|b)\n");
+  rtl::TStringList rotates;
+  rotates.Add(u"<P>=" + test_support::PathString(scratch / "pats.txt"));
+  quorvane.LoadRotates(rotates);
+  quorvane.SetRotateRegExp(true);
+  format.quote = false;
+  grs.seed = 9;
+  String first;
+  for (int threads : {1, 2, 4}) {
+    columns.Clear();
+    rtl::TStringList out;
+    Run({u"a=<P>", u"b=<P>x"}, 300000, out, threads);
+    ASSERT_EQ(out.Count(), 300000) << threads;
+    if (threads == 1) {
+      first = out.Text();
+      continue;
+    }
+    EXPECT_TRUE(out.Text() == first) << threads << " threads";
+  }
+  // Every value is a line drawn as a pattern: no name and no parenthesis is left over.
+  EXPECT_EQ(first.find(u'<'), String::npos);
+  EXPECT_EQ(first.find(u'('), String::npos);
 }
 
 // The lines of rows AFirst..ALast of a run of ARunRows rows with ABatch rows per statement.
