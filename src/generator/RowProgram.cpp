@@ -230,10 +230,11 @@ class TRowProgram::Compiler {
     } else {
       pic.AddHole(Hole{HoleKind::Gen, kWholePattern, col.compiled->Units(), true});
     }
-    if (lists && !P.FOptions.rotateRegExp && !RotatePass(pic)) {
+    if (P.FOptions.generalPassOnly || (lists && !P.FOptions.rotateRegExp && !RotatePass(pic))) {
       // Where rotate names stand depends on what is drawn: the general pass, every row.
-      col.a = AKind::General;
-      P.FRotateUsesFixed = false;
+      // (Lines read as patterns are found in the pattern, never in what it draws.)
+      col.a = lists && !P.FOptions.rotateRegExp ? AKind::General : AKind::Whole;
+      if (col.a == AKind::General) P.FRotateUsesFixed = false;
       FRawUnits[c].AddEverything();
       pic.syms.clear();
       pic.holes.clear();

@@ -35,6 +35,9 @@ struct TRowProgramOptions {
   bool rotateRegExp = false;  // rotate lines are patterns
   bool predefined = true;     // evaluate predefined tags
   TPMacrosIndexSet allowed = kAllPMacroses;
+  // Every column through the general text pass, none through planned steps. Slower and
+  // never set by a run: tests compare the two paths, which must give the same bytes.
+  bool generalPassOnly = false;
 };
 
 class TRowProgram;
