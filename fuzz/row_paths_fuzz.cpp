@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int64_t kMostRows = 3 * kBlockRows + 200;
+constexpr int64_t kMostRows = 2 * kBlockRows + 100;  // a third block, begun
 
 // One folder for the whole process, emptied before each input.
 const std::filesystem::path& Scratch() {

@@ -134,6 +134,19 @@ TEST_F(RowPaths, RunsOfSeveralBlocksAgreeOnEveryThreadCount) {
     Check(RandomCase(seed, 2 * kBlockRows + 50));
 }
 
+// Tags that draw at random, of kinds the general pass evaluates in another order than
+// they stand in the value: the planned steps must draw as the text pass does.
+TEST_F(RowPaths, RandomTagsOfSeveralKindsInOneValue) {
+  for (const char16_t* column :
+       {u"a=%%TIME:10:00:00,11:00:00%%%%DATE:2017-01-01,30%%",
+        u"a=%%NUM:1,9%%%%DATE:2017-01-01,30%%",
+        u"a=%%UUID%%%%NUM:1,9%%x%%DATETIME:2000-01-01 00:00:00,2000-01-02 00:00:00%%"}) {
+    TRowPathsCase c;
+    c.columns = {column};
+    Check(c);
+  }
+}
+
 // The switch the comparison rests on: every column through the general pass.
 TEST(RowPathsSwitch, GeneralPassOnlyTakesEveryColumnThroughTheTextPass) {
   rtl::TStringList columns;
