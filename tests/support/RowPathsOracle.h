@@ -156,10 +156,12 @@ inline std::string Shown(std::string_view ABytes) {
 // "" when AGot holds the ACount rows AWhole holds from AFrom on, else the first difference.
 inline std::string Differs(const char* AWhat, const TRunResult& AWhole, size_t AFrom, size_t ACount,
                            const TRunResult& AGot) {
-  if (AGot.error != AWhole.error)
+  // Which error ends a run of several threads depends on which thread meets one first:
+  // only that both runs end with one is compared.
+  if (AGot.error.empty() != AWhole.error.empty())
     return std::string(AWhat) + ": the run ends with \"" + AGot.error + "\", the whole with \"" +
            AWhole.error + "\"";
-  if (!AWhole.error.empty()) return "";  // both stop at the error: how far depends on timing
+  if (!AWhole.error.empty()) return "";
   const size_t expected =
       std::min(ACount, AWhole.rows.size() > AFrom ? AWhole.rows.size() - AFrom : 0);
   const size_t n = std::min(expected, AGot.rows.size());
