@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test; then the same tests once more under
-# AddressSanitizer and UndefinedBehaviorSanitizer (scripts/sanitize.sh, build-asan/) and
-# each fuzz target for a short while (scripts/fuzz.sh, build-fuzz/). Every stage runs even
-# when an earlier one failed; the exit status is 1 when any failed.
+# AddressSanitizer and UndefinedBehaviorSanitizer (scripts/sanitize.sh, build-asan/), the
+# tests that make rows on several threads under ThreadSanitizer (scripts/tsan.sh,
+# build-tsan/) and each fuzz target for a short while (scripts/fuzz.sh, build-fuzz/).
+# Every stage runs even when an earlier one failed; the exit status is 1 when any failed.
 #
 #   bash scripts/test.sh            # everything (what CI runs)
 #   bash scripts/test.sh --quick    # the ordinary build and tests only
@@ -21,6 +22,8 @@ failed=()
 if ! $quick; then
   echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
   bash "$root/scripts/sanitize.sh" || failed+=(sanitizers)
+  echo "== the tests that use several threads, under ThreadSanitizer"
+  bash "$root/scripts/tsan.sh" || failed+=(threads)
   echo "== fuzz targets, ${QUORVANE_FUZZ_SECONDS:-30} s each"
   bash "$root/scripts/fuzz.sh" "${QUORVANE_FUZZ_SECONDS:-30}" || failed+=(fuzzing)
 fi

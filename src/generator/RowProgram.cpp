@@ -263,7 +263,8 @@ class TRowProgram::Compiler {
       return;
     }
     if (!P.FOptions.plan) {
-      if (lists) {
+      // Lines read as patterns are found in the pattern (above), never in what it draws.
+      if (lists && !P.FOptions.rotateRegExp) {
         GeneralStageA(c);
       } else {
         col.a = AKind::Whole;
