@@ -29,6 +29,7 @@ enum class TPatternFinding {
   pfNameInText,        // a tag name in ordinary text (the a in Banana for a tag A)
   pfRotateNameSyntax,  // a rotate name with pattern syntax does not survive generation
   pfSqlDelimiter,      // SQL output with a delimiter other than a comma
+  pfQuoteIsDelimiter,  // the quote and the delimiter are the same text
 };
 
 struct TPatternWarning {
