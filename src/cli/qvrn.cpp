@@ -14,6 +14,8 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <atomic>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +34,7 @@
 #include "progress/MsgEvent.h"
 #include "progress/Progress.h"
 #include "rtl/DateTime.h"
+#include "rtl/FileReplace.h"
 #include "rtl/Random.h"
 #include "rtl/Streams.h"
 #include "rtl/SysUtils.h"
@@ -51,9 +54,19 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitInterrupted = 130;
 
-volatile sig_atomic_t gInterrupted = 0;
+// Set by the first Ctrl+C, which acts as Break. The handler runs on whichever thread the
+// signal meets, a worker's too: an atomic, which every thread sees.
+std::atomic<bool> gInterrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
-void OnInterrupt(int) { gInterrupted = 1; }
+// The first Ctrl+C lets the run finish its row and end as Break does. A second one, or
+// SIGTERM or SIGHUP (logout, shutdown, kill, a job manager's stop), ends the program at
+// once, also when a write is blocked on a stalled pipe or database: the temporary file goes
+// and the old output file stays as it was.
+void OnSignal(int ASignal) {
+  if (ASignal == SIGINT && !gInterrupted.exchange(true)) return;
+  rtl::RemoveTemporaryFilesAndDie(ASignal);
+}
 
 void Say(const std::string& text) {
   std::string line = "qvrn: " + text + "\n";
@@ -79,7 +92,7 @@ struct Options {
   std::optional<int64_t> sqlBatch;
   std::optional<std::string> sqlite, postgres, set;
   std::optional<std::string> output;
-  std::optional<uint64_t> seed;
+  std::optional<std::string> seed;
   std::optional<int> threads;
   std::optional<std::string> part;
   bool progress = false, quiet = false;
@@ -99,6 +112,18 @@ void ApplyList(const std::vector<std::string>& items, const char* option,
       throw UsageError{std::string(option) + " expects NAME=VALUE, not '" + item + "'"};
     target.Add(U16(item));
   }
+}
+
+// A seed: a whole number from 0 to 2^64-1, nothing else (a negative or larger number is
+// no seed, and taking it as the largest one would repeat another run's rows).
+uint64_t ParseSeed(const std::string& text) {
+  uint64_t seed = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, seed);
+  if (text.empty() || error != std::errc() || stop != end)
+    throw UsageError{"--seed expects a whole number from 0 to 18446744073709551615, not '" + text +
+                     "'"};
+  return seed;
 }
 
 // K/N with 1 <= K <= N.
@@ -153,7 +178,14 @@ TGenerateInputs MakeInputs(const Options& o) {
   ApplyList(o.columns, "--column", in.Columns);
   ApplyList(o.macros, "--macro", in.Macroses);
   ApplyList(o.rotates, "--rotate", in.Rotates);
-  if (o.rows) in.Rows = U16(*o.rows);
+  if (o.rows) {
+    // Anything but an integer is refused by the run itself, as the window refuses it.
+    int64_t rows = 0;
+    if (rtl::TryStrToInt64(U16(*o.rows), rows) && rows < 0)
+      throw UsageError{"-n expects a row count from 0 to 9223372036854775807, not '" + *o.rows +
+                       "'"};
+    in.Rows = U16(*o.rows);
+  }
   if (o.delimiter) in.Delimiter = U16(*o.delimiter);
   if (o.quote) {
     in.QuoteChar = U16(*o.quote);
@@ -345,7 +377,7 @@ void WriteProfile(const Options& o, const TGenerateInputs& in, const TDataProfil
     outcome.Status = TRunStatus::rsFailed;
     outcome.Message = e.Message();
     outcome.Error = std::current_exception();
-    outcome.OldFileKept = in.OutputFile != u"-";
+    outcome.RowsDiscarded = in.OutputFile != u"-";
   }
 }
 
@@ -366,7 +398,7 @@ int Run(const Options& o) {
   // what the file held. SQL statements to a file stream too instead of piling up.
   std::unique_ptr<rtl::THandleStream> stdOut;
   TGenerateRun run(quorvane, progress, done);
-  if (o.seed) run.SetSeed(*o.seed);
+  if (o.seed) run.SetSeed(ParseSeed(*o.seed));
   if (o.threads) run.SetThreads(*o.threads);
   if (o.part) {
     const auto [k, n] = ParsePart(*o.part);
@@ -430,9 +462,10 @@ int Run(const Options& o) {
         Say(outcome.Message + u" (rolled back: the database is as it was)");
       } else if (started) {
         // Rows the target took in full before the failure, never rows merely made.
-        Say(outcome.Message + (outcome.OldFileKept
-                                   ? String(u" (no rows written; the old file is kept)")
-                                   : u" (" + rtl::IntToStr(outcome.Rows) + u" rows written)"));
+        Say(outcome.Message +
+            (outcome.OldFileKept     ? String(u" (no rows written; the old file is kept)")
+             : outcome.RowsDiscarded ? String(u" (no rows written)")
+                                     : u" (" + rtl::IntToStr(outcome.Rows) + u" rows written)"));
       } else {
         Say(outcome.Message);
       }
@@ -458,10 +491,19 @@ int Run(const Options& o) {
 
 int main(int argc, char** argv) {
   struct sigaction sa {};
-  sa.sa_handler = OnInterrupt;
+  sa.sa_handler = OnSignal;
   sa.sa_flags = SA_RESTART;
   sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    // One handler at a time: a signal that arrives while another is handled waits for it.
+    sigaddset(&sa.sa_mask, signal);
+  }
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    // A signal ignored from the start stays ignored (nohup, a background job).
+    struct sigaction was {};
+    if (sigaction(signal, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &sa, nullptr);
+  }
 
   Options o;
   CLI::App app{
@@ -602,6 +644,7 @@ int main(int argc, char** argv) {
   try {
     if (o.quiet && o.progress)
       throw UsageError{"--quiet and --progress contradict each other; use one of them"};
+    if (o.seed) ParseSeed(*o.seed);  // refused before anything runs
     if (o.helpPatterns) return PrintPatternHelp();
     if (o.lists) return PrintLists();
     if (o.check) return CheckInputs(o);

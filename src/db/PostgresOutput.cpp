@@ -168,11 +168,32 @@ class TPostgresOutput : public TDatabaseOutput {
 
 }  // namespace
 
+namespace {
+// A letter, digit or underscore (any character past ASCII counts as a letter).
+bool IsWordUnit(char16_t c) {
+  return c == u'_' || c >= 0x80 || (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') ||
+         (c >= u'A' && c <= u'Z');
+}
+}  // namespace
+
 String HideSecrets(String AText, const std::vector<String>& ASecrets) {
+  // A password shows in a message only as a whole value (password=pw, :pw@ in a URI): an
+  // occurrence inside a word is part of the message itself, and masking it would garble the
+  // message and hint at the password's letters.
   for (const String& secret : ASecrets) {
     if (secret.empty()) continue;
-    for (size_t at = AText.find(secret); at != String::npos; at = AText.find(secret, at + 8))
+    for (size_t at = AText.find(secret); at != String::npos; at = AText.find(secret, at)) {
+      const size_t end = at + secret.size();
+      const bool whole =
+          (at == 0 || !IsWordUnit(AText[at - 1]) || !IsWordUnit(secret.front())) &&
+          (end == AText.size() || !IsWordUnit(AText[end]) || !IsWordUnit(secret.back()));
+      if (!whole) {
+        ++at;
+        continue;
+      }
       AText.replace(at, secret.size(), u"********");
+      at += 8;
+    }
   }
   return AText;
 }

@@ -41,6 +41,7 @@ enum class TPatternFinding {
   pfTagRepeated,       // %%UUID%%{3}, %%ROW%%?: the quantifier takes the tag's last %
   pfTagInClass,        // [%%UUID%%]: one character of the class, never the tag
   pfReversedRange,     // %%DATE:2024-12-31,2024-01-01%%: counted forward from the start
+  pfQuoteIsDelimiter,  // the quote and the delimiter are the same text
 };
 
 struct TPatternWarning {

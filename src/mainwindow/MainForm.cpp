@@ -487,6 +487,8 @@ void TQuorvaneMainForm::FinishRun() {
     rtl::String message = outcome.Message;
     if (started && outcome.OldFileKept)
       message += u"\n\nNo rows were written; the output file is as it was.";
+    else if (started && outcome.RowsDiscarded)
+      message += u"\n\nNo rows were written.";
     else if (started)
       message += rtl::Format(u"\n\n%d rows were written before the error.", {outcome.Rows});
     ShowError(message);

@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -45,8 +48,21 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// Whether the system follows the link `st` in `folder`. In a sticky folder that everyone
+// may write to (/tmp), it follows only a link of the user's own or of the folder's owner:
+// another user may plant a link there to a file of the victim's (fs.protected_symlinks,
+// on by default). The rule is kept whatever the setting: a program that follows such a
+// link writes where the planter chose.
+bool MayFollowLink(const std::string& folder, const struct stat& link) {
+  struct stat dir {};
+  if (::stat(folder.empty() ? "." : folder.c_str(), &dir) != 0) return true;
+  const bool sharedSticky = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
+  return !sharedSticky || link.st_uid == ::geteuid() || link.st_uid == dir.st_uid;
+}
+
 // Follows the links of `path`; `system` is set when the path or a link on the way is a
-// system name. Returns false (errno set) for a loop.
+// system name. Returns false (errno set) for a loop (ELOOP) or a link the system would not
+// follow (EACCES, as the system reports it).
 bool Resolve(std::string& path, bool* system) {
   if (system) *system = IsSystemName(path);
   for (int hops = 0;; ++hops) {
@@ -54,6 +70,10 @@ bool Resolve(std::string& path, bool* system) {
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
     if (hops == kMaxLinks) {
       errno = ELOOP;
+      return false;
+    }
+    if (!MayFollowLink(FolderOf(path), st)) {
+      errno = EACCES;
       return false;
     }
     std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
@@ -91,7 +111,57 @@ std::string RandomPart() {
 // The longest file name most file systems take, in bytes.
 constexpr size_t kMaxNameBytes = 255;
 
+// Temporary files not yet renamed or removed, for RemoveTemporaryFiles: a fixed table, as a
+// signal handler may neither allocate nor lock. A slot is free (0), being filled (1) or
+// holds a file (2).
+struct TPendingFile {
+  std::atomic<int> state{0};
+  int folder = AT_FDCWD;
+  char name[PATH_MAX];
+};
+constexpr int kPendingFiles = 16;
+TPendingFile gPending[kPendingFiles];
+
+// The slot now holding the file `name` of `folder`, or -1 when none is free (the file is
+// then only not removed on a signal).
+int AddPending(int folder, const std::string& name) {
+  if (name.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < kPendingFiles; ++i) {
+    int expected = 0;
+    if (!gPending[i].state.compare_exchange_strong(expected, 1)) continue;
+    gPending[i].folder = folder;
+    name.copy(gPending[i].name, name.size());
+    gPending[i].name[name.size()] = '\0';
+    gPending[i].state.store(2, std::memory_order_release);
+    return i;
+  }
+  return -1;
+}
+
+void DropPending(int& slot) {
+  if (slot >= 0) gPending[slot].state.store(0, std::memory_order_release);
+  slot = -1;
+}
+
 }  // namespace
+
+void RemoveTemporaryFiles() noexcept {
+  for (TPendingFile& file : gPending)
+    if (file.state.load(std::memory_order_acquire) == 2) ::unlinkat(file.folder, file.name, 0);
+}
+
+void RemoveTemporaryFilesAndDie(int ASignal) noexcept {
+  const int saved = errno;
+  RemoveTemporaryFiles();
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  ::sigaction(ASignal, &dfl, nullptr);
+  // Delivered as soon as the handler returns (the signal is blocked while it runs): the
+  // program ends as the signal ends it, with the status its parent expects.
+  ::raise(ASignal);
+  errno = saved;
+}
 
 bool WritesThroughTemporaryFile(const String& fileName) {
   std::string path = StringToUtf8(fileName);
@@ -119,7 +189,13 @@ TReplacementFile::TReplacementFile(const String& target, int writeBufferSize, TR
   FResolved = Utf8ToString(resolved);
 
   const std::string folder = FolderOf(resolved);
-  std::string base = resolved.substr(folder.size());
+  FTargetBase = resolved.substr(folder.size());
+  // The folder is opened once: the temporary file is made in it and renamed in it, so a
+  // folder or link swapped meanwhile on the way to it cannot send the file elsewhere.
+  FFolder = ::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (FFolder < 0)
+    throw EFCreateError(u"Cannot create file " + Quoted(target) + u". " + SystemErrorText(errno));
+  std::string base = FTargetBase;
   // Room for ".XXXXXX.tmp" in the name; a cut never splits a UTF-8 character.
   const size_t room = kMaxNameBytes - 11;
   if (base.size() > room) {
@@ -129,29 +205,42 @@ TReplacementFile::TReplacementFile(const String& target, int writeBufferSize, TR
   }
 
   struct stat old {};
-  const bool replacing = ::stat(resolved.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-  std::string temp;
+  const bool replacing = ::fstatat(FFolder, FTargetBase.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         S_ISREG(old.st_mode);
+  FReplacesFile = replacing;
   int fd = -1;
+  int tempFolder = FFolder;
   if (!tempName.empty()) {
-    temp = StringToUtf8(tempName);
-    ::unlink(temp.c_str());  // a leftover of an earlier writer
-    fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-      throw EFCreateError(u"Cannot create file " + Quoted(tempName) + u". " +
-                          SystemErrorText(errno));
+    FTempBase = StringToUtf8(tempName);
+    tempFolder = AT_FDCWD;
+    ::unlink(FTempBase.c_str());  // a leftover of an earlier writer
+    fd = ::open(FTempBase.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      const int err = errno;
+      ::close(FFolder);
+      throw EFCreateError(u"Cannot create file " + Quoted(tempName) + u". " + SystemErrorText(err));
+    }
+    FTempName = tempName;
   }
   for (int attempt = 0; fd < 0; ++attempt) {
-    temp = folder + base + "." + RandomPart() + ".tmp";
+    FTempBase = base + "." + RandomPart() + ".tmp";
     // 0666 as for any new file: the system's file creation mask and the folder's default
     // permissions apply.
-    fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && (errno != EEXIST || attempt == 100))
-      throw EFCreateError(u"Cannot create file " + Quoted(target) + u". " + SystemErrorText(errno));
+    fd = ::openat(FFolder, FTempBase.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && (errno != EEXIST || attempt == 100)) {
+      const int err = errno;
+      ::close(FFolder);
+      throw EFCreateError(u"Cannot create file " + Quoted(target) + u". " + SystemErrorText(err));
+    }
+    FTempName = Utf8ToString(folder + FTempBase);
   }
+  FPending = AddPending(tempFolder, FTempBase);
+  FTempFolder = tempFolder;
   if (replacing) {
-    // The owner first: changing it may clear the set-id bits the mode then restores.
-    // Either may be refused (another user's file, a file system without owners); the
-    // content is what matters, so a refusal is no error.
+    // The owner first: changing it may clear the set-id bits. Either may be refused
+    // (another user's file, a file system without owners); the content is what matters, so
+    // a refusal is no error. Set-user-id and set-group-id bits are never carried over: a
+    // program that writes a file has not vouched for it as a privileged program.
     struct stat made {};
     if (::fstat(fd, &made) == 0 && (made.st_uid != old.st_uid || made.st_gid != old.st_gid)) {
       if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
@@ -159,13 +248,15 @@ TReplacementFile::TReplacementFile(const String& target, int writeBufferSize, TR
         [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
       }
     }
-    ::fchmod(fd, old.st_mode & 07777);
+    ::fchmod(fd, old.st_mode & 01777);
   }
-  FTempName = Utf8ToString(temp);
   FStream = std::make_unique<THandleStream>(fd, target, true, writeBufferSize);
 }
 
-TReplacementFile::~TReplacementFile() { Abandon(); }
+TReplacementFile::~TReplacementFile() {
+  Abandon();
+  if (FFolder >= 0) ::close(FFolder);
+}
 
 void TReplacementFile::Commit() {
   if (!FStream) return;
@@ -185,19 +276,20 @@ void TReplacementFile::Commit() {
     throw;
   }
   FStream.reset();
-  const std::string temp = StringToUtf8(FTempName);
-  const std::string resolved = StringToUtf8(FResolved);
-  if (::rename(temp.c_str(), resolved.c_str()) != 0) {
+  // Renamed within the folder opened at the start; the name itself is replaced whatever it
+  // has become meanwhile (a rename never follows a link).
+  if (::renameat(FTempFolder, FTempBase.c_str(), FFolder, FTargetBase.c_str()) != 0) {
     const int err = errno;
-    ::unlink(temp.c_str());
+    ::unlinkat(FTempFolder, FTempBase.c_str(), 0);
+    DropPending(FPending);
     FTempName.clear();
     throw EFileError(u"Cannot replace file " + Quoted(FTarget) + u". " + SystemErrorText(err));
   }
+  DropPending(FPending);
   FTempName.clear();
   if (FSync != TReplaceSync::OnDisk) return;
   // The rename itself on disk too; where the folder cannot be synced the file still is.
-  const std::string folder = FolderOf(resolved);
-  const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dir = ::openat(FFolder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);
@@ -211,7 +303,8 @@ void TReplacementFile::Abandon() noexcept {
     FStream.reset();
   }
   if (!FTempName.empty()) {
-    ::unlink(StringToUtf8(FTempName).c_str());
+    ::unlinkat(FTempFolder, FTempBase.c_str(), 0);
+    DropPending(FPending);
     FTempName.clear();
   }
 }

@@ -1,8 +1,10 @@
 // Replacing a file in one step. The new content goes to a temporary file beside the
 // target, which is renamed over the target once complete: the target holds its old or
 // its new content, never part of either, also when the writer fails or is killed.
-// Symbolic links are written through (the link stays, the file it names is replaced),
-// and a replaced file keeps its permission bits. Devices, FIFOs, pipes and the names under
+// Symbolic links are written through (the link stays, the file it names is replaced) where
+// the system follows them: not a link of another user in a sticky folder everyone may write
+// to (/tmp), unless it belongs to the folder's owner. A replaced file keeps its permission
+// bits but set-user-id and set-group-id. Devices, FIFOs, pipes and the names under
 // /dev, /proc and /sys cannot be replaced so; they are written in place.
 //
 //   if (rtl::WritesThroughTemporaryFile(name)) {
@@ -13,6 +15,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "rtl/Streams.h"
 #include "rtl/Strings.h"
@@ -38,12 +41,21 @@ String ResolveSymbolicLinks(const String& fileName);
 // its time.
 enum class TReplaceSync { OnDisk, SystemCache };
 
+// Removes every temporary file of a TReplacementFile not yet committed or abandoned, in this
+// process. Safe in a signal handler (it only unlinks names kept in a fixed table).
+void RemoveTemporaryFiles() noexcept;
+// For a signal handler of a signal that ends the program (SIGTERM, SIGHUP, a second Ctrl+C):
+// removes the temporary files, then lets the signal end the program as it would without a
+// handler, so the parent sees the usual status (143 for SIGTERM in a shell).
+void RemoveTemporaryFilesAndDie(int ASignal) noexcept;
+
 // The temporary file that is to replace a target.
 class TReplacementFile {
  public:
   // Creates the temporary file in the folder of the target (its links followed), named
   // after it with a random ending and ".tmp", exclusively (an existing file is never
-  // opened), with the target's permission bits and, where the system allows, its owner;
+  // opened), with the target's permission bits (never set-user-id or set-group-id) and,
+  // where the system allows, its owner;
   // for a new target with the mode any new file gets there. Writes collect in pieces of
   // `writeBufferSize` bytes (see THandleStream). Raises EFCreateError
   // "Cannot create file "<target>". <reason>". A caller that names the temporary file
@@ -62,6 +74,8 @@ class TReplacementFile {
   const String& ResolvedName() const { return FResolved; }
   // Empty once the temporary file is gone (after Commit or Abandon).
   const String& TempFileName() const { return FTempName; }
+  // True when the target was a regular file when this began (a failure keeps it).
+  bool ReplacesFile() const { return FReplacesFile; }
 
   // Writes out what the stream collected, has the system put the file on disk (when
   // synced), closes it and renames it over the target. When a step fails the temporary file is
@@ -77,6 +91,12 @@ class TReplacementFile {
   String FTempName;
   TReplaceSync FSync;
   std::unique_ptr<THandleStream> FStream;
+  int FFolder = -1;         // the target's folder, opened once
+  int FTempFolder = -1;     // the temporary file's (the target's, or the caller's)
+  std::string FTargetBase;  // the target's name in FFolder
+  std::string FTempBase;    // the temporary file's name in FTempFolder
+  int FPending = -1;        // its entry for RemoveTemporaryFiles
+  bool FReplacesFile = false;
 };
 
 }  // namespace rtl

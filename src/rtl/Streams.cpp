@@ -101,6 +101,7 @@ void THandleStream::FlushBuffer() {
       }
       if (n == 0) RaiseWriteError(ENOSPC);
       done += static_cast<size_t>(n);
+      FDelivered += n;
     }
   } catch (...) {
     FWriteBuffer.erase(FWriteBuffer.begin(), FWriteBuffer.begin() + static_cast<ptrdiff_t>(done));
@@ -163,6 +164,7 @@ void THandleStream::WriteDirect(const char* p, int64_t count) {
     }
     if (n == 0) RaiseWriteError(ENOSPC);
     done += n;
+    FDelivered += n;
   }
 }
 

@@ -81,6 +81,11 @@ class TStream {
   virtual void SetSize(int64_t newSize) = 0;
   // Hands bytes a stream collects on its own to the system; nothing for most streams.
   virtual void FlushBuffer() {}
+  // Bytes the system has taken from this stream since it was made (-1: not counted), and
+  // bytes collected for it but not yet handed over. After a failed write they say how far
+  // the output got.
+  virtual int64_t Delivered() const { return -1; }
+  virtual int64_t Collected() const { return 0; }
 
   int64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }
   void SetPosition(int64_t position) { Seek(position, TSeekOrigin::soBeginning); }
@@ -125,6 +130,8 @@ class THandleStream : public TStream {
   void FlushBuffer() override;
   // Forgets the collected bytes without writing them (for a writer that gives up).
   void DropCollected() { FWriteBuffer.clear(); }
+  int64_t Delivered() const override { return FDelivered; }
+  int64_t Collected() const override { return static_cast<int64_t>(FWriteBuffer.size()); }
   // Flushes and closes an owned descriptor now, raising EWriteError when the system reports a
   // failure (some file systems report write errors only here). Further calls do nothing.
   void Close();
@@ -147,6 +154,7 @@ class THandleStream : public TStream {
   int64_t FStreamPosition = 0;     // for streams that cannot seek
   std::vector<char> FWriteBuffer;  // collected bytes not yet written
   size_t FWriteBufferSize = 0;
+  int64_t FDelivered = 0;  // bytes the system took
 };
 
 // A file opened by name; the stream owns the descriptor.

@@ -55,5 +55,10 @@ class TDatabaseOutput : public TRowSink {
 // quoted as one identifier (a table's dotted parts each: schema.table), which any text can
 // be but one holding a NUL character, an empty part, or more than two parts.
 rtl::String DatabaseNameProblem(const rtl::String& AName, bool ATable);
+// Why table ATable of a database of AKind would not keep its rows, or empty when it would:
+// a table of the temporary schema (SQLite's temp, PostgreSQL's pg_temp and pg_temp_N) is
+// dropped when the load's connection closes, so a load that reports its rows would leave
+// none.
+rtl::String TemporaryTableProblem(const rtl::String& ATable, TDatabaseKind AKind);
 
 using TDatabaseOpener = std::function<std::unique_ptr<TDatabaseOutput>(const TDatabaseRequest&)>;

@@ -223,10 +223,22 @@ class TRowPipeline {
   void WriteChunk(TChunk& chunk) {
     const size_t lines = chunk.ends.size();
     if (lines > 0) {
-      FSink->WriteRows(chunk.bytes.View(), chunk.ends.data(), lines);
-      FProgress.IncProcessed(static_cast<int64_t>(lines));
-      FProgress.IncProgress(static_cast<int64_t>(lines));
-      FSink->Flush();
+      const int64_t start = FSink->NextOffset();
+      try {
+        FSink->WriteRows(chunk.bytes.View(), chunk.ends.data(), lines);
+        FProgress.IncProcessed(static_cast<int64_t>(lines));
+        FProgress.IncProgress(static_cast<int64_t>(lines));
+        FSink->Flush();
+      } catch (...) {
+        // A write that failed part way (a full disk) may have put some rows out in full:
+        // they are written too, and a row cut short is not.
+        const int64_t taken = start < 0 ? -1 : FSink->TakenBytes() - start;
+        size_t whole = 0;
+        while (whole < lines && taken >= 0 && chunk.ends[whole] <= static_cast<uint64_t>(taken))
+          ++whole;
+        G.rowsFlushed += static_cast<int64_t>(whole);
+        throw;
+      }
       G.rowsFlushed += static_cast<int64_t>(lines);
     }
     chunk.bytes.Clear();

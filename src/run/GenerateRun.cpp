@@ -61,9 +61,13 @@ void TGenerateRun::BuildColumns(const TGenerateInputs& AInputs) {
 
 bool TGenerateRun::CheckJSONKeys(const std::vector<size_t>& AWritten) {
   const std::vector<String>& names = FGRS.program->ColumnNames();
+  // Compared as written: a lone surrogate becomes U+FFFD, so names that differ only there
+  // are the same key.
+  std::vector<std::string> keys;
+  for (size_t i : AWritten) keys.push_back(rtl::StringToUtf8(names[i]));
   for (size_t k = 0; k < AWritten.size(); ++k) {
     for (size_t j = 0; j < k; ++j) {
-      if (names[AWritten[j]] == names[AWritten[k]]) {
+      if (keys[j] == keys[k]) {
         // Readers keep one of two equal keys and drop the other value without a word.
         Fail(TRunStatus::rsRefused,
              u"Column name \"" + names[AWritten[k]] +
@@ -106,6 +110,13 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
   if (AMode == gmSQL && format.sqlTable.empty()) {
     Fail(TRunStatus::rsRefused, kNoTableNameMessage);
     return false;
+  }
+  if (sqlText) {
+    const String problem = SQLNameProblem(format.sqlTable, true);
+    if (!problem.empty()) {
+      Fail(TRunStatus::rsRefused, problem);
+      return false;
+    }
   }
   format.quote = AInputs.QuoteValues;
   format.quoteText = AInputs.QuoteChar;
@@ -156,6 +167,13 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
     for (size_t i = 0; i < names.size(); ++i)
       if (IsWrittenColumn(names[i], format.aliasSymbol, format.aliasText)) written.push_back(i);
     if (json && !CheckJSONKeys(written)) return false;
+    for (size_t i = 0; sqlText && i < written.size(); ++i) {
+      const String problem = SQLNameProblem(names[written[i]], false);
+      if (!problem.empty()) {
+        Fail(TRunStatus::rsRefused, problem);
+        return false;
+      }
+    }
 
     if (FProfile) {
       std::vector<std::string> profiled;
@@ -173,6 +191,7 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
 
     if (FLoadsDatabase) {
       String problem = DatabaseNameProblem(AInputs.SQLTableName, true);
+      if (problem.empty()) problem = TemporaryTableProblem(AInputs.SQLTableName, AInputs.Database);
       for (size_t i = 0; i < written.size() && problem.empty(); ++i)
         problem = DatabaseNameProblem(names[written[i]], false);
       if (!problem.empty()) {
@@ -291,6 +310,7 @@ const TRunOutcome& TGenerateRun::Finish() {
   if (FWriter) {
     // A temporary file that would have replaced the output: its rows never reach it.
     FReplacing = !FWriter->TempFileName().empty();
+    FReplacesFile = FReplacing && FWriter->ReplacesFile();
     if (FOutcome.Status == TRunStatus::rsCompleted) {
       try {
         // SQL text's COMMIT ends what the rows began; a Break keeps the complete rows: the
@@ -315,7 +335,8 @@ const TRunOutcome& TGenerateRun::Finish() {
   // rows went to a temporary file, which is gone and the old file kept, or to a database,
   // whose transaction keeps nothing then.
   const bool failed = FOutcome.Status == TRunStatus::rsFailed;
-  FOutcome.OldFileKept = failed && FReplacing;
+  FOutcome.RowsDiscarded = failed && FReplacing;
+  FOutcome.OldFileKept = failed && FReplacesFile;
   FOutcome.Rows = !FStarted ? 0
                   : failed  ? (FReplacing || FLoadsDatabase ? 0 : FGRS.rowsFlushed)
                             : FProgress.Position();

@@ -55,8 +55,10 @@ struct TRunOutcome {
   int64_t Rows = 0;
   // True when the run ended early because Terminated was raised.
   bool Broken = false;
-  // A failed run wrote its rows to a temporary file that was removed: the output file is
-  // as it was before the run.
+  // A failed run wrote its rows to a temporary file that was removed: no row reached the
+  // output file.
+  bool RowsDiscarded = false;
+  // ... and that file existed before the run: it is as it was.
   bool OldFileKept = false;
   // "Completed. N rows generated." (file; "profiled" when only a profile is made), "N SQL
   // statements generated." (SQL, one row per statement, nothing around them), "N rows generated in
@@ -197,5 +199,6 @@ class TGenerateRun {
   bool FStarted = false;
   bool FFinished = false;
   bool FReplacing = false;
+  bool FReplacesFile = false;  // ... a file that existed
   TRunOutcome FOutcome;
 };

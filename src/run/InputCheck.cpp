@@ -1,5 +1,6 @@
 #include "run/InputCheck.h"
 
+#include "rtl/SysUtils.h"
 #include "run/GenerateRun.h"
 
 TPatternCheckInputs PatternCheckInputs(const TGenerateInputs& AInputs) {
@@ -16,5 +17,18 @@ TPatternCheckInputs PatternCheckInputs(const TGenerateInputs& AInputs) {
 }
 
 std::vector<TPatternWarning> CheckGenerateInputs(const TGenerateInputs& AInputs) {
-  return CheckPatterns(PatternCheckInputs(AInputs));
+  std::vector<TPatternWarning> warnings = CheckPatterns(PatternCheckInputs(AInputs));
+  // Delimited text whose quote is its delimiter: every quote also splits the line, so no
+  // reader can tell where a value ends.
+  const bool delimited = AInputs.Mode != gmSQL &&
+                         !(AInputs.Mode == gmFile && AInputs.FileRows == TFileRows::JSONLines);
+  const rtl::String delimiter = TGenerateRun::ExpandDelimiter(AInputs.Delimiter);
+  if (delimited && AInputs.QuoteValues && !AInputs.QuoteChar.empty() &&
+      AInputs.QuoteChar == delimiter)
+    warnings.push_back({TPatternFinding::pfQuoteIsDelimiter, u"quote",
+                        u"the quote \"" +
+                            rtl::StringReplace(AInputs.QuoteChar, u"\t", u"^t", rtl::rfReplaceAll) +
+                            u"\" is also the delimiter, so a reader cannot tell where a value ends",
+                        u"use another quote or delimiter, such as \" and ,"});
+  return warnings;
 }

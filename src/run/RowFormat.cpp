@@ -64,6 +64,30 @@ void AppendQuotedValue(String& AOut, StringView AValue, bool AQuote, const Strin
   AOut += ASQuote;
 }
 
+String ShownName(const String& AName) {
+  return rtl::StringReplace(AName, String(1, u'\0'), u"\\0", rtl::rfReplaceAll);
+}
+
+String SQLNameProblem(const String& AName, bool ATable) {
+  if (AName.find(u'\0') != String::npos)
+    return (ATable ? u"Table name \"" : u"Column name \"") + ShownName(AName) +
+           u"\" holds a NUL character, which SQL text cannot carry.";
+  if (!ATable) return String();
+  const auto blank = [](StringView part) {
+    return std::all_of(part.begin(), part.end(),
+                       [](char16_t c) { return c == u' ' || c == u'\t'; });
+  };
+  if (blank(AName)) return u"Table name \"" + AName + u"\" is blank.";
+  size_t start = 0;
+  for (size_t i = 0; i <= AName.size(); ++i) {
+    if (i < AName.size() && AName[i] != u'.') continue;
+    if (blank(StringView(AName).substr(start, i - start)))
+      return u"Table name \"" + AName + u"\" has an empty part: write table or schema.table.";
+    start = i + 1;
+  }
+  return String();
+}
+
 bool IsWrittenColumn(StringView AName, bool AAliasSymbol, const String& ASymbol) {
   return !AAliasSymbol || AName.substr(0, ASymbol.size()) != StringView(ASymbol);
 }
@@ -76,6 +100,7 @@ TRowFormat::TRowFormat(const TRowFormatSettings& ASettings, const std::vector<St
     FSettings.quote = true;
     FSettings.quoteText = u"'";
     FMySQL = FSettings.sqlNameQuotes == qBackticks;
+    FNational = FSettings.sqlNameQuotes == qSquareBrackets;
   }
   for (size_t i = 0; i < FNames.size(); ++i) {
     if (IsWrittenColumn(FNames[i], FSettings.aliasSymbol, FSettings.aliasText))
@@ -222,6 +247,39 @@ inline size_t PutBytes(char* d, size_t n, std::string_view s) {
 }
 }  // namespace
 
+namespace {
+// The place of the first line break that follows a backslash in v at or after AFrom, or npos.
+size_t BackslashBreak(StringView v, size_t AFrom) {
+  for (size_t at = v.find(u'\\', AFrom); at != StringView::npos; at = v.find(u'\\', at + 1))
+    if (at + 1 < v.size() && (v[at + 1] == u'\r' || v[at + 1] == u'\n')) return at + 1;
+  return StringView::npos;
+}
+}  // namespace
+
+size_t TRowFormat::PutNationalValue(StringView v, size_t AColumn, char* d, size_t n,
+                                    const void* ACheck) const {
+  size_t cut = BackslashBreak(v, 0);
+  if (cut == StringView::npos) {
+    n = PutBytes(d, n, "N'");
+    n = PutValue(v, AColumn, d, n, ACheck);
+    d[n++] = '\'';
+    return n;
+  }
+  // Each literal but the first starts with the line break, so no literal holds a backslash
+  // right before one; SQL Server joins the pieces back into the value exactly.
+  n = PutBytes(d, n, "CAST(N'");
+  n = PutValue(v.substr(0, cut), AColumn, d, n, ACheck);
+  n = PutBytes(d, n, "' AS NVARCHAR(MAX))");
+  for (size_t from = cut; from < v.size(); from = cut) {
+    cut = BackslashBreak(v, from);
+    if (cut == StringView::npos) cut = v.size();
+    n = PutBytes(d, n, "+N'");
+    n = PutValue(v.substr(from, cut - from), AColumn, d, n, ACheck);
+    d[n++] = '\'';
+  }
+  return n;
+}
+
 void TRowFormat::Append(const std::vector<StringView>& AValues, TByteBuffer& AOut,
                         const std::vector<uint8_t>* ANulls) const {
   const uint8_t* nulls =
@@ -259,6 +317,9 @@ void TRowFormat::AppendLine(const std::vector<StringView>& AValues, TByteBuffer&
   for (size_t k = 0; k < count; ++k) {
     const size_t c = written[k];
     room += (c < valueCount ? values[c].size() * 6 : 0) + delimiter.size() + 2 * quote.size() + 8;
+    // SQL Server's N and its cast: each piece after the first costs 4 bytes (+N''), paid by
+    // the backslash and the break before it.
+    if (FNational) room += 32;
   }
   char* d = AOut.Reserve(room);
   size_t n = PutBytes(d, 0, head);
@@ -280,7 +341,9 @@ void TRowFormat::AppendLine(const std::vector<StringView>& AValues, TByteBuffer&
       n = 0;
       continue;
     }
-    if (oneByteQuote) {
+    if (FNational) {
+      n = PutNationalValue(v, c, d, n, &check);
+    } else if (oneByteQuote) {
       d[n++] = quoteByte;
       n = PutValue(v, c, d, n, &check);
       d[n++] = quoteByte;

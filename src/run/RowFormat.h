@@ -32,6 +32,14 @@ class ESQLValueError : public rtl::Exception {
 // a `]` inside the name so it cannot close the identifier early.
 rtl::String QuoteSQLName(const rtl::String& Name, TSQLNameQuotes Quotes);
 
+// Why a table (ATable) or column name cannot go into SQL text, or empty when it can: a NUL
+// character, which no SQL name holds (and which would cut the text and every message
+// naming it), and for a table a blank name or an empty or blank dotted part (".x", "x."),
+// which make no SQL.
+rtl::String SQLNameProblem(const rtl::String& AName, bool ATable);
+// A name as a message shows it: a NUL character as \0, which would cut the message.
+rtl::String ShownName(const rtl::String& AName);
+
 // The quoting of one written value or header name: with AQuote on and ASQuote not
 // empty, ASQuote + value with every exact occurrence of ASQuote replaced by
 // ADoubleQuote + ... (the quote doubled) + ASQuote; otherwise the value unchanged.
@@ -119,7 +127,10 @@ class TRowFormat : public TRowEncoder {
   // Appends the line of one row (values at the column indexes) and the line break. A column
   // marked in ANulls (when given) is NULL: the word NULL in SQL, an empty field that is never
   // quoted in delimited text. Raises ESQLValueError for a NUL character in SQL text outside
-  // the MySQL style.
+  // the MySQL style. In SQL Server's style (square brackets) a value is a Unicode literal
+  // N'...'; one holding a backslash right before a line break (which that server would take
+  // as a line continuation and drop both) is cut there into literals joined by +, the first
+  // cast to NVARCHAR(MAX) so that the joined text is never cut at 4000 characters.
   void Append(const std::vector<rtl::StringView>& AValues, TByteBuffer& AOut,
               const std::vector<uint8_t>* ANulls = nullptr) const;
   // The same for row ARow of the run: with SQL batches the first row of a statement
@@ -138,6 +149,9 @@ class TRowFormat : public TRowEncoder {
   // Writes one value's units at d + n (room reserved by the caller); returns the new n.
   size_t PutValue(rtl::StringView AValue, size_t AColumn, char* d, size_t n,
                   const void* ACheck) const;
+  // SQL Server's literal of one value (see AppendLine); returns the new n.
+  size_t PutNationalValue(rtl::StringView AValue, size_t AColumn, char* d, size_t n,
+                          const void* ACheck) const;
   void AppendQuotedText(rtl::StringView AValue, TByteBuffer& AOut) const;
   void AppendLine(const std::vector<rtl::StringView>& AValues, TByteBuffer& AOut,
                   const uint8_t* ANulls, std::string_view AHead, std::string_view ATail) const;
@@ -155,6 +169,7 @@ class TRowFormat : public TRowEncoder {
   char16_t FQuoteUnit = 0;    // a one-unit quote, doubled as it is met
   rtl::String FDoubledQuote;  // a quote of several units, twice: how it stands inside a value
   bool FMySQL = false;        // backslashes are escapes in this SQL style
+  bool FNational = false;     // SQL Server: N'...' literals, no backslash before a line break
 };
 
 // The statements SQL text puts around its INSERTs, in the dialect of each name quoting

@@ -22,6 +22,11 @@ class TRowSink {
   // Hands the rows taken so far to the target (a file: to the system). The rows flushed
   // are the ones a run counts as written should a later step fail.
   virtual void Flush() = 0;
+  // Where in the target the next row's bytes begin and how many bytes it has taken in full,
+  // both counted from its start, or -1 when the target cannot tell: after a failed write the
+  // rows that end within the bytes taken are written.
+  virtual int64_t NextOffset() { return -1; }
+  virtual int64_t TakenBytes() const { return -1; }
 };
 
 // The sink of the text outputs: each row is one encoded line with its break.
@@ -32,6 +37,8 @@ class TLineSink : public TRowSink {
     FWriter.WriteEncodedLines(ABytes, AEnds, ACount);
   }
   void Flush() override { FWriter.Flush(); }
+  int64_t NextOffset() override { return FWriter.NextOffset(); }
+  int64_t TakenBytes() const override { return FWriter.TakenBytes(); }
 
  private:
   TLineWriter& FWriter;

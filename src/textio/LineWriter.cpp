@@ -88,6 +88,7 @@ void TLineWriter::WriteThroughReplacement(const String& TempName) {
   FReplacement = std::make_unique<rtl::TReplacementFile>(FFileName, kFileWriteBufferSize,
                                                          rtl::TReplaceSync::SystemCache, TempName);
   FTempFileName = FReplacement->TempFileName();
+  FReplacesFile = FReplacement->ReplacesFile();
   FStream = &FReplacement->Stream();
 }
 
@@ -206,6 +207,14 @@ void TLineWriter::WriteEncodedLines(std::string_view Bytes, const uint32_t* Ends
 
 void TLineWriter::WriteLines(const rtl::TStringList& Lines) {
   for (int i = 0; i < Lines.Count(); ++i) WriteLine(Lines[i]);
+}
+
+int64_t TLineWriter::NextOffset() {
+  if (!FStream || FStream->Delivered() < 0) return -1;
+  int64_t pending = FBufferIndex + FStream->Collected();
+  if (FWriteBOM && FStream->Position() == 0)
+    pending += static_cast<int64_t>(FEncoding->GetPreamble().size());
+  return FStream->Delivered() + pending;
 }
 
 void TLineWriter::Flush() {

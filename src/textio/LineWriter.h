@@ -76,6 +76,12 @@ class TLineWriter {
   // the stream is at position 0), and has the stream hand them to the system. On failure
   // the bytes stay buffered.
   void Flush();
+  // Counted from the writer's start in the bytes of its stream (-1 when it cannot tell, or
+  // writes no stream): where the next byte handed to the writer will stand (the preamble,
+  // when still due, before it), and how many bytes the system has taken. After a failed
+  // write, the lines that end within TakenBytes reached the output in full.
+  int64_t NextOffset();
+  int64_t TakenBytes() const { return FStream ? FStream->Delivered() : -1; }
   // Flushes, detaches the list and closes an owned file; then a temporary file is renamed
   // over the target. Raises rtl::EWriteError / rtl::EFileError when any step fails; the
   // target then keeps its old content (a replacing writer has removed its temporary file
@@ -104,6 +110,8 @@ class TLineWriter {
   void SetData(void* Value) { FData = Value; }
   const rtl::String& FileName() const { return FFileName; }
   const rtl::String& TempFileName() const { return FTempFileName; }
+  // True when the temporary file replaces a file that existed (not a new one).
+  bool ReplacesFile() const { return FReplacesFile; }
 
  private:
   // The file's own stream collects this many bytes per system write: 1 KB writes cost
@@ -139,5 +147,6 @@ class TLineWriter {
   std::chrono::system_clock::time_point FLastWriteTime;
   rtl::String FFileName;
   rtl::String FTempFileName;
+  bool FReplacesFile = false;
   void* FData = nullptr;
 };

@@ -1,8 +1,10 @@
 // Runs the real qvrn binary in a fresh temporary folder and checks what it writes, what
 // it says and how it exits; SQL output goes through sqlite3 and delimited output through
 // Python's csv module.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -175,6 +177,30 @@ TEST_F(Qvrn, BadInputAndFileErrorsExitWithTheirCodesAndWriteNothing) {
        {"--quiet", "--progress"},
        2,
        "qvrn: --quiet and --progress contradict each other; use one of them\n"},
+      // A seed or a row count out of range is no seed or count, not the nearest one.
+      {"seed past 2^64-1",
+       {"--seed", "18446744073709551616"},
+       2,
+       "qvrn: --seed expects a whole number from 0 to 18446744073709551615, not "
+       "'18446744073709551616'\n"},
+      {"negative seed",
+       {"--seed=-1"},
+       2,
+       "qvrn: --seed expects a whole number from 0 to 18446744073709551615, not '-1'\n"},
+      {"negative row count",
+       {"-n", "-5"},
+       2,
+       "qvrn: -n expects a row count from 0 to 9223372036854775807, not '-5'\n"},
+      // Table names that make no SQL.
+      {"table name with an empty first part",
+       {"--sql", ".x"},
+       2,
+       "qvrn: Table name \"\\.x\" has an empty part: write table or schema\\.table\\.\n"},
+      {"table name with an empty last part",
+       {"--sql", "x."},
+       2,
+       "qvrn: Table name \"x\\.\" has an empty part: write table or schema\\.table\\.\n"},
+      {"blank table name", {"--sql", " "}, 2, "qvrn: Table name \" \" is blank\\.\n"},
   };
   for (const Case& c : cases) {
     Write("keep.csv", "old content");
@@ -258,7 +284,7 @@ TEST_F(Qvrn, SettingsFileRunsWhatTheWindowWouldRunButNotIntoItsOutputFile) {
        "{\"id\":\"1\",\"v\":\"m\"}\n{\"id\":\"2\",\"v\":\"m\"}\n"},
       {"SQL page: its table, quoting and statement choices",
        "Mode=2\r\nSQLBatchRows=2\r\nSQLTransaction=1\r\n",
-       "BEGIN TRANSACTION;\nINSERT INTO [dbo].[t] ([id],[v]) VALUES ('1'|'m'),\n('2'|'m');\n"
+       "BEGIN TRANSACTION;\nINSERT INTO [dbo].[t] ([id],[v]) VALUES (N'1'|N'm'),\n(N'2'|N'm');\n"
        "COMMIT TRANSACTION;\n"},
   };
   for (const Case& c : cases) {
@@ -382,6 +408,26 @@ TEST_F(Qvrn, SqlStatementsRunInSqliteForEveryQuotingStyle) {
     Result r = Run(sql);
     ASSERT_EQ(r.code, 0) << c.style << "\n" << r.err;
     ASSERT_EQ(Run(tsv).code, 0);
+    if (c.style == std::string("brackets")) {
+      // SQL Server's Unicode literals N'...' are plain literals to sqlite3 once the N goes; the
+      // N is taken only where it starts a literal, never inside a literal or a name.
+      std::string sql = ReadBytes(dir / "rows.sql"), plain;
+      bool inLiteral = false;
+      for (size_t i = 0; i < sql.size(); ++i) {
+        if (!inLiteral && sql[i] == '[') {
+          // A bracketed name, which may hold a quote: copied as it is up to its ].
+          const size_t close = sql.find(']', i);
+          plain += sql.substr(i, close - i + 1);
+          i = close;
+          continue;
+        }
+        if (sql[i] == '\'') inLiteral = !inLiteral;
+        if (!inLiteral && sql[i] == 'N' && i + 1 < sql.size() && sql[i + 1] == '\'') continue;
+        plain += sql[i];
+      }
+      ASSERT_NE(plain, sql);
+      Write("rows.sql", plain);
+    }
     Write("create.sql", c.create + "\n");
     fs::remove(dir / "db.sqlite");
     // One transaction, so the disk is not synced once per statement.
@@ -1068,6 +1114,13 @@ TEST_F(Qvrn, DatabaseOptionsAreChecked) {
       {{"--sql", "t", "--jsonl"}, "qvrn: --jsonl and --sql ask for two outputs; use one of them\n"},
       {{"--sql", "a..b", "--sqlite", "x.db"},
        "qvrn: Table name \"a..b\" has an empty part: write table or schema.table.\n"},
+      // A temporary table is gone when the load ends: nothing would be left of the rows.
+      {{"-n", "5", "--sql", "temp.t", "--sqlite", "x.db"},
+       "qvrn: Table name \"temp.t\" is a temporary table, which SQLite drops when the load ends: "
+       "the rows would be lost. Name a table of the database itself, such as t.\n"},
+      {{"-n", "5", "--sql", "Temp.t", "--sqlite", "x.db"},
+       "qvrn: Table name \"Temp.t\" is a temporary table, which SQLite drops when the load ends: "
+       "the rows would be lost. Name a table of the database itself, such as t.\n"},
   };
   for (const Case& c : cases) {
     const Result r = Run(c.args);
@@ -1262,6 +1315,163 @@ TEST_F(Qvrn, InterruptWritesTheProfileOfTheRowsSoFar) {
       << message;
   EXPECT_EQ(ReadBytes(out).rfind("{\"rows\":" + m[1].str() + ",", 0), 0u)
       << ReadBytes(out).substr(0, 100);
+}
+
+// Starts qvrn with the arguments, standard error into err.txt of the folder; returns its id.
+pid_t StartQvrn(const fs::path& folder, const std::vector<std::string>& args) {
+  const std::string err = (folder / "err.txt").string();
+  std::vector<char*> argv{const_cast<char*>("qvrn")};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (!std::freopen(err.c_str(), "w", stderr) || ::chdir(folder.c_str()) != 0) _exit(99);
+    ::execv(QVRN_BINARY, argv.data());
+    _exit(98);
+  }
+  return pid;
+}
+
+// Waits up to `seconds` for the process to end; its wait status, or -1 (it is then killed).
+int WaitAtMost(pid_t pid, int seconds) {
+  int status = 0;
+  for (int i = 0; i < seconds * 20; ++i) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) return status;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+  return -1;
+}
+
+// The temporary files beside `name` in the folder.
+int TemporaryFilesOf(const fs::path& folder, const std::string& name) {
+  int count = 0;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    const std::string f = e.path().filename().string();
+    count += f.rfind(name + ".", 0) == 0 && f.size() > 4 && f.substr(f.size() - 4) == ".tmp";
+  }
+  return count;
+}
+
+TEST_F(Qvrn, TerminateAndHangUpRemoveTheTemporaryFileAndEndAsTheSignalDoes) {
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    Write("keep.csv", "old content");
+    const pid_t pid = StartQvrn(dir.path(), {"-n", "2000000000", "--quiet", "-o", "keep.csv"});
+    ASSERT_GT(pid, 0);
+    // Sent once the rows are going into the temporary file.
+    for (int i = 0; i < 600 && TemporaryFilesOf(dir.path(), "keep.csv") == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(TemporaryFilesOf(dir.path(), "keep.csv"), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ::kill(pid, signal);
+    const int status = WaitAtMost(pid, 20);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), signal);  // a shell says 128 + the signal: 143, 129
+    EXPECT_EQ(TemporaryFilesOf(dir.path(), "keep.csv"), 0);
+    EXPECT_EQ(ReadBytes(dir / "keep.csv"), "old content");
+  }
+}
+
+TEST_F(Qvrn, ASecondCtrlCEndsARunBlockedOnAStalledPipe) {
+  // A reader that opened the FIFO and never reads: the pipe fills and the write waits.
+  ASSERT_EQ(::mkfifo((dir / "stalled").c_str(), 0600), 0);
+  const int reader = ::open((dir / "stalled").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const pid_t pid = StartQvrn(dir.path(), {"-n", "100000000", "--quiet", "-o", "stalled"});
+  ASSERT_GT(pid, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  ::kill(pid, SIGINT);
+  // The first Ctrl+C asks the run to stop after its row; the blocked write never returns.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  int status = 0;
+  EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "ended on the first Ctrl+C";
+  ::kill(pid, SIGINT);
+  status = WaitAtMost(pid, 10);
+  ::close(reader);
+  ASSERT_NE(status, -1) << "still blocked after the second Ctrl+C";
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGINT);
+}
+
+TEST_F(Qvrn, AFailedRunSaysTheOldFileIsKeptOnlyWhenThereWasOne) {
+  Write("nul.txt", std::string("a\0b\n", 4));
+  const std::vector<std::string> args = {"-n", "1000",  "--sql", "t",
+                                         "-c", "v=<N>", "-r",    "<N>=nul.txt"};
+  for (const bool existed : {true, false}) {
+    fs::remove(dir / "out.sql");
+    if (existed) Write("out.sql", "old content");
+    std::vector<std::string> to = args;
+    to.insert(to.end(), {"-o", "out.sql"});
+    const Result r = Run(to);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, std::string("qvrn: Column v: a value holds a NUL character, which SQL text "
+                                 "cannot carry.") +
+                         (existed ? " (no rows written; the old file is kept)\n"
+                                  : " (no rows written)\n"));
+    EXPECT_EQ(fs::exists(dir / "out.sql"), existed);
+    EXPECT_EQ(TemporaryFilesOf(dir.path(), "out.sql"), 0);
+  }
+}
+
+TEST_F(Qvrn, OutputCutShortCountsExactlyTheCompleteRowsItHolds) {
+  // Standard output into a file the system lets grow to 100 KiB only (the signal that would
+  // end the program ignored, so the write fails with EFBIG): the count the message gives is
+  // the rows the file holds in full, never those merely made.
+  ASSERT_EQ(Shell("bash -c 'trap \"\" XFSZ; ulimit -f 100; exec " + std::string(QVRN_BINARY) +
+                  " -n 200000 -c a=%%ROW%%,row --no-quote --eol unix --threads 3 >cut.txt "
+                  "2>err.txt'"),
+            1);
+  const std::string out = ReadBytes(dir / "cut.txt");
+  ASSERT_EQ(out.size(), 100u * 1024);
+  const size_t lines = static_cast<size_t>(std::count(out.begin(), out.end(), '\n'));
+  std::smatch m;
+  const std::string err = ReadBytes(dir / "err.txt");
+  ASSERT_TRUE(std::regex_match(
+      err, m,
+      std::regex("qvrn: Cannot write to file \"standard output\"\\. File too large \\(([0-9]+) "
+                 "rows written\\)\n")))
+      << err;
+  EXPECT_EQ(std::stoul(m[1]), lines - 1);  // the header is no row
+  // A device that takes nothing: nothing written.
+  if (fs::exists("/dev/full")) {
+    const Result r = Run({"-n", "100000", "-o", "/dev/full"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err,
+              "qvrn: Cannot write to file \"/dev/full\". No space left on device (0 rows "
+              "written)\n");
+  }
+}
+
+TEST_F(Qvrn, AQuoteThatIsTheDelimiterIsWarnedAbout) {
+  const Result r = Run({"-n", "1", "-c", "a=x", "-q", ",", "--no-header"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, ",x,\r\n");
+  EXPECT_EQ(r.err,
+            "qvrn: warning: quote: the quote \",\" is also the delimiter, so a reader cannot tell "
+            "where a value ends; use another quote or delimiter, such as \" and ,\n"
+            "qvrn: Completed. 1 rows generated.\n");
+  EXPECT_EQ(Run({"--check", "-q", ";", "-d", ";"}).code, 1);
+}
+
+TEST_F(Qvrn, PostgresRefusesItsTemporarySchemaBeforeConnecting) {
+  if (!test_support::TestPostgres::Available())
+    GTEST_SKIP() << test_support::TestPostgres::kMissing;
+  test_support::TestPostgres pg;
+  ASSERT_TRUE(pg.Started()) << pg.Log();
+  for (const char* table : {"pg_temp.t", "pg_temp_3.t"}) {
+    const Result r = Run({"-n", "5", "--sql", table, "--postgres", pg.ConnInfo()});
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_EQ(r.err, std::string("qvrn: Table name \"") + table +
+                         "\" is a temporary table, which PostgreSQL drops when the load ends: the "
+                         "rows would be lost. Name a table of the database itself, such as t.\n");
+  }
+  // A schema of that name in capitals is an ordinary one, quoted as written.
+  pg.Query("CREATE SCHEMA \"PG_TEMP\";");
+  const Result r = Run({"-n", "5", "--sql", "PG_TEMP.t", "--postgres", pg.ConnInfo()});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(pg.Query("SELECT count(*) FROM \"PG_TEMP\".t;"), "5\n");
 }
 
 }  // namespace

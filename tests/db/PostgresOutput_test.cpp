@@ -181,4 +181,29 @@ TEST(PostgresOutput, MessagesNeverShowThePassword) {
   EXPECT_EQ(HideSecrets(u"a pw and pw", {u"pw", u""}), u"a ******** and ********");
 }
 
+TEST(HideSecrets, MasksThePasswordAsAValueNeverLettersOfTheMessage) {
+  struct Case {
+    const char16_t* text;
+    const char16_t* password;
+    const char16_t* expected;
+  } cases[] = {
+      // A short password inside the message's words is no password there.
+      {u"Cannot connect to PostgreSQL: connection refused", u"o",
+       u"Cannot connect to PostgreSQL: connection refused"},
+      {u"password authentication failed for user \"qvrn\"", u"pass",
+       u"password authentication failed for user \"qvrn\""},
+      // As the value of the connection string or of a URI it is masked.
+      {u"bad conninfo host=x password=o port=1", u"o",
+       u"bad conninfo host=x password=******** port=1"},
+      {u"at postgresql://me:o@db/x", u"o", u"at postgresql://me:********@db/x"},
+      {u"o", u"o", u"********"},
+      {u"'s3 cr!t' in a quote", u"s3 cr!t", u"'********' in a quote"},
+      // One of punctuation cannot be told from the message: masked wherever it stands.
+      {u"key=a!b", u"!", u"key=a********b"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(rtl::StringToUtf8(HideSecrets(c.text, {c.password})), rtl::StringToUtf8(c.expected))
+        << rtl::StringToUtf8(c.text);
+}
+
 }  // namespace

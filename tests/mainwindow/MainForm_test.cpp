@@ -317,7 +317,7 @@ TEST_F(MainFormTest, SqlRunShowsTheStatements) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(Cell(f->SQLMemo, i, 0), lines[i]);
   for (const QString& line : lines) {
     EXPECT_TRUE(
-        line.startsWith(QStringLiteral("INSERT INTO [dbo].[T] ([Column1],[Column2]) VALUES ('")))
+        line.startsWith(QStringLiteral("INSERT INTO [dbo].[T] ([Column1],[Column2]) VALUES (N'")))
         << line.toStdString();
     EXPECT_TRUE(line.endsWith(QStringLiteral("');"))) << line.toStdString();
   }

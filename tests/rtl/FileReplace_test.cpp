@@ -107,3 +107,115 @@ TEST(FileReplace, TemporaryFilesAreNewUniqueAndBesideTheLinkTarget) {
 }
 
 }  // namespace
+
+namespace {
+
+// A user other than this process's, for links planted by someone else (only root can give a
+// link away); 0 when there is none to use.
+uid_t OtherUser() { return ::geteuid() == 0 ? 65534 : 0; }
+
+TEST(FileReplace, ALinkInASharedStickyFolderIsFollowedOnlyWhenItsOwnerIsTrusted) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make links owned by another user";
+  test_support::ScratchDir dir;
+  // A folder like /tmp: sticky and writable by everyone; another like a home folder.
+  fs::create_directory(dir / "shared");
+  fs::create_directory(dir / "home");
+  ASSERT_EQ(::chmod((dir / "shared").c_str(), 01777), 0);
+  WriteBytes(dir / "victim.txt", "precious");
+  struct Case {
+    const char* what;
+    const char* folder;
+    uid_t linkOwner;
+    uid_t folderOwner;
+    bool followed;
+  } cases[] = {
+      {"another user's link in a shared sticky folder", "shared", OtherUser(), 0, false},
+      {"the caller's own link there", "shared", 0, 0, true},
+      {"the folder owner's link there", "shared", OtherUser(), OtherUser(), true},
+      {"another user's link in a private folder", "home", OtherUser(), 0, true},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(dir / "victim.txt", "precious");
+    const fs::path link = dir / c.folder / "out.csv";
+    fs::remove(link);
+    fs::create_symlink(dir / "victim.txt", link);
+    ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0) << c.what;
+    ASSERT_EQ(::chown((dir / c.folder).c_str(), c.folderOwner, c.folderOwner), 0) << c.what;
+    if (!c.followed) {
+      try {
+        rtl::TReplacementFile file(PathString(link));
+        ADD_FAILURE() << c.what << ": followed";
+      } catch (const rtl::EFCreateError& e) {
+        EXPECT_EQ(e.Message(), u"Cannot create file \"" + PathString(link) + u"\". " +
+                                   rtl::SystemErrorText(EACCES))
+            << c.what;
+      }
+      EXPECT_EQ(ReadBytes(dir / "victim.txt"), "precious") << c.what;
+      EXPECT_TRUE(fs::is_symlink(link)) << c.what;
+      continue;
+    }
+    rtl::TReplacementFile file(PathString(link));
+    file.Stream().WriteBuffer("new", 3);
+    file.Commit();
+    EXPECT_EQ(ReadBytes(dir / "victim.txt"), "new") << c.what;
+    EXPECT_TRUE(fs::is_symlink(link)) << c.what;
+  }
+}
+
+TEST(FileReplace, AReplacedFileKeepsItsPermissionsButNeverItsSetIdBits) {
+  test_support::ScratchDir dir;
+  const fs::path target = dir / "tool";
+  WriteBytes(target, "old");
+  ASSERT_EQ(::chmod(target.c_str(), 06755), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(target.c_str(), &before), 0);
+  rtl::TReplacementFile file(PathString(target));
+  file.Stream().WriteBuffer("new", 3);
+  file.Commit();
+  struct stat after {};
+  ASSERT_EQ(::stat(target.c_str(), &after), 0);
+  EXPECT_EQ(ReadBytes(target), "new");
+  EXPECT_EQ(after.st_mode & 07777, (before.st_mode & 07777) & ~06000u);
+  EXPECT_EQ(after.st_mode & 07777, 0755u);
+}
+
+TEST(FileReplace, TheRenameHappensInTheFolderTheTemporaryFileWasMadeIn) {
+  // The folder on the way to the target is swapped while the file is written: the new file
+  // still lands beside its temporary file, never in the folder put in its place.
+  test_support::ScratchDir dir;
+  fs::create_directory(dir / "out");
+  rtl::TReplacementFile file(PathString(dir / "out" / "rows.csv"));
+  file.Stream().WriteBuffer("rows", 4);
+  fs::rename(dir / "out", dir / "moved");
+  fs::create_directory(dir / "elsewhere");
+  fs::create_directory_symlink(dir / "elsewhere", dir / "out");
+  file.Commit();
+  EXPECT_EQ(ReadBytes(dir / "moved" / "rows.csv"), "rows");
+  EXPECT_FALSE(fs::exists(dir / "elsewhere" / "rows.csv"));
+  EXPECT_EQ(Entries(dir / "moved"), (std::set<std::string>{"rows.csv"}));
+}
+
+TEST(FileReplace, RemoveTemporaryFilesTakesOnlyTheFilesStillPending) {
+  test_support::ScratchDir dir;
+  WriteBytes(dir / "a.csv", "old a");
+  {
+    rtl::TReplacementFile done(PathString(dir / "b.csv"));
+    done.Stream().WriteBuffer("b", 1);
+    done.Commit();
+  }
+  rtl::TReplacementFile pending(PathString(dir / "a.csv"));
+  pending.Stream().WriteBuffer("new a", 5);
+  pending.Stream().FlushBuffer();
+  const fs::path temp(rtl::StringToUtf8(pending.TempFileName()));
+  ASSERT_TRUE(fs::exists(temp));
+  rtl::RemoveTemporaryFiles();
+  EXPECT_FALSE(fs::exists(temp));
+  EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"a.csv", "b.csv"}));
+  EXPECT_EQ(ReadBytes(dir / "a.csv"), "old a");
+  EXPECT_EQ(ReadBytes(dir / "b.csv"), "b");
+  // The writer then finds its file gone: the target keeps its old content.
+  EXPECT_THROW(pending.Commit(), rtl::EFileError);
+  EXPECT_EQ(ReadBytes(dir / "a.csv"), "old a");
+}
+
+}  // namespace

@@ -139,8 +139,8 @@ TEST_F(RowLoop, SqlStatementsJoinNamesByCommaAndValuesByTheDelimiter) {
   format.sqlNameQuotes = qSquareBrackets;
   Run({u"id=%%ROW%%", u"#tmp=z", u"na]me=it's"}, 2, lines);
   EXPECT_EQ(lines.Text(),
-            u"INSERT INTO [dbo].[T] ([id],[na]]me]) VALUES ('1' | 'it''s');\r\n"
-            u"INSERT INTO [dbo].[T] ([id],[na]]me]) VALUES ('2' | 'it''s');\r\n");
+            u"INSERT INTO [dbo].[T] ([id],[na]]me]) VALUES (N'1' | N'it''s');\r\n"
+            u"INSERT INTO [dbo].[T] ([id],[na]]me]) VALUES (N'2' | N'it''s');\r\n");
 }
 
 TEST_F(RowLoop, AllColumnsHiddenGiveEmptyDelimitedLines) {
@@ -410,6 +410,65 @@ TEST(RowFormatNulls, ANullIsAnUnquotedEmptyFieldOrTheWordNull) {
     format.Append({u"x", u"", u""}, out, &nulls);
     EXPECT_EQ(std::string(out.View()), c.expected) << c.what;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// SQL Server's text: each value a Unicode literal, and never a backslash right before a line
+// break inside one (the server drops both as a line continuation). The other styles keep
+// their plain literals.
+TEST(RowFormatSqlServer, ValuesAreUnicodeLiteralsCutBeforeABackslashLineBreak) {
+  struct Case {
+    const char* what;
+    TSQLNameQuotes names;
+    String value;
+    const char* expected;  // the VALUES part
+  } cases[] = {
+      {"plain", qSquareBrackets, u"x", "(N'x',NULL)"},
+      {"empty", qSquareBrackets, u"", "(N'',NULL)"},
+      {"outside any code page", qSquareBrackets, u"\u0416\u4e2d\U0001F600",
+       "(N'\xD0\x96\xE4\xB8\xAD\xF0\x9F\x98\x80',NULL)"},
+      {"quote doubled", qSquareBrackets, u"it's", "(N'it''s',NULL)"},
+      {"backslash elsewhere", qSquareBrackets, u"C:\\dir\\x\\", "(N'C:\\dir\\x\\',NULL)"},
+      {"line break without backslash", qSquareBrackets, u"a\r\nb", "(N'a\r\nb',NULL)"},
+      {"backslash CR LF", qSquareBrackets, u"C:\\dir\\\r\nnext",
+       "(CAST(N'C:\\dir\\' AS NVARCHAR(MAX))+N'\r\nnext',NULL)"},
+      {"backslash LF at the end", qSquareBrackets, u"a\\\n",
+       "(CAST(N'a\\' AS NVARCHAR(MAX))+N'\n',NULL)"},
+      {"backslash CR, twice, quote in a piece", qSquareBrackets, u"\\\r'\\\\\n",
+       "(CAST(N'\\' AS NVARCHAR(MAX))+N'\r''\\\\'+N'\n',NULL)"},
+      {"long value", qSquareBrackets, String(40, u'y') + u"\\\n" + String(40, u'z'),
+       "(CAST(N'yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy\\' AS NVARCHAR(MAX))+N'\n"
+       "zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz',NULL)"},
+      {"standard style unchanged", qDoubleQuotes, u"C:\\dir\\\r\n\u0416",
+       "('C:\\dir\\\r\n\xD0\x96',NULL)"},
+      {"no quoting unchanged", qNone, u"a\\\n", "('a\\\n',NULL)"},
+      {"MySQL unchanged", qBackticks, u"a\\\n", "('a\\\\\n',NULL)"},
+  };
+  for (const Case& c : cases) {
+    TRowFormatSettings settings;
+    settings.sql = true;
+    settings.sqlTable = u"t";
+    settings.sqlNameQuotes = c.names;
+    TRowFormat format(settings, {u"a", u"b"}, "\n");
+    TByteBuffer out;
+    const std::vector<uint8_t> nulls = {0, 1};
+    format.Append({c.value, u"v"}, out, &nulls);
+    const std::string line(out.View());
+    const size_t values = line.find(" VALUES ");
+    ASSERT_NE(values, std::string::npos) << c.what;
+    EXPECT_EQ(line.substr(values + 8), std::string(c.expected) + ";\n") << c.what;
+  }
+  // A NUL is refused in this style as in the standard one.
+  TRowFormatSettings settings;
+  settings.sql = true;
+  settings.sqlTable = u"t";
+  settings.sqlNameQuotes = qSquareBrackets;
+  TRowFormat format(settings, {u"a"}, "\n");
+  TByteBuffer out;
+  EXPECT_THROW(format.Append({String(u"a\\\n") + String(1, u'\0')}, out), ESQLValueError);
 }
 
 }  // namespace

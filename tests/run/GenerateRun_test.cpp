@@ -14,6 +14,7 @@
 #include "rtl/Random.h"
 #include "rtl/SysUtils.h"
 #include "support/TestFiles.h"
+#include "textio/LineWriter.h"
 
 namespace {
 
@@ -152,6 +153,46 @@ TEST_F(GenerateRunTest, AWriteErrorCountsOnlyTheRowsThatReachedTheTarget) {
   EXPECT_TRUE(o.CompletionText.empty());
 }
 
+TEST_F(GenerateRunTest, SqlTextTakesNamesOfThreePartsAsSqlServerDoes) {
+  in.Columns.SetText(u"a=x");
+  in.Rows = u"1";
+  in.SQLTableName = u"db.dbo.t";
+  const TRunOutcome& o = Execute(gmSQL);
+  ASSERT_EQ(o.Status, TRunStatus::rsCompleted) << rtl::StringToUtf8(o.Message);
+  EXPECT_EQ(run.CollectedLines().Text(), u"INSERT INTO db.dbo.t (a) VALUES ('x');\r\n");
+}
+
+TEST_F(GenerateRunTest, AFailedReplacementKeepsAnOldFileOnlyWhenThereWasOne) {
+  // A NUL value fails SQL text after rows were made.
+  fs::path nul = dir / "nul.txt";
+  std::ofstream(nul, std::ios::binary) << std::string("a\0b\n", 4);
+  for (const bool existed : {true, false}) {
+    fs::remove(out);
+    if (existed) std::ofstream(out, std::ios::binary) << "old";
+    TProgress p;
+    TGenerateRun r(quorvane, p, done);
+    r.SetFileWriterFactory(
+        [&] { return std::make_unique<TLineWriter>(U(out), TLineWriter::Replacing); });
+    TGenerateInputs inputs;
+    inputs.OutputFile = U(out);
+    inputs.SQLTableName = u"t";
+    inputs.Columns.SetText(u"v=<N>");
+    inputs.Rotates.SetText(u"<N>=" + U(nul));
+    inputs.Rows = u"1000";
+    const TRunOutcome& o = r.Execute(inputs, gmSQL);
+    ASSERT_EQ(o.Status, TRunStatus::rsFailed) << existed;
+    EXPECT_TRUE(o.RowsDiscarded) << existed;
+    EXPECT_EQ(o.OldFileKept, existed);
+    EXPECT_EQ(o.Rows, 0) << existed;
+    EXPECT_EQ(fs::exists(out), existed);
+    if (existed) {
+      EXPECT_EQ(ReadBytes(out), "old");
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()),
+              existed ? 2 : 1);  // no temporary file left beside it
+  }
+}
+
 TEST_F(GenerateRunTest, ListModeCollectsHeaderAndRows) {
   in.Columns.SetText(u"n=%%ROW%%\n=skipped\nnoequals\nempty=");
   in.Rows = u"3";
@@ -242,8 +283,8 @@ TEST_F(GenerateRunTest, SqlTextCreatesTheTableAndWrapsTheStatementsInEachDialect
       {"square brackets: SQL Server", true, TSQLQuoting::SquareBrackets,
        u"IF OBJECT_ID(N'[s].[t]', N'U') IS NULL CREATE TABLE [s].[t] ([id] NVARCHAR(MAX), "
        u"[na\"me] NVARCHAR(MAX));\r\nBEGIN TRANSACTION;\r\n"
-       u"INSERT INTO [s].[t] ([id],[na\"me]) VALUES ('1','x'),\r\n('2','x');\r\n"
-       u"INSERT INTO [s].[t] ([id],[na\"me]) VALUES ('3','x');\r\nCOMMIT TRANSACTION;\r\n"},
+       u"INSERT INTO [s].[t] ([id],[na\"me]) VALUES (N'1',N'x'),\r\n(N'2',N'x');\r\n"
+       u"INSERT INTO [s].[t] ([id],[na\"me]) VALUES (N'3',N'x');\r\nCOMMIT TRANSACTION;\r\n"},
   };
   for (const Case& c : cases) {
     TProgress p;
@@ -342,6 +383,81 @@ TEST_F(GenerateRunTest, OutputChoicesThatCannotWorkAreRefusedBeforeAnythingIsWri
        },
        TRunStatus::rsRefused,
        "Table name \"a..b\" has an empty part: write table or schema.table."},
+      // Names that are one only as UTF-16: each lone surrogate is written as U+FFFD.
+      {"JSON Lines keys equal once written", gmFile,
+       [](TGenerateInputs& i) {
+         i.FileRows = TFileRows::JSONLines;
+         i.Columns.Clear();
+         i.Columns.Add(String(u"a") + char16_t(0xD800) + u"=1");
+         i.Columns.Add(String(u"a") + char16_t(0xDFFF) + u"=2");
+       },
+       TRunStatus::rsRefused,
+       "Column name \"a\xEF\xBF\xBD\" is written twice: the keys of JSON Lines must differ."},
+      // SQL text: a NUL in a name would go into the statements raw; the message shows it.
+      {"a NUL in the table name of SQL text", gmSQL,
+       [](TGenerateInputs& i) { i.SQLTableName = String(u"t\0x", 3); }, TRunStatus::rsRefused,
+       "Table name \"t\\0x\" holds a NUL character, which SQL text cannot carry."},
+      {"a NUL in a column name of SQL text", gmSQL,
+       [](TGenerateInputs& i) {
+         i.Columns.Clear();
+         i.Columns.Add(String(u"a\0b=1", 5));
+       },
+       TRunStatus::rsRefused,
+       "Column name \"a\\0b\" holds a NUL character, which SQL text cannot carry."},
+      {"SQL text into .x", gmSQL, [](TGenerateInputs& i) { i.SQLTableName = String(u".x"); },
+       TRunStatus::rsRefused, "Table name \".x\" has an empty part: write table or schema.table."},
+      {"SQL text into x.", gmSQL, [](TGenerateInputs& i) { i.SQLTableName = String(u"x."); },
+       TRunStatus::rsRefused, "Table name \"x.\" has an empty part: write table or schema.table."},
+      {"SQL text into a blank part", gmSQL,
+       [](TGenerateInputs& i) { i.SQLTableName = String(u"s. "); }, TRunStatus::rsRefused,
+       "Table name \"s. \" has an empty part: write table or schema.table."},
+      {"SQL text into a blank name", gmSQL,
+       [](TGenerateInputs& i) { i.SQLTableName = String(u"  "); }, TRunStatus::rsRefused,
+       "Table name \"  \" is blank."},
+      // The temporary schema keeps nothing once the load's connection closes.
+      {"SQLite's temp schema", gmSQL,
+       [](TGenerateInputs& i) {
+         i.Database = TDatabaseKind::SQLite;
+         i.SQLTableName = u"TEMP.t";
+       },
+       TRunStatus::rsRefused,
+       "Table name \"TEMP.t\" is a temporary table, which SQLite drops when the load ends: the "
+       "rows would be lost. Name a table of the database itself, such as t."},
+      {"PostgreSQL's pg_temp", gmSQL,
+       [](TGenerateInputs& i) {
+         i.Database = TDatabaseKind::PostgreSQL;
+         i.SQLTableName = u"pg_temp.people";
+       },
+       TRunStatus::rsRefused,
+       "Table name \"pg_temp.people\" is a temporary table, which PostgreSQL drops when the load "
+       "ends: the rows would be lost. Name a table of the database itself, such as people."},
+      {"PostgreSQL's pg_temp_N", gmSQL,
+       [](TGenerateInputs& i) {
+         i.Database = TDatabaseKind::PostgreSQL;
+         i.SQLTableName = u"pg_temp_12.t";
+       },
+       TRunStatus::rsRefused,
+       "Table name \"pg_temp_12.t\" is a temporary table, which PostgreSQL drops when the load "
+       "ends: the rows would be lost. Name a table of the database itself, such as t."},
+      // Names that only look like one reach the database (here: no opener).
+      {"PG_TEMP quoted as written is a schema of its own", gmSQL,
+       [](TGenerateInputs& i) {
+         i.Database = TDatabaseKind::PostgreSQL;
+         i.SQLTableName = u"PG_TEMP.t";
+       },
+       TRunStatus::rsFailed, "This program does not load databases."},
+      {"pg_temp_x is no temporary schema", gmSQL,
+       [](TGenerateInputs& i) {
+         i.Database = TDatabaseKind::PostgreSQL;
+         i.SQLTableName = u"pg_temp_x.t";
+       },
+       TRunStatus::rsFailed, "This program does not load databases."},
+      {"SQLite has no schema temporary", gmSQL,
+       [](TGenerateInputs& i) {
+         i.Database = TDatabaseKind::SQLite;
+         i.SQLTableName = u"temporary.t";
+       },
+       TRunStatus::rsFailed, "This program does not load databases."},
   };
   for (const Case& c : cases) {
     { std::ofstream(out, std::ios::binary) << "keep me"; }
@@ -349,7 +465,7 @@ TEST_F(GenerateRunTest, OutputChoicesThatCannotWorkAreRefusedBeforeAnythingIsWri
     TGenerateRun r(quorvane, p, done);
     TGenerateInputs inputs;
     inputs.OutputFile = U(out);
-    inputs.SQLTableName = u"t";
+    inputs.SQLTableName = String(u"t");
     c.set(inputs);
     const TRunOutcome& o = r.Execute(inputs, c.mode);
     EXPECT_EQ(o.Status, c.status) << c.what;
@@ -370,8 +486,66 @@ TEST(DatabaseNameProblem, NamesThatCannotBeOneQuotedIdentifierPerPart) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(DatabaseNameProblem(c.name, c.table).empty(), c.ok) << rtl::StringToUtf8(c.name);
+  // The NUL is shown as \0: a raw one would cut the message wherever it goes.
   EXPECT_EQ(DatabaseNameProblem(String(u"a\0b", 3), false),
-            String(u"Column name \"a\0b\" holds a NUL character, which no database name can.", 68));
+            u"Column name \"a\\0b\" holds a NUL character, which no database name can.");
+}
+
+}  // namespace
+
+#include "run/InputCheck.h"
+
+namespace {
+
+TEST(CheckGenerateInputs, WarnsWhenTheQuoteIsTheDelimiterOfDelimitedText) {
+  struct Case {
+    const char* what;
+    std::function<void(TGenerateInputs&)> set;
+    const char* warning;  // empty: none
+  } cases[] = {
+      {"the defaults", [](TGenerateInputs&) {}, ""},
+      {"quote and delimiter a comma",
+       [](TGenerateInputs& i) {
+         i.QuoteChar = u",";
+         i.Mode = gmFile;
+       },
+       "quote: the quote \",\" is also the delimiter, so a reader cannot tell where a value "
+       "ends; use another quote or delimiter, such as \" and ,"},
+      {"a TAB typed as ^t on the list page",
+       [](TGenerateInputs& i) {
+         i.QuoteChar = u"\t";
+         i.Delimiter = u"^T";
+       },
+       "quote: the quote \"^t\" is also the delimiter, so a reader cannot tell where a value "
+       "ends; use another quote or delimiter, such as \" and ,"},
+      {"values not quoted",
+       [](TGenerateInputs& i) {
+         i.QuoteChar = u",";
+         i.QuoteValues = false;
+       },
+       ""},
+      {"JSON Lines join nothing",
+       [](TGenerateInputs& i) {
+         i.QuoteChar = u",";
+         i.Mode = gmFile;
+         i.FileRows = TFileRows::JSONLines;
+       },
+       ""},
+      {"SQL quotes its values itself",
+       [](TGenerateInputs& i) {
+         i.QuoteChar = u",";
+         i.Mode = gmSQL;
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    TGenerateInputs in;
+    c.set(in);
+    std::string warnings;
+    for (const TPatternWarning& w : CheckGenerateInputs(in))
+      warnings += rtl::StringToUtf8(w.Text());
+    EXPECT_EQ(warnings, c.warning) << c.what;
+  }
 }
 
 }  // namespace
