@@ -365,7 +365,9 @@ void TQuorvaneMainForm::LoadSettings() {
 }
 
 void TQuorvaneMainForm::SaveSettings() {
+  // Brings in the column sets another window saved meanwhile: the list shows them too.
   ::SaveSettings(GetSettingsFileName(false), ReadInputs(), *FStoredColumnsList);
+  UpdateColumnsListBox();
 }
 
 // --- Generate -----------------------------------------------------------------------------
@@ -400,8 +402,12 @@ void TQuorvaneMainForm::GenerateButtonClick() {
       SQLWaitLabel->show();
       break;
   }
-  // Generate stays disabled (and the page fixed) from here to the end of the run.
+  // Generate stays disabled (and the page fixed) from here to the end of the run. Disabling
+  // the focused button hands the focus to the next control, which must not keep it.
+  FFocusBeforeRun = QApplication::focusWidget();
+  if (FFocusBeforeRun && FFocusBeforeRun->window() != this) FFocusBeforeRun = nullptr;
   GenerateButton->setEnabled(false);
+  FFocusDuringRun = QApplication::focusWidget();
   QCoreApplication::processEvents();
 
   const TGenerateInputs inputs = ReadInputs();
@@ -423,7 +429,7 @@ void TQuorvaneMainForm::GenerateButtonClick() {
     FRun.reset();
     FileWaitLabel->hide();
     SQLWaitLabel->hide();
-    GenerateButton->setEnabled(true);
+    EnableGenerate();
     ShowError(rtl::ErrorText(e));
     emit RunFinished();
     return;
@@ -435,6 +441,17 @@ void TQuorvaneMainForm::GenerateButtonClick() {
     FinishRun();
 }
 
+void TQuorvaneMainForm::EnableGenerate() {
+  GenerateButton->setEnabled(true);
+  // The focus returns to where it was (Generate, for a click or a key on it) unless the
+  // user has put it elsewhere meanwhile.
+  QWidget* now = QApplication::focusWidget();
+  if (now && now != FFocusDuringRun.data()) return;
+  QWidget* back = FFocusBeforeRun.data();
+  if (!back || !back->isEnabled() || !back->isVisible()) back = GenerateButton;
+  back->setFocus(Qt::OtherFocusReason);
+}
+
 void TQuorvaneMainForm::FinishRun() {
   FRunWatch->stop();
   if (!FRun) return;
@@ -443,18 +460,32 @@ void TQuorvaneMainForm::FinishRun() {
   const TRunOutcome outcome = FRun->Finish();
   const bool completed = outcome.Status == TRunStatus::rsCompleted;
 
-  if (started) {
+  if (started && mode != gmFile) {
+    // Taking over the lines and filling the views can take seconds for millions of rows:
+    // the progress bar stays busy meanwhile, and Generate stays disabled until they show.
+    if (mode == gmList) {
+      ResultLabel->setText(QStringLiteral("Result list (preparing the rows...):"));
+      ResultLabel->adjustSize();
+    }
+    ShowBusy(true);
     if (mode == gmList) {
       FPreview->Lines().Swap(FRun->CollectedLines());
       FPreview->SetFirstRow(FPreviewHeader ? 1 : 0);
       MeasureCollectedLines(FRun->HeaderWritten() ? 1 : 0);
       ProfileView->ShowProfile();
-    } else if (mode == gmSQL) {
+      ShowPreview();
+    } else {
       FSQLLines.Swap(FRun->CollectedLines());
+      SQLWaitLabel->hide();
+      ShowSQLLines();
     }
+    // Input that arrived while the views were filled reaches the window now, while Generate
+    // is still disabled: a click on the greyed button is dropped instead of starting a run.
+    QCoreApplication::processEvents();
+    ShowBusy(false);
   }
   FRun.reset();
-  GenerateButton->setEnabled(true);
+  EnableGenerate();
 
   if (started) {
     switch (mode) {
@@ -465,10 +496,8 @@ void TQuorvaneMainForm::FinishRun() {
           FileCompletedLabel->show();
         }
         break;
-      case gmList: ShowPreview(); break;
+      case gmList: break;
       case gmSQL:
-        SQLWaitLabel->hide();
-        ShowSQLLines();
         if (completed) {
           SQLCompletedLabel->setText(QS(outcome.CompletionText));
           SQLCompletedLabel->adjustSize();
@@ -531,15 +560,24 @@ void TQuorvaneMainForm::MeasurePreviewLine(const rtl::String& Line) {
 }
 
 void TQuorvaneMainForm::MeasureCollectedLines(int AFirst) {
-  // Runs on the window's thread after the worker has ended; the window keeps repainting
-  // every tenth of a second (input waits until the lines are measured).
+  // Runs on the window's thread after the worker has ended; the window handles its events
+  // every tenth of a second, input included (Generate and the pages are disabled then, so
+  // a click on them is dropped, not kept for later).
   QElapsedTimer sinceRepaint;
   sinceRepaint.start();
   FPreview->MeasureLines(AFirst, [&sinceRepaint] {
     if (sinceRepaint.elapsed() < 100) return;
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::processEvents();
     sinceRepaint.restart();
   });
+}
+
+void TQuorvaneMainForm::ShowBusy(bool ABusy) {
+  // A bar without a range moves to and fro: work of unknown length.
+  ProgressBar1->setRange(0, ABusy ? 0 : 100);
+  ProgressBar1->setValue(0);
+  ProgressBar1->setVisible(ABusy);
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TQuorvaneMainForm::ShowPreview() {
