@@ -21,12 +21,12 @@ case "${1:-}" in
     ;;
 esac
 
-# Building and running: the compiler and build tools, Qt 6 (widgets, charts; Wayland's platform
-# plugin beside the X11 one Qt brings), qvrn's option parser, and the database client libraries
-# the programs link.
+# Building and running: the compiler and build tools, Qt 6 (widgets; charts, which need Qt's
+# OpenGL module; Wayland's platform plugin beside the X11 one Qt brings), qvrn's option parser,
+# and the database client libraries the programs link.
 program=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-charts-dev libgl1-mesa-dev qt6-wayland
+  qt6-base-dev libqt6opengl6-dev qt6-charts-dev libgl1-mesa-dev qt6-wayland
   libcli11-dev libsqlite3-dev libpq-dev
 )
 tools=(
