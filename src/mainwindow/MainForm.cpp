@@ -35,6 +35,7 @@
 #include "generator/ValueTags.h"
 #include "progress/MsgEvent.h"
 #include "progress/Progress.h"
+#include "rtl/MemoryInfo.h"
 #include "rtl/NumberedChoices.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Version.h"
@@ -414,6 +415,10 @@ void TQuorvaneMainForm::GenerateButtonClick() {
   FRun = std::make_unique<TGenerateRun>(*FQuorvane, *FProgress, *FCompleteEvent);
   // A list run counts its rows into the profile view as it writes them (on its worker).
   if (mode == gmList) FRun->SetProfile(&ProfileView->Profile(), true);
+  // The list and SQL pages keep their rows in memory: a run they cannot hold is refused, or
+  // stopped once its first rows show it will not fit. A view of the lines costs about 8 bytes
+  // a row (its row header's entry), twice that while it grows; the list page has two views.
+  if (mode != gmFile) FRun->SetCollectLimit(MemoryBudget(), mode == gmList ? 32 : 16);
   FRunMode = mode;
   FRunStarted = false;
   try {
@@ -439,6 +444,13 @@ void TQuorvaneMainForm::GenerateButtonClick() {
     FRunWatch->start();
   else
     FinishRun();
+}
+
+int64_t TQuorvaneMainForm::MemoryBudget() const {
+  if (FMemoryBudget > 0) return FMemoryBudget;
+  const int64_t free = rtl::AvailableMemory();
+  // A fifth stays for the rest of the window and for painting; unknown: no bound.
+  return free < 0 ? 0 : std::max<int64_t>(free - free / 5, 1);
 }
 
 void TQuorvaneMainForm::EnableGenerate() {
@@ -499,7 +511,10 @@ void TQuorvaneMainForm::FinishRun() {
       case gmList: break;
       case gmSQL:
         if (completed) {
-          SQLCompletedLabel->setText(QS(outcome.CompletionText));
+          QString text = QS(outcome.CompletionText);
+          if (SQLMemo->ItemsCount() < FSQLLines.Count())
+            text += QStringLiteral(" The first %1 lines are shown.").arg(SQLMemo->ItemsCount());
+          SQLCompletedLabel->setText(text);
           SQLCompletedLabel->adjustSize();
           SQLCompletedLabel->show();
         }
@@ -582,7 +597,7 @@ void TQuorvaneMainForm::ShowBusy(bool ABusy) {
 
 void TQuorvaneMainForm::ShowPreview() {
   FPreview->ShowIn(*ResultView);
-  ResultView2->SetItemsCount(FPreview->Lines().Count());
+  ResultView2->SetItemsCount(FPreview->Lines().Count());  // as many as it can show
   ResultView2->InvalidateData();
   ListMemoChange();
 }
@@ -605,9 +620,9 @@ void TQuorvaneMainForm::ShowSQLLines() {
   SQLMemo->SetItemsCount(FSQLLines.Count());
   // One column as wide as the longest statement (found by its length; measured once), so
   // the view scrolls sideways like a text box instead of cutting lines short.
-  int longest = -1;
+  int64_t longest = -1;
   size_t longestSize = 0;
-  for (int i = 0; i < FSQLLines.Count(); ++i) {
+  for (int64_t i = 0; i < SQLMemo->ItemsCount(); ++i) {
     if (FSQLLines.Utf8(i).size() > longestSize) {
       longestSize = FSQLLines.Utf8(i).size();
       longest = i;
@@ -683,8 +698,13 @@ void TQuorvaneMainForm::ResultTabSetChange(int NewTab) {
 }
 
 void TQuorvaneMainForm::ListMemoChange() {
-  // The rows of the table: the header line is none.
-  ResultLabel->setText(QStringLiteral("Result list (%1):").arg(FPreview->DataRows()));
+  // The rows of the table: the header line is none. A view shows fewer than 2^31 rows (and
+  // fewer still for tall rows): the label says when the list holds more.
+  const int64_t rows = FPreview->DataRows();
+  const int64_t shown = std::min<int64_t>(rows, ResultView->MaxItemsCount());
+  ResultLabel->setText(
+      shown < rows ? QStringLiteral("Result list (%1, the first %2 shown):").arg(rows).arg(shown)
+                   : QStringLiteral("Result list (%1):").arg(rows));
   ResultLabel->adjustSize();
 }
 

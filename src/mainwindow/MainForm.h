@@ -223,6 +223,10 @@ class TQuorvaneMainForm : public TVForm {
   const TIntList& PreviewColumnWidths() const;
   // The statements of the last SQL run, one line each, as the SQL page shows them.
   const TLineStore& SQLLines() const { return FSQLLines; }
+  // The memory the list and SQL pages may fill with a run's lines, instead of four fifths of
+  // what the system has available (0: that again).
+  void SetMemoryBudget(int64_t ABytes) { FMemoryBudget = ABytes; }
+  int64_t MemoryBudget() const;
 
  signals:
   // Emitted when a run has ended and its result is shown (also after a refusal or error).
@@ -286,6 +290,7 @@ class TQuorvaneMainForm : public TVForm {
   // Generate was disabled: the focus goes back after the run unless the user moved it.
   QPointer<QWidget> FFocusBeforeRun, FFocusDuringRun;
   bool FCloseRequested = false;
+  int64_t FMemoryBudget = 0;
   bool FSyncingColumnSets = false;
   TListViewEx* FPopupSource = nullptr;
   TVirtualListModel* FColumnsListModel = nullptr;

@@ -97,17 +97,17 @@ void TPreviewTable::MeasureLine(rtl::StringView ALine, TNaming ANaming) {
 }
 
 void TPreviewTable::MeasureLines(int AFirst, const std::function<void()>& AStep) {
-  const int count = FLines.Count();
-  for (int i = std::max(AFirst, 0); i < count; ++i) {
+  const int64_t count = FLines.Count();
+  for (int64_t i = std::max(AFirst, 0); i < count; ++i) {
     MeasureLine(FLines[i], nmFieldText);
     if (AStep && i % kMeasureStep == 0) AStep();
   }
 }
 
-int TPreviewTable::DataRows() const { return std::max(FLines.Count() - FFirstRow, 0); }
+int64_t TPreviewTable::DataRows() const { return std::max<int64_t>(FLines.Count() - FFirstRow, 0); }
 
 int TPreviewTable::NumberColumnWidth() const {
-  const int largest = std::max(RowCount(), 1);
+  const int64_t largest = std::max<int64_t>(RowCount(), 1);
   return std::max(FSizes.MinWidth, FMeter.Width(rtl::IntToStr(largest)) + FSizes.Padding);
 }
 
@@ -125,7 +125,7 @@ void TPreviewTable::FillRow(TListItem& AItem) {
     AItem.Caption = FStatus;
     return;
   }
-  const int line = AItem.Index + FFirstRow;
+  const int64_t line = int64_t{AItem.Index} + FFirstRow;
   if (AItem.Index < 0 || line >= FLines.Count()) {
     AItem.Caption = u"...";
     return;
@@ -143,7 +143,7 @@ void TPreviewTable::FillRow(TListItem& AItem) {
 
 rtl::String TPreviewTable::RowLine(int ARow) const {
   if (!FStatus.empty() || FColumnNames.Count() == 0) return FStatus;
-  const int line = ARow + FFirstRow;
+  const int64_t line = int64_t{ARow} + FFirstRow;
   if (ARow < 0 || line >= FLines.Count()) return u"...";
   return FLines[line];
 }

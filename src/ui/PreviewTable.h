@@ -81,8 +81,8 @@ class TPreviewTable {
   bool OpenEnd() const { return FOpenEnd; }
   void SetOpenEnd(bool AOpenEnd) { FOpenEnd = AOpenEnd; }
   // The rows with a line behind them, and the rows the view shows ("..." included).
-  int DataRows() const;
-  int RowCount() const { return DataRows() + (FOpenEnd ? 1 : 0); }
+  int64_t DataRows() const;
+  int64_t RowCount() const { return DataRows() + (FOpenEnd ? 1 : 0); }
 
   // The text shown instead of the rows after a failed load; every row shows it, as does
   // every row of a table without columns.
@@ -95,7 +95,8 @@ class TPreviewTable {
   // The "#" column: wide enough for the largest row number shown, never below the minimum.
   int NumberColumnWidth() const;
 
-  // Sets up AView: the "#" column, one column per name with its width, and the row count.
+  // Sets up AView: the "#" column, one column per name with its width, and the row count
+  // (as many rows as the view can show).
   void ShowIn(TListViewEx& AView) const;
   // Fills one row of the view: the row number and the fields of its line, "..." beyond the
   // lines, or the status (see Status).

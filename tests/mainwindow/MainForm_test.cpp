@@ -421,6 +421,38 @@ TEST_F(MainFormTest, RefusedInputsShowTheirMessages) {
   EXPECT_FALSE(QFile::exists(Path("10")));
 }
 
+TEST_F(MainFormTest, RowsThatWillNotFitInMemoryAreRefusedOrStoppedWithAMessage) {
+  auto f = NewForm();
+  f->SQLTableNameEdit->setText(QStringLiteral("t"));
+  EXPECT_GT(f->MemoryBudget(), 0);       // four fifths of what the system has available
+  f->SetMemoryBudget(int64_t{3} << 29);  // 1.5 GB
+  struct Case {
+    int page;
+    const char* rows;
+    const char* column;
+    QMessageBox::Icon icon;
+    const char* says;
+  } cases[] = {
+      {pgList, "300000000", "a=[0-9]{6}", QMessageBox::Warning, "300000000 rows need at least"},
+      {pgSQL, "300000000", "a=[0-9]{6}", QMessageBox::Warning, "300000000 rows need at least"},
+      {pgList, "20000000", "a=[a-z]{200}", QMessageBox::Critical, "do not fit in memory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows);
+    f->PageControl1->setCurrentIndex(c.page);
+    f->RowsEdit->setText(QString::fromLatin1(c.rows));
+    SetColumns(*f, QString::fromLatin1(c.column));
+    TBoxSeen seen;
+    CloseNextBox(seen);
+    Generate(*f);
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(seen.icon, c.icon);
+    EXPECT_TRUE(seen.text.contains(QString::fromLatin1(c.says))) << seen.text.toStdString();
+    EXPECT_TRUE(f->GenerateButton->isEnabled());
+    EXPECT_LT(f->PreviewLines().Count() + f->SQLLines().Count(), 1000000);
+  }
+}
+
 TEST_F(MainFormTest, WriteErrorInTheWorkerIsReportedWithTheRowsWritten) {
   if (!QFile::exists(QStringLiteral("/dev/full"))) GTEST_SKIP() << "no /dev/full";
   auto f = NewForm();
