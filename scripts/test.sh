@@ -14,6 +14,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 quick=false
 [ "${1:-}" = "--quick" ] && quick=true
 
+# The programs' packages and the tests' tools, without recommends; no database service is left
+# running (the tests start PostgreSQL servers of their own).
 bash "$root/scripts/install-deps.sh" || exit 1
 bash "$root/scripts/build.sh" || exit 1
 build_dir="${QUORVANE_BUILD_DIR:-$root/build}"

@@ -26,7 +26,7 @@ fail() {
 }
 
 [ "$(id -u)" -eq 0 ] || fail "needs root (debootstrap and chroot)"
-command -v debootstrap >/dev/null 2>&1 || fail "debootstrap is missing (bash scripts/install-deps.sh installs it)"
+command -v debootstrap >/dev/null 2>&1 || fail "debootstrap is missing (apt-get install debootstrap)"
 
 say "building the package"
 [ -x "$build_dir/qvrn" ] || bash "$root/scripts/build.sh"

@@ -35,6 +35,7 @@
 #include "generator/ValueTags.h"
 #include "progress/MsgEvent.h"
 #include "progress/Progress.h"
+#include "rtl/MemoryInfo.h"
 #include "rtl/NumberedChoices.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Version.h"
@@ -365,7 +366,9 @@ void TQuorvaneMainForm::LoadSettings() {
 }
 
 void TQuorvaneMainForm::SaveSettings() {
+  // Brings in the column sets another window saved meanwhile: the list shows them too.
   ::SaveSettings(GetSettingsFileName(false), ReadInputs(), *FStoredColumnsList);
+  UpdateColumnsListBox();
 }
 
 // --- Generate -----------------------------------------------------------------------------
@@ -400,14 +403,22 @@ void TQuorvaneMainForm::GenerateButtonClick() {
       SQLWaitLabel->show();
       break;
   }
-  // Generate stays disabled (and the page fixed) from here to the end of the run.
+  // Generate stays disabled (and the page fixed) from here to the end of the run. Disabling
+  // the focused button hands the focus to the next control, which must not keep it.
+  FFocusBeforeRun = QApplication::focusWidget();
+  if (FFocusBeforeRun && FFocusBeforeRun->window() != this) FFocusBeforeRun = nullptr;
   GenerateButton->setEnabled(false);
+  FFocusDuringRun = QApplication::focusWidget();
   QCoreApplication::processEvents();
 
   const TGenerateInputs inputs = ReadInputs();
   FRun = std::make_unique<TGenerateRun>(*FQuorvane, *FProgress, *FCompleteEvent);
   // A list run counts its rows into the profile view as it writes them (on its worker).
   if (mode == gmList) FRun->SetProfile(&ProfileView->Profile(), true);
+  // The list and SQL pages keep their rows in memory: a run they cannot hold is refused, or
+  // stopped once its first rows show it will not fit. A view of the lines costs about 8 bytes
+  // a row (its row header's entry), twice that while it grows; the list page has two views.
+  if (mode != gmFile) FRun->SetCollectLimit(MemoryBudget(), mode == gmList ? 32 : 16);
   FRunMode = mode;
   FRunStarted = false;
   try {
@@ -423,7 +434,7 @@ void TQuorvaneMainForm::GenerateButtonClick() {
     FRun.reset();
     FileWaitLabel->hide();
     SQLWaitLabel->hide();
-    GenerateButton->setEnabled(true);
+    EnableGenerate();
     ShowError(rtl::ErrorText(e));
     emit RunFinished();
     return;
@@ -435,6 +446,24 @@ void TQuorvaneMainForm::GenerateButtonClick() {
     FinishRun();
 }
 
+int64_t TQuorvaneMainForm::MemoryBudget() const {
+  if (FMemoryBudget > 0) return FMemoryBudget;
+  const int64_t free = rtl::AvailableMemory();
+  // A fifth stays for the rest of the window and for painting; unknown: no bound.
+  return free < 0 ? 0 : std::max<int64_t>(free - free / 5, 1);
+}
+
+void TQuorvaneMainForm::EnableGenerate() {
+  GenerateButton->setEnabled(true);
+  // The focus returns to where it was (Generate, for a click or a key on it) unless the
+  // user has put it elsewhere meanwhile.
+  QWidget* now = QApplication::focusWidget();
+  if (now && now != FFocusDuringRun.data()) return;
+  QWidget* back = FFocusBeforeRun.data();
+  if (!back || !back->isEnabled() || !back->isVisible()) back = GenerateButton;
+  back->setFocus(Qt::OtherFocusReason);
+}
+
 void TQuorvaneMainForm::FinishRun() {
   FRunWatch->stop();
   if (!FRun) return;
@@ -443,18 +472,32 @@ void TQuorvaneMainForm::FinishRun() {
   const TRunOutcome outcome = FRun->Finish();
   const bool completed = outcome.Status == TRunStatus::rsCompleted;
 
-  if (started) {
+  if (started && mode != gmFile) {
+    // Taking over the lines and filling the views can take seconds for millions of rows:
+    // the progress bar stays busy meanwhile, and Generate stays disabled until they show.
+    if (mode == gmList) {
+      ResultLabel->setText(QStringLiteral("Result list (preparing the rows...):"));
+      ResultLabel->adjustSize();
+    }
+    ShowBusy(true);
     if (mode == gmList) {
       FPreview->Lines().Swap(FRun->CollectedLines());
       FPreview->SetFirstRow(FPreviewHeader ? 1 : 0);
       MeasureCollectedLines(FRun->HeaderWritten() ? 1 : 0);
       ProfileView->ShowProfile();
-    } else if (mode == gmSQL) {
+      ShowPreview();
+    } else {
       FSQLLines.Swap(FRun->CollectedLines());
+      SQLWaitLabel->hide();
+      ShowSQLLines();
     }
+    // Input that arrived while the views were filled reaches the window now, while Generate
+    // is still disabled: a click on the greyed button is dropped instead of starting a run.
+    QCoreApplication::processEvents();
+    ShowBusy(false);
   }
   FRun.reset();
-  GenerateButton->setEnabled(true);
+  EnableGenerate();
 
   if (started) {
     switch (mode) {
@@ -465,12 +508,13 @@ void TQuorvaneMainForm::FinishRun() {
           FileCompletedLabel->show();
         }
         break;
-      case gmList: ShowPreview(); break;
+      case gmList: break;
       case gmSQL:
-        SQLWaitLabel->hide();
-        ShowSQLLines();
         if (completed) {
-          SQLCompletedLabel->setText(QS(outcome.CompletionText));
+          QString text = QS(outcome.CompletionText);
+          if (SQLMemo->ItemsCount() < FSQLLines.Count())
+            text += QStringLiteral(" The first %1 lines are shown.").arg(SQLMemo->ItemsCount());
+          SQLCompletedLabel->setText(text);
           SQLCompletedLabel->adjustSize();
           SQLCompletedLabel->show();
         }
@@ -533,20 +577,29 @@ void TQuorvaneMainForm::MeasurePreviewLine(const rtl::String& Line) {
 }
 
 void TQuorvaneMainForm::MeasureCollectedLines(int AFirst) {
-  // Runs on the window's thread after the worker has ended; the window keeps repainting
-  // every tenth of a second (input waits until the lines are measured).
+  // Runs on the window's thread after the worker has ended; the window handles its events
+  // every tenth of a second, input included (Generate and the pages are disabled then, so
+  // a click on them is dropped, not kept for later).
   QElapsedTimer sinceRepaint;
   sinceRepaint.start();
   FPreview->MeasureLines(AFirst, [&sinceRepaint] {
     if (sinceRepaint.elapsed() < 100) return;
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::processEvents();
     sinceRepaint.restart();
   });
 }
 
+void TQuorvaneMainForm::ShowBusy(bool ABusy) {
+  // A bar without a range moves to and fro: work of unknown length.
+  ProgressBar1->setRange(0, ABusy ? 0 : 100);
+  ProgressBar1->setValue(0);
+  ProgressBar1->setVisible(ABusy);
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 void TQuorvaneMainForm::ShowPreview() {
   FPreview->ShowIn(*ResultView);
-  ResultView2->SetItemsCount(FPreview->Lines().Count());
+  ResultView2->SetItemsCount(FPreview->Lines().Count());  // as many as it can show
   ResultView2->InvalidateData();
   ListMemoChange();
 }
@@ -569,9 +622,9 @@ void TQuorvaneMainForm::ShowSQLLines() {
   SQLMemo->SetItemsCount(FSQLLines.Count());
   // One column as wide as the longest statement (found by its length; measured once), so
   // the view scrolls sideways like a text box instead of cutting lines short.
-  int longest = -1;
+  int64_t longest = -1;
   size_t longestSize = 0;
-  for (int i = 0; i < FSQLLines.Count(); ++i) {
+  for (int64_t i = 0; i < SQLMemo->ItemsCount(); ++i) {
     if (FSQLLines.Utf8(i).size() > longestSize) {
       longestSize = FSQLLines.Utf8(i).size();
       longest = i;
@@ -647,8 +700,13 @@ void TQuorvaneMainForm::ResultTabSetChange(int NewTab) {
 }
 
 void TQuorvaneMainForm::ListMemoChange() {
-  // The rows of the table: the header line is none.
-  ResultLabel->setText(QStringLiteral("Result list (%1):").arg(FPreview->DataRows()));
+  // The rows of the table: the header line is none. A view shows fewer than 2^31 rows (and
+  // fewer still for tall rows): the label says when the list holds more.
+  const int64_t rows = FPreview->DataRows();
+  const int64_t shown = std::min<int64_t>(rows, ResultView->MaxItemsCount());
+  ResultLabel->setText(
+      shown < rows ? QStringLiteral("Result list (%1, the first %2 shown):").arg(rows).arg(shown)
+                   : QStringLiteral("Result list (%1):").arg(rows));
   ResultLabel->adjustSize();
 }
 

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include <QPointer>
 #include <QRect>
 
 #include "run/GenerateInputs.h"
@@ -222,6 +223,10 @@ class TQuorvaneMainForm : public TVForm {
   const TIntList& PreviewColumnWidths() const;
   // The statements of the last SQL run, one line each, as the SQL page shows them.
   const TLineStore& SQLLines() const { return FSQLLines; }
+  // The memory the list and SQL pages may fill with a run's lines, instead of four fifths of
+  // what the system has available (0: that again).
+  void SetMemoryBudget(int64_t ABytes) { FMemoryBudget = ABytes; }
+  int64_t MemoryBudget() const;
 
  signals:
   // Emitted when a run has ended and its result is shown (also after a refusal or error).
@@ -247,6 +252,11 @@ class TQuorvaneMainForm : public TVForm {
   void ShowError(const rtl::String& AMessage);
   // Ends the run once its worker is done: shows the result, enables Generate again.
   void FinishRun();
+  // Enables Generate after a run and gives the focus back.
+  void EnableGenerate();
+  // Shows the progress bar as busy (no range) while the results are being shown, or hides
+  // it.
+  void ShowBusy(bool ABusy);
   void ResultView2Data(TListItem& Item);
   void SQLMemoData(TListItem& Item);
   // Shows the statements of FSQLLines in SQLMemo.
@@ -276,7 +286,11 @@ class TQuorvaneMainForm : public TVForm {
   bool FRunStarted = false;
   // Polls the run's completion event from the event loop (any dialog's loop included).
   QTimer* FRunWatch = nullptr;
+  // Where the keyboard focus was when Generate was pressed, and where Qt moved it when
+  // Generate was disabled: the focus goes back after the run unless the user moved it.
+  QPointer<QWidget> FFocusBeforeRun, FFocusDuringRun;
   bool FCloseRequested = false;
+  int64_t FMemoryBudget = 0;
   bool FSyncingColumnSets = false;
   TListViewEx* FPopupSource = nullptr;
   TVirtualListModel* FColumnsListModel = nullptr;

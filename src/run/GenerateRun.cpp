@@ -226,6 +226,21 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
       FWriter->SetWriteBOM(AInputs.OutFileFormat == TOutFileFormat::UTF8BOM && FPartK == 1);
       if (AInputs.OutFileEndings == TLineEnds::Unix) FWriter->SetLineBreak(u"\n");
     } else {
+      if (FCollectLimit > 0) {
+        // The lines: one per row (per statement of several rows), and a few around them.
+        const int64_t lines = FGRS.partRows / FBatch + (FGRS.partRows % FBatch != 0) + 4;
+        const int64_t least =
+            TLineStore::BytesFor(lines, TLineStore::kMinLineBytes + FCollectLineOverhead);
+        if (least > FCollectLimit) {
+          constexpr int64_t kMiB = 1024 * 1024;
+          Fail(TRunStatus::rsRefused,
+               rtl::Format(u"The rows do not fit in memory: %d rows need at least %d MB, and %d MB "
+                           u"are free for them. Write them to a file, or make fewer rows.",
+                           {FGRS.partRows, least / kMiB, FCollectLimit / kMiB}));
+          return false;
+        }
+        FCollected.SetMemoryLimit(FCollectLimit, lines, FCollectLineOverhead);
+      }
       FWriter = std::make_unique<TLineWriter>(FCollected, false);
     }
     FFormat = std::make_unique<TRowFormat>(format, names, FWriter->LineBreakBytes());

@@ -119,6 +119,14 @@ class TGenerateRun {
   }
   // Every core of this machine.
   static int DefaultThreads();
+  // Bounds the memory the lines a list or SQL-text run collects may take (ALimit bytes, with
+  // ALineOverhead more per line for what shows them): Prepare refuses a run whose rows cannot
+  // fit even at their smallest, and the run stops with an error once its lines show they will
+  // not fit (TLineStore::SetMemoryLimit). 0: no bound.
+  void SetCollectLimit(int64_t ALimit, int64_t ALineOverhead) {
+    FCollectLimit = ALimit;
+    FCollectLineOverhead = ALineOverhead;
+  }
 
   // The SQL name quoting of the inputs: none unless names are escaped, else their style.
   static TSQLNameQuotes NameQuotesFrom(bool AEscapeNames, TSQLQuoting AQuoting);
@@ -189,6 +197,7 @@ class TGenerateRun {
   uint64_t FSeed = 0;
   bool FSeedGiven = false;
   int FThreads = DefaultThreads();
+  int64_t FCollectLimit = 0, FCollectLineOverhead = 0;
   int64_t FPartK = 1, FPartN = 1;
   TLineStore FCollected;
   std::unique_ptr<TLineWriter> FWriter;

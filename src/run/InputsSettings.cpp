@@ -106,12 +106,30 @@ bool LoadSettings(const String& AFileName, TGenerateInputs& AInputs, TStoredSett
   TVHashedStringList lst(256);
   if (!ReadSettingsFile(AFileName, lst)) return false;  // raises before anything has changed
   LoadSettingsFromList(lst, AInputs, AStored);
+  AStored.MarkStored();
   return true;
 }
 
 void SaveSettings(const String& AFileName, const TGenerateInputs& AInputs,
-                  const TStoredSettingsList& AStored) {
+                  TStoredSettingsList& AStored) {
+  {
+    // The sets in the file now; a missing or unreadable file has nothing to merge (a file
+    // that cannot be read does not stop this program's settings from being written).
+    TVHashedStringList now(256);
+    bool read = false;
+    try {
+      read = ReadSettingsFile(AFileName, now);
+    } catch (const rtl::EFileError&) {
+      read = false;
+    }
+    if (read) {
+      TStoredSettingsList inFile;
+      inFile.LoadFromList(now, kStoredPrefix, kStoredLine);
+      AStored.MergeStoredChanges(inFile);
+    }
+  }
   TVHashedStringList lst(256);
   SaveSettingsToList(lst, AInputs, AStored);
   WriteSettingsFile(AFileName, lst);
+  AStored.MarkStored();
 }

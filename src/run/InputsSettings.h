@@ -17,17 +17,20 @@
 class TVHashedStringList;
 class TStoredSettingsList;
 
-// Reads AFileName into AInputs and AStored. A missing file changes nothing and returns
-// false; a file that exists but cannot be read raises rtl::EFileError before anything
-// has changed.
+// Reads AFileName into AInputs and AStored (whose sets are then marked as the stored ones).
+// A missing file changes nothing and returns false; a file that exists but cannot be read
+// raises rtl::EFileError before anything has changed.
 bool LoadSettings(const rtl::String& AFileName, TGenerateInputs& AInputs,
                   TStoredSettingsList& AStored);
 // Writes AFileName from AInputs and AStored, through a temporary file that replaces it
 // in one step (rtl::TReplacementFile: a symbolic link is written through to its file,
-// which keeps its permissions). Raises rtl::EFileError naming the file when it cannot be
+// which keeps its permissions). The stored column sets are merged first with those in the
+// file now (TStoredSettingsList::MergeStoredChanges), so a set another program saved or
+// deleted meanwhile is not lost or brought back; AStored then holds what was written. The
+// inputs are this program's. Raises rtl::EFileError naming the file when it cannot be
 // written; the old file is then left as it was.
 void SaveSettings(const rtl::String& AFileName, const TGenerateInputs& AInputs,
-                  const TStoredSettingsList& AStored);
+                  TStoredSettingsList& AStored);
 
 // The settings list as SaveSettings writes it (the file's lines, in order).
 void SaveSettingsToList(TVHashedStringList& lst, const TGenerateInputs& AInputs,

@@ -91,3 +91,58 @@ void TStoredSettingsList::SaveToList(rtl::TStringList& lst, const String& S,
     }
   }
 }
+
+std::vector<String> TStoredSettingsList::ContentOf(const TStoredSettings& ASet) {
+  std::vector<String> lines;
+  const rtl::TStringList& all = ASet.Settings();
+  for (int i = 0; i < all.Count(); ++i)
+    if (!all.Get(i).empty()) lines.push_back(all.Get(i));
+  return lines;
+}
+
+const TStoredSettingsList::TSnapshot* TStoredSettingsList::StoredSnapshot(
+    const String& AName) const {
+  for (const TSnapshot& s : FStored)
+    if (rtl::CompareText(s.Name, AName) == 0) return &s;
+  return nullptr;
+}
+
+void TStoredSettingsList::MarkStored() {
+  FStored.clear();
+  for (const auto& set : FItems) FStored.push_back({set->Name(), ContentOf(*set)});
+}
+
+void TStoredSettingsList::MergeStoredChanges(const TStoredSettingsList& AInFile) {
+  // The file's order, then the sets only this list has.
+  std::vector<std::unique_ptr<TStoredSettings>> merged;
+  for (int i = 0; i < AInFile.Count(); ++i) {
+    const TStoredSettings& theirs = AInFile.GetSettings(i);
+    const TSnapshot* stored = StoredSnapshot(theirs.Name());
+    int mine = -1;
+    for (int k = 0; k < Count() && mine < 0; ++k)
+      if (FItems[k] && rtl::CompareText(FItems[k]->Name(), theirs.Name()) == 0) mine = k;
+    if (mine < 0) {
+      // Deleted here, which stands; or added by the other program.
+      if (stored) continue;
+      merged.push_back(std::make_unique<TStoredSettings>(theirs.Name()));
+      merged.back()->Settings().Assign(theirs.Settings());
+      continue;
+    }
+    // Changed there and not here: theirs. Changed on both sides, or added on both under
+    // the same name: this list's version wins.
+    if (stored && ContentOf(*FItems[mine]) == stored->Lines && ContentOf(theirs) != stored->Lines) {
+      FItems[mine]->SetName(theirs.Name());
+      FItems[mine]->Settings().Assign(theirs.Settings());
+    }
+    merged.push_back(std::move(FItems[mine]));
+  }
+  for (auto& set : FItems) {
+    if (!set) continue;
+    // Not in the file: new here, or deleted by the other program (gone here too unless
+    // changed here since).
+    const TSnapshot* stored = StoredSnapshot(set->Name());
+    if (stored && ContentOf(*set) == stored->Lines) continue;
+    merged.push_back(std::move(set));
+  }
+  FItems = std::move(merged);
+}

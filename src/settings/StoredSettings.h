@@ -2,9 +2,14 @@
 // (TStoredSettingsList), kept inside the settings list as numbered keys:
 // S N, S i.Name, S i.Count, S i.L j (the main window uses StoredColumns and Column).
 //
+// Several programs may keep the same settings file open: the list remembers the sets as it
+// last read or wrote them, so that a save can bring in what another program stored
+// meanwhile (MergeStoredChanges) instead of overwriting it.
+//
 //   TStoredSettingsList sets;
-//   sets.LoadFromList(settings, u"StoredColumns", u"Column");
+//   sets.LoadFromList(settings, u"StoredColumns", u"Column");  sets.MarkStored();
 //   if (TStoredSettings* s = sets.GetSettingsByName(u"orders")) memo = s->Settings();
+//   sets.MergeStoredChanges(setsInTheFileNow);  // then save
 #pragma once
 
 #include <memory>
@@ -54,6 +59,24 @@ class TStoredSettingsList {
   void SaveToList(rtl::TStringList& lst, const rtl::String& AStoredSettingsName,
                   const rtl::String& ASettingName) const;
 
+  // Remembers the sets as they are now as the ones in the settings file (after a load or
+  // a save).
+  void MarkStored();
+  // Brings in the changes made to the file's sets (AInFile, read just now) since
+  // MarkStored (call MarkStored once the result is written). A set another program added is
+  // appended; a set it changed or deleted is changed or deleted here too unless this list changed
+  // it as well: then this list's version is kept. A set this list deleted stays deleted. A set's
+  // content is its non-empty lines (the empty ones are never read back).
+  void MergeStoredChanges(const TStoredSettingsList& AInFile);
+
  private:
+  struct TSnapshot {
+    rtl::String Name;
+    std::vector<rtl::String> Lines;
+  };
+  static std::vector<rtl::String> ContentOf(const TStoredSettings& ASet);
+  const TSnapshot* StoredSnapshot(const rtl::String& AName) const;
+
   std::vector<std::unique_ptr<TStoredSettings>> FItems;
+  std::vector<TSnapshot> FStored;
 };

@@ -1,6 +1,7 @@
 #include "ui/ListViewEx.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <QAbstractButton>
 #include <QHeaderView>
@@ -82,8 +83,13 @@ TListViewEx::~TListViewEx() {
 
 int TListViewEx::ItemsCount() const { return FModel->FCount; }
 
-void TListViewEx::SetItemsCount(int count) {
-  if (count < 0) count = 0;
+int TListViewEx::MaxItemsCount() const {
+  const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
+  return std::numeric_limits<int>::max() / rowHeight - 1;
+}
+
+void TListViewEx::SetItemsCount(int64_t ACount) {
+  const int count = static_cast<int>(std::clamp<int64_t>(ACount, 0, MaxItemsCount()));
   const int old = FModel->FCount;
   FModel->FCache.Reset(-1);
   // Rows are inserted or removed rather than the model reset, so the column widths stay.

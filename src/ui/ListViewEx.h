@@ -8,6 +8,7 @@
 //   view->SetItemsCount(lines.Count());
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -53,7 +54,10 @@ class TListViewEx : public QTableView {
 
   // --- Rows ---------------------------------------------------------------------
   int ItemsCount() const;
-  void SetItemsCount(int count);
+  // Sets the number of rows, at most MaxItemsCount (the rest are not shown).
+  void SetItemsCount(int64_t count);
+  // The most rows the view shows: the rows' total height in pixels must fit an int.
+  int MaxItemsCount() const;
   // The texts of one row as OnData gives them (empty when there is no handler).
   const TListItem& Item(int index);
   // Forgets the cached row texts and repaints: call after the data behind the rows changed.

@@ -34,9 +34,50 @@ void TPreviewTable::Clear() {
   FParser.Clear(true);
   FColumnNames.Clear();
   FColumnWidths.Clear();
+  FRecords = rcDelimited;
+  FKeyColumns.clear();
+}
+
+void TPreviewTable::AddColumn(const rtl::String& AName) {
+  FColumnNames.Add(AName);
+  FColumnWidths.Add(FSizes.MinWidth);
+}
+
+void TPreviewTable::JSONCells(rtl::StringView ALine, bool AAddColumns) {
+  FCells.assign(static_cast<size_t>(FColumnNames.Count()), rtl::String());
+  if (!ParseJSONObjectLine(ALine, FMembers)) {
+    // Not a JSON object: the line as it stands, in the first column.
+    if (AAddColumns && FColumnNames.Count() == 0) AddColumn(u"Column 1");
+    if (FColumnNames.Count() == 0) return;
+    FCells.resize(static_cast<size_t>(FColumnNames.Count()));
+    FCells[0].assign(ALine);
+    return;
+  }
+  for (TJSONMember& m : FMembers) {
+    auto at = FKeyColumns.find(m.Key);
+    if (at == FKeyColumns.end()) {
+      if (!AAddColumns || FColumnNames.Count() >= kMaxColumns) continue;
+      at = FKeyColumns.emplace(m.Key, FColumnNames.Count()).first;
+      AddColumn(m.Key);
+      FCells.emplace_back();
+    }
+    FCells[static_cast<size_t>(at->second)] = std::move(m.Value);
+  }
 }
 
 void TPreviewTable::MeasureLine(rtl::StringView ALine, TNaming ANaming) {
+  if (FRecords == rcJSONLines) {
+    JSONCells(ALine, true);
+    for (size_t j = 0; j < FCells.size(); ++j) {
+      const int stored = FColumnWidths.GetValue(static_cast<int>(j));
+      if (stored >= FSizes.MaxWidth) continue;
+      const int w =
+          std::min(FMeter.WidthIfAbove(FCells[j], stored - FSizes.Padding) + FSizes.Padding,
+                   FSizes.MaxWidth);
+      if (stored < w) FColumnWidths.SetValue(static_cast<int>(j), w);
+    }
+    return;
+  }
   FParser.ParseLine(ALine, true);
   const int columns = FParser.ColumnCount();
   while (FColumnNames.Count() < columns) {
@@ -56,17 +97,17 @@ void TPreviewTable::MeasureLine(rtl::StringView ALine, TNaming ANaming) {
 }
 
 void TPreviewTable::MeasureLines(int AFirst, const std::function<void()>& AStep) {
-  const int count = FLines.Count();
-  for (int i = std::max(AFirst, 0); i < count; ++i) {
+  const int64_t count = FLines.Count();
+  for (int64_t i = std::max(AFirst, 0); i < count; ++i) {
     MeasureLine(FLines[i], nmFieldText);
     if (AStep && i % kMeasureStep == 0) AStep();
   }
 }
 
-int TPreviewTable::DataRows() const { return std::max(FLines.Count() - FFirstRow, 0); }
+int64_t TPreviewTable::DataRows() const { return std::max<int64_t>(FLines.Count() - FFirstRow, 0); }
 
 int TPreviewTable::NumberColumnWidth() const {
-  const int largest = std::max(RowCount(), 1);
+  const int64_t largest = std::max<int64_t>(RowCount(), 1);
   return std::max(FSizes.MinWidth, FMeter.Width(rtl::IntToStr(largest)) + FSizes.Padding);
 }
 
@@ -84,12 +125,17 @@ void TPreviewTable::FillRow(TListItem& AItem) {
     AItem.Caption = FStatus;
     return;
   }
-  const int line = AItem.Index + FFirstRow;
+  const int64_t line = int64_t{AItem.Index} + FFirstRow;
   if (AItem.Index < 0 || line >= FLines.Count()) {
     AItem.Caption = u"...";
     return;
   }
   AItem.Caption = rtl::IntToStr(AItem.Index + 1);
+  if (FRecords == rcJSONLines) {
+    JSONCells(FLines[line], false);
+    for (rtl::String& cell : FCells) AItem.SubItems.push_back(std::move(cell));
+    return;
+  }
   FParser.ParseLine(FLines[line], false);
   for (int j = 0; j < FParser.ColumnCount(); ++j)
     AItem.SubItems.push_back(FParser.GetColumnValue(j));
@@ -97,7 +143,7 @@ void TPreviewTable::FillRow(TListItem& AItem) {
 
 rtl::String TPreviewTable::RowLine(int ARow) const {
   if (!FStatus.empty() || FColumnNames.Count() == 0) return FStatus;
-  const int line = ARow + FFirstRow;
+  const int64_t line = int64_t{ARow} + FFirstRow;
   if (ARow < 0 || line >= FLines.Count()) return u"...";
   return FLines[line];
 }

@@ -1,8 +1,9 @@
-// TPreviewTable: delimited lines shown as a table in a virtual list view. Both windows use
-// it: the main window's result list (the lines of a list run) and the file viewer (the first
-// lines of a file). It keeps the lines compactly, parses them with one reused parser, names
-// and measures the columns in the view's font, and fills a row's cells when the view paints
-// it: the row number, then the line's fields.
+// TPreviewTable: delimited lines, or JSON Lines, shown as a table in a virtual list view. Both
+// windows use it: the main window's result list (the lines of a list run) and the file viewer
+// (the first lines of a file). It keeps the lines compactly, parses them with one reused
+// parser, names and measures the columns in the view's font, and fills a row's cells when the
+// view paints it: the row number, then the line's fields (for JSON Lines: the values, one
+// column per key, named by the key).
 //
 //   TPreviewTable table(view->font());
 //   table.MeasureLine(header, TPreviewTable::nmFieldText);   // names and widths grow
@@ -12,12 +13,15 @@
 #pragma once
 
 #include <functional>
+#include <unordered_map>
+#include <vector>
 
 #include <QFont>
 
 #include "containers/IntList.h"
 #include "rtl/StringList.h"
 #include "textio/CSVParser.h"
+#include "textio/JSONObjectLine.h"
 #include "textio/LineStore.h"
 #include "ui/TextWidthMeter.h"
 
@@ -41,17 +45,28 @@ class TPreviewTable {
     nmFieldText,  // the field's own text (a header line, or the main window's lines)
     nmNumbered,   // "Column " and the column's number from 1
   };
+  // How a line holds its fields.
+  enum TRecords {
+    rcDelimited,  // delimited text (TCSVParser)
+    rcJSONLines,  // one JSON object per line: a column per key, in the order first met
+  };
   // The table parses at most this many fields per line.
   static constexpr int kMaxColumns = 500;
 
   explicit TPreviewTable(const QFont& AFont);
 
-  // Forgets the lines, names, widths, status and the delimiter found so far.
+  // Forgets the lines, names, widths, status and the delimiter found so far; the lines are
+  // delimited again.
   void Clear();
+  TRecords Records() const { return FRecords; }
+  // Set before the first line is measured.
+  void SetRecords(TRecords ARecords) { FRecords = ARecords; }
 
   // Parses ALine (the first delimiter met is kept for the later lines), adds a name and
   // the minimum width for each column no line reached before, and widens the columns whose
-  // text in this line needs more room (up to the maximum width).
+  // text in this line needs more room (up to the maximum width). JSON Lines name their
+  // columns by their keys whatever ANaming says; a line that is no JSON object fills the
+  // first column.
   void MeasureLine(rtl::StringView ALine, TNaming ANaming);
   // Measures the stored lines from AFirst on, calling AStep now and then (every 4096 lines)
   // so that a caller can keep its window painted.
@@ -66,8 +81,8 @@ class TPreviewTable {
   bool OpenEnd() const { return FOpenEnd; }
   void SetOpenEnd(bool AOpenEnd) { FOpenEnd = AOpenEnd; }
   // The rows with a line behind them, and the rows the view shows ("..." included).
-  int DataRows() const;
-  int RowCount() const { return DataRows() + (FOpenEnd ? 1 : 0); }
+  int64_t DataRows() const;
+  int64_t RowCount() const { return DataRows() + (FOpenEnd ? 1 : 0); }
 
   // The text shown instead of the rows after a failed load; every row shows it, as does
   // every row of a table without columns.
@@ -80,7 +95,8 @@ class TPreviewTable {
   // The "#" column: wide enough for the largest row number shown, never below the minimum.
   int NumberColumnWidth() const;
 
-  // Sets up AView: the "#" column, one column per name with its width, and the row count.
+  // Sets up AView: the "#" column, one column per name with its width, and the row count
+  // (as many rows as the view can show).
   void ShowIn(TListViewEx& AView) const;
   // Fills one row of the view: the row number and the fields of its line, "..." beyond the
   // lines, or the status (see Status).
@@ -89,7 +105,16 @@ class TPreviewTable {
   rtl::String RowLine(int ARow) const;
 
  private:
+  // The cells of a JSON line by column (empty where the line has no such key); with
+  // AAddColumns, keys not met before get a column.
+  void JSONCells(rtl::StringView ALine, bool AAddColumns);
+  void AddColumn(const rtl::String& AName);
+
   TLineStore FLines;
+  TRecords FRecords = rcDelimited;
+  std::vector<TJSONMember> FMembers;
+  std::vector<rtl::String> FCells;
+  std::unordered_map<rtl::String, int> FKeyColumns;
   int FFirstRow = 0;
   bool FOpenEnd = false;
   rtl::String FStatus;

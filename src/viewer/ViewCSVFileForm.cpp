@@ -203,12 +203,21 @@ bool TViewCSVFileForm::LoadPreview(const rtl::String& FileName, bool NoHeader) {
   bool ok = true;
   try {
     TLineReader reader(FileName, 1024);
+    std::vector<TJSONMember> members;
+    bool first = true;
     for (int64_t i = NoHeader ? 1 : 0; i <= FPreviewMaxLines; ++i) {
       if (reader.EndOfLines()) {
         FTable.SetOpenEnd(false);
         break;
       }
       const rtl::String line = reader.ReadLine();
+      // A file that starts with a JSON object is JSON Lines: no header line, every line a
+      // record, the keys naming the columns.
+      if (first && ParseJSONObjectLine(line, members)) {
+        FTable.SetRecords(TPreviewTable::rcJSONLines);
+        i = std::max<int64_t>(i, 1);
+      }
+      first = false;
       FTable.MeasureLine(line, i == 0 ? TPreviewTable::nmFieldText : TPreviewTable::nmNumbered);
       if (i > 0) FTable.Lines().Add(line);  // the header line is no data row
     }
@@ -220,5 +229,7 @@ bool TViewCSVFileForm::LoadPreview(const rtl::String& FileName, bool NoHeader) {
   QString rows = QString::number(FTable.DataRows());
   if (FTable.OpenEnd()) rows += QLatin1Char('+');
   RowsLabel->setText(rows);
+  // JSON Lines have no header line to take or leave.
+  NoHeaderCheckBox->setEnabled(FTable.Records() == TPreviewTable::rcDelimited);
   return ok;
 }

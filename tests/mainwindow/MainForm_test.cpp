@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -420,6 +421,38 @@ TEST_F(MainFormTest, RefusedInputsShowTheirMessages) {
   EXPECT_FALSE(QFile::exists(Path("10")));
 }
 
+TEST_F(MainFormTest, RowsThatWillNotFitInMemoryAreRefusedOrStoppedWithAMessage) {
+  auto f = NewForm();
+  f->SQLTableNameEdit->setText(QStringLiteral("t"));
+  EXPECT_GT(f->MemoryBudget(), 0);       // four fifths of what the system has available
+  f->SetMemoryBudget(int64_t{3} << 29);  // 1.5 GB
+  struct Case {
+    int page;
+    const char* rows;
+    const char* column;
+    QMessageBox::Icon icon;
+    const char* says;
+  } cases[] = {
+      {pgList, "300000000", "a=[0-9]{6}", QMessageBox::Warning, "300000000 rows need at least"},
+      {pgSQL, "300000000", "a=[0-9]{6}", QMessageBox::Warning, "300000000 rows need at least"},
+      {pgList, "20000000", "a=[a-z]{200}", QMessageBox::Critical, "do not fit in memory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows);
+    f->PageControl1->setCurrentIndex(c.page);
+    f->RowsEdit->setText(QString::fromLatin1(c.rows));
+    SetColumns(*f, QString::fromLatin1(c.column));
+    TBoxSeen seen;
+    CloseNextBox(seen);
+    Generate(*f);
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(seen.icon, c.icon);
+    EXPECT_TRUE(seen.text.contains(QString::fromLatin1(c.says))) << seen.text.toStdString();
+    EXPECT_TRUE(f->GenerateButton->isEnabled());
+    EXPECT_LT(f->PreviewLines().Count() + f->SQLLines().Count(), 1000000);
+  }
+}
+
 TEST_F(MainFormTest, WriteErrorInTheWorkerIsReportedWithTheRowsWritten) {
   if (!QFile::exists(QStringLiteral("/dev/full"))) GTEST_SKIP() << "no /dev/full";
   auto f = NewForm();
@@ -650,6 +683,30 @@ TEST_F(MainFormTest, StoredColumnSetsAreSavedLoadedAndDeleted) {
   EXPECT_FALSE(g->ColumnsSaveButton->isEnabled());
 }
 
+TEST_F(MainFormTest, TwoWindowsOnOneSettingsFolderKeepEachOthersColumnSets) {
+  auto a = NewForm();
+  auto b = NewForm();
+  a->ColumnsNameEdit->setText(QStringLiteral("FromA"));
+  SetColumns(*a, QStringLiteral("a=1"));
+  a->ColumnsSaveButton->click();
+  a.reset();  // saves
+  b->ColumnsNameEdit->setText(QStringLiteral("FromB"));
+  SetColumns(*b, QStringLiteral("b=2"));
+  b->ColumnsSaveButton->click();
+  // Generate saves first: B's list now shows A's set too.
+  TBoxSeen seen;
+  CloseNextBox(seen);
+  b->RowsEdit->setText(QStringLiteral("x"));  // refused after the save
+  Generate(*b);
+  EXPECT_EQ(b->ColumnsListBox->model()->rowCount(), 2);
+  b.reset();
+  auto c = NewForm();
+  ASSERT_EQ(c->StoredColumnsList().Count(), 2);
+  EXPECT_EQ(c->StoredColumnsList().GetSettings(0).Name(), u"FromA");
+  EXPECT_EQ(c->StoredColumnsList().GetSettings(1).Name(), u"FromB");
+  EXPECT_EQ(c->StoredColumnsList().GetSettings(0).Settings().Text(), u"a=1\r\n");
+}
+
 TEST_F(MainFormTest, CopyPutsTheSelectedLinesOnTheClipboard) {
   auto f = NewForm();
   f->RowsEdit->setText(QStringLiteral("6"));
@@ -807,6 +864,105 @@ TEST_F(MainFormTest, TabInAMemoMovesTheFocusAndCtrlTabTypesATab) {
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("a=1\t")) << memo->objectName().toStdString();
     EXPECT_EQ(QApplication::focusWidget(), memo);
   }
+}
+
+// Calls AOnPress with every mouse press that reaches AWidget (before the widget sees it).
+class TPressWatch : public QObject {
+ public:
+  TPressWatch(QWidget* AWidget, std::function<void()> AOnPress) : FOnPress(std::move(AOnPress)) {
+    AWidget->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress) FOnPress();
+    return false;
+  }
+
+ private:
+  std::function<void()> FOnPress;
+};
+
+TEST_F(MainFormTest, AClickOnTheGreyedGenerateWhileTheResultIsShownStartsNoRun) {
+  for (int page : {pgList, pgSQL}) {
+    SCOPED_TRACE(page);
+    auto f = NewForm();
+    f->PageControl1->setCurrentIndex(page);
+    f->SQLTableNameEdit->setText(QStringLiteral("t"));
+    f->RowsEdit->setText(QStringLiteral("1000"));
+    int runs = 0;
+    f->Progress().OnStart = [&runs](TProgress&) { ++runs; };
+    // While the window fills its view with the rows (the long step of a large run), the
+    // user clicks the greyed Generate: the click waits in the window's queue.
+    TListViewEx* view = page == pgList ? f->ResultView : f->SQLMemo;
+    bool clicked = false;
+    QObject::connect(view->model(), &QAbstractItemModel::rowsInserted, f.get(), [&] {
+      if (clicked) return;
+      clicked = true;
+      const QPoint centre = f->GenerateButton->rect().center();
+      const QPoint global = f->GenerateButton->mapToGlobal(centre);
+      QCoreApplication::postEvent(f->GenerateButton,
+                                  new QMouseEvent(QEvent::MouseButtonPress, centre, global,
+                                                  Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+      QCoreApplication::postEvent(f->GenerateButton,
+                                  new QMouseEvent(QEvent::MouseButtonRelease, centre, global,
+                                                  Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    });
+    bool pressed = false, greyed = false, busy = false;
+    TPressWatch watch(f->GenerateButton, [&] {
+      pressed = true;
+      greyed = !f->GenerateButton->isEnabled();
+      busy = f->ProgressBar1->isVisible() && f->ProgressBar1->maximum() == 0;
+    });
+    Generate(*f);
+    QTest::qWait(100);
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(greyed);  // the click reached Generate while it was still disabled
+    EXPECT_TRUE(busy);    // and the bar said the window was busy
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(f->IsRunning());
+    EXPECT_TRUE(f->GenerateButton->isEnabled());
+    EXPECT_FALSE(f->ProgressBar1->isVisible());
+    if (page == pgList)
+      EXPECT_EQ(f->ResultLabel->text(), QStringLiteral("Result list (1000):"));
+    else
+      EXPECT_EQ(f->SQLMemo->ItemsCount(), 1000);
+  }
+}
+
+TEST_F(MainFormTest, AfterARunTheFocusIsWhereItWasBeforeIt) {
+  auto f = NewForm();
+  QApplication::setActiveWindow(f.get());
+  f->RowsEdit->setText(QStringLiteral("20"));
+  const auto focusOn = [](QWidget* w) {
+    w->setFocus();
+    return QTest::qWaitFor([w] { return QApplication::focusWidget() == w; }, 5000);
+  };
+  const auto runByKey = [&f](QWidget* w, Qt::Key key) {
+    bool finished = false;
+    const auto c = QObject::connect(f.get(), &TQuorvaneMainForm::RunFinished,
+                                    [&finished] { finished = true; });
+    QTest::keyClick(w, key);
+    const bool ended = QTest::qWaitFor([&finished] { return finished; }, 60000);
+    QObject::disconnect(c);
+    return ended;
+  };
+
+  // Space on Generate: the focus is back on Generate, and a second Space would run again
+  // instead of unticking the predefined tags.
+  ASSERT_TRUE(focusOn(f->GenerateButton));
+  ASSERT_TRUE(runByKey(f->GenerateButton, Qt::Key_Space));
+  EXPECT_EQ(QApplication::focusWidget(), f->GenerateButton);
+  EXPECT_TRUE(f->PredefinedMacrosesCheckBox->isChecked());
+
+  // Generate started from elsewhere (as a program or shortcut would): the focus stays there.
+  ASSERT_TRUE(focusOn(f->RowsEdit));
+  Generate(*f);
+  EXPECT_EQ(QApplication::focusWidget(), f->RowsEdit);
+
+  // The user moved the focus during the run: it stays where the user put it.
+  ASSERT_TRUE(focusOn(f->GenerateButton));
+  f->Progress().OnStop = [&f](TProgress&) { f->MacroMemo->setFocus(); };
+  ASSERT_TRUE(runByKey(f->GenerateButton, Qt::Key_Space));
+  EXPECT_EQ(QApplication::focusWidget(), f->MacroMemo);
 }
 
 TEST_F(MainFormTest, ARunEndsWhileADialogIsOpen) {

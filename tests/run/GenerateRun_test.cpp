@@ -548,4 +548,41 @@ TEST(CheckGenerateInputs, WarnsWhenTheQuoteIsTheDelimiterOfDelimitedText) {
   }
 }
 
+TEST_F(GenerateRunTest, ListAndSqlRunsThatCannotFitTheirBoundAreRefusedOrStopped) {
+  struct Case {
+    TGenerateMode mode;
+    const char16_t* rows;
+    const char16_t* column;
+    TRunStatus status;
+    const char* says;
+  } cases[] = {
+      // Even at their smallest the rows need more than 1.5 GB: refused before anything runs.
+      {gmList, u"300000000", u"a=[0-9]{6}", TRunStatus::rsRefused, "300000000 rows need at least"},
+      {gmSQL, u"300000000", u"a=[0-9]{6}", TRunStatus::rsRefused, "300000000 rows need at least"},
+      {gmList, u"5000000000000", u"a=1", TRunStatus::rsRefused, "5000000000000 rows need at least"},
+      // They could fit at their smallest, but the first rows show they will not.
+      {gmList, u"20000000", u"a=[a-z]{200}", TRunStatus::rsFailed, "do not fit in memory"},
+      {gmSQL, u"20000000", u"a=[a-z]{200}", TRunStatus::rsFailed, "do not fit in memory"},
+  };
+  for (const Case& c : cases) {
+    TGenerateRun bounded{quorvane, progress, done};
+    bounded.SetCollectLimit(int64_t{3} << 29, 32);
+    in.Rows = c.rows;
+    in.Columns.SetText(c.column);
+    in.SQLTableName = u"t";
+    const TRunOutcome& o = bounded.Execute(in, c.mode);
+    EXPECT_EQ(o.Status, c.status) << rtl::StringToUtf8(c.rows);
+    EXPECT_NE(rtl::StringToUtf8(o.Message).find(c.says), std::string::npos)
+        << rtl::StringToUtf8(o.Message);
+    EXPECT_LT(bounded.CollectedLines().Count(), 1000000);
+  }
+  // Rows that fit are all made.
+  TGenerateRun bounded{quorvane, progress, done};
+  bounded.SetCollectLimit(int64_t{3} << 29, 32);
+  in.Rows = u"100000";
+  in.Columns.SetText(u"a=[a-z]{200}");
+  EXPECT_EQ(bounded.Execute(in, gmList).Status, TRunStatus::rsCompleted);
+  EXPECT_EQ(bounded.CollectedLines().Count(), 100001);
+}
+
 }  // namespace

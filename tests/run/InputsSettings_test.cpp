@@ -346,4 +346,105 @@ TEST_F(SettingsFile, SaveIntoAMissingFolderRaisesAnErrorNamingTheFile) {
   }
 }
 
+// Two programs on one settings file: each loads it, changes its stored column sets, and
+// saves, A first. An action is "+Name=line" (save a set of that line), "-Name" (delete it).
+struct TwoPrograms : SettingsFile {
+  struct Program {
+    TGenerateInputs in;
+    TStoredSettingsList sets;
+  };
+  static void Act(Program& p, const std::vector<std::string>& actions) {
+    for (const std::string& a : actions) {
+      const String text = rtl::Utf8ToString(a.substr(1));
+      if (a[0] == '-') {
+        p.sets.Delete(p.sets.IndexOfName(text));
+        continue;
+      }
+      const size_t eq = text.find(u'=');
+      const String name = text.substr(0, eq);
+      TStoredSettings* set = p.sets.GetSettingsByName(name);
+      if (!set) set = &p.sets.GetSettings(p.sets.Add(std::make_unique<TStoredSettings>(name)));
+      // As the window saves the memo: every line, empty ones included.
+      set->Settings().SetText(text.substr(eq + 1) + u"\r\n\r\n");
+    }
+  }
+  // The sets in the file, "Name:line" each, in the file's order.
+  std::vector<std::string> SetsInFile() {
+    TGenerateInputs in;
+    TStoredSettingsList sets;
+    EXPECT_TRUE(LoadSettings(Name(), in, sets));
+    return Described(sets);
+  }
+  static std::vector<std::string> Described(const TStoredSettingsList& sets) {
+    std::vector<std::string> out;
+    for (int i = 0; i < sets.Count(); ++i) {
+      std::string d = rtl::StringToUtf8(sets.GetSettings(i).Name()) + ":";
+      const rtl::TStringList& lines = sets.GetSettings(i).Settings();
+      for (int j = 0; j < lines.Count(); ++j)
+        if (!lines[j].empty()) d += rtl::StringToUtf8(lines[j]);
+      out.push_back(d);
+    }
+    return out;
+  }
+};
+
+TEST_F(TwoPrograms, SetsStoredByTheOtherProgramAreKept) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> first, a, b, expected;
+  } cases[] = {
+      {"a set saved by A survives B's save", {}, {"+X=x=1"}, {}, {"X:x=1"}},
+      {"a set changed by A survives", {"+X=x=1"}, {"+X=x=2"}, {}, {"X:x=2"}},
+      {"a set deleted by A stays deleted", {"+X=x=1", "+Y=y=1"}, {"-X"}, {}, {"Y:y=1"}},
+      {"both add sets: each kept, the file's first",
+       {},
+       {"+X=x=1"},
+       {"+Y=y=1"},
+       {"X:x=1", "Y:y=1"}},
+      {"a set changed by both: the last save wins", {"+X=x=1"}, {"+X=x=2"}, {"+X=x=3"}, {"X:x=3"}},
+      {"one name added by both: the last save wins", {}, {"+X=x=1"}, {"+x=x=2"}, {"x:x=2"}},
+      {"deleted by B, changed by A: B's delete stands", {"+X=x=1"}, {"+X=x=2"}, {"-X"}, {}},
+      {"deleted by A, changed by B: B's change is kept", {"+X=x=1"}, {"-X"}, {"+X=x=2"}, {"X:x=2"}},
+      {"unchanged sets keep their order",
+       {"+X=x=1", "+Y=y=1", "+Z=z=1"},
+       {"+Y=y=2"},
+       {},
+       {"X:x=1", "Y:y=2", "Z:z=1"}},
+  };
+  for (const Case& c : cases) {
+    fs::remove(file);
+    {
+      Program start;
+      Act(start, c.first);
+      SaveSettings(Name(), start.in, start.sets);
+    }
+    Program a, b;
+    ASSERT_TRUE(LoadSettings(Name(), a.in, a.sets));
+    ASSERT_TRUE(LoadSettings(Name(), b.in, b.sets));
+    Act(a, c.a);
+    Act(b, c.b);
+    SaveSettings(Name(), a.in, a.sets);
+    b.in.Rows = u"42";
+    SaveSettings(Name(), b.in, b.sets);
+    EXPECT_EQ(SetsInFile(), c.expected) << c.what;
+    // B holds what it wrote, and its inputs are its own.
+    EXPECT_EQ(Described(b.sets), c.expected) << c.what;
+    EXPECT_NE(ReadBytes(file).find("\r\nRows=42\r\n"), std::string::npos) << c.what;
+    // A later save of A changes nothing of B's sets that A did not change again.
+    SaveSettings(Name(), a.in, a.sets);
+    EXPECT_EQ(SetsInFile(), c.expected) << c.what;
+  }
+}
+
+TEST_F(TwoPrograms, AFileRemovedMeanwhileLosesNoSet) {
+  Program start;
+  Act(start, {"+X=x=1"});
+  SaveSettings(Name(), start.in, start.sets);
+  Program a;
+  ASSERT_TRUE(LoadSettings(Name(), a.in, a.sets));
+  fs::remove(file);
+  SaveSettings(Name(), a.in, a.sets);
+  EXPECT_EQ(SetsInFile(), std::vector<std::string>{"X:x=1"});
+}
+
 }  // namespace

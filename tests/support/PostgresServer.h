@@ -30,7 +30,7 @@ class TestPostgres {
  public:
   static constexpr const char* kMissing =
       "PostgreSQL server binaries (initdb, pg_ctl, psql) are missing: install the Debian package "
-      "postgresql (scripts/install-deps.sh does)";
+      "postgresql-15 (scripts/install-deps.sh does)";
 
   // The folder of initdb, pg_ctl and psql, or empty when there is none.
   static std::string BinDir() {

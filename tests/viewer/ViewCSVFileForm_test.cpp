@@ -79,6 +79,42 @@ TEST_F(ViewerTest, NoHeaderShowsTheFirstLineAsData) {
   EXPECT_EQ(Caption(1), QStringLiteral("id"));
 }
 
+TEST_F(ViewerTest, JsonLinesShowEveryRecordAsARowWithTheKeysAsColumns) {
+  // As the file page writes them: no header line, keys in the columns' order, NULL as null.
+  const rtl::String file =
+      Write("rows.jsonl",
+            "{\"id\":\"1\",\"name\":\"Ann \\\"A\\\"\",\"note\":null}\r\n"
+            "{\"id\":\"2\",\"name\":\"B\\u00f8b, \\ud83d\\ude00\",\"note\":\"x\"}\r\n"
+            "{\"id\":\"3\",\"name\":\"Cid\",\"note\":\"\",\"extra\":7}\r\n");
+  // The window passes "no header" as the opposite of its header box, which a JSON Lines run
+  // leaves ticked: either way the first record is a row.
+  for (bool noHeader : {false, true}) {
+    SCOPED_TRACE(noHeader);
+    Open(file, noHeader);
+    ASSERT_EQ(viewer.SourceView->ColumnsCount(), 5);
+    EXPECT_EQ(Caption(1), QStringLiteral("id"));
+    EXPECT_EQ(Caption(2), QStringLiteral("name"));
+    EXPECT_EQ(Caption(3), QStringLiteral("note"));
+    EXPECT_EQ(Caption(4), QStringLiteral("extra"));
+    EXPECT_EQ(Rows(), 3);
+    EXPECT_EQ(viewer.RowsLabel->text(), QStringLiteral("3"));
+    EXPECT_EQ(Cell(0, 0), QStringLiteral("1"));  // numbered from 1
+    EXPECT_EQ(Cell(0, 1), QStringLiteral("1"));
+    EXPECT_EQ(Cell(0, 2), QStringLiteral("Ann \"A\""));
+    EXPECT_EQ(Cell(0, 3), QStringLiteral("null"));
+    EXPECT_EQ(Cell(1, 2), QString::fromUtf8("B\xc3\xb8"
+                                            "b, \xf0\x9f\x98\x80"));
+    EXPECT_EQ(Cell(2, 3), QString());
+    EXPECT_EQ(Cell(2, 4), QStringLiteral("7"));
+    EXPECT_FALSE(viewer.NoHeaderCheckBox->isEnabled());
+  }
+  // A delimited file after it: the header box counts again.
+  Open(Write("five.csv", kFiveRows), false);
+  EXPECT_EQ(Caption(1), QStringLiteral("id"));
+  EXPECT_EQ(Rows(), 5);
+  EXPECT_TRUE(viewer.NoHeaderCheckBox->isEnabled());
+}
+
 TEST_F(ViewerTest, RowLimitShowsAnOpenEnd) {
   const rtl::String file = Write("five.csv", kFiveRows);
   struct Case {
