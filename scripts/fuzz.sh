@@ -19,7 +19,7 @@ shift || true
 if [ $# -gt 0 ]; then
   targets=("$@")
 else
-  targets=(pattern csv_parser line_reader settings rows)
+  targets=(pattern csv_parser line_reader settings rows profile)
 fi
 
 for t in "${targets[@]}"; do

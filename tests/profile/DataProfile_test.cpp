@@ -2,63 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "profile/ProfileReport.h"
+#include "support/ProfileOracle.h"
 
 namespace {
-
-// Compares two decimal numbers written [-]digits[.digits], of any length.
-int CompareNumberText(const std::string& a, const std::string& b) {
-  struct Parts {
-    bool negative;
-    std::string whole, fraction;
-  };
-  const auto split = [](std::string t) {
-    Parts p{!t.empty() && t[0] == '-', "", ""};
-    if (p.negative) t.erase(0, 1);
-    const size_t dot = t.find('.');
-    p.whole = t.substr(0, dot);
-    p.fraction = dot == std::string::npos ? "" : t.substr(dot + 1);
-    p.whole.erase(0, std::min(p.whole.find_first_not_of('0'), p.whole.size()));
-    while (!p.fraction.empty() && p.fraction.back() == '0') p.fraction.pop_back();
-    return p;
-  };
-  const Parts x = split(a), y = split(b);
-  const bool xZero = x.whole.empty() && x.fraction.empty();
-  const bool yZero = y.whole.empty() && y.fraction.empty();
-  const int xSign = xZero ? 0 : x.negative ? -1 : 1;
-  const int ySign = yZero ? 0 : y.negative ? -1 : 1;
-  if (xSign != ySign) return xSign < ySign ? -1 : 1;
-  int magnitude = 0;
-  if (x.whole.size() != y.whole.size()) {
-    magnitude = x.whole.size() < y.whole.size() ? -1 : 1;
-  } else {
-    const int c = (x.whole + "." + x.fraction).compare(y.whole + "." + y.fraction);
-    magnitude = c < 0 ? -1 : c > 0 ? 1 : 0;
-  }
-  return xSign < 0 ? -magnitude : magnitude;
-}
-
-// Compares two dates or moments written y-mm-dd[ hh:nn:ss], the year of any length.
-int CompareMomentText(const std::string& a, const std::string& b) {
-  const auto key = [](const std::string& t) {
-    const size_t dash = t.find('-');
-    std::string rest = t.substr(dash);
-    if (rest.size() == 6) rest += " 00:00:00";
-    rest[6] = ' ';
-    return std::make_pair(std::stoll(t.substr(0, dash)), rest);
-  };
-  const auto x = key(a), y = key(b);
-  return x < y ? -1 : y < x ? 1 : 0;
-}
-
-bool IsNumberText(const std::string& t) {
-  return t.find(':') == std::string::npos && t.find('-', 1) == std::string::npos;
-}
 
 // A profile of one column fed with AValues; nullptr stands for NULL.
 TColumnReport Profile(const std::vector<const char*>& AValues, size_t ATop = 10) {
@@ -179,7 +129,9 @@ TEST(DataProfile, HostileRangesGiveBinsThatHoldEveryValue) {
     EXPECT_EQ(binned, r.Rows - r.Nulls);
     ASSERT_FALSE(r.Histogram.empty());
     // Edges may lie past what the reader takes (10^38, the year 10000): compared as text.
-    const auto order = IsNumberText(r.Min) ? CompareNumberText : CompareMomentText;
+    const auto order = [&r](const std::string& a, const std::string& b) {
+      return test_support::CompareProfileText(r.Kind, a, b);
+    };
     EXPECT_LE(order(r.Histogram.front().From, r.Min), 0) << r.Histogram.front().From;
     EXPECT_GT(order(r.Histogram.back().To, r.Max), 0) << r.Histogram.back().To;
     for (size_t i = 0; i + 1 < r.Histogram.size(); ++i)
