@@ -530,7 +530,8 @@ void TRowProgram::RunStageA(size_t c, TRowState& s) const {
       if (!col.drawsInA) break;  // only literal text that nobody reads as drawn
       if (col.lineOnly) {
         const uint32_t list = col.aSteps[0].index;
-        s.FRawView[c] = FRotates->List(static_cast<int>(list)).LineAt(s.FCursor[list]++);
+        FRotates->List(static_cast<int>(list)).AppendLineAt(s.FCursor[list]++, raw);
+        s.FRawView[c] = raw;
         return;
       }
       auto& pieces = s.FPieces[c];
@@ -550,8 +551,7 @@ void TRowProgram::RunStageA(size_t c, TRowState& s) const {
             }
             break;
           case AStepKind::Rot:
-            raw.append(
-                FRotates->List(static_cast<int>(step.index)).LineAt(s.FCursor[step.index]++));
+            FRotates->List(static_cast<int>(step.index)).AppendLineAt(s.FCursor[step.index]++, raw);
             break;
         }
         pieces.push_back(TRowState::Piece{start, static_cast<uint32_t>(raw.size() - start)});

@@ -115,7 +115,7 @@ void TValueTagTable::Append(const TValueTagPlan& APlan, String& AOut, bool& ANul
     case TValueTagKind::List:
       // Each line equally likely, so a line written twice weighs twice.
       if (APlan.lines && APlan.lines->Count() > 0)
-        AOut.append(APlan.lines->Get(rtl::RandomInt(APlan.lines->Count())));
+        APlan.lines->AppendLine(rtl::RandomInt(APlan.lines->Count()), AOut);
       return;
     case TValueTagKind::Uuid: AppendUuid(AOut); return;
   }

@@ -32,7 +32,7 @@ struct TValueTagPlan {
   bool valid = true;  // false: the tag yields the empty string
   TNumRange num;
   TNullChance chance;
-  std::shared_ptr<const rtl::TStringList> lines;
+  std::shared_ptr<const rtl::TUtf8Lines> lines;
 };
 
 class TValueTagTable {
@@ -65,5 +65,5 @@ class TValueTagTable {
   std::vector<TValueTagPlan> FPlans;
   TListTagSources FSources;
   // Lists resolved for tags written as text: name (as written) and lines.
-  std::vector<std::pair<rtl::String, std::shared_ptr<const rtl::TStringList>>> FTextLists;
+  std::vector<std::pair<rtl::String, std::shared_ptr<const rtl::TUtf8Lines>>> FTextLists;
 };
