@@ -161,6 +161,7 @@ void TUtf8Lines::SplitLines() {
     i = end + 1;
   }
   FText.resize(kept);
+  FAscii = IsAsciiLine(FText);
 }
 
 void TUtf8Lines::Assign(const TStringList& ALines) {
@@ -171,6 +172,7 @@ void TUtf8Lines::Assign(const TStringList& ALines) {
       throw EListError(u"Text of more than 4 GiB cannot be kept as lines");
     FStarts.push_back(static_cast<uint32_t>(FText.size()));
   }
+  FAscii = IsAsciiLine(FText);
 }
 
 void TUtf8Lines::Clear() {
@@ -178,6 +180,7 @@ void TUtf8Lines::Clear() {
   FText.shrink_to_fit();
   FStarts.assign(1, 0);
   FStarts.shrink_to_fit();
+  FAscii = true;
 }
 
 String TUtf8Lines::Get(int AIndex) const {

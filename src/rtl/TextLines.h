@@ -63,16 +63,33 @@ class TUtf8Lines {
     return std::string_view(FText).substr(FStarts[i], FStarts[i + 1] - FStarts[i]);
   }
   // Appends the line decoded (no allocation when AOut has room).
-  void AppendLine(int AIndex, String& AOut) const { AppendUtf8ToString(Utf8(AIndex), AOut); }
+  void AppendLine(int AIndex, String& AOut) const {
+    const std::string_view line = Utf8(AIndex);
+    if (!FAscii && !IsAsciiLine(line)) {
+      AppendUtf8ToString(line, AOut);
+      return;
+    }
+    // ASCII, as most lines are: each byte is its code unit.
+    const size_t at = AOut.size();
+    AOut.resize(at + line.size());
+    char16_t* out = AOut.data() + at;
+    for (const char c : line) *out++ = static_cast<unsigned char>(c);
+  }
   // The line decoded; raises EListError outside 0 .. Count - 1.
   String Get(int AIndex) const;
 
  private:
+  static bool IsAsciiLine(std::string_view ALine) {
+    unsigned char any = 0;
+    for (const char c : ALine) any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+  }
   // Splits FText (valid UTF-8) at its line breaks, removing them in place.
   void SplitLines();
 
   std::string FText;                 // every line's bytes, one after the other
   std::vector<uint32_t> FStarts{0};  // line i is FText[FStarts[i], FStarts[i + 1])
+  bool FAscii = true;                // FText holds no byte above 0x7F
 };
 
 }  // namespace rtl
