@@ -19,7 +19,7 @@ shift || true
 if [ $# -gt 0 ]; then
   targets=("$@")
 else
-  targets=(pattern csv_parser line_reader settings rows pattern_check row_paths)
+  targets=(pattern csv_parser line_reader settings rows pattern_check row_paths profile)
 fi
 
 for t in "${targets[@]}"; do

@@ -14,29 +14,65 @@
 
 #include "rtl/StringList.h"
 #include "rtl/Strings.h"
+#include "rtl/TextLines.h"
 
-// One rotate list: the lines of a file in a random order.
+// One rotate list: the lines of a file in a random order. The lines are kept as the file's
+// UTF-8 (rtl::TUtf8Lines) and the order as one index per line; a line is decoded when it is
+// handed out.
 class TRotateList {
  public:
   explicit TRotateList(const rtl::String& AName) : FName(AName) {}
 
   const rtl::String& Name() const { return FName; }
   // Replaces the lines with those of the file, shuffled (every order equally likely).
-  // Raises rtl::EFileError naming the file when it cannot be read.
+  // Raises rtl::EFileError naming the file when it cannot be read or holds more than
+  // rtl::kListFileLimit.
   void LoadFromFile(const rtl::String& FileName);
   // Replaces the lines with these, shuffled.
   void Assign(const rtl::TStringList& ALines);
-  int Count() const { return static_cast<int>(FLines.size()); }
-  // The line handed out at step AStep of the cycle (the empty string without lines).
-  const rtl::String& LineAt(uint64_t AStep) const {
-    static const rtl::String kEmpty;
-    return FLines.empty() ? kEmpty : FLines[AStep % FLines.size()];
+  int Count() const { return static_cast<int>(FOrder.size()); }
+  // Appends the line handed out at step AStep of the cycle (nothing without lines).
+  void AppendLineAt(uint64_t AStep, rtl::String& AOut) const {
+    if (!FOrder.empty()) FLines.AppendLine(static_cast<int>(FOrder[AStep % FOrder.size()]), AOut);
   }
-  const std::vector<rtl::String>& Lines() const { return FLines; }
+
+  // The lines in the order of the cycle, each decoded as it is reached (for analysing the
+  // lines once, not for rows):  for (const rtl::String& line : list.Lines()) ...
+  class TLineRange {
+   public:
+    class iterator {
+     public:
+      iterator(const TRotateList* AList, int AStep) : FList(AList), FStep(AStep) {}
+      rtl::String operator*() const {
+        rtl::String line;
+        FList->AppendLineAt(static_cast<uint64_t>(FStep), line);
+        return line;
+      }
+      iterator& operator++() {
+        ++FStep;
+        return *this;
+      }
+      bool operator!=(const iterator& AOther) const { return FStep != AOther.FStep; }
+
+     private:
+      const TRotateList* FList;
+      int FStep;
+    };
+    explicit TLineRange(const TRotateList& AList) : FList(&AList) {}
+    iterator begin() const { return iterator(FList, 0); }
+    iterator end() const { return iterator(FList, FList->Count()); }
+
+   private:
+    const TRotateList* FList;
+  };
+  TLineRange Lines() const { return TLineRange(*this); }
 
  private:
+  void Shuffle();
+
   rtl::String FName;
-  std::vector<rtl::String> FLines;
+  rtl::TUtf8Lines FLines;        // in the file's order
+  std::vector<uint32_t> FOrder;  // the cycle: indexes into FLines
 };
 
 // The next step of each list of a run (a line index before the wrap-around).

@@ -225,10 +225,9 @@ class TRowProgram::Compiler {
   // Lines read as patterns get their value tags marked as a column's pattern does, so the
   // tags' parameters (a file name with a dot) stay as written.
   void MarkLineTags(int l) {
-    const std::vector<String>& lines = P.FRotates->List(l).Lines();
     std::vector<String> marked;
     bool any = false;
-    for (const String& line : lines) {
+    for (const String& line : P.FRotates->List(l).Lines()) {
       marked.push_back(line);
       if (line.find(u"%%") == String::npos) continue;
       P.FValueTags.MarkTags(marked.back());
@@ -631,7 +630,8 @@ void TRowProgram::RunStageA(size_t c, TRowState& s) const {
       if (!col.drawsInA) break;  // only literal text that nobody reads as drawn
       if (col.lineOnly) {
         const uint32_t list = col.aSteps[0].index;
-        s.FRawView[c] = FRotates->List(static_cast<int>(list)).LineAt(s.FCursor[list]++);
+        FRotates->List(static_cast<int>(list)).AppendLineAt(s.FCursor[list]++, raw);
+        s.FRawView[c] = raw;
         return;
       }
       auto& pieces = s.FPieces[c];
@@ -651,8 +651,7 @@ void TRowProgram::RunStageA(size_t c, TRowState& s) const {
             }
             break;
           case AStepKind::Rot:
-            raw.append(
-                FRotates->List(static_cast<int>(step.index)).LineAt(s.FCursor[step.index]++));
+            FRotates->List(static_cast<int>(step.index)).AppendLineAt(s.FCursor[step.index]++, raw);
             break;
         }
         pieces.push_back(TRowState::Piece{start, static_cast<uint32_t>(raw.size() - start)});

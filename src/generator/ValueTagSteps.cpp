@@ -59,7 +59,7 @@ struct TValueTagTable::TLateLists {
   std::mutex lock;
   TListTagSources sources;
   // Never removed while the table lives, so a pointer handed out stays valid.
-  std::vector<std::pair<String, std::shared_ptr<const rtl::TStringList>>> lists;
+  std::vector<std::pair<String, std::shared_ptr<const rtl::TUtf8Lines>>> lists;
 };
 
 TValueTagTable::TValueTagTable() : FLate(std::make_unique<TLateLists>()) {}
@@ -229,7 +229,7 @@ uint32_t TValueTagTable::PlanText(TValueTagKind AKind, StringView AParams) {
   return static_cast<uint32_t>(FPlans.size() - 1);
 }
 
-const rtl::TStringList* TValueTagTable::TextList(StringView AName) const {
+const rtl::TUtf8Lines* TValueTagTable::TextList(StringView AName) const {
   for (const auto& [name, lines] : FTextLists)
     if (name == AName) return lines.get();
   std::lock_guard<std::mutex> guard(FLate->lock);
@@ -255,7 +255,7 @@ void TValueTagTable::Append(const TValueTagPlan& APlan, String& AOut, bool& ANul
     case TValueTagKind::List:
       // Each line equally likely, so a line written twice weighs twice.
       if (APlan.lines && APlan.lines->Count() > 0)
-        AOut.append(APlan.lines->Get(rtl::RandomInt(APlan.lines->Count())));
+        APlan.lines->AppendLine(rtl::RandomInt(APlan.lines->Count()), AOut);
       return;
     case TValueTagKind::Uuid: AppendUuid(AOut); return;
   }
@@ -275,8 +275,8 @@ void TValueTagTable::Evaluate(String& S, bool& ANull, String& AScratch) const {
       out.append(S, copied, at - copied);
       if (form.kind == TValueTagKind::List) {
         // Each line equally likely, as Append draws.
-        const rtl::TStringList* lines = TextList(params);
-        if (lines->Count() > 0) out.append(lines->Get(rtl::RandomInt(lines->Count())));
+        const rtl::TUtf8Lines* lines = TextList(params);
+        if (lines->Count() > 0) lines->AppendLine(rtl::RandomInt(lines->Count()), out);
       } else {
         Append(Plan(form.kind, params), out, ANull);
       }

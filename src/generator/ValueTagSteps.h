@@ -35,7 +35,7 @@ struct TValueTagPlan {
   bool valid = true;  // false: the tag yields the empty string
   TNumRange num;
   TNullChance chance;
-  std::shared_ptr<const rtl::TStringList> lines;
+  std::shared_ptr<const rtl::TUtf8Lines> lines;
   rtl::String listName;  // List: the name as written
 };
 
@@ -82,12 +82,12 @@ class TValueTagTable {
   static TValueTagPlan Plan(TValueTagKind AKind, rtl::StringView AParams);
   void ResolveList(TValueTagPlan& APlan);
   // The lines of a %%LIST%% name met as text while rows are made.
-  const rtl::TStringList* TextList(rtl::StringView AName) const;
+  const rtl::TUtf8Lines* TextList(rtl::StringView AName) const;
 
   std::vector<TValueTagPlan> FPlans;
   TListTagSources FSources;
   // Lists resolved for tags written as text: name (as written) and lines.
-  std::vector<std::pair<rtl::String, std::shared_ptr<const rtl::TStringList>>> FTextLists;
+  std::vector<std::pair<rtl::String, std::shared_ptr<const rtl::TUtf8Lines>>> FTextLists;
   // Lists named only by text drawn while rows are made, read under a lock the first time.
   struct TLateLists;
   std::unique_ptr<TLateLists> FLate;

@@ -2,6 +2,9 @@
 
 #include <exception>
 #include <limits>
+#include <map>
+#include <mutex>
+#include <utility>
 
 #include "generator/BuiltinLists.h"
 #include "rtl/SysUtils.h"
@@ -178,14 +181,25 @@ void AppendUuid(rtl::String& AOut) {
   }
 }
 
-std::shared_ptr<const rtl::TStringList> ResolveListTag(rtl::StringView AName) {
+std::shared_ptr<const rtl::TUtf8Lines> ResolveListTag(rtl::StringView AName) {
   if (const rtl::TStringList* builtin = FindBuiltinList(AName)) {
-    // The built-in lists live until the program ends: shared without an owner.
-    return std::shared_ptr<const rtl::TStringList>(std::shared_ptr<void>(), builtin);
+    // The built-in lists never change once read: each is kept compactly once, for the rest
+    // of the program, and shared.
+    static std::mutex guard;
+    static std::map<const rtl::TStringList*, std::shared_ptr<const rtl::TUtf8Lines>> compact;
+    const std::lock_guard<std::mutex> lock(guard);
+    std::shared_ptr<const rtl::TUtf8Lines>& lines = compact[builtin];
+    if (!lines) {
+      auto copy = std::make_shared<rtl::TUtf8Lines>();
+      copy->Assign(*builtin);
+      lines = std::move(copy);
+    }
+    return lines;
   }
   if (AName.empty()) throw rtl::EFileError(u"A %%LIST:Name%% tag names no list or file");
-  auto lines = std::make_shared<rtl::TStringList>();
-  lines->LoadFromFile(rtl::String(AName));  // raises EFileError naming the file
+  auto lines = std::make_shared<rtl::TUtf8Lines>();
+  // Raises EFileError naming the file (and the limit, for a file past it).
+  lines->LoadFromFile(rtl::String(AName), rtl::kListFileLimit);
   return lines;
 }
 
@@ -203,10 +217,10 @@ rtl::String WithoutEscapes(rtl::StringView AName) {
 
 }  // namespace
 
-std::shared_ptr<const rtl::TStringList> TListTagSources::Resolve(rtl::StringView AName) {
+std::shared_ptr<const rtl::TUtf8Lines> TListTagSources::Resolve(rtl::StringView AName) {
   const auto found = FLists.find(AName);
   if (found != FLists.end()) return found->second;
-  std::shared_ptr<const rtl::TStringList> lines;
+  std::shared_ptr<const rtl::TUtf8Lines> lines;
   try {
     lines = ResolveListTag(AName);
   } catch (const rtl::EFileError&) {

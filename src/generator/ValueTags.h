@@ -18,6 +18,7 @@
 #include "rtl/Random.h"
 #include "rtl/StringList.h"
 #include "rtl/Strings.h"
+#include "rtl/TextLines.h"
 
 // The templates of the four tags, as the tag lists show them (the same form as
 // PMacrosTemplates: a name with parameters ends in ':' before them).
@@ -83,20 +84,21 @@ void AppendUuid(rtl::String& AOut);
 
 // The lines a %%LIST:Name%% tag draws from: the built-in list of that name (case of ASCII
 // letters ignored), else the lines of the file AName, read with the encodings of rotate
-// files (byte-order mark, else UTF-8 when valid, else Windows-1252). Raises rtl::EFileError
-// naming the file when it is missing or cannot be read, or when AName is empty. A built-in
-// list is shared, a file's lines belong to the result.
-std::shared_ptr<const rtl::TStringList> ResolveListTag(rtl::StringView AName);
+// files (byte-order mark, else UTF-8 when valid, else Windows-1252) and kept as UTF-8.
+// Raises rtl::EFileError naming the file when it is missing or cannot be read, or holds
+// more than rtl::kListFileLimit, or when AName is empty. A built-in list is shared (the
+// same lines for every call), a file's lines belong to the result.
+std::shared_ptr<const rtl::TUtf8Lines> ResolveListTag(rtl::StringView AName);
 
 // The lists of one run: each name resolved once, however many tags use it.
 class TListTagSources {
  public:
   // As ResolveListTag; a name given before returns the same lines without reading again.
-  std::shared_ptr<const rtl::TStringList> Resolve(rtl::StringView AName);
+  std::shared_ptr<const rtl::TUtf8Lines> Resolve(rtl::StringView AName);
   void Clear() { FLists.clear(); }
 
  private:
-  std::map<rtl::String, std::shared_ptr<const rtl::TStringList>, std::less<>> FLists;
+  std::map<rtl::String, std::shared_ptr<const rtl::TUtf8Lines>, std::less<>> FLists;
 };
 
 inline bool DrawNull(const TNullChance& AChance) {

@@ -33,93 +33,114 @@ void TGridHistogram::Clear() {
   FExp = 0;
   FBase = 0;
   FSpan = 0;
+  SetIndexLimit();
   std::memset(FCounts, 0, sizeof FCounts);
+}
+
+void TGridHistogram::SetIndexLimit() {
+  // Bins() merges at most kBins grid bins into one, so an edge is at most 2 * kBins grid
+  // bins beyond an index.
+  FIndexLimit = kInt128Max / FMult - 2 * kBins;
 }
 
 Int128 TGridHistogram::Index(Int128 AUnits, int AScale, bool& AOk) const {
   AOk = true;
-  // value / width = AUnits / (FMult * 10^(AScale + FExp)).
-  const int q = AScale + FExp;
+  if (AUnits == 0) return 0;
+  // value / width = AUnits / (FMult * 10^(AScale + FExp)); 64 bits, as both may be large.
+  const int64_t q = static_cast<int64_t>(AScale) + FExp;
+  Int128 idx = 0;
   if (q >= 0) {
     Int128 divisor = 0;
-    if (q > 38 || __builtin_mul_overflow(FMult, Pow10Capped(q), &divisor)) {
+    if (q > 38 || __builtin_mul_overflow(FMult, Pow10Capped(static_cast<int>(q)), &divisor)) {
       // A divisor beyond 128 bits exceeds every value: the value is in bin 0 or -1.
       return AUnits < 0 ? -1 : 0;
     }
-    return FloorDiv(AUnits, divisor);
+    idx = FloorDiv(AUnits, divisor);
+  } else {
+    Int128 scaled = 0;
+    if (-q > 38 || __builtin_mul_overflow(AUnits, Pow10Capped(static_cast<int>(-q)), &scaled)) {
+      AOk = false;
+      return 0;
+    }
+    idx = FloorDiv(scaled, FMult);
   }
-  Int128 scaled = 0;
-  if (-q > 38 || __builtin_mul_overflow(AUnits, Pow10Capped(-q), &scaled)) {
-    AOk = false;
-    return 0;
-  }
-  return FloorDiv(scaled, FMult);
+  AOk = WithinLimit(idx);
+  return AOk ? idx : 0;
 }
 
-void TGridHistogram::Coarsen() {
-  // Below a day the seconds ladder steps through its table; every other step is tenfold.
-  Int128 ratio = 10;
-  bool stepInTable = false;
-  if (FLadder == Seconds && FExp == 0) {
-    for (size_t i = 0; i + 1 < std::size(kSecondSteps); ++i) {
-      if (FMult == kSecondSteps[i]) {
-        ratio = kSecondSteps[i + 1] / kSecondSteps[i];
-        stepInTable = true;
-        break;
-      }
+void TGridHistogram::Coarsen(int64_t ASteps) {
+  // The new width over the old; beyond 128 bits every index falls into bin 0 or -1.
+  Int128 ratio = 1;
+  bool beyond = false;
+  while (ASteps > 0) {
+    // Below a day the seconds ladder steps through its table; every other step is tenfold.
+    int64_t step = 0;
+    if (FLadder == Seconds && FExp == 0) {
+      for (size_t i = 0; i + 1 < std::size(kSecondSteps); ++i)
+        if (FMult == kSecondSteps[i]) step = kSecondSteps[i + 1] / kSecondSteps[i];
     }
+    if (step != 0) {
+      FMult *= step;
+      beyond = beyond || __builtin_mul_overflow(ratio, step, &ratio);
+      --ASteps;
+      continue;
+    }
+    // Tenfold from here on: all the remaining steps at once.
+    FExp = static_cast<int>(FExp + ASteps);
+    beyond = beyond || ASteps > 38 ||
+             __builtin_mul_overflow(ratio, Pow10Capped(static_cast<int>(ASteps)), &ratio);
+    break;
   }
-  if (stepInTable)
-    FMult *= ratio;
-  else
-    ++FExp;
+  SetIndexLimit();
   if (!FStarted) return;
-  const Int128 base = FloorDiv(FBase, ratio);
-  const Int128 last = FloorDiv(FBase + (FSpan - 1), ratio);
-  uint64_t merged[kBins] = {};
-  for (int i = 0; i < FSpan; ++i)
-    merged[static_cast<int>(FloorDiv(FBase + i, ratio) - base)] += FCounts[i];
-  std::memcpy(FCounts, merged, sizeof FCounts);
+  const auto merged = [&](Int128 AIndex) {
+    return beyond ? (AIndex < 0 ? Int128{-1} : Int128{0}) : FloorDiv(AIndex, ratio);
+  };
+  const Int128 base = merged(FBase);
+  const Int128 last = merged(FBase + (FSpan - 1));
+  uint64_t counts[kBins] = {};
+  for (int i = 0; i < FSpan; ++i) counts[static_cast<int>(merged(FBase + i) - base)] += FCounts[i];
+  std::memcpy(FCounts, counts, sizeof FCounts);
   FBase = base;
   FSpan = static_cast<int>(last - base) + 1;
 }
 
 void TGridHistogram::AddSlow(Int128 AUnits, int AScale) {
-  if (!FStarted) {
-    // The first value's last digit sets the finest width (whole units for the seconds
-    // ladder), so a column of integers never gets bins narrower than 1.
-    if (FLadder == Decimal) FExp = -AScale;
-    bool ok = true;
-    Int128 idx = Index(AUnits, AScale, ok);
-    while (!ok) {
-      Coarsen();
-      idx = Index(AUnits, AScale, ok);
-    }
-    FStarted = true;
-    FBase = idx;
-    FSpan = 1;
-    FCounts[0] = 1;
-    return;
-  }
+  // The first value's last digit sets the finest width (whole units for the seconds
+  // ladder), so a column of integers never gets bins narrower than 1.
+  if (!FStarted && FLadder == Decimal) FExp = -AScale;
   for (;;) {
     bool ok = true;
     const Int128 idx = Index(AUnits, AScale, ok);
-    if (ok) {
-      const Int128 lo = std::min(FBase, idx);
-      const Int128 hi = std::max(FBase + (FSpan - 1), idx);
-      if (hi - lo < kBins) {
-        if (lo < FBase) {
-          const int shift = static_cast<int>(FBase - lo);
-          std::memmove(FCounts + shift, FCounts, sizeof(uint64_t) * static_cast<size_t>(FSpan));
-          std::memset(FCounts, 0, sizeof(uint64_t) * static_cast<size_t>(shift));
-          FBase = lo;
-        }
-        FSpan = static_cast<int>(hi - lo) + 1;
-        ++FCounts[static_cast<int>(idx - lo)];
-        return;
-      }
+    if (!ok) {
+      // A width far finer than the value allows: straight to the finest that holds it.
+      const int64_t q = static_cast<int64_t>(AScale) + FExp;
+      Coarsen(q < -38 ? -q - 38 : 1);
+      continue;
     }
-    Coarsen();
+    if (!FStarted) {
+      FStarted = true;
+      FBase = idx;
+      FSpan = 1;
+      FCounts[0] = 1;
+      return;
+    }
+    const Int128 lo = std::min(FBase, idx);
+    const Int128 hi = std::max(FBase + (FSpan - 1), idx);
+    // Unsigned: indexes of opposite signs may lie more than 127 bits apart.
+    if (UInt128(hi) - UInt128(lo) >= UInt128(kBins) || !WithinLimit(lo) || !WithinLimit(hi)) {
+      Coarsen(1);
+      continue;
+    }
+    if (lo < FBase) {
+      const int shift = static_cast<int>(FBase - lo);
+      std::memmove(FCounts + shift, FCounts, sizeof(uint64_t) * static_cast<size_t>(FSpan));
+      std::memset(FCounts, 0, sizeof(uint64_t) * static_cast<size_t>(shift));
+      FBase = lo;
+    }
+    FSpan = static_cast<int>(hi - lo) + 1;
+    ++FCounts[static_cast<int>(idx - lo)];
+    return;
   }
 }
 
@@ -128,6 +149,8 @@ void TGridHistogram::DaysToSeconds() {
   FLadder = Seconds;
   // A width of 10^e days is 86400 * 10^e seconds, a step of the seconds ladder.
   FMult *= 86400;
+  SetIndexLimit();
+  while (FStarted && (!WithinLimit(FBase) || !WithinLimit(FBase + (FSpan - 1)))) Coarsen(1);
 }
 
 TGridHistogram::TBins TGridHistogram::Bins(int AMaxBins) const {
@@ -140,11 +163,13 @@ TGridHistogram::TBins TGridHistogram::Bins(int AMaxBins) const {
   static constexpr int kTimeGroups[] = {1,  2,  3,  4,  5,  6,  8,  10, 12,
                                         15, 20, 24, 30, 40, 50, 60, 100};
   const Int128 last = FBase + (FSpan - 1);
-  const auto fits = [&](Int128 g) {
-    return FloorDiv(last, g) - FloorDiv(FBase, g) + 1 <= std::max(AMaxBins, 1);
-  };
+  // Two bins always fit: a grid that spans zero cannot be one group.
+  const int maxBins = std::max(AMaxBins, 2);
+  const auto fits = [&](Int128 g) { return FloorDiv(last, g) - FloorDiv(FBase, g) + 1 <= maxBins; };
   const auto round = [&](Int128 g) {
-    const Int128 seconds = g * FMult * Pow10Capped(FExp);
+    // Past the table the width is 10^FExp days.
+    if (FExp > 0) return true;
+    const Int128 seconds = g * FMult;
     return 86400 % seconds == 0 || seconds % 86400 == 0;
   };
   Int128 group = 0;
@@ -171,15 +196,11 @@ TGridHistogram::TBins TGridHistogram::Bins(int AMaxBins) const {
   const int count = static_cast<int>(FloorDiv(last, group) - first) + 1;
   out.WidthUnits = group * FMult;
   out.Bins.resize(static_cast<size_t>(count));
+  // Within 128 bits: every index is within FIndexLimit, and a group is at most 2 * kBins.
   for (int j = 0; j < count; ++j) {
     TBin& bin = out.Bins[static_cast<size_t>(j)];
-    Int128 index = 0, from = 0;
-    // Edges beyond 128 bits only for values of 38 digits on a fine grid: shown at the limit.
-    if (__builtin_mul_overflow(first + j, group, &index) ||
-        __builtin_mul_overflow(index, FMult, &from))
-      from = kInt128Max - out.WidthUnits;
-    bin.From = from;
-    bin.To = from + out.WidthUnits;
+    bin.From = (first + j) * group * FMult;
+    bin.To = bin.From + out.WidthUnits;
   }
   for (int i = 0; i < FSpan; ++i)
     out.Bins[static_cast<size_t>(FloorDiv(FBase + i, group) - first)].Count += FCounts[i];

@@ -48,12 +48,13 @@ class TGridHistogram {
   void Clear();
   bool Empty() const { return !FStarted; }
 
-  // Counts the value AUnits / 10^AScale.
+  // Counts the value AUnits / 10^AScale (AScale >= 0).
   void Add(Int128 AUnits, int AScale) {
     if (FStarted) {
       bool ok = true;
       const Int128 idx = Index(AUnits, AScale, ok);
-      if (ok && idx >= FBase && idx - FBase < FSpan) {
+      // Unsigned: the distance between two indexes of opposite signs may exceed 127 bits.
+      if (ok && idx >= FBase && UInt128(idx) - UInt128(FBase) < UInt128(FSpan)) {
         ++FCounts[static_cast<int>(idx - FBase)];
         return;
       }
@@ -65,17 +66,21 @@ class TGridHistogram {
   // seconds): for a column of dates that meets a date with a time.
   void DaysToSeconds();
 
-  // The bins in at most AMaxBins equal-width groups: the grid's bins merged by 1, 2, 5, 10,
-  // 20, 50 or 100 (seconds: by what keeps a bin a divisor or a multiple of a day), aligned on
-  // multiples of the group's width.
+  // The bins in at most AMaxBins (at least 2) equal-width groups: the grid's bins merged by
+  // 1, 2, 5, 10, 20, 50 or 100 (seconds: by what keeps a bin a divisor or a multiple of a
+  // day), aligned on multiples of the group's width.
   TBins Bins(int AMaxBins) const;
 
  private:
-  // The grid index of the value (floor of value / width); false when it does not fit in 128
-  // bits at this width (the grid must be coarser first).
+  using UInt128 = unsigned __int128;
+  // The grid index of the value (floor of value / width); false when it does not fit the
+  // grid's index limit at this width (the grid must be coarser first).
   Int128 Index(Int128 AUnits, int AScale, bool& AOk) const;
+  bool WithinLimit(Int128 AIndex) const { return AIndex <= FIndexLimit && AIndex >= -FIndexLimit; }
   void AddSlow(Int128 AUnits, int AScale);
-  void Coarsen();
+  // Moves the width ASteps steps up the ladder and merges the bins accordingly.
+  void Coarsen(int64_t ASteps);
+  void SetIndexLimit();
 
   TLadder FLadder;
   bool FStarted = false;
@@ -83,6 +88,9 @@ class TGridHistogram {
   Int128 FMult = 1;
   int FExp = 0;
   Int128 FBase = 0;  // grid index of FCounts[0]
-  int FSpan = 0;     // bins in use: FCounts[0 .. FSpan)
+  // The largest index magnitude kept: bin edges (an index plus a group of bins) times FMult
+  // then stay within 128 bits.
+  Int128 FIndexLimit = 0;
+  int FSpan = 0;  // bins in use: FCounts[0 .. FSpan)
   uint64_t FCounts[kBins];
 };

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
 constexpr Int128 kInt128Max = static_cast<Int128>((static_cast<unsigned __int128>(1) << 127) - 1);
 constexpr int kMaxDigits = 38;  // every 38-digit number fits in 128 bits
+// Zeros after the point are not counted as digits, so the scale has a bound of its own: far
+// beyond any real value, and low enough that sums of scales and exponents stay in an int.
+constexpr int kMaxScale = std::numeric_limits<int>::max() / 4;
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -59,7 +63,7 @@ bool ReadNumber(std::string_view t, TReadValue& v) {
     for (; i < t.size() && IsDigit(t[i]); ++i) {
       if ((units != 0 || t[i] != '0') && ++digits > kMaxDigits) return false;
       units = units * 10 + (t[i] - '0');
-      ++scale;
+      if (++scale > kMaxScale) return false;
     }
     if (i == fracStart) return false;
   }

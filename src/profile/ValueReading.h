@@ -14,7 +14,7 @@
 using Int128 = __int128;
 
 enum class TValueKind : uint8_t {
-  Number,    // [+-]digits[.digits], at most 38 digits
+  Number,    // [+-]digits[.digits], at most 38 digits not counting leading zeros
   Date,      // yyyy-mm-dd
   DateTime,  // yyyy-mm-dd hh:nn:ss (or a T between the two)
   Time,      // hh:nn:ss

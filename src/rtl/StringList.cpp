@@ -229,11 +229,10 @@ String TStringList::DecodeText(std::string_view bytes) {
   return IsValidUtf8(bytes) ? Utf8ToString(bytes) : Win1252ToString(bytes);
 }
 
-void TStringList::LoadFromFile(const String& fileName) {
-  TFileStream in(fileName, fmOpenRead | fmShareDenyWrite);
-  // Read until the end: a pipe or FIFO (/dev/stdin) has no size to go by.
+void TStringList::LoadFromFile(const String& fileName, const TFileLimit& limit) {
+  // Read until the end (a pipe or FIFO such as /dev/stdin has no size to go by), or the limit.
   std::string bytes;
-  ReadToEnd(in, bytes);
+  ReadFileBytes(fileName, limit, bytes);
   SetText(DecodeText(bytes));
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "rtl/Strings.h"
+#include "rtl/TextLines.h"
 
 namespace rtl {
 
@@ -96,8 +97,9 @@ class TStringList {
   void SetText(StringView text);
 
   // Reads a file: byte-order mark for UTF-8 and UTF-16 LE/BE, else UTF-8 when valid,
-  // else Windows-1252. Raises EFileError naming the file when it cannot be read.
-  void LoadFromFile(const String& fileName);
+  // else Windows-1252. Raises EFileError naming the file when it cannot be read, or naming
+  // the file and the limit when it holds more than limit.Bytes (see rtl/TextLines.h).
+  void LoadFromFile(const String& fileName, const TFileLimit& limit = kTextFileLimit);
   // Decodes file bytes by the same rules (exposed for readers of in-memory data).
   static String DecodeText(std::string_view bytes);
   // Writes UTF-8 without a mark, CR LF after every line. Raises EFileError on failure.

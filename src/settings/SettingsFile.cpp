@@ -42,7 +42,7 @@ String GetSettingsFileName(bool ForLoad) {
 
 bool ReadSettingsFile(const String& AFileName, TVHashedStringList& lst) {
   if (!rtl::FileExists(AFileName)) return false;
-  lst.LoadFromFile(AFileName);
+  lst.LoadFromFile(AFileName, kSettingsFileLimit);
   return true;
 }
 

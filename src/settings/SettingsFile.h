@@ -18,8 +18,13 @@ class TNumberedKeys;
 // only a load may seed a newly created settings folder with a default qvrn.ini.
 rtl::String GetSettingsFileName(bool ForLoad);
 
+// The most a settings file may hold: a thousand times what columns, tags and many stored
+// sets take, and little enough that reading one (or a device by mistake) stays quick.
+inline constexpr rtl::TFileLimit kSettingsFileLimit = {uint64_t{16} << 20, u"a settings file"};
+
 // Replaces lst with the lines of AFileName. A missing file changes nothing and returns
-// false; a file that exists but cannot be read raises rtl::EFileError.
+// false; a file that exists but cannot be read, or holds more than kSettingsFileLimit,
+// raises rtl::EFileError naming it.
 bool ReadSettingsFile(const rtl::String& AFileName, TVHashedStringList& lst);
 // Writes lst as AFileName through a temporary file that replaces it in one step
 // (rtl::TReplacementFile, synced to the disk: a symbolic link is written through to its

@@ -146,7 +146,7 @@ TEST_F(QuorvaneTest, RotateShuffleIsUniform) {
   for (int i = 0; i < 6000; ++i) {
     list.LoadFromFile(path);
     String order;
-    for (int j = 0; j < 3; ++j) order += list.LineAt(static_cast<uint64_t>(j));
+    for (int j = 0; j < 3; ++j) list.AppendLineAt(static_cast<uint64_t>(j), order);
     ++orders[order];
   }
   ASSERT_EQ(orders.size(), 6u);

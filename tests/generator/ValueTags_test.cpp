@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "generator/BuiltinLists.h"
+#include "generator/RotateLists.h"
 #include "rtl/Random.h"
 #include "rtl/SysUtils.h"
 #include "support/TestFiles.h"
@@ -241,7 +242,10 @@ class ListTag : public ::testing::Test {
 TEST_F(ListTag, ABuiltInNameGivesTheSharedList) {
   const auto cities = ResolveListTag(u"cities");
   ASSERT_TRUE(cities);
-  EXPECT_EQ(cities.get(), FindBuiltinList(u"cities"));
+  const rtl::TStringList* builtin = FindBuiltinList(u"cities");
+  ASSERT_TRUE(builtin);
+  ASSERT_EQ(cities->Count(), builtin->Count());
+  for (int i = 0; i < builtin->Count(); ++i) EXPECT_EQ(cities->Get(i), builtin->Get(i)) << i;
   EXPECT_EQ(ResolveListTag(u"CITIES").get(), cities.get());
   EXPECT_GT(cities->Count(), 100);
 }
@@ -298,6 +302,31 @@ TEST_F(ListTag, ARunReadsEachFileOnce) {
   EXPECT_EQ(again->Count(), 2);
   sources.Clear();
   EXPECT_THROW(sources.Resolve(test_support::PathString(path)), rtl::EFileError);
+}
+
+// A list or rotate file past the limit is refused at once (its size is known), naming the
+// file and the limit, instead of costing several times its size in memory.
+TEST_F(ListTag, AListOrRotateFilePastTheLimitIsRefused) {
+  const auto path = dir / "huge.txt";
+  test_support::WriteBytes(path, "");
+  std::filesystem::resize_file(path, rtl::kListFileLimit.Bytes + 1);  // sparse: no disk used
+  const String name = test_support::PathString(path);
+  const auto expectRefused = [&](const char* AWhat, const auto& ALoad) {
+    try {
+      ALoad();
+      ADD_FAILURE() << AWhat << ": no error";
+    } catch (const rtl::EFileError& e) {
+      EXPECT_NE(e.Message().find(name), String::npos) << AWhat << ": " << U8(e.Message());
+      EXPECT_NE(e.Message().find(u"more than 1 GiB, the most a list or rotate file may hold"),
+                String::npos)
+          << AWhat << ": " << U8(e.Message());
+    }
+  };
+  expectRefused("%%LIST:file%%", [&] { ResolveListTag(name); });
+  TRotateLists rotates;
+  rtl::TStringList rotateLines;
+  rotateLines.Add(u"<R>=" + name);
+  expectRefused("rotate file", [&] { rotates.Load(rotateLines); });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "profile/ProfileReport.h"
+#include "support/ProfileOracle.h"
 
 namespace {
 
@@ -81,6 +82,60 @@ TEST(DataProfile, KindsOfColumns) {
     uint64_t binned = 0;
     for (const TProfileBin& b : r.Histogram) binned += b.Count;
     EXPECT_EQ(binned, r.Rows - r.Nulls) << name;
+  }
+}
+
+// The widest values the reader takes, as a column: every value lands in a bin, and the
+// first bin holds the minimum and the last the maximum, whatever the range.
+TEST(DataProfile, HostileRangesGiveBinsThatHoldEveryValue) {
+  const std::string nines(38, '9');
+  const std::string tiny = "0." + std::string(120, '0') + "7";
+  struct Case {
+    std::vector<std::string> values;
+    const char* min;
+    const char* max;
+  } cases[] = {
+      {{nines, "-" + nines},
+       "-99999999999999999999999999999999999999",
+       "99999999999999999999999999999999999999"},
+      {{nines, "-" + nines, "0"},
+       "-99999999999999999999999999999999999999",
+       "99999999999999999999999999999999999999"},
+      {{tiny, "-" + nines}, "-99999999999999999999999999999999999999", ""},
+      {{"0001-01-01", "9999-12-31 23:59:59"}, "0001-01-01", "9999-12-31 23:59:59"},
+      {{"9999-12-31", "9999-12-31"}, "9999-12-31", "9999-12-31"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.values[0] + " " + c.values[1]);
+    TDataProfile p;
+    p.Reset({"c"});
+    const uint64_t rows = 20000;
+    for (uint64_t i = 0; i < rows; ++i) {
+      if (i % 10 == 9) {
+        p.Column(0).AddNull();
+      } else {
+        p.Column(0).Add(c.values[i % c.values.size()]);
+      }
+      p.EndRow();
+    }
+    const TColumnReport r = p.Report().Columns[0];
+    ASSERT_NE(r.Kind, TColumnKind::Text);
+    EXPECT_EQ(r.Min, c.min);
+    if (*c.max) {
+      EXPECT_EQ(r.Max, c.max);
+    }
+    uint64_t binned = 0;
+    for (const TProfileBin& b : r.Histogram) binned += b.Count;
+    EXPECT_EQ(binned, r.Rows - r.Nulls);
+    ASSERT_FALSE(r.Histogram.empty());
+    // Edges may lie past what the reader takes (10^38, the year 10000): compared as text.
+    const auto order = [&r](const std::string& a, const std::string& b) {
+      return test_support::CompareProfileText(r.Kind, a, b);
+    };
+    EXPECT_LE(order(r.Histogram.front().From, r.Min), 0) << r.Histogram.front().From;
+    EXPECT_GT(order(r.Histogram.back().To, r.Max), 0) << r.Histogram.back().To;
+    for (size_t i = 0; i + 1 < r.Histogram.size(); ++i)
+      EXPECT_EQ(r.Histogram[i].To, r.Histogram[i + 1].From) << i;
   }
 }
 

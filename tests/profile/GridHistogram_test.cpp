@@ -154,4 +154,88 @@ TEST(GridHistogram, SecondsLadderAndDatesTurningIntoMoments) {
   ExpectExactBins(seconds, h.Bins(20), 20, "dates then moments");
 }
 
+// Values of the widest ranges the value reader accepts: 38 digits of either sign, 38-digit
+// fractions, fractions with many more decimals than 128 bits hold at once, and single or
+// equal values at the extremes. Every case must count every value in its bin, with edges
+// that hold it, whatever order the values come in.
+TEST(GridHistogram, HostileRangesCountEveryValueWithRightEdges) {
+  const auto read = [](const char* AText) {
+    TReadValue v;
+    EXPECT_TRUE(ReadValue(AText, v)) << AText;
+    return Value{v.Units, v.Scale};
+  };
+  const std::string nines(38, '9');
+  const std::string minusNines = "-" + nines;
+  const std::string tiny = "0." + std::string(200, '0') + "1";        // 10^-201
+  const std::string tinyWide = "-0." + std::string(60, '0') + nines;  // 98 decimals
+  const std::string fraction = "0." + nines;                          // 38 decimals
+  const std::string almostNines = std::string(37, '9') + "8";
+  struct Case {
+    const char* name;
+    std::vector<std::string> values;  // drawn in turn, round robin
+  } cases[] = {
+      {"both 38-digit extremes", {nines, minusNines}},
+      {"both extremes and zero", {nines, minusNines, "0"}},
+      {"zero first, then both extremes", {"0", nines, minusNines}},
+      {"the largest alone", {nines}},
+      {"the smallest alone", {minusNines}},
+      {"two neighbours at the top", {nines, almostNines}},
+      {"a tiny fraction and the largest", {tiny, nines}},
+      {"the largest and a tiny fraction", {nines, tiny}},
+      {"a tiny fraction alone", {tiny}},
+      {"a tiny fraction and zero", {tiny, "0"}},
+      {"a wide negative fraction and the largest", {tinyWide, nines}},
+      {"38-digit fractions of both signs", {fraction, "-" + fraction}},
+      {"a 38-digit fraction and the smallest", {fraction, minusNines}},
+      {"mixed signs and scales", {"-0.5", nines, "12.25", minusNines, tiny}},
+  };
+  for (const Case& c : cases) {
+    for (int rows : {1, 2, 7, 20000}) {
+      std::vector<Value> values;
+      TGridHistogram h(TGridHistogram::Decimal);
+      for (int i = 0; i < rows; ++i) {
+        values.push_back(read(c.values[static_cast<size_t>(i) % c.values.size()].c_str()));
+        h.Add(values.back().units, values.back().scale);
+      }
+      const TGridHistogram::TBins b = h.Bins(20);
+      uint64_t total = 0;
+      for (const TGridHistogram::TBin& bin : b.Bins) total += bin.Count;
+      EXPECT_EQ(total, static_cast<uint64_t>(rows)) << c.name << ", " << rows << " rows";
+      ExpectExactBins(values, b, 20, std::string(c.name) + ", " + std::to_string(rows) + " rows");
+    }
+  }
+}
+
+TEST(GridHistogram, HostileMomentsAndDates) {
+  const auto read = [](const char* AText) {
+    TReadValue v;
+    EXPECT_TRUE(ReadValue(AText, v)) << AText;
+    return Value{v.Units, v.Scale};
+  };
+  struct Case {
+    const char* name;
+    TGridHistogram::TLadder ladder;
+    std::vector<const char*> values;
+  } cases[] = {
+      {"the first and last date", TGridHistogram::Decimal, {"0001-01-01", "9999-12-31"}},
+      {"one date", TGridHistogram::Decimal, {"9999-12-31"}},
+      {"the first and last moment",
+       TGridHistogram::Seconds,
+       {"0001-01-01 00:00:00", "9999-12-31 23:59:59"}},
+      {"one second apart at the end",
+       TGridHistogram::Seconds,
+       {"9999-12-31 23:59:58", "9999-12-31 23:59:59"}},
+      {"the whole day", TGridHistogram::Seconds, {"00:00:00", "23:59:59"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Value> values;
+    TGridHistogram h(c.ladder);
+    for (int i = 0; i < 1000; ++i) {
+      values.push_back(read(c.values[static_cast<size_t>(i) % c.values.size()]));
+      h.Add(values.back().units, 0);
+    }
+    ExpectExactBins(values, h.Bins(20), 20, c.name);
+  }
+}
+
 }  // namespace

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 #include <string>
 
 #include "containers/VHashedStringList.h"
 #include "rtl/SysUtils.h"
 #include "support/MemoLinesOracle.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -50,6 +52,27 @@ TEST(SettingsList, MemoBlocksReadAsWhenEveryNumberWasVisited) {
       test_support::LoadMemoLinesEveryNumber(lst, expected, prefix);
       LoadMemoLines(lst, actual, prefix);
       ASSERT_EQ(actual.Text(), expected.Text()) << text;
+    }
+  }
+}
+
+// A settings file past its limit (or a device such as /dev/zero given as one) is refused,
+// naming the file and the limit, before it is read whole.
+TEST(SettingsFile, AFilePastTheLimitIsRefused) {
+  test_support::ScratchDir dir;
+  const auto path = dir / "qvrn.ini";
+  test_support::WriteBytes(path, "");
+  std::filesystem::resize_file(path, kSettingsFileLimit.Bytes + 1);  // sparse
+  for (const String& name : {test_support::PathString(path), String(u"/dev/zero")}) {
+    TVHashedStringList lst(256);
+    try {
+      ReadSettingsFile(name, lst);
+      ADD_FAILURE() << "no error for " << rtl::StringToUtf8(name);
+    } catch (const rtl::EFileError& e) {
+      EXPECT_NE(e.Message().find(name), String::npos) << rtl::StringToUtf8(e.Message());
+      EXPECT_NE(e.Message().find(u"more than 16 MiB, the most a settings file may hold"),
+                String::npos)
+          << rtl::StringToUtf8(e.Message());
     }
   }
 }

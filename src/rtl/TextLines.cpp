@@ -1,0 +1,194 @@
+#include "rtl/TextLines.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "rtl/Streams.h"
+#include "rtl/StringList.h"
+#include "rtl/SysUtils.h"
+
+namespace rtl {
+
+namespace {
+
+// Conversions go through UTF-16 in pieces of this many bytes, so a large file never exists
+// as UTF-16 all at once.
+constexpr size_t kPiece = 64 * 1024;
+// Files are read in pieces of this size.
+constexpr size_t kReadPiece = 1024 * 1024;
+
+// Decoded text stays below 4 GiB, so a line's start fits in 32 bits: a byte of a limited
+// file becomes at most three bytes of UTF-8 (Windows-1252), a UTF-16 unit at most three.
+static_assert(kListFileLimit.Bytes * 3 < (uint64_t{1} << 32));
+
+[[noreturn]] void ThrowTooLarge(const String& AFileName, const TFileLimit& ALimit) {
+  throw EFileError(u"Cannot read file \"" + AFileName + u"\": it holds more than " +
+                   ByteSizeText(ALimit.Bytes) + u", the most " + ALimit.What + u" may hold.");
+}
+
+// Valid UTF-8 from UTF-8 with bad sequences (each becomes U+FFFD, as Utf8ToString does).
+std::string RepairedUtf8(std::string_view ABytes) {
+  std::string out;
+  out.reserve(ABytes.size());
+  String piece;
+  size_t at = 0;
+  while (at < ABytes.size()) {
+    size_t end = std::min(ABytes.size(), at + kPiece);
+    // Not inside a character: back to a byte that starts one (at most three back).
+    for (int back = 0; back < 3 && end < ABytes.size() && end > at + 1 &&
+                       (static_cast<unsigned char>(ABytes[end]) & 0xC0) == 0x80;
+         ++back)
+      --end;
+    piece.clear();
+    AppendUtf8ToString(ABytes.substr(at, end - at), piece);
+    AppendStringToUtf8(piece, out);
+    at = end;
+  }
+  return out;
+}
+
+std::string Utf16ToUtf8(std::string_view ABytes, bool ABigEndian) {
+  std::string out;
+  out.reserve(ABytes.size() / 2 * 3 / 2);
+  size_t at = 0;
+  while (at < ABytes.size()) {
+    size_t end = std::min(ABytes.size(), at + kPiece);
+    if (end < ABytes.size()) {
+      // Never between the two halves of a surrogate pair.
+      const size_t last = end - 2;
+      const auto unit =
+          static_cast<char16_t>(ABigEndian ? (static_cast<unsigned char>(ABytes[last]) << 8) |
+                                                 static_cast<unsigned char>(ABytes[last + 1])
+                                           : (static_cast<unsigned char>(ABytes[last + 1]) << 8) |
+                                                 static_cast<unsigned char>(ABytes[last]));
+      if (IsHighSurrogate(unit)) end = last;
+    }
+    AppendStringToUtf8(Utf16BytesToString(ABytes.substr(at, end - at), ABigEndian), out);
+    at = end;
+  }
+  return out;
+}
+
+std::string Win1252ToUtf8(std::string_view ABytes) {
+  size_t high = 0;
+  for (char c : ABytes) high += static_cast<unsigned char>(c) >= 0x80;
+  std::string out;
+  out.reserve(ABytes.size() + 2 * high);
+  for (size_t at = 0; at < ABytes.size(); at += kPiece)
+    AppendStringToUtf8(Win1252ToString(ABytes.substr(at, kPiece)), out);
+  return out;
+}
+
+}  // namespace
+
+String ByteSizeText(uint64_t ABytes) {
+  static constexpr struct {
+    uint64_t size;
+    const char* unit;
+  } kUnits[] = {{uint64_t{1} << 40, " TiB"},
+                {uint64_t{1} << 30, " GiB"},
+                {uint64_t{1} << 20, " MiB"},
+                {uint64_t{1} << 10, " KiB"}};
+  for (const auto& u : kUnits)
+    if (ABytes >= u.size && ABytes % u.size == 0)
+      return S(std::to_string(ABytes / u.size) + u.unit);
+  return S(std::to_string(ABytes) + (ABytes == 1 ? " byte" : " bytes"));
+}
+
+void ReadFileBytes(const String& AFileName, const TFileLimit& ALimit, std::string& ABytes) {
+  ABytes.clear();
+  TFileStream in(AFileName, fmOpenRead | fmShareDenyWrite);
+  // A pipe or device reports its position as its size: nothing is known of what is left.
+  const int64_t known = in.Size() - in.Position();
+  if (known > 0 && static_cast<uint64_t>(known) > ALimit.Bytes) ThrowTooLarge(AFileName, ALimit);
+  if (known > 0) ABytes.reserve(static_cast<size_t>(known));
+  // Read in pieces and appended: the string's memory is only touched as text arrives, so
+  // growing it (a pipe has no size to go by) costs at most the text plus what it had.
+  std::vector<char> piece(kReadPiece);
+  for (;;) {
+    const int64_t n = in.Read(piece.data(), static_cast<int64_t>(piece.size()));
+    if (n <= 0) break;
+    if (ABytes.size() + static_cast<uint64_t>(n) > ALimit.Bytes) {
+      ABytes.clear();
+      ABytes.shrink_to_fit();
+      ThrowTooLarge(AFileName, ALimit);
+    }
+    ABytes.append(piece.data(), static_cast<size_t>(n));
+  }
+}
+
+void TUtf8Lines::LoadFromFile(const String& AFileName, const TFileLimit& ALimit) {
+  Clear();
+  std::string bytes;
+  ReadFileBytes(AFileName, ALimit, bytes);
+  SetBytes(std::move(bytes));
+}
+
+void TUtf8Lines::SetBytes(std::string ABytes) {
+  Clear();
+  const std::string_view b = ABytes;
+  if (b.substr(0, 3) == "\xEF\xBB\xBF") {
+    ABytes.erase(0, 3);
+    if (!IsValidUtf8(ABytes)) ABytes = RepairedUtf8(ABytes);
+  } else if (b.substr(0, 2) == "\xFF\xFE" || b.substr(0, 2) == "\xFE\xFF") {
+    ABytes = Utf16ToUtf8(b.substr(2), b[0] == '\xFE');
+  } else if (!IsValidUtf8(b)) {
+    ABytes = Win1252ToUtf8(b);
+  }
+  FText.swap(ABytes);
+  SplitLines();
+}
+
+void TUtf8Lines::SplitLines() {
+  if (FText.size() > std::numeric_limits<uint32_t>::max())
+    throw EListError(u"Text of more than 4 GiB cannot be kept as lines");
+  const size_t n = FText.size();
+  size_t breaks = 0;
+  for (char c : FText) breaks += c == '\n' || c == '\r';
+  FStarts.clear();
+  FStarts.reserve(breaks + 2);
+  FStarts.push_back(0);
+  char* text = FText.data();
+  size_t kept = 0;
+  size_t i = 0;
+  while (i < n) {
+    size_t end = i;
+    while (end < n && text[end] != '\n' && text[end] != '\r') ++end;
+    if (kept != i) std::copy(text + i, text + end, text + kept);
+    kept += end - i;
+    FStarts.push_back(static_cast<uint32_t>(kept));
+    if (end + 1 < n && text[end] == '\r' && text[end + 1] == '\n') ++end;
+    i = end + 1;
+  }
+  FText.resize(kept);
+  FAscii = IsAsciiLine(FText);
+}
+
+void TUtf8Lines::Assign(const TStringList& ALines) {
+  Clear();
+  for (int i = 0; i < ALines.Count(); ++i) {
+    AppendStringToUtf8(ALines.Get(i), FText);
+    if (FText.size() > std::numeric_limits<uint32_t>::max())
+      throw EListError(u"Text of more than 4 GiB cannot be kept as lines");
+    FStarts.push_back(static_cast<uint32_t>(FText.size()));
+  }
+  FAscii = IsAsciiLine(FText);
+}
+
+void TUtf8Lines::Clear() {
+  FText.clear();
+  FText.shrink_to_fit();
+  FStarts.assign(1, 0);
+  FStarts.shrink_to_fit();
+  FAscii = true;
+}
+
+String TUtf8Lines::Get(int AIndex) const {
+  if (AIndex < 0 || AIndex >= Count())
+    throw EListError(Format(u"List index out of bounds (%d)", {AIndex}));
+  String line;
+  AppendLine(AIndex, line);
+  return line;
+}
+
+}  // namespace rtl
