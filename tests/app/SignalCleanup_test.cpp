@@ -19,15 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int TemporaryFilesOf(const fs::path& folder, const std::string& name) {
-  int count = 0;
-  for (const auto& e : fs::directory_iterator(folder)) {
-    const std::string f = e.path().filename().string();
-    count += f.rfind(name + ".", 0) == 0 && f.size() > 4 && f.substr(f.size() - 4) == ".tmp";
-  }
-  return count;
-}
-
 TEST(DesktopProgram, SignalsThatEndItRemoveTheTemporaryFileOfAFileRun) {
   for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
     SCOPED_TRACE(signal);
@@ -47,9 +38,9 @@ TEST(DesktopProgram, SignalsThatEndItRemoveTheTemporaryFileOfAFileRun) {
               static_cast<char*>(nullptr));
       _exit(98);
     }
-    for (int i = 0; i < 1200 && TemporaryFilesOf(dir.path(), "rows.csv") == 0; ++i)
+    for (int i = 0; i < 1200 && test_support::TemporaryFilesOf(dir.path(), "rows.csv") == 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_EQ(TemporaryFilesOf(dir.path(), "rows.csv"), 1)
+    ASSERT_EQ(test_support::TemporaryFilesOf(dir.path(), "rows.csv"), 1)
         << test_support::ReadBytes(dir / "err.txt");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ::kill(pid, signal);
@@ -66,7 +57,7 @@ TEST(DesktopProgram, SignalsThatEndItRemoveTheTemporaryFileOfAFileRun) {
     }
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), signal);
-    EXPECT_EQ(TemporaryFilesOf(dir.path(), "rows.csv"), 0);
+    EXPECT_EQ(test_support::TemporaryFilesOf(dir.path(), "rows.csv"), 0);
     EXPECT_EQ(test_support::ReadBytes(out), "old content");
   }
 }

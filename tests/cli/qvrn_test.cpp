@@ -29,6 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using test_support::ReadBytes;
+using test_support::TemporaryFilesOf;
 
 std::string ShellQuote(const std::string& s) {
   std::string r = "'";
@@ -1342,16 +1343,6 @@ int WaitAtMost(pid_t pid, int seconds) {
   ::kill(pid, SIGKILL);
   ::waitpid(pid, &status, 0);
   return -1;
-}
-
-// The temporary files beside `name` in the folder.
-int TemporaryFilesOf(const fs::path& folder, const std::string& name) {
-  int count = 0;
-  for (const auto& e : fs::directory_iterator(folder)) {
-    const std::string f = e.path().filename().string();
-    count += f.rfind(name + ".", 0) == 0 && f.size() > 4 && f.substr(f.size() - 4) == ".tmp";
-  }
-  return count;
 }
 
 TEST_F(Qvrn, TerminateAndHangUpRemoveTheTemporaryFileAndEndAsTheSignalDoes) {

@@ -100,4 +100,14 @@ class SlowWriter {
   std::thread thread_;
 };
 
+// How many temporary files of an output file `name` (name.XXXXXX.tmp) the folder holds.
+inline int TemporaryFilesOf(const std::filesystem::path& folder, const std::string& name) {
+  int count = 0;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    const std::string f = e.path().filename().string();
+    count += f.rfind(name + ".", 0) == 0 && f.size() > 4 && f.substr(f.size() - 4) == ".tmp";
+  }
+  return count;
+}
+
 }  // namespace test_support
