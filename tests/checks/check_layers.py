@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Checks that each layer under src/ includes only its own headers and those of the layers it
-is built on, and that the libraries of the outer layers (Qt, the database clients, the option
-parser) stay in the layers that link them.
+is built on, that the libraries of the outer layers (Qt, the database clients, the option
+parser) stay in the layers that link them, and that the build (the links of the layer libraries
+in src/CMakeLists.txt) follows the same order. A project include is one in quotes or in angle
+brackets that names a layer folder ("run/X.h", <run/X.h>); a path with ".." counts by the
+folder it lands in.
 
 usage: check_layers.py [SRC_FOLDER]     (default: the src/ folder of this repository)
 
@@ -12,8 +15,9 @@ import os
 import re
 import sys
 
-# Each layer and the layers it is built on: the link graph of src/CMakeLists.txt. A layer may
-# use every layer below these too (rtl is below everything). The window layers form one
+# Each layer and the layers it is built on. A layer may use every layer below these too (rtl
+# is below everything). The build's links in src/CMakeLists.txt are checked against this order:
+# a layer library may link only layers below it, and both name the same layers. The window layers form one
 # library over the whole engine; inside it the viewer is built on the widgets of ui/ and the
 # main window on both. A new folder under src/ needs its line here.
 LAYERS = {
@@ -65,7 +69,72 @@ def included_layer(src, path, target):
         resolved = os.path.normpath(os.path.join(os.path.dirname(path), target))
         rel = os.path.relpath(resolved, src)
         return None if rel.startswith("..") else rel.split(os.sep)[0]
-    return target.split("/")[0]
+    # "rtl/../run/X.h" is found through the include folder src/: its layer is where it lands.
+    rel = os.path.normpath(target)
+    return None if rel.startswith("..") else rel.split(os.sep)[0]
+
+
+# The build's targets that hold layers: quorvane_<layer> for each engine layer, the command,
+# the window library (ui, viewer and mainwindow in one) and the start-up library.
+BUILT_AS = {"qvrn": "cli", "quorvane_ui": "ui", "quorvane_app": "app"}
+LINKS = re.compile(r"\b(quorvane_layer|target_link_libraries)\s*\(([^)]*)\)")
+
+
+def build_links(cmake_text):
+    """The layers each layer target of the build links, as {layer: set of layers}, and the
+    layers the build makes that LAYERS does not name."""
+    text = re.sub(r"#[^\n]*", "", cmake_text)
+    raw, links_unknown = {}, []
+    for command, args in LINKS.findall(text):
+        words = [w for w in args.split() if w not in ("PUBLIC", "PRIVATE", "INTERFACE")]
+        if not words:
+            continue
+        if command == "quorvane_layer" and words[0] not in LAYERS:
+            links_unknown.append(words[0])
+        target = words[0] if command == "target_link_libraries" else "quorvane_" + words[0]
+        raw.setdefault(target, set()).update(words[1:])
+    def layer_of(target):
+        if target in BUILT_AS:
+            return BUILT_AS[target]
+        name = target[len("quorvane_"):] if target.startswith("quorvane_") else None
+        return name if name in LAYERS else None
+    def layers_in(target, seen):
+        # A library that is no layer (quorvane_core) stands for the layers it gathers.
+        if layer_of(target):
+            return {layer_of(target)}
+        if target in seen or target not in raw:
+            return set()
+        seen.add(target)
+        return set().union(*(layers_in(t, seen) for t in raw[target]))
+    links = {}
+    for target, linked in raw.items():
+        layer = layer_of(target)
+        if layer:
+            links.setdefault(layer, set()).update(
+                *(layers_in(t, set()) for t in linked))
+    return links, links_unknown
+
+
+def check_build(src):
+    """The places where src/CMakeLists.txt and LAYERS disagree about the order."""
+    path = os.path.join(src, "CMakeLists.txt")
+    if not os.path.isfile(path):
+        return []
+    with open(path, encoding="utf-8") as f:
+        links, unknown = build_links(f.read())
+    where = "src/CMakeLists.txt: "
+    faults = [where + "builds a layer %s that LAYERS of %s does not name"
+              % (layer, os.path.basename(__file__)) for layer in unknown]
+    window = {"viewer", "mainwindow"}  # built inside the ui library
+    for layer in sorted(set(LAYERS) - set(links) - window):
+        faults.append(where + "builds no layer %s, which LAYERS of %s names"
+                      % (layer, os.path.basename(__file__)))
+    for layer in sorted(links):
+        allowed = below(layer) | (window if layer == "ui" else set())
+        for linked in sorted(links[layer] - allowed):
+            faults.append(where + "%s links %s, which LAYERS does not put below %s"
+                          % (layer, linked, layer))
+    return faults
 
 
 def check(src):
@@ -95,14 +164,17 @@ def check(src):
                                 if pattern.match(target) and layer not in layers:
                                     faults.append(where + "<%s> is %s, which only %s use" %
                                                   (target, library, ", ".join(sorted(layers))))
-                            continue
+                            # <layer/...> finds the project's header as "layer/..." does.
+                            if "/" not in target or \
+                                    os.path.normpath(target).split(os.sep)[0] not in LAYERS:
+                                continue
                         to = included_layer(src, path, target)
                         if to not in LAYERS:
                             faults.append(where + '"%s" is in no layer' % target)
                         elif to not in allowed:
                             faults.append(where + '%s includes "%s": %s is not below %s' %
                                           (layer, target, to, layer))
-    return faults
+    return faults + check_build(src)
 
 
 def main(argv):

@@ -63,6 +63,12 @@ class CheckLayersTest(unittest.TestCase):
              "src/extra:", "no layer"),
             ("an include from no layer", "cli/qvrn.cpp", '#include "tools/Helper.h"\n',
              "src/cli/qvrn.cpp:", '"tools/Helper.h" is in no layer'),
+            ("a layer above included in angle brackets", "rtl/Strings.cpp",
+             "#include <run/GenerateRun.h>\n", "src/rtl/Strings.cpp:",
+             'rtl includes "run/GenerateRun.h": run is not below rtl'),
+            ("a path that climbs back into a layer above", "rtl/Strings.cpp",
+             '#include "rtl/../run/GenerateRun.h"\n', "src/rtl/Strings.cpp:",
+             'rtl includes "rtl/../run/GenerateRun.h": run is not below rtl'),
         ]
         for number, (what, name, text, where, message) in enumerate(cases):
             with self.subTest(what):
@@ -72,6 +78,44 @@ class CheckLayersTest(unittest.TestCase):
                 self.assertEqual(len(faults), 1, faults)
                 self.assertTrue(faults[0].startswith(where), faults[0])
                 self.assertIn(message, faults[0])
+
+    def test_the_build_and_layers_must_agree_on_the_order(self):
+        # Each case replaces a line of src/CMakeLists.txt: the build then links or names a
+        # layer against LAYERS.
+        cases = [
+            ("a layer links one beside it", "quorvane_layer(textio quorvane_rtl)",
+             "quorvane_layer(textio quorvane_rtl quorvane_progress)",
+             "textio links progress, which LAYERS does not put below textio"),
+            ("db links layers below the one it is built on", "quorvane_layer(db quorvane_run ",
+             "quorvane_layer(db quorvane_run quorvane_generator quorvane_settings ",
+             None),  # below run already: no fault
+            ("a layer links one above it through the core", "quorvane_layer(profile)",
+             "quorvane_layer(profile quorvane_core)",
+             "profile links generator, which LAYERS does not put below profile"),
+            ("a layer LAYERS names is not built", "quorvane_layer(containers quorvane_rtl)",
+             "", "builds no layer containers"),
+            ("the build makes a layer LAYERS does not name",
+             "quorvane_layer(progress quorvane_rtl)",
+             "quorvane_layer(progress quorvane_rtl)\nquorvane_layer(extra quorvane_rtl)",
+             "builds a layer extra that LAYERS"),
+        ]
+        for number, (what, old, new, message) in enumerate(cases):
+            with self.subTest(what):
+                src = self.copy("build%d" % number)
+                path = os.path.join(src, "CMakeLists.txt")
+                with open(path, encoding="utf-8") as f:
+                    text = f.read()
+                self.assertIn(old, text)
+                with open(path, "w", encoding="utf-8") as f:
+                    f.write(text.replace(old, new, 1))
+                faults = check_layers.check(src)
+                if message is None:
+                    self.assertEqual(faults, [])
+                    continue
+                self.assertTrue(faults, "no fault for: " + what)
+                self.assertTrue(all(f.startswith("src/CMakeLists.txt: ") for f in faults),
+                                faults)
+                self.assertTrue(any(message in f for f in faults), faults)
 
     def test_the_program_exits_1_on_a_fault_and_0_without(self):
         src = self.copy("src")
