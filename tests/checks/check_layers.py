@@ -17,9 +17,9 @@ import sys
 
 # Each layer and the layers it is built on. A layer may use every layer below these too (rtl
 # is below everything). The build's links in src/CMakeLists.txt are checked against this order:
-# a layer library may link only layers below it, and both name the same layers. The window layers form one
-# library over the whole engine; inside it the viewer is built on the widgets of ui/ and the
-# main window on both. A new folder under src/ needs its line here.
+# a layer library may link only layers below it, and both name the same layers. The window
+# layers form one library over the whole engine; inside it the viewer is built on the widgets
+# of ui/ and the main window on both. A new folder under src/ needs its line here.
 LAYERS = {
     "rtl": [],
     "containers": ["rtl"],
@@ -184,9 +184,10 @@ def main(argv):
     for f in faults:
         print(f)
     if faults:
-        print("check_layers: %d include(s) against the layer order" % len(faults))
+        print("check_layers: %d fault(s) against the layer order" % len(faults))
         return 1
-    print("check_layers: every layer includes only itself and the layers below it")
+    print("check_layers: every layer includes only itself and the layers below it, and the "
+          "build links them in the same order")
     return 0
 
 
