@@ -15,12 +15,16 @@ import argparse
 import difflib
 import glob
 import os
+import re
 import shutil
 import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CPP_SUFFIXES = (".h", ".hpp", ".cpp", ".cc")
+# What `clang-format --dry-run -Werror` writes for each place a file is not formatted.
+VIOLATION = re.compile(r"^(.+?):\d+:\d+: error: code should be clang-formatted", re.M)
+DIFFS_SHOWN = 5
 
 
 def listed_files(root, list_file):
@@ -59,23 +63,28 @@ def main():
         return 2
 
     style = "--style=file"
-    unformatted = []
-    for name in files:
-        path = os.path.join(args.root, name)
-        if args.fix:
-            subprocess.run([program, style, "-i", path], check=True)
-            continue
-        with open(path, encoding="utf-8") as f:
+    if args.fix:
+        subprocess.run([program, style, "-i"] + files, cwd=args.root, check=True)
+        return 0
+    # One clang-format for every file: a run per file costs more than the formatting.
+    run = subprocess.run([program, style, "--dry-run", "-Werror"] + files, cwd=args.root,
+                         capture_output=True, text=True)
+    faulty = set(VIOLATION.findall(run.stderr))
+    if run.returncode != 0 and not faulty:
+        print("check_format: %s failed:\n%s" % (program, run.stderr.strip()))
+        return 2
+    unformatted = [name for name in files if name in faulty]
+    # The differences of the first few files at fault show what clang-format would change.
+    for name in unformatted[:DIFFS_SHOWN]:
+        with open(os.path.join(args.root, name), encoding="utf-8") as f:
             before = f.read()
-        after = subprocess.run([program, style, path], check=True, capture_output=True,
-                               text=True).stdout
-        if after != before:
-            unformatted.append(name)
-            diff = list(difflib.unified_diff(before.splitlines(), after.splitlines(),
-                                             name, name + " (formatted)", lineterm="", n=1))
-            print("\n".join(diff[:40]))
-            if len(diff) > 40:
-                print("... (%d more diff lines)" % (len(diff) - 40))
+        after = subprocess.run([program, style, name], cwd=args.root, check=True,
+                               capture_output=True, text=True).stdout
+        diff = list(difflib.unified_diff(before.splitlines(), after.splitlines(),
+                                         name, name + " (formatted)", lineterm="", n=1))
+        print("\n".join(diff[:40]))
+        if len(diff) > 40:
+            print("... (%d more diff lines)" % (len(diff) - 40))
     if unformatted:
         print("check_format: %d of %d listed files are not formatted: %s\n"
               "  format them with: python3 tests/checks/check_format.py --fix"

@@ -46,6 +46,9 @@ class CheckFormatTest(unittest.TestCase):
              ["src/a.cpp"], 0, ""),
             ("an unformatted file found by a pattern",
              {"src/a.cpp": FORMATTED, "src/x/b.h": UNFORMATTED}, ["src/**/*"], 1, "src/x/b.h"),
+            ("two files at fault among formatted ones, each named",
+             {"src/a.cpp": UNFORMATTED, "src/b.cpp": FORMATTED, "src/c.h": UNFORMATTED},
+             ["src/*"], 1, "2 of 3 listed files are not formatted: src/a.cpp src/c.h"),
             ("a pattern that names no file", {"src/a.cpp": FORMATTED}, ["src/gone/*.cpp"], 2,
              "names no C++ file"),
         ]
