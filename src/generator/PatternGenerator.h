@@ -1,7 +1,7 @@
 // The pattern generator: turns a pattern of the small regular-expression language
 // (literals, escapes, `.`, [classes], (groups), alternatives with `|`, and the quantifiers
 // `?`, {n}, {n,m}) into one random string it describes. Patterns are compiled once and
-// cached by their text; the random source is the process-wide rtl::Random.
+// cached by their text; draws come from rtl::Random, the calling thread's own generator.
 //
 //   rtl::String v = GenerateRegExpValue(u"[A-Z]{5,10}");
 //   AppendRegExpValue(u"[0-9]{6}", rowBuffer);          // appends into a reused buffer
