@@ -137,7 +137,9 @@ const TLineStore& TQuorvaneMainForm::PreviewLines() const { return FPreview->Lin
 const rtl::TStringList& TQuorvaneMainForm::PreviewColumnNames() const {
   return FPreview->ColumnNames();
 }
-const TIntList& TQuorvaneMainForm::PreviewColumnWidths() const { return FPreview->ColumnWidths(); }
+const std::vector<int>& TQuorvaneMainForm::PreviewColumnWidths() const {
+  return FPreview->ColumnWidths();
+}
 
 void TQuorvaneMainForm::WireControls() {
   QAction* copy1 = PopupMenu1->addAction(QStringLiteral("&Copy"));

@@ -42,7 +42,6 @@ class TAnchors;
 class TClickLabel;
 class TDesktopLauncher;
 class TGenerateRun;
-class TIntList;
 class TListViewEx;
 class TMemo;
 class TMsgEvent;
@@ -220,7 +219,7 @@ class TQuorvaneMainForm : public TVForm {
   const TPreviewTable& Preview() const { return *FPreview; }
   const TLineStore& PreviewLines() const;
   const rtl::TStringList& PreviewColumnNames() const;
-  const TIntList& PreviewColumnWidths() const;
+  const std::vector<int>& PreviewColumnWidths() const;
   // The statements of the last SQL run, one line each, as the SQL page shows them.
   const TLineStore& SQLLines() const { return FSQLLines; }
   // The memory the list and SQL pages may fill with a run's lines, instead of four fifths of

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 
-#include "containers/IntList.h"
 #include "ui/QtText.h"
 
 // --- Model -----------------------------------------------------------------------------
@@ -158,17 +157,6 @@ void TListViewEx::AddColumn(const rtl::String& caption, int width) {
   names.Add(caption);
   std::vector<int> widths{width};
   AddColumns(names, &widths);
-}
-
-void TListViewEx::AddColumns(const rtl::TStringList& ColumnNames, const TIntList* ColumnWidths) {
-  if (!ColumnWidths) {
-    AddColumns(ColumnNames, static_cast<const std::vector<int>*>(nullptr));
-    return;
-  }
-  std::vector<int> widths;
-  widths.reserve(ColumnNames.Count());
-  for (int i = 0; i < ColumnNames.Count(); ++i) widths.push_back(ColumnWidths->GetValue(i));
-  AddColumns(ColumnNames, &widths);
 }
 
 void TListViewEx::AddColumns(const rtl::TStringList& ColumnNames,

@@ -22,7 +22,6 @@
 
 class QAbstractButton;
 class QLabel;
-class TIntList;
 class TListViewExModel;
 
 // One row as the OnData handler fills it: the caption is column 0, the sub-items the rest.
@@ -78,7 +77,6 @@ class TListViewEx : public QTableView {
   void AddColumn(const rtl::String& caption, int width);
   // One column per name, with the width at the same index when widths are given, else the
   // default width. The widths must then hold at least as many entries as there are names.
-  void AddColumns(const rtl::TStringList& ColumnNames, const TIntList* ColumnWidths);
   void AddColumns(const rtl::TStringList& ColumnNames, const std::vector<int>* ColumnWidths);
   void ClearColumns();
   void SetShowColumnHeaders(bool show);

@@ -33,14 +33,14 @@ void TPreviewTable::Clear() {
   FStatus.clear();
   FParser.Clear(true);
   FColumnNames.Clear();
-  FColumnWidths.Clear();
+  FColumnWidths.clear();
   FRecords = rcDelimited;
   FKeyColumns.clear();
 }
 
 void TPreviewTable::AddColumn(const rtl::String& AName) {
   FColumnNames.Add(AName);
-  FColumnWidths.Add(FSizes.MinWidth);
+  FColumnWidths.push_back(FSizes.MinWidth);
 }
 
 void TPreviewTable::JSONCells(rtl::StringView ALine, bool AAddColumns) {
@@ -69,12 +69,12 @@ void TPreviewTable::MeasureLine(rtl::StringView ALine, TNaming ANaming) {
   if (FRecords == rcJSONLines) {
     JSONCells(ALine, true);
     for (size_t j = 0; j < FCells.size(); ++j) {
-      const int stored = FColumnWidths.GetValue(static_cast<int>(j));
+      const int stored = FColumnWidths.at(j);
       if (stored >= FSizes.MaxWidth) continue;
       const int w =
           std::min(FMeter.WidthIfAbove(FCells[j], stored - FSizes.Padding) + FSizes.Padding,
                    FSizes.MaxWidth);
-      if (stored < w) FColumnWidths.SetValue(static_cast<int>(j), w);
+      if (stored < w) FColumnWidths[j] = w;
     }
     return;
   }
@@ -84,15 +84,15 @@ void TPreviewTable::MeasureLine(rtl::StringView ALine, TNaming ANaming) {
     const int k = FColumnNames.Count();
     FColumnNames.Add(ANaming == nmFieldText ? FParser.GetColumnValue(k)
                                             : u"Column " + rtl::IntToStr(k + 1));
-    FColumnWidths.Add(FSizes.MinWidth);
+    FColumnWidths.push_back(FSizes.MinWidth);
   }
   for (int j = 0; j < columns; ++j) {
-    const int stored = FColumnWidths.GetValue(j);
+    const int stored = FColumnWidths.at(static_cast<size_t>(j));
     if (stored >= FSizes.MaxWidth) continue;  // nothing can widen it further
     const int w = std::min(
         FMeter.WidthIfAbove(FParser.ColumnView(j), stored - FSizes.Padding) + FSizes.Padding,
         FSizes.MaxWidth);
-    if (stored < w) FColumnWidths.SetValue(j, w);
+    if (stored < w) FColumnWidths[static_cast<size_t>(j)] = w;
   }
 }
 

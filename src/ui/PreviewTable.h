@@ -18,7 +18,6 @@
 
 #include <QFont>
 
-#include "containers/IntList.h"
 #include "rtl/StringList.h"
 #include "textio/CSVParser.h"
 #include "textio/JSONObjectLine.h"
@@ -90,7 +89,7 @@ class TPreviewTable {
   void SetStatus(const rtl::String& AStatus) { FStatus = AStatus; }
 
   const rtl::TStringList& ColumnNames() const { return FColumnNames; }
-  const TIntList& ColumnWidths() const { return FColumnWidths; }
+  const std::vector<int>& ColumnWidths() const { return FColumnWidths; }
   const TPreviewSizes& Sizes() const { return FSizes; }
   // The "#" column: wide enough for the largest row number shown, never below the minimum.
   int NumberColumnWidth() const;
@@ -120,7 +119,7 @@ class TPreviewTable {
   rtl::String FStatus;
   TCSVParser FParser{kMaxColumns};
   rtl::TStringList FColumnNames;
-  TIntList FColumnWidths;
+  std::vector<int> FColumnWidths;
   TTextWidthMeter FMeter;
   TPreviewSizes FSizes;
 };

@@ -120,7 +120,7 @@ class CheckLayersTest(unittest.TestCase):
     def test_the_program_exits_1_on_a_fault_and_0_without(self):
         src = self.copy("src")
         self.assertEqual(check_layers.main(["check_layers.py", src]), 0)
-        plant(src, "containers/IntList.h", '#include "generator/RowProgram.h"\n')
+        plant(src, "containers/VHashedStringList.h", '#include "generator/RowProgram.h"\n')
         self.assertEqual(check_layers.main(["check_layers.py", src]), 1)
 
 

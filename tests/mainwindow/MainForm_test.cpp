@@ -254,9 +254,9 @@ TEST_F(MainFormTest, ListRunWithHeaderFillsTableAndLineView) {
   EXPECT_EQ(f->ResultLabel->text(), QStringLiteral("Result list (3):"));  // rows, not the header
   EXPECT_TRUE(f->GenerateButton->isEnabled());
   EXPECT_TRUE(f->ProgressBar1->isHidden());
-  for (int i = 0; i < f->PreviewColumnWidths().Count(); ++i) {
-    EXPECT_GE(f->PreviewColumnWidths().GetValue(i), f->Preview().Sizes().MinWidth);
-    EXPECT_LE(f->PreviewColumnWidths().GetValue(i), f->Preview().Sizes().MaxWidth);
+  for (const int width : f->PreviewColumnWidths()) {
+    EXPECT_GE(width, f->Preview().Sizes().MinWidth);
+    EXPECT_LE(width, f->Preview().Sizes().MaxWidth);
   }
 
   f->ResultTabSet->setCurrentIndex(1);
@@ -276,8 +276,8 @@ TEST_F(MainFormTest, ListRunWithoutHeaderStillHasColumnCaptions) {
   ASSERT_EQ(f->ResultView->ColumnsCount(), 3);
   EXPECT_EQ(QS(f->ResultView->ColumnCaption(1)), QStringLiteral("Wide"));
   EXPECT_EQ(QS(f->ResultView->ColumnCaption(2)), QStringLiteral("Tiny"));
-  EXPECT_EQ(f->PreviewColumnWidths().GetValue(0), f->Preview().Sizes().MaxWidth);  // capped
-  EXPECT_EQ(f->PreviewColumnWidths().GetValue(1), f->Preview().Sizes().MinWidth);  // never below
+  EXPECT_EQ(f->PreviewColumnWidths().at(0), f->Preview().Sizes().MaxWidth);  // capped
+  EXPECT_EQ(f->PreviewColumnWidths().at(1), f->Preview().Sizes().MinWidth);  // never below
   EXPECT_EQ(f->ResultLabel->text(), QStringLiteral("Result list (3):"));
   EXPECT_EQ(Cell(f->ResultView, 0, 0), QStringLiteral("1"));
   EXPECT_EQ(Cell(f->ResultView, 0, 1), QString(400, QLatin1Char('x')));

@@ -9,7 +9,7 @@
 #include <QTest>
 
 #include "QtTestSupport.h"
-#include "containers/IntList.h"
+#include "rtl/SysUtils.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ class TListViewExTest : public ::testing::Test {
     rtl::TStringList names;
     names.Add(u"A");
     names.Add(u"B");
-    view.AddColumns(names, static_cast<const TIntList*>(nullptr));
+    view.AddColumns(names, nullptr);
   }
   void Press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
     QKeyEvent e(QEvent::KeyPress, key, mods, text);
@@ -54,13 +54,13 @@ TEST_F(TListViewExTest, AsksForTheTextsOfPaintedRowsOnly) {
   // A cell beyond the sub-items the handler gave is empty, not an error.
   rtl::TStringList third;
   third.Add(u"C");
-  view.AddColumns(third, static_cast<const TIntList*>(nullptr));
+  view.AddColumns(third, nullptr);
   EXPECT_EQ(view.model()->data(view.model()->index(3, 2)).toString(), QString());
 }
 
 TEST_F(TListViewExTest, AddColumnsWithAndWithoutWidthsAndClearColumns) {
   rtl::TStringList none;
-  view.AddColumns(none, static_cast<const TIntList*>(nullptr));
+  view.AddColumns(none, nullptr);
   EXPECT_EQ(view.ColumnsCount(), 0);
   view.ClearColumns();  // nothing to clear
   EXPECT_EQ(view.ColumnsCount(), 0);
@@ -70,9 +70,7 @@ TEST_F(TListViewExTest, AddColumnsWithAndWithoutWidthsAndClearColumns) {
   rtl::TStringList more;
   more.Add(u"C");
   more.Add(u"D");
-  TIntList widths;
-  widths.Add(77);
-  widths.Add(123);
+  const std::vector<int> widths{77, 123};
   view.AddColumns(more, &widths);
   ASSERT_EQ(view.ColumnsCount(), 4);
   EXPECT_EQ(view.model()->columnCount(), 4);

@@ -35,7 +35,7 @@ TEST_F(PreviewTableTest, NamesComeFromTheFirstLineToReachAColumn) {
   EXPECT_EQ(table.ColumnNames()[1], u"name");
   EXPECT_EQ(table.ColumnNames()[2], u"Column 3");
   EXPECT_EQ(table.ColumnNames()[3], u"x");
-  EXPECT_EQ(table.ColumnWidths().Count(), 4);
+  EXPECT_EQ(table.ColumnWidths().size(), 4u);
 
   // Clear forgets the delimiter too: the next line finds its own.
   table.Clear();
@@ -50,13 +50,13 @@ TEST_F(PreviewTableTest, WidthsGrowWithTheTextWithinTheirBounds) {
   EXPECT_GT(sizes.MaxWidth, sizes.MinWidth);
   const rtl::String middle(12, u'M');
   table.MeasureLine(u"a," + middle + u"," + rtl::String(400, u'W'), TPreviewTable::nmFieldText);
-  EXPECT_EQ(table.ColumnWidths().GetValue(0), sizes.MinWidth);
-  EXPECT_EQ(table.ColumnWidths().GetValue(1),
+  EXPECT_EQ(table.ColumnWidths().at(0), sizes.MinWidth);
+  EXPECT_EQ(table.ColumnWidths().at(1),
             QFontMetrics(QApplication::font()).horizontalAdvance(QS(middle)) + sizes.Padding);
-  EXPECT_EQ(table.ColumnWidths().GetValue(2), sizes.MaxWidth);
+  EXPECT_EQ(table.ColumnWidths().at(2), sizes.MaxWidth);
   // A narrower later line never narrows a column.
   table.MeasureLine(u"a,b,c", TPreviewTable::nmFieldText);
-  EXPECT_EQ(table.ColumnWidths().GetValue(2), sizes.MaxWidth);
+  EXPECT_EQ(table.ColumnWidths().at(2), sizes.MaxWidth);
 }
 
 TEST_F(PreviewTableTest, RowsShowTheirLinesBehindAHeaderAndAnOpenEnd) {

@@ -176,8 +176,8 @@ TEST_F(ViewerTest, LaterLinesAddColumnsAndWidthsStayWithinBounds) {
   EXPECT_EQ(Caption(5), QStringLiteral("Column 5"));
   EXPECT_EQ(Cell(0, 3), QString());  // a short line leaves its last cells empty
   const TPreviewSizes& sizes = viewer.Preview().Sizes();
-  EXPECT_EQ(viewer.Preview().ColumnWidths().GetValue(0), sizes.MinWidth);
-  EXPECT_EQ(viewer.Preview().ColumnWidths().GetValue(4), sizes.MaxWidth);
+  EXPECT_EQ(viewer.Preview().ColumnWidths().at(0), sizes.MinWidth);
+  EXPECT_EQ(viewer.Preview().ColumnWidths().at(4), sizes.MaxWidth);
   EXPECT_EQ(viewer.SourceView->ColumnWidth(5), sizes.MaxWidth);
 }
 
