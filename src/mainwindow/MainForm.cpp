@@ -215,7 +215,7 @@ void TQuorvaneMainForm::FormCreate() {
   FPreview = std::make_unique<TPreviewTable>(ResultView->font());
   FCompleteEvent = std::make_unique<TMsgEvent>();
   FStoredColumnsList = std::make_unique<TStoredSettingsList>();
-  FProgressHost = std::make_unique<TQtProgressHost>(this);
+  FProgressHost = std::make_unique<TQtProgressHost>();
   FProgress = std::make_unique<TProgress>(FProgressHost.get());
 
   // The predefined tags, then the value tags and a %%LIST%% line per built-in list.

@@ -43,27 +43,17 @@ bool TMsgEvent::WaitSignaled(uint32_t AMilliseconds) {
 }
 
 TWaitResult TMsgEvent::WaitFor(uint32_t ATimeout) {
-  if (ATimeout == INFINITE) {
-    std::unique_lock<std::mutex> lock(FMutex);
-    FCond.wait(lock, [this] { return FSignaled; });
-    if (!FManualReset) FSignaled = false;
-    return wrSignaled;
-  }
   return WaitSignaled(ATimeout) ? wrSignaled : wrTimeout;
 }
-
-TWaitResult TMsgEvent::MsgWaitFor(uint32_t ATimeout) { return SliceLoop(ATimeout, true); }
-
-TWaitResult TMsgEvent::WaitFor2(uint32_t ATimeout) { return SliceLoop(ATimeout, false); }
 
 void TMsgEvent::CheckState() {
   if (FCheckStateEvent) FCheckStateEvent(*this);
 }
 
-TWaitResult TMsgEvent::SliceLoop(uint32_t ATimeout, bool APump) {
+TWaitResult TMsgEvent::MsgWaitFor(uint32_t ATimeout) {
   const uint32_t r = FReCheckStateMilliseconds;
   const uint32_t slice = (r != 0 && r < 500) ? r : 500;
-  const bool pump = APump && FMessagePump;
+  const bool pump = static_cast<bool>(FMessagePump);
   const Clock::time_point start = Clock::now();
   Clock::time_point lastCheck = start;
   FWaitBeginTime = rtl::Now();
@@ -77,8 +67,7 @@ TWaitResult TMsgEvent::SliceLoop(uint32_t ATimeout, bool APump) {
     if (WaitSignaled(step)) return wrSignaled;
     const bool sliceEnded = MsSince(sliceStart) >= slice;
     if (sliceEnded) {
-      if (ATimeout != INFINITE && MsSince(start) >= static_cast<int64_t>(ATimeout))
-        return wrTimeout;
+      if (MsSince(start) >= static_cast<int64_t>(ATimeout)) return wrTimeout;
       if (r != 0 && MsSince(lastCheck) >= static_cast<int64_t>(r)) {
         CheckState();
         lastCheck = Clock::now();

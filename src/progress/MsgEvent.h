@@ -16,10 +16,7 @@
 #include "rtl/DateTime.h"
 #include "rtl/Strings.h"
 
-enum TWaitResult { wrSignaled = 0, wrTimeout = 1, wrAbandoned = 2, wrError = 3 };
-
-// A timeout with no limit.
-constexpr uint32_t INFINITE = 0xFFFFFFFFu;
+enum TWaitResult { wrSignaled = 0, wrTimeout = 1 };
 
 class TMsgEvent {
  public:
@@ -45,8 +42,6 @@ class TMsgEvent {
   // (timeouts are tested at the end of 500 ms slices, or shorter slices when the check
   // period is below 500). Returns wrSignaled or wrTimeout.
   TWaitResult MsgWaitFor(uint32_t ATimeout);
-  // The same loop without the message pump.
-  TWaitResult WaitFor2(uint32_t ATimeout);
 
   void SetMessagePump(TMessagePump APump) { FMessagePump = std::move(APump); }
   // How often the pump runs while waiting; default 20 ms.
@@ -63,7 +58,6 @@ class TMsgEvent {
   int LastError() const { return FLastError; }
 
  private:
-  TWaitResult SliceLoop(uint32_t ATimeout, bool APump);
   // Waits up to AMilliseconds for the event; true when it is set (and consumed for an
   // auto-reset event).
   bool WaitSignaled(uint32_t AMilliseconds);

@@ -11,30 +11,20 @@ TProgress::TProgress(TProgressHost* AHost) : FHost(AHost ? AHost : &FDefaultHost
   FTimer->SetInterval(100);
   FTimer->SetOnTimer([this] { UpdateTimerTick(); });
   FTimer->SetEnabled(true);
-  FRestartTimer = FHost->CreateTimer();
-  FRestartTimer->SetEnabled(false);
-  FRestartTimer->SetOnTimer([this] { RestartTimerTick(); });
 }
 
 TProgress::~TProgress() {
-  // The timers may still hold handlers bound to this object: silence them first.
-  FRestartTimer->SetEnabled(false);
-  FRestartTimer->SetOnTimer({});
+  // The timer may still hold a handler bound to this object: silence it first.
   FTimer->SetEnabled(false);
   FTimer->SetOnTimer({});
-  FRestartTimer.reset();
   FTimer.reset();
 }
 
 void TProgress::StartProgress() {
-  bool allow = true;
-  DoBeforeStart(allow);
-  if (!allow) return;
   ShowControls(true);
   FStartTime = Now();
   FEndTime = 0;
   SetPosition(FMin);
-  FStatus.clear();
   SetProcessed(0);
   SetTerminated(false);
   UpdateDisplay();
@@ -43,41 +33,16 @@ void TProgress::StartProgress() {
 
 void TProgress::EndProgress() {
   DoStop();
-  if (FRestartSeconds <= 0) FEndTime = Now();
+  FEndTime = Now();
   SetTerminated(true);
   UpdateDisplay();
   ShowControls(false);
-  if (FRestartSeconds <= 0) {
-    DoAfterStop();
-    return;
-  }
-  FStartTime = Now();
-  FStatus = u"Waiting for restart...";
-  FRestartTimer->SetInterval(static_cast<uint32_t>(FRestartSeconds) * 1000u);
-  FRestartTimer->SetEnabled(true);
 }
 
 void TProgress::SetTerminated(bool AValue) {
-  if (AValue != Terminated()) {
-    FTerminated.store(AValue, std::memory_order_relaxed);
-    if (FBreakButton) {
-      if (!AValue)
-        FBreakButton->SetEnabled(true);
-      else if (FRestartSeconds == 0)
-        FBreakButton->SetEnabled(false);
-    }
-    if (AValue && FEndTime == 0) {
-      DoTerminate();
-      return;
-    }
-  }
-  if (FStartButton) {
-    if (!AValue)
-      FStartButton->SetEnabled(false);
-    else if (FRestartSeconds == 0)
-      FStartButton->SetEnabled(true);
-  }
-  if (FCloseButton) FCloseButton->SetEnabled(AValue);
+  if (AValue == Terminated()) return;
+  FTerminated.store(AValue, std::memory_order_relaxed);
+  if (FBreakButton) FBreakButton->SetEnabled(!AValue);
 }
 
 void TProgress::SetMin(int64_t AValue) {
@@ -132,7 +97,6 @@ void TProgress::SetFlags(TProgressFlags AValue) {
   FFlags = AValue;
   FPBHidden = (AValue & pfPBHidden) != 0;
   FBBHidden = (AValue & pfBBHidden) != 0;
-  FSBHide = (AValue & pfSBHide) != 0;
   ShowControls(false);
 }
 
@@ -176,12 +140,6 @@ void TProgress::SetProcessedTitleLabel(TProgressLabel* AValue) {
   ShowControls(false);
 }
 
-void TProgress::SetStatusLabel(TProgressLabel* AValue) {
-  FStatusLabel = AValue;
-  if (AValue) AValue->SetCaption(FStatus);
-  ShowControls(false);
-}
-
 void TProgress::SetBreakButton(TProgressButton* AValue) {
   FBreakButton = AValue;
   if (AValue) {
@@ -191,71 +149,27 @@ void TProgress::SetBreakButton(TProgressButton* AValue) {
   ShowControls(false);
 }
 
-void TProgress::SetStartButton(TProgressButton* AValue) {
-  FStartButton = AValue;
-  if (AValue) AValue->SetOnClick([this] { StartClick(); });
-  ShowControls(false);
-}
-
-void TProgress::SetCloseButton(TProgressButton* AValue) {
-  FCloseButton = AValue;
-  if (AValue) AValue->SetOnClick([this] { CloseClick(); });
-  ShowControls(false);
-}
-
 void TProgress::UpdateTimerTick() {
   if (FUpdatePeriod != 0 && rtl::MilliSecondsBetween(Now(), FUpTime) < FUpdatePeriod) return;
   UpdateDisplay();
   FUpTime = Now();
 }
 
-void TProgress::RestartTimerTick() {
-  FRestartTimer->SetEnabled(false);
-  if (FRestartSeconds > 0) StartProgress();
-}
-
 void TProgress::BreakClick() {
-  FRestartSeconds = 0;
-  DoBreakClicked();
-  if (FRestartTimer->Enabled()) {
-    FRestartTimer->SetEnabled(false);
-    FEndTime = 0;
-    FStatus = u"Stopped.";
-  } else if (Terminated()) {
-    return;
-  }
-  FTerminated.store(true, std::memory_order_relaxed);
-  if (FBreakButton) FBreakButton->SetEnabled(false);
-  if (FEndTime == 0) DoTerminate();
+  if (Terminated()) return;
+  SetTerminated(true);
 }
 
-void TProgress::StartClick() { StartProgress(); }
-
-void TProgress::CloseClick() { FHost->CloseMainWindow(); }
-
-void TProgress::DoBeforeStart(bool& Allow) {
-  if (BeforeStart) BeforeStart(*this, Allow);
-}
 void TProgress::DoStart() {
   if (OnStart) OnStart(*this);
 }
 void TProgress::DoStop() {
   if (OnStop) OnStop(*this);
 }
-void TProgress::DoAfterStop() {
-  if (AfterStop) AfterStop(*this);
-}
-void TProgress::DoTerminate() {
-  if (OnTerminate) OnTerminate(*this);
-}
-void TProgress::DoBreakClicked() {
-  if (OnBreakClicked) OnBreakClicked(*this);
-}
 
 void TProgress::UpdateDisplay() {
   const int64_t p = Percent();
   if (FProgressBar) FProgressBar->SetPosition(p);
-  if (FStatusLabel) FStatusLabel->SetCaption(FStatus);
   if (FProgressLabel) {
     rtl::String caption = rtl::IntToStr(p);
     caption += u" %";
@@ -274,15 +188,12 @@ void TProgress::SetControlVisible(TProgressControl* AControl, bool AVisible) {
 
 void TProgress::ShowControls(bool AShow) {
   TProgressControl* const governed[] = {FProgressBar,       FProgressLabel,  FElapsedLabel,
-                                        FElapsedTitleLabel, FProcessedLabel, FProcessedTitleLabel,
-                                        FStatusLabel};
+                                        FElapsedTitleLabel, FProcessedLabel, FProcessedTitleLabel};
   if (AShow) {
     if (FPBHidden)
       for (TProgressControl* c : governed) SetControlVisible(c, true);
     if (FBBHidden) SetControlVisible(FBreakButton, true);
-    if (FSBHide) SetControlVisible(FStartButton, false);
   } else {
-    if (FSBHide) SetControlVisible(FStartButton, true);
     if (FPBHidden)
       for (TProgressControl* c : governed) SetControlVisible(c, false);
     if (FBBHidden) SetControlVisible(FBreakButton, false);

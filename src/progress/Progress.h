@@ -85,8 +85,6 @@ class TProgressHost {
   virtual std::unique_ptr<TProgressTimer> CreateTimer() { return std::make_unique<TManualTimer>(); }
   // Handles pending window messages (a no-op without a window).
   virtual void ProcessMessages() {}
-  // Closes the application's main window, if there is one.
-  virtual void CloseMainWindow() {}
   // The local date and time; overridden by tests that need a fixed clock.
   virtual rtl::TDateTime Now() { return rtl::Now(); }
 };
@@ -96,12 +94,10 @@ class TProgressHost {
 using TProgressFlags = uint8_t;
 constexpr TProgressFlags pfPBHidden = 1;  // bar and labels shown only while running
 constexpr TProgressFlags pfBBHidden = 2;  // Break button shown only while running
-constexpr TProgressFlags pfSBHide = 4;    // Start button hidden while running
 
 class TProgress {
  public:
   using TNotifyEvent = std::function<void(TProgress& Sender)>;
-  using TBeforeStartEvent = std::function<void(TProgress& Sender, bool& Allow)>;
 
   // AHost may be null: manual timers, no message processing, the system clock. A host
   // given here must outlive the controller.
@@ -127,8 +123,6 @@ class TProgress {
   void SetPosition(int64_t AValue) { FPosition.store(AValue, std::memory_order_relaxed); }
   int64_t Processed() const { return FProcessed.load(std::memory_order_relaxed); }
   void SetProcessed(int64_t AValue) { FProcessed.store(AValue, std::memory_order_relaxed); }
-  const rtl::String& Status() const { return FStatus; }
-  void SetStatus(const rtl::String& AValue) { FStatus = AValue; }
 
   // Percentage of Position between Min and Max, truncated; 0 when the range is empty.
   int64_t Percent() const;
@@ -145,8 +139,6 @@ class TProgress {
   rtl::TDateTime EndTime() const { return FEndTime; }
   int64_t UpdatePeriod() const { return FUpdatePeriod; }
   void SetUpdatePeriod(int64_t AValue) { FUpdatePeriod = AValue; }
-  int32_t RestartSeconds() const { return FRestartSeconds; }
-  void SetRestartSeconds(int32_t AValue) { FRestartSeconds = AValue; }
 
   TProgressFlags Flags() const { return FFlags; }
   void SetFlags(TProgressFlags AValue);
@@ -163,42 +155,24 @@ class TProgress {
   void SetProcessedLabel(TProgressLabel* AValue);
   TProgressLabel* ProcessedTitleLabel() const { return FProcessedTitleLabel; }
   void SetProcessedTitleLabel(TProgressLabel* AValue);
-  TProgressLabel* StatusLabel() const { return FStatusLabel; }
-  void SetStatusLabel(TProgressLabel* AValue);
   TProgressButton* BreakButton() const { return FBreakButton; }
   void SetBreakButton(TProgressButton* AValue);
-  TProgressButton* StartButton() const { return FStartButton; }
-  void SetStartButton(TProgressButton* AValue);
-  TProgressButton* CloseButton() const { return FCloseButton; }
-  void SetCloseButton(TProgressButton* AValue);
 
-  // The two timers (for hosts and tests that drive ticks themselves).
+  // The update timer (for hosts and tests that drive ticks themselves).
   TProgressTimer& UpdateTimer() { return *FTimer; }
-  TProgressTimer& RestartTimer() { return *FRestartTimer; }
 
-  TBeforeStartEvent BeforeStart;
-  TNotifyEvent AfterStop;
   TNotifyEvent OnStart;
   TNotifyEvent OnStop;
-  TNotifyEvent OnTerminate;
-  TNotifyEvent OnBreakClicked;
   TNotifyEvent OnDisplay;
 
-  // Handlers wired to the timers and buttons; public so an owner can call them directly
-  // (the console's interrupt acts as a Break click).
+  // Handlers wired to the timer and the Break button; public so an owner can call them
+  // directly (the console's interrupt acts as a Break click).
   virtual void UpdateTimerTick();
-  virtual void RestartTimerTick();
   virtual void BreakClick();
-  virtual void StartClick();
-  virtual void CloseClick();
 
  protected:
-  virtual void DoBeforeStart(bool& Allow);
   virtual void DoStart();
   virtual void DoStop();
-  virtual void DoAfterStop();
-  virtual void DoTerminate();
-  virtual void DoBreakClicked();
   virtual void UpdateDisplay();
   virtual void ShowControls(bool AShow);
 
@@ -210,21 +184,16 @@ class TProgress {
   TProgressHost FDefaultHost;
   TProgressHost* FHost;
   std::unique_ptr<TProgressTimer> FTimer;
-  std::unique_ptr<TProgressTimer> FRestartTimer;
   TProgressBarControl* FProgressBar = nullptr;
   TProgressLabel* FProgressLabel = nullptr;
   TProgressLabel* FElapsedLabel = nullptr;
   TProgressLabel* FElapsedTitleLabel = nullptr;
   TProgressLabel* FProcessedLabel = nullptr;
   TProgressLabel* FProcessedTitleLabel = nullptr;
-  TProgressLabel* FStatusLabel = nullptr;
   TProgressButton* FBreakButton = nullptr;
-  TProgressButton* FStartButton = nullptr;
-  TProgressButton* FCloseButton = nullptr;
   TProgressFlags FFlags = 0;
   bool FPBHidden = false;
   bool FBBHidden = false;
-  bool FSBHide = false;
   rtl::TDateTime FStartTime = 0;
   rtl::TDateTime FEndTime = 0;
   int64_t FUpdatePeriod = 500;
@@ -232,8 +201,6 @@ class TProgress {
   std::atomic<int64_t> FPosition{0};
   int64_t FMin = 0;
   int64_t FMax = 100;
-  rtl::String FStatus;
   std::atomic<int64_t> FProcessed{0};
   std::atomic<bool> FTerminated{true};
-  int32_t FRestartSeconds = 0;
 };

@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
-#include <QWidget>
 
 #include "ui/QtText.h"
 
@@ -92,7 +91,3 @@ std::unique_ptr<TProgressTimer> TQtProgressHost::CreateTimer() {
 }
 
 void TQtProgressHost::ProcessMessages() { QCoreApplication::processEvents(); }
-
-void TQtProgressHost::CloseMainWindow() {
-  if (FMainWindow) FMainWindow->close();
-}

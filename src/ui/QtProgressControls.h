@@ -2,7 +2,7 @@
 // a timer, plus the host that makes Qt timers and processes pending events. The adapters
 // reference their widgets; the window owns both.
 //
-//   TQtProgressHost host(mainWindow);  TProgress progress(&host);
+//   TQtProgressHost host;  TProgress progress(&host);
 //   TQtButton breakButton(ui->BreakButton);  progress.SetBreakButton(&breakButton);
 #pragma once
 
@@ -15,7 +15,6 @@
 class QAbstractButton;
 class QLabel;
 class QProgressBar;
-class QWidget;
 
 class TQtLabel : public TProgressLabel {
  public:
@@ -77,11 +76,6 @@ class TQtTimer : public TProgressTimer {
 
 class TQtProgressHost : public TProgressHost {
  public:
-  explicit TQtProgressHost(QWidget* AMainWindow = nullptr) : FMainWindow(AMainWindow) {}
   std::unique_ptr<TProgressTimer> CreateTimer() override;
   void ProcessMessages() override;
-  void CloseMainWindow() override;
-
- private:
-  QPointer<QWidget> FMainWindow;
 };

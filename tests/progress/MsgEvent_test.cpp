@@ -23,14 +23,13 @@ TEST(MsgEvent, AlreadySetReturnsSignaledAtOnceWithoutPumping) {
 
 TEST(MsgEvent, AutoResetEventIsConsumedByOneWait) {
   TMsgEvent e(false, true);
-  EXPECT_EQ(e.WaitFor2(100), wrSignaled);
+  EXPECT_EQ(e.MsgWaitFor(100), wrSignaled);
   EXPECT_FALSE(e.IsSet());
 }
 
 TEST(MsgEvent, TimesOutWhenNobodySetsIt) {
   TMsgEvent e;
   EXPECT_EQ(e.MsgWaitFor(10), wrTimeout);
-  EXPECT_EQ(e.WaitFor2(10), wrTimeout);
 }
 
 TEST(MsgEvent, PumpRunsWhileWaitingAndASetFromAnotherThreadEndsTheWait) {
@@ -42,22 +41,21 @@ TEST(MsgEvent, PumpRunsWhileWaitingAndASetFromAnotherThreadEndsTheWait) {
     // The third pump starts the worker; the wait must then end with the worker's set.
     if (++pumped == 3) worker = std::thread([&] { e.SetEvent(); });
   });
-  EXPECT_EQ(e.MsgWaitFor(INFINITE), wrSignaled);
+  EXPECT_EQ(e.MsgWaitFor(60000), wrSignaled);
   worker.join();
   EXPECT_GE(pumped.load(), 3);
 }
 
-TEST(MsgEvent, StateCheckRunsOnlyWithAPeriodAndWaitFor2NeverPumps) {
+TEST(MsgEvent, StateCheckRunsOnlyWithAPeriod) {
+  // Without a pump, as the console waits: the state check alone can end the wait.
   TMsgEvent e;
-  int checks = 0, pumped = 0;
-  e.SetMessagePump([&] { ++pumped; });
+  int checks = 0;
   e.SetCheckStateEvent([&](TMsgEvent& sender) {
     if (++checks == 3) sender.SetEvent();
   });
   e.SetReCheckStateMilliseconds(5);
-  EXPECT_EQ(e.WaitFor2(INFINITE), wrSignaled);
+  EXPECT_EQ(e.MsgWaitFor(60000), wrSignaled);
   EXPECT_EQ(checks, 3);
-  EXPECT_EQ(pumped, 0);
 
   e.ResetEvent();
   e.SetReCheckStateMilliseconds(0);

@@ -225,96 +225,38 @@ TEST_F(WindowWiring, TimerRefreshesAtMostOncePerPeriod) {
   EXPECT_EQ(elapsed.caption, u"0:01:00");
 }
 
-TEST_F(WindowWiring, BreakWhileRunningRaisesTerminatedOnce) {
-  int terminated = 0, clicked = 0;
-  p.OnTerminate = [&](TProgress&) { ++terminated; };
-  p.OnBreakClicked = [&](TProgress&) { ++clicked; };
+TEST_F(WindowWiring, BreakWhileRunningRaisesTerminatedAndDisablesBreak) {
   p.StartProgress();
   breakButton.Click();
   EXPECT_TRUE(p.Terminated());
   EXPECT_FALSE(breakButton.enabled);
-  EXPECT_EQ(terminated, 1);
-  EXPECT_EQ(clicked, 1);
 
-  p.EndProgress();  // already terminated: no second notice
-  EXPECT_EQ(terminated, 1);
+  p.EndProgress();
+  EXPECT_TRUE(p.Terminated());
   EXPECT_FALSE(breakButton.enabled);
   EXPECT_FALSE(breakButton.visible);
 }
 
-TEST_F(WindowWiring, BreakWhileIdleOnlyCancelsRestartAndNotifies) {
-  int terminated = 0, clicked = 0;
-  p.OnTerminate = [&](TProgress&) { ++terminated; };
-  p.OnBreakClicked = [&](TProgress&) { ++clicked; };
-  p.SetRestartSeconds(5);
+TEST_F(WindowWiring, BreakWhileIdleLeavesTheNextRunAlone) {
   p.BreakClick();
-  EXPECT_EQ(p.RestartSeconds(), 0);
-  EXPECT_EQ(clicked, 1);
-  EXPECT_EQ(terminated, 0);
   EXPECT_TRUE(p.Terminated());
-}
-
-TEST_F(WindowWiring, BeforeStartCanCancel) {
-  p.BeforeStart = [](TProgress&, bool& allow) { allow = false; };
-  int started = 0;
-  p.OnStart = [&](TProgress&) { ++started; };
-  p.IncProcessed(7);
+  EXPECT_FALSE(breakButton.enabled);
   p.StartProgress();
-  EXPECT_EQ(started, 0);
-  EXPECT_TRUE(p.Terminated());
-  EXPECT_EQ(p.StartTime(), 0);
-  EXPECT_EQ(p.Processed(), 7);
-  for (TProgressControl* c : Governed()) EXPECT_FALSE(c->Visible());
+  EXPECT_FALSE(p.Terminated());
+  EXPECT_TRUE(breakButton.enabled);
 }
 
 TEST_F(WindowWiring, ProcessedBeforeStartIsLostAndEventsComeInOrder) {
   std::vector<std::string> events;
   p.OnStart = [&](TProgress&) { events.push_back("start"); };
   p.OnStop = [&](TProgress&) { events.push_back("stop"); };
-  p.AfterStop = [&](TProgress&) { events.push_back("after"); };
-  p.OnTerminate = [&](TProgress&) { events.push_back("terminate"); };
   p.IncProcessed(5);
   p.StartProgress();
   EXPECT_EQ(p.Processed(), 0);
   host.Advance(2500);
   p.EndProgress();
   EXPECT_EQ(p.Elapsed(), 2);
-  // The end time is set before the flag rises, so ending is not a termination notice.
-  EXPECT_EQ(events, (std::vector<std::string>{"start", "stop", "after"}));
-}
-
-TEST(ProgressRestart, WaitsThenRestartsAndBreakStopsTheWait) {
-  FakeHost host;
-  TProgress p(&host);
-  FakeLabel status;
-  FakeButton breakButton, startButton;
-  p.SetStatusLabel(&status);
-  p.SetBreakButton(&breakButton);
-  p.SetStartButton(&startButton);
-  int starts = 0;
-  p.OnStart = [&](TProgress&) { ++starts; };
-  p.SetRestartSeconds(3);
-
-  p.StartProgress();
-  EXPECT_FALSE(startButton.enabled);
-  p.EndProgress();
-  EXPECT_EQ(p.Status(), u"Waiting for restart...");
-  EXPECT_EQ(p.EndTime(), 0);
-  EXPECT_TRUE(breakButton.enabled);  // stays usable during the wait
-  auto& restart = static_cast<TManualTimer&>(p.RestartTimer());
-  EXPECT_TRUE(restart.Enabled());
-  EXPECT_EQ(restart.Interval(), 3000u);
-  restart.Fire();
-  EXPECT_EQ(starts, 2);
-  EXPECT_FALSE(restart.Enabled());
-
-  p.EndProgress();
-  EXPECT_TRUE(restart.Enabled());
-  breakButton.Click();
-  EXPECT_FALSE(restart.Enabled());
-  EXPECT_EQ(p.Status(), u"Stopped.");
-  EXPECT_EQ(p.RestartSeconds(), 0);
-  EXPECT_FALSE(breakButton.enabled);
+  EXPECT_EQ(events, (std::vector<std::string>{"start", "stop"}));
 }
 
 TEST(ProgressCounters, WorkerAdditionsAreNotLost) {

@@ -20,7 +20,7 @@ TEST(QtProgressControlsTest, TheControllerDrivesRealWidgets) {
   auto* elapsed = new QLabel(&window);
   auto* processed = new QLabel(&window);
   window.show();
-  TQtProgressHost host(&window);
+  TQtProgressHost host;
   TQtProgressBar barAdapter(bar);
   TQtButton breakAdapter(breakButton);
   TQtLabel elapsedAdapter(elapsed), processedAdapter(processed);
