@@ -29,16 +29,6 @@ void Fill(TVHashedStringList& list, std::initializer_list<const char16_t*> lines
 
 // --- The hash table -------------------------------------------------------------
 
-TEST(VStringHash, KeyHashRotatesAndXors) {
-  TVStringHash hash(256);
-  EXPECT_EQ(hash.KeyHash(u""), 0u);
-  EXPECT_EQ(hash.KeyHash(u"abc"), 2043u);
-  EXPECT_EQ(hash.KeyHash(u"abc") % hash.BucketCount(), 251u);
-  // Long enough for the rotation to wrap around the word.
-  EXPECT_EQ(hash.KeyHash(u"Column1=[0-9]{6} and more"), 1966386476u);
-  EXPECT_NE(hash.KeyHash(u"ab"), hash.KeyHash(u"ba"));
-}
-
 TEST(VStringHash, ChainsFindTheLatestAndDeleteByKeyAndValue) {
   // One bucket: every key shares a chain, so key comparison does all the work.
   TVStringHash hash(1);

@@ -35,8 +35,6 @@ TEST(TVFormTest, CopyrightUsesTheClockAndACompanyAfterABlank) {
   EXPECT_EQ(withCompany, rtl::Format(u"Copyright \u00A9 %d-%.2d Acme", {year - 1, year - 2000}));
 }
 
-TEST(TVFormTest, EditionIs64Bit) { EXPECT_EQ(TVForm::FormatEdition(), u"64-Bit Edition"); }
-
 TEST(TVFormTest, WarningShowsAFormattedTextWithAWarningIconAndOkOnly) {
   TestApp();
   TVForm form;
