@@ -257,14 +257,23 @@ inline std::string CompareRowPaths(const TRowPathsCase& C, const std::filesystem
       generalError = rtl::StringToUtf8(e.Message());
     }
   }
-  if (plannedError != generalError)
-    return "compiling: the planned program says \"" + plannedError + "\", the general one \"" +
-           generalError + "\"";
-  if (!planned) return "";
-
   TRowFormatSettings formatSettings;
   formatSettings.sql = C.sql;
   formatSettings.sqlTable = u"t";
+  if (plannedError != generalError) {
+    // The general pass sees a list's name only in drawn text, so it reads the list when the
+    // first row names it: a list the planned program could not read must then end the
+    // general run's first row with the same message.
+    if (general && generalError.empty()) {
+      const TRowFormat generalFormat(formatSettings, general->ColumnNames(), "\n");
+      const TWorkingFolder inScratch(AScratch);
+      if (RunRows(general, generalFormat, 1, 1, 1, C.seed, 1).error == plannedError) return "";
+    }
+    return "compiling: the planned program says \"" + plannedError + "\", the general one \"" +
+           generalError + "\"";
+  }
+  if (!planned) return "";
+
   const TRowFormat format(formatSettings, planned->ColumnNames(), "\n");
 
   // Long values make a long run: the first row tells how many rows fit the byte budget,
