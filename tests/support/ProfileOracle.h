@@ -17,12 +17,14 @@ namespace test_support {
 
 // Two decimal numbers written [+-]digits[.digits], of any length.
 inline int CompareNumberText(const std::string& a, const std::string& b) {
-  struct Parts {
+  // A number's text as sign, whole digits without leading zeros, fraction digits without
+  // trailing zeros.
+  struct DecimalText {
     bool negative = false;
     std::string whole, fraction;
   };
   const auto split = [](std::string t) {
-    Parts p;
+    DecimalText p;
     if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
       p.negative = t[0] == '-';
       t.erase(0, 1);
@@ -34,8 +36,8 @@ inline int CompareNumberText(const std::string& a, const std::string& b) {
     while (!p.fraction.empty() && p.fraction.back() == '0') p.fraction.pop_back();
     return p;
   };
-  const Parts x = split(a), y = split(b);
-  const auto sign = [](const Parts& p) {
+  const DecimalText x = split(a), y = split(b);
+  const auto sign = [](const DecimalText& p) {
     return p.whole.empty() && p.fraction.empty() ? 0 : p.negative ? -1 : 1;
   };
   const int xSign = sign(x), ySign = sign(y);
