@@ -11,11 +11,6 @@ int64_t MsSince(Clock::time_point start) {
 }
 }  // namespace
 
-TMsgEvent::TMsgEvent() = default;
-
-TMsgEvent::TMsgEvent(bool AManualReset, bool AInitialState)
-    : FSignaled(AInitialState), FManualReset(AManualReset) {}
-
 void TMsgEvent::SetEvent() {
   // Notify under the lock: a waiter that wakes and destroys the event cannot race with
   // a notify still in progress.
@@ -36,14 +31,8 @@ bool TMsgEvent::IsSet() const {
 
 bool TMsgEvent::WaitSignaled(uint32_t AMilliseconds) {
   std::unique_lock<std::mutex> lock(FMutex);
-  const bool signaled =
-      FCond.wait_for(lock, std::chrono::milliseconds(AMilliseconds), [this] { return FSignaled; });
-  if (signaled && !FManualReset) FSignaled = false;
-  return signaled;
-}
-
-TWaitResult TMsgEvent::WaitFor(uint32_t ATimeout) {
-  return WaitSignaled(ATimeout) ? wrSignaled : wrTimeout;
+  return FCond.wait_for(lock, std::chrono::milliseconds(AMilliseconds),
+                        [this] { return FSignaled; });
 }
 
 void TMsgEvent::CheckState() {
@@ -56,7 +45,6 @@ TWaitResult TMsgEvent::MsgWaitFor(uint32_t ATimeout) {
   const bool pump = static_cast<bool>(FMessagePump);
   const Clock::time_point start = Clock::now();
   Clock::time_point lastCheck = start;
-  FWaitBeginTime = rtl::Now();
 
   Clock::time_point sliceStart = start;
   for (;;) {

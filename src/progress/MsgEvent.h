@@ -1,6 +1,6 @@
-// TMsgEvent: a manual- or auto-reset event that a worker sets when it is done, with a
-// wait that keeps the waiting thread's message pump running. The window hands it Qt's
-// event processing as the pump; without a pump the wait simply sleeps on the event.
+// TMsgEvent: a manual-reset event that a worker sets when it is done, with a wait that
+// keeps the waiting thread's message pump running. The window hands it Qt's event
+// processing as the pump; without a pump the wait simply sleeps on the event.
 //
 //   TMsgEvent done;                        // manual reset, not signalled
 //   done.SetMessagePump([] { qApp->processEvents(); });
@@ -13,9 +13,6 @@
 #include <functional>
 #include <mutex>
 
-#include "rtl/DateTime.h"
-#include "rtl/Strings.h"
-
 enum TWaitResult { wrSignaled = 0, wrTimeout = 1 };
 
 class TMsgEvent {
@@ -24,9 +21,8 @@ class TMsgEvent {
   // Handles whatever the waiting thread's message queue holds; must not block.
   using TMessagePump = std::function<void()>;
 
-  // Manual reset, not signalled.
-  TMsgEvent();
-  TMsgEvent(bool AManualReset, bool AInitialState);
+  // Not signalled; it stays set from SetEvent to ResetEvent.
+  TMsgEvent() = default;
   TMsgEvent(const TMsgEvent&) = delete;
   TMsgEvent& operator=(const TMsgEvent&) = delete;
 
@@ -35,8 +31,6 @@ class TMsgEvent {
   void ResetEvent();
   bool IsSet() const;
 
-  // Plain wait on the event alone.
-  TWaitResult WaitFor(uint32_t ATimeout);
   // Waits until the event is set or ATimeout ms have passed. While waiting it runs the
   // message pump every PumpInterval ms and the state check every ReCheckStateMilliseconds
   // (timeouts are tested at the end of 500 ms slices, or shorter slices when the check
@@ -54,24 +48,18 @@ class TMsgEvent {
   void SetCheckStateEvent(TNotifyEvent AValue) { FCheckStateEvent = std::move(AValue); }
   uint32_t ReCheckStateMilliseconds() const { return FReCheckStateMilliseconds; }
   void SetReCheckStateMilliseconds(uint32_t AValue) { FReCheckStateMilliseconds = AValue; }
-  rtl::TDateTime WaitBeginTime() const { return FWaitBeginTime; }
-  int LastError() const { return FLastError; }
 
  private:
-  // Waits up to AMilliseconds for the event; true when it is set (and consumed for an
-  // auto-reset event).
+  // Waits up to AMilliseconds for the event; true when it is set.
   bool WaitSignaled(uint32_t AMilliseconds);
   void CheckState();
 
   mutable std::mutex FMutex;
   std::condition_variable FCond;
   bool FSignaled = false;
-  bool FManualReset = true;
 
   uint32_t FReCheckStateMilliseconds = 0;
   TNotifyEvent FCheckStateEvent;
-  rtl::TDateTime FWaitBeginTime = 0;
-  int FLastError = 0;
   TMessagePump FMessagePump;
   uint32_t FPumpInterval = 20;
 };

@@ -14,16 +14,9 @@ TEST(MsgEvent, AlreadySetReturnsSignaledAtOnceWithoutPumping) {
   e.SetEvent();
   EXPECT_EQ(e.MsgWaitFor(1000), wrSignaled);
   EXPECT_EQ(pumped, 0);
-  EXPECT_NE(e.WaitBeginTime(), 0);
   // Manual reset: it stays set until reset.
-  EXPECT_EQ(e.WaitFor(0), wrSignaled);
+  EXPECT_TRUE(e.IsSet());
   e.ResetEvent();
-  EXPECT_EQ(e.WaitFor(0), wrTimeout);
-}
-
-TEST(MsgEvent, AutoResetEventIsConsumedByOneWait) {
-  TMsgEvent e(false, true);
-  EXPECT_EQ(e.MsgWaitFor(100), wrSignaled);
   EXPECT_FALSE(e.IsSet());
 }
 
