@@ -95,8 +95,6 @@ rtl::String TProgress::FormatElapsed(int64_t ASeconds) {
 
 void TProgress::SetFlags(TProgressFlags AValue) {
   FFlags = AValue;
-  FPBHidden = (AValue & pfPBHidden) != 0;
-  FBBHidden = (AValue & pfBBHidden) != 0;
   ShowControls(false);
 }
 
@@ -155,10 +153,7 @@ void TProgress::UpdateTimerTick() {
   FUpTime = Now();
 }
 
-void TProgress::BreakClick() {
-  if (Terminated()) return;
-  SetTerminated(true);
-}
+void TProgress::BreakClick() { SetTerminated(true); }
 
 void TProgress::DoStart() {
   if (OnStart) OnStart(*this);
@@ -189,13 +184,7 @@ void TProgress::SetControlVisible(TProgressControl* AControl, bool AVisible) {
 void TProgress::ShowControls(bool AShow) {
   TProgressControl* const governed[] = {FProgressBar,       FProgressLabel,  FElapsedLabel,
                                         FElapsedTitleLabel, FProcessedLabel, FProcessedTitleLabel};
-  if (AShow) {
-    if (FPBHidden)
-      for (TProgressControl* c : governed) SetControlVisible(c, true);
-    if (FBBHidden) SetControlVisible(FBreakButton, true);
-  } else {
-    if (FPBHidden)
-      for (TProgressControl* c : governed) SetControlVisible(c, false);
-    if (FBBHidden) SetControlVisible(FBreakButton, false);
-  }
+  if (FFlags & pfPBHidden)
+    for (TProgressControl* c : governed) SetControlVisible(c, AShow);
+  if (FFlags & pfBBHidden) SetControlVisible(FBreakButton, AShow);
 }

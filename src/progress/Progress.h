@@ -192,8 +192,6 @@ class TProgress {
   TProgressLabel* FProcessedTitleLabel = nullptr;
   TProgressButton* FBreakButton = nullptr;
   TProgressFlags FFlags = 0;
-  bool FPBHidden = false;
-  bool FBBHidden = false;
   rtl::TDateTime FStartTime = 0;
   rtl::TDateTime FEndTime = 0;
   int64_t FUpdatePeriod = 500;
