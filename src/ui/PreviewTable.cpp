@@ -65,35 +65,28 @@ void TPreviewTable::JSONCells(rtl::StringView ALine, bool AAddColumns) {
   }
 }
 
+void TPreviewTable::WidenColumn(size_t AColumn, rtl::StringView AText) {
+  int& stored = FColumnWidths.at(AColumn);
+  if (stored >= FSizes.MaxWidth) return;  // nothing can widen it further
+  const int w = std::min(FMeter.WidthIfAbove(AText, stored - FSizes.Padding) + FSizes.Padding,
+                         FSizes.MaxWidth);
+  if (stored < w) stored = w;
+}
+
 void TPreviewTable::MeasureLine(rtl::StringView ALine, TNaming ANaming) {
   if (FRecords == rcJSONLines) {
     JSONCells(ALine, true);
-    for (size_t j = 0; j < FCells.size(); ++j) {
-      const int stored = FColumnWidths.at(j);
-      if (stored >= FSizes.MaxWidth) continue;
-      const int w =
-          std::min(FMeter.WidthIfAbove(FCells[j], stored - FSizes.Padding) + FSizes.Padding,
-                   FSizes.MaxWidth);
-      if (stored < w) FColumnWidths[j] = w;
-    }
+    for (size_t j = 0; j < FCells.size(); ++j) WidenColumn(j, FCells[j]);
     return;
   }
   FParser.ParseLine(ALine, true);
   const int columns = FParser.ColumnCount();
   while (FColumnNames.Count() < columns) {
     const int k = FColumnNames.Count();
-    FColumnNames.Add(ANaming == nmFieldText ? FParser.GetColumnValue(k)
-                                            : u"Column " + rtl::IntToStr(k + 1));
-    FColumnWidths.push_back(FSizes.MinWidth);
+    AddColumn(ANaming == nmFieldText ? FParser.GetColumnValue(k)
+                                     : u"Column " + rtl::IntToStr(k + 1));
   }
-  for (int j = 0; j < columns; ++j) {
-    const int stored = FColumnWidths.at(static_cast<size_t>(j));
-    if (stored >= FSizes.MaxWidth) continue;  // nothing can widen it further
-    const int w = std::min(
-        FMeter.WidthIfAbove(FParser.ColumnView(j), stored - FSizes.Padding) + FSizes.Padding,
-        FSizes.MaxWidth);
-    if (stored < w) FColumnWidths[static_cast<size_t>(j)] = w;
-  }
+  for (int j = 0; j < columns; ++j) WidenColumn(static_cast<size_t>(j), FParser.ColumnView(j));
 }
 
 void TPreviewTable::MeasureLines(int AFirst, const std::function<void()>& AStep) {

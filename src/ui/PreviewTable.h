@@ -107,7 +107,10 @@ class TPreviewTable {
   // The cells of a JSON line by column (empty where the line has no such key); with
   // AAddColumns, keys not met before get a column.
   void JSONCells(rtl::StringView ALine, bool AAddColumns);
+  // A column named AName, at the minimum width.
   void AddColumn(const rtl::String& AName);
+  // Widens the column to fit AText (up to the maximum width); never narrows it.
+  void WidenColumn(size_t AColumn, rtl::StringView AText);
 
   TLineStore FLines;
   TRecords FRecords = rcDelimited;
