@@ -418,9 +418,10 @@ void TQuorvaneMainForm::GenerateButtonClick() {
   // A list run counts its rows into the profile view as it writes them (on its worker).
   if (mode == gmList) FRun->SetProfile(&ProfileView->Profile(), true);
   // The list and SQL pages keep their rows in memory: a run they cannot hold is refused, or
-  // stopped once its first rows show it will not fit. A view of the lines costs about 8 bytes
-  // a row (its row header's entry), twice that while it grows; the list page has two views.
-  if (mode != gmFile) FRun->SetCollectLimit(MemoryBudget(), mode == gmList ? 32 : 16);
+  // stopped once its first rows show it will not fit. Every view of the lines costs its rows'
+  // memory too; the list page has two.
+  if (mode != gmFile)
+    FRun->SetCollectLimit(MemoryBudget(), TListViewEx::kRowBytes * (mode == gmList ? 2 : 1));
   FRunMode = mode;
   FRunStarted = false;
   try {
@@ -474,57 +475,22 @@ void TQuorvaneMainForm::FinishRun() {
   const TRunOutcome outcome = FRun->Finish();
   const bool completed = outcome.Status == TRunStatus::rsCompleted;
 
-  if (started && mode != gmFile) {
-    // Taking over the lines and filling the views can take seconds for millions of rows:
-    // the progress bar stays busy meanwhile, and Generate stays disabled until they show.
-    if (mode == gmList) {
-      ResultLabel->setText(QStringLiteral("Result list (preparing the rows...):"));
-      ResultLabel->adjustSize();
-    }
-    ShowBusy(true);
-    if (mode == gmList) {
-      FPreview->Lines().Swap(FRun->CollectedLines());
-      FPreview->SetFirstRow(FPreviewHeader ? 1 : 0);
-      MeasureCollectedLines(FRun->HeaderWritten() ? 1 : 0);
-      ProfileView->ShowProfile();
-      ShowPreview();
-    } else {
-      FSQLLines.Swap(FRun->CollectedLines());
-      SQLWaitLabel->hide();
-      ShowSQLLines();
-    }
-    // Input that arrived while the views were filled reaches the window now, while Generate
-    // is still disabled: a click on the greyed button is dropped instead of starting a run.
-    QCoreApplication::processEvents();
-    ShowBusy(false);
-  }
+  if (started && mode != gmFile) ShowCollectedLines(mode);
   FRun.reset();
   EnableGenerate();
 
-  if (started) {
-    switch (mode) {
-      case gmFile:
-        FileWaitLabel->hide();
-        if (completed) {
-          FileCompletedLabel->setText(QS(outcome.CompletionText));
-          FileCompletedLabel->show();
-        }
-        break;
-      case gmList: break;
-      case gmSQL:
-        if (completed) {
-          QString text = QS(outcome.CompletionText);
-          if (SQLMemo->ItemsCount() < FSQLLines.Count())
-            text += QStringLiteral(" The first %1 lines are shown.").arg(SQLMemo->ItemsCount());
-          SQLCompletedLabel->setText(text);
-          SQLCompletedLabel->adjustSize();
-          SQLCompletedLabel->show();
-        }
-        break;
-    }
-  } else {
-    FileWaitLabel->hide();
-    SQLWaitLabel->hide();
+  FileWaitLabel->hide();
+  SQLWaitLabel->hide();
+  if (started && completed && mode == gmFile) {
+    FileCompletedLabel->setText(QS(outcome.CompletionText));
+    FileCompletedLabel->show();
+  } else if (started && completed && mode == gmSQL) {
+    QString text = QS(outcome.CompletionText);
+    if (SQLMemo->ItemsCount() < FSQLLines.Count())
+      text += QStringLiteral(" The first %1 lines are shown.").arg(SQLMemo->ItemsCount());
+    SQLCompletedLabel->setText(text);
+    SQLCompletedLabel->adjustSize();
+    SQLCompletedLabel->show();
   }
 
   if (outcome.Status == TRunStatus::rsRefused) {
@@ -541,6 +507,31 @@ void TQuorvaneMainForm::FinishRun() {
   }
   emit RunFinished();
   if (FCloseRequested) QTimer::singleShot(0, this, [this] { close(); });
+}
+
+void TQuorvaneMainForm::ShowCollectedLines(TGenerateMode AMode) {
+  // Taking over the lines and filling the views can take seconds for millions of rows: the
+  // progress bar stays busy meanwhile, and Generate stays disabled until they show.
+  if (AMode == gmList) {
+    ResultLabel->setText(QStringLiteral("Result list (preparing the rows...):"));
+    ResultLabel->adjustSize();
+  }
+  ShowBusy(true);
+  if (AMode == gmList) {
+    FPreview->Lines().Swap(FRun->CollectedLines());
+    FPreview->SetFirstRow(FPreviewHeader ? 1 : 0);
+    MeasureCollectedLines(FRun->HeaderWritten() ? 1 : 0);
+    ProfileView->ShowProfile();
+    ShowPreview();
+  } else {
+    FSQLLines.Swap(FRun->CollectedLines());
+    SQLWaitLabel->hide();
+    ShowSQLLines();
+  }
+  // Input that arrived while the views were filled reaches the window now, while Generate
+  // is still disabled: a click on the greyed button is dropped instead of starting a run.
+  QCoreApplication::processEvents();
+  ShowBusy(false);
 }
 
 void TQuorvaneMainForm::closeEvent(QCloseEvent* event) {
@@ -705,7 +696,7 @@ void TQuorvaneMainForm::ListMemoChange() {
   // The rows of the table: the header line is none. A view shows fewer than 2^31 rows (and
   // fewer still for tall rows): the label says when the list holds more.
   const int64_t rows = FPreview->DataRows();
-  const int64_t shown = std::min<int64_t>(rows, ResultView->MaxItemsCount());
+  const int64_t shown = ResultView->ItemsCount();
   ResultLabel->setText(
       shown < rows ? QStringLiteral("Result list (%1, the first %2 shown):").arg(rows).arg(shown)
                    : QStringLiteral("Result list (%1):").arg(rows));

@@ -251,6 +251,8 @@ class TQuorvaneMainForm : public TVForm {
   void ShowError(const rtl::String& AMessage);
   // Ends the run once its worker is done: shows the result, enables Generate again.
   void FinishRun();
+  // Takes over the lines a list or SQL run collected and shows them, the progress bar busy.
+  void ShowCollectedLines(TGenerateMode AMode);
   // Enables Generate after a run and gives the focus back.
   void EnableGenerate();
   // Shows the progress bar as busy (no range) while the results are being shown, or hides

@@ -57,6 +57,9 @@ class TListViewEx : public QTableView {
   void SetItemsCount(int64_t count);
   // The most rows the view shows: the rows' total height in pixels must fit an int.
   int MaxItemsCount() const;
+  // The memory a row costs the view beside the data it shows: about 8 bytes for its entry in
+  // the row header, twice that while the header grows.
+  static constexpr int64_t kRowBytes = 16;
   // The texts of one row as OnData gives them (empty when there is no handler).
   const TListItem& Item(int index);
   // Forgets the cached row texts and repaints: call after the data behind the rows changed.
