@@ -1,21 +1,46 @@
 // What the main window's tests share.
 #pragma once
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <QObject>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include "../ui/QtTestSupport.h"
 #include "mainwindow/MainForm.h"
+#include "settings/AppFolder.h"
+#include "ui/QtText.h"
 
-// Clicks Generate and waits until the run has ended and its result is shown (the window
-// finishes a run from its event loop).
-inline void GenerateAndWait(TQuorvaneMainForm& f) {
+// A test whose windows read and write the settings of its own scratch folder.
+class TScratchSettingsTest : public ::testing::Test {
+ protected:
+  TScratchSettingsTest() {
+    TestApp();
+    ResetAppFolderState({u"-settingsdir", RS(dir.path())}, RS(dir.path()), RS(dir.path()));
+  }
+  ~TScratchSettingsTest() override { ResetAppFolderState({}, {}, {}); }
+
+  QTemporaryDir dir;
+};
+
+// Starts a run with AStart (a click or a key on Generate) and waits until it has ended and
+// its result is shown (the window finishes a run from its event loop); false when it did not
+// end within ATimeoutMs.
+inline bool RunAndWait(TQuorvaneMainForm& f, const std::function<void()>& AStart,
+                       int ATimeoutMs = 120000) {
   bool finished = false;
   const auto c =
       QObject::connect(&f, &TQuorvaneMainForm::RunFinished, [&finished] { finished = true; });
-  f.GenerateButtonClick();
-  const bool ended = QTest::qWaitFor([&finished] { return finished; }, 120000);
+  AStart();
+  const bool ended = QTest::qWaitFor([&finished] { return finished; }, ATimeoutMs);
   QObject::disconnect(c);
-  ASSERT_TRUE(ended) << "the run did not end";
+  return ended;
+}
+
+// Clicks Generate and waits until the run has ended and its result is shown.
+inline void GenerateAndWait(TQuorvaneMainForm& f) {
+  ASSERT_TRUE(RunAndWait(f, [&f] { f.GenerateButtonClick(); })) << "the run did not end";
 }

@@ -34,7 +34,6 @@
 #include "progress/MsgEvent.h"
 #include "progress/Progress.h"
 #include "rtl/Version.h"
-#include "settings/AppFolder.h"
 #include "settings/StoredSettings.h"
 #include "ui/ClickLabel.h"
 #include "ui/DesktopLauncher.h"
@@ -73,15 +72,8 @@ std::vector<std::string> FileLines(const QString& path) {
   return lines;
 }
 
-class MainFormTest : public ::testing::Test {
+class MainFormTest : public TScratchSettingsTest {
  protected:
-  MainFormTest() {
-    TestApp();
-    // Every window of a test reads and writes the settings of its own scratch folder.
-    ResetAppFolderState({u"-settingsdir", RS(dir.path())}, RS(dir.path()), RS(dir.path()));
-  }
-  ~MainFormTest() override { ResetAppFolderState({}, {}, {}); }
-
   std::unique_ptr<TQuorvaneMainForm> NewForm() {
     auto form = std::make_unique<TQuorvaneMainForm>();
     form->show();
@@ -95,8 +87,6 @@ class MainFormTest : public ::testing::Test {
   static QString Cell(TListViewEx* view, int row, int column) {
     return view->model()->data(view->model()->index(row, column)).toString();
   }
-
-  QTemporaryDir dir;
 };
 
 TEST_F(MainFormTest, StartWithoutSettingsFileShowsTheDesignedDefaults) {
@@ -937,13 +927,8 @@ TEST_F(MainFormTest, AfterARunTheFocusIsWhereItWasBeforeIt) {
     return QTest::qWaitFor([w] { return QApplication::focusWidget() == w; }, 5000);
   };
   const auto runByKey = [&f](QWidget* w, Qt::Key key) {
-    bool finished = false;
-    const auto c = QObject::connect(f.get(), &TQuorvaneMainForm::RunFinished,
-                                    [&finished] { finished = true; });
-    QTest::keyClick(w, key);
-    const bool ended = QTest::qWaitFor([&finished] { return finished; }, 60000);
-    QObject::disconnect(c);
-    return ended;
+    return RunAndWait(
+        *f, [w, key] { QTest::keyClick(w, key); }, 60000);
   };
 
   // Space on Generate: the focus is back on Generate, and a second Space would run again

@@ -4,28 +4,17 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
 #include <fstream>
 #include <string>
 
-#include "../ui/QtTestSupport.h"
 #include "mainwindow/MainForm.h"
-#include "settings/AppFolder.h"
+#include "mainwindow/MainFormTestSupport.h"
 #include "ui/Memo.h"
 #include "ui/QtText.h"
 
 namespace {
 
-class WindowPatternWarnings : public ::testing::Test {
- protected:
-  WindowPatternWarnings() {
-    TestApp();
-    ResetAppFolderState({u"-settingsdir", RS(dir.path())}, RS(dir.path()), RS(dir.path()));
-  }
-  ~WindowPatternWarnings() override { ResetAppFolderState({}, {}, {}); }
-
-  QTemporaryDir dir;
-};
+class WindowPatternWarnings : public TScratchSettingsTest {};
 
 TEST_F(WindowPatternWarnings, StartsWithADeeplyNestedColumnAndSaysWhy) {
   const std::string deep = std::string(20000, '(') + "a" + std::string(20000, ')');

@@ -16,23 +16,13 @@
 #include "../ui/QtTestSupport.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainFormTestSupport.h"
-#include "settings/AppFolder.h"
 #include "ui/ListViewEx.h"
 #include "ui/Memo.h"
 #include "ui/QtText.h"
 
 namespace {
 
-class ProfileViewTest : public ::testing::Test {
- protected:
-  ProfileViewTest() {
-    TestApp();
-    ResetAppFolderState({u"-settingsdir", RS(dir.path())}, RS(dir.path()), RS(dir.path()));
-  }
-  ~ProfileViewTest() override { ResetAppFolderState({}, {}, {}); }
-
-  QTemporaryDir dir;
-};
+class ProfileViewTest : public TScratchSettingsTest {};
 
 QPalette DarkPalette() {
   QPalette p;
