@@ -189,10 +189,11 @@ void TValueTagTable::MarkTags(String& APattern) {
         }
       }
     }
+    const std::vector<bool> inClasses = read.ClassesMayDraw(unitOf(0), count);
     bool changed = false;
     for (size_t i = 0; i < count; ++i) {
       if (level[i] != TMarkLevel::Mark) continue;
-      const bool inClass = read.ClassMayDraw(unitOf(i));
+      const bool inClass = inClasses[i];
       if (whole[i] == 1 && !repeated[i] && !inClass) continue;
       level[i] = repeated[i] && !inClass ? TMarkLevel::Escaped : TMarkLevel::Text;
       changed = true;
