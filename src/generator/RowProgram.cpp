@@ -124,6 +124,32 @@ FindResult FindInPicture(const Picture& P, StringView Needle, size_t From, bool 
   return {Found::None, 0};
 }
 
+// A tag found in the picture: the syms [at, end) and the parameters they hold.
+struct TagAt {
+  size_t at = 0, end = 0;
+  String params;
+};
+
+// Looks for the next tag of a kind (its prefix, and its parameters up to "%%" when it has
+// them) from From on. At: every value has it there, made of literal units; None: no more
+// tags of this kind (the next one is left unclosed); Ambiguous: what is drawn decides
+// whether and where one stands, or what its parameters are.
+Found FindTagInPicture(const Picture& P, StringView Prefix, bool HasParams, size_t From,
+                       TagAt& ATag) {
+  const FindResult r = FindInPicture(P, Prefix, From, false);
+  if (r.kind != Found::At) return r.kind;
+  ATag.at = r.at;
+  ATag.end = r.at + Prefix.size();
+  ATag.params.clear();
+  if (!HasParams) return Found::At;
+  const FindResult close = FindInPicture(P, u"%%", ATag.end, false);
+  if (close.kind != Found::At) return close.kind;
+  if (P.HasHoleIn(ATag.end, close.at)) return Found::Ambiguous;
+  for (size_t i = ATag.end; i < close.at; ++i) ATag.params.push_back(P.syms[i].ch);
+  ATag.end = close.at + 2;
+  return Found::At;
+}
+
 // Whether lines of one rotate list can bring the name of a later list into a value: a line
 // holding it, a line that ends with its start or begins with its end, or a line inside it.
 bool LinesMayFormName(const TRotateList& AList, StringView AName) {
@@ -391,28 +417,19 @@ class TRowProgram::Compiler {
       return true;
     }
     bool changed = false;
+    TagAt tag;
     for (int k = 0; k < kPMacrosCount; ++k) {
       const auto kind = static_cast<TPMacrosIndex>(k);
       if ((P.FOptions.allowed & PMacrosBit(kind)) == 0) continue;
-      const StringView prefix = PMacrosPrefix(kind);
       for (size_t from = 0;;) {
-        const FindResult r = FindInPicture(pic, prefix, from, false);
-        if (r.kind == Found::Ambiguous) return false;
-        if (r.kind == Found::None) break;
-        size_t end = r.at + prefix.size();
-        String params;
-        if (PMacrosHasParams(kind)) {
-          const FindResult close = FindInPicture(pic, u"%%", end, false);
-          if (close.kind == Found::Ambiguous) return false;
-          if (close.kind == Found::None) break;            // unclosed: this kind stops here
-          if (pic.HasHoleIn(end, close.at)) return false;  // parameters change per row
-          for (size_t i = end; i < close.at; ++i) params.push_back(pic.syms[i].ch);
-          end = close.at + 2;
-        }
+        const Found found =
+            FindTagInPicture(pic, PMacrosPrefix(kind), PMacrosHasParams(kind), from, tag);
+        if (found == Found::Ambiguous) return false;
+        if (found == Found::None) break;
         Hole h{HoleKind::Tag, 0, {}, false};
         bool empty = false;
         if (kind == pmiColumn) {
-          const int j = FindColumnName(P.FNames, params);
+          const int j = FindColumnName(P.FNames, tag.params);
           if (j < 0) {
             empty = true;
           } else if (static_cast<size_t>(j) < c) {
@@ -427,7 +444,7 @@ class TRowProgram::Compiler {
                      true};
           }
         } else {
-          TTagPlan plan = PlanTag(kind, params, P.FSettings);
+          TTagPlan plan = PlanTag(kind, tag.params, P.FSettings);
           if (!plan.valid) {
             empty = true;
           } else {
@@ -444,8 +461,8 @@ class TRowProgram::Compiler {
             P.FPlans.push_back(std::move(plan));
           }
         }
-        pic.Replace(r.at, end, empty ? nullptr : &h);
-        from = r.at + (empty ? 0 : 1);
+        pic.Replace(tag.at, tag.end, empty ? nullptr : &h);
+        from = tag.at + (empty ? 0 : 1);
         changed = true;
       }
     }
@@ -492,37 +509,18 @@ class TRowProgram::Compiler {
   // evaluates them after the predefined tags: each kind in turn over the whole text. False
   // where what is drawn decides whether or where such a tag stands.
   bool PlanValueTagTexts(Picture& pic, bool& changed) {
+    TagAt tag;
     for (size_t k = 0; k < kValueTagTemplates.size(); ++k) {
       const auto kind = static_cast<TValueTagKind>(k);
-      const StringView prefix = TValueTagTable::Prefix(kind);
       for (size_t from = 0;;) {
-        const FindResult r = FindInPicture(pic, prefix, from, false);
-        if (r.kind == Found::Ambiguous) return false;
-        if (r.kind == Found::None) break;
-        size_t end = r.at + prefix.size();
-        String params;
-        if (TValueTagTable::HasParams(kind)) {
-          const FindResult close = FindInPicture(pic, u"%%", end, false);
-          if (close.kind == Found::Ambiguous) return false;
-          if (close.kind == Found::None) break;            // unclosed: this kind stops here
-          if (pic.HasHoleIn(end, close.at)) return false;  // parameters change per row
-          for (size_t i = end; i < close.at; ++i) params.push_back(pic.syms[i].ch);
-          end = close.at + 2;
-        }
-        const uint32_t index = P.FValueTags.PlanText(kind, params);
-        const TValueTagPlan& plan = P.FValueTags.Plans()[index];
+        const Found found = FindTagInPicture(pic, TValueTagTable::Prefix(kind),
+                                             TValueTagTable::HasParams(kind), from, tag);
+        if (found == Found::Ambiguous) return false;
+        if (found == Found::None) break;
+        const uint32_t index = P.FValueTags.PlanText(kind, tag.params);
+        ReplaceByValue(pic, tag.at, tag.end, index, ValueDrawRank(kind));
+        from = tag.at + (P.FValueTags.Plans()[index].valid ? 1 : 0);
         changed = true;
-        if (!plan.valid) {
-          pic.Replace(r.at, end, nullptr);
-          from = r.at;
-          continue;
-        }
-        Hole h{
-            HoleKind::Value, index, {}, kind != TValueTagKind::Num && kind != TValueTagKind::Uuid};
-        h.units.AddText(P.FValueTags.ResultUnits(plan));
-        h.drawRank = ValueDrawRank(kind);
-        pic.Replace(r.at, end, &h);
-        from = r.at + 1;
       }
     }
     return true;
@@ -542,20 +540,28 @@ class TRowProgram::Compiler {
       const TValueTagPlan* plan = P.FValueTags.PlanOfMark(which.ch);
       if (plan == nullptr) continue;
       changed = true;
-      if (!plan->valid) {
-        pic.Replace(i, i + 2, nullptr);
-        --i;
-        continue;
-      }
-      Hole h{HoleKind::Value,
-             static_cast<uint32_t>(plan - P.FValueTags.Plans().data()),
-             {},
-             plan->kind != TValueTagKind::Num && plan->kind != TValueTagKind::Uuid};
-      h.units.AddText(P.FValueTags.ResultUnits(*plan));
-      h.drawRank = kMarkDrawRank;
-      pic.Replace(i, i + 2, &h);
+      ReplaceByValue(pic, i, i + 2, static_cast<uint32_t>(plan - P.FValueTags.Plans().data()),
+                     kMarkDrawRank);
+      if (!plan->valid) --i;
     }
     return true;
+  }
+
+  // Replaces syms [from, to) by the hole of a value tag's plan, or by nothing when the
+  // plan is not valid (the tag yields the empty string).
+  void ReplaceByValue(Picture& pic, size_t from, size_t to, uint32_t index, uint8_t drawRank) {
+    const TValueTagPlan& plan = P.FValueTags.Plans()[index];
+    if (!plan.valid) {
+      pic.Replace(from, to, nullptr);
+      return;
+    }
+    Hole h{HoleKind::Value,
+           index,
+           {},
+           plan.kind != TValueTagKind::Num && plan.kind != TValueTagKind::Uuid};
+    h.units.AddText(P.FValueTags.ResultUnits(plan));
+    h.drawRank = drawRank;
+    pic.Replace(from, to, &h);
   }
 
   // Calls ALiteral(offset, length) for each run of literal units (their text stored in the
