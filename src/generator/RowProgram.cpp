@@ -603,7 +603,6 @@ std::shared_ptr<const TRowProgram> TRowProgram::Compile(
 void TRowProgram::Start(TRowState& S, int64_t AFirstRow) const {
   const size_t n = FColumns.size();
   S.FRaw.resize(n);
-  S.FRawView.resize(n);
   S.FPieces.resize(n);
   S.FFinal.resize(n);
   S.FValues.resize(n);
@@ -627,7 +626,6 @@ void TRowProgram::RunStageA(size_t c, TRowState& s) const {
   const Column& col = FColumns[c];
   String& raw = s.FRaw[c];
   raw.clear();
-  s.FRawView[c] = raw;
   switch (col.a) {
     case AKind::Whole:
       if (col.compiled) col.compiled->AppendTo(raw);
@@ -637,7 +635,6 @@ void TRowProgram::RunStageA(size_t c, TRowState& s) const {
       if (col.lineOnly) {
         const uint32_t list = col.aSteps[0].index;
         FRotates->List(static_cast<int>(list)).AppendLineAt(s.FCursor[list]++, raw);
-        s.FRawView[c] = raw;
         return;
       }
       auto& pieces = s.FPieces[c];
@@ -674,14 +671,13 @@ void TRowProgram::RunStageA(size_t c, TRowState& s) const {
       TCompiledPattern::Get(s.FPattern)->AppendTo(raw);
       break;
   }
-  s.FRawView[c] = raw;
 }
 
 void TRowProgram::RunStageB(size_t c, int64_t row, TRowState& s) const {
   const Column& col = FColumns[c];
   switch (col.b) {
     case BKind::None:
-      s.FValues[c] = s.FRawView[c];
+      s.FValues[c] = s.FRaw[c];
       s.FNulls[c] = 0;
       return;
     case BKind::Planned: {
@@ -702,7 +698,7 @@ void TRowProgram::RunStageB(size_t c, int64_t row, TRowState& s) const {
             TValueTagTable::Append(FValueTags.Plans()[step.index], out, isNull);
             break;
           case BStepKind::CopyFinal: out.append(s.FValues[step.index]); break;
-          case BStepKind::CopyRaw: out.append(s.FRawView[step.index]); break;
+          case BStepKind::CopyRaw: out.append(s.FRaw[step.index]); break;
         }
       }
       CutToValueCap(out);
@@ -713,10 +709,10 @@ void TRowProgram::RunStageB(size_t c, int64_t row, TRowState& s) const {
     }
     case BKind::General: {
       String& out = s.FFinal[c];
-      out = s.FRawView[c];
+      out = s.FRaw[c];
       // Columns to the left are finished; this one and those to the right are as drawn.
       for (size_t j = 0; j < FColumns.size(); ++j)
-        s.FPassValues[j] = j < c ? s.FValues[j] : s.FRawView[j];
+        s.FPassValues[j] = j < c ? s.FValues[j] : StringView(s.FRaw[j]);
       TTagRow tagRow;
       tagRow.row = row;
       tagRow.allowed = FOptions.allowed;
@@ -746,14 +742,13 @@ void TRowProgram::Generate(int64_t ARow, TRowState& S) const {
     String& raw = S.FRaw[c];
     raw.clear();
     if (col.compiled) col.compiled->AppendTo(raw);
-    S.FRawView[c] = raw;
   }
   for (size_t c = 0; c < n; ++c) {
     if (FColumns[c].b != BKind::None) {
       RunStageB(c, ARow, S);
       continue;
     }
-    S.FValues[c] = S.FRawView[c];
+    S.FValues[c] = S.FRaw[c];
     S.FNulls[c] = 0;
   }
 }
