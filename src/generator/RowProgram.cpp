@@ -251,15 +251,22 @@ class TRowProgram::Compiler {
   // Lines read as patterns get their value tags marked as a column's pattern does, so the
   // tags' parameters (a file name with a dot) stay as written.
   void MarkLineTags(int l) {
-    std::vector<String> marked;
-    bool any = false;
-    for (const String& line : P.FRotates->List(l).Lines()) {
-      marked.push_back(line);
-      if (line.find(u"%%") == String::npos) continue;
-      P.FValueTags.MarkTags(marked.back());
-      any = any || marked.back() != line;
+    TRotateLineSwap& swap = P.FPatternLines[static_cast<size_t>(l)];
+    size_t step = 0;
+    for (String line : P.FRotates->List(l).Lines()) {
+      if (line.find(u"%%") != String::npos) {
+        const String written = line;
+        P.FValueTags.MarkTags(line);
+        if (line != written) {
+          if (swap.at.empty())
+            swap.at.assign(static_cast<size_t>(P.FRotates->List(l).Count()),
+                           TRotateLineSwap::kOwnLine);
+          swap.at[step] = static_cast<uint32_t>(swap.lines.size());
+          swap.lines.push_back(std::move(line));
+        }
+      }
+      ++step;
     }
-    if (any) P.FPatternLines[static_cast<size_t>(l)] = std::move(marked);
   }
 
   // Stage A as a text pass: the pattern drawn whole, then the rotate names replaced.
