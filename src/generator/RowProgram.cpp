@@ -295,13 +295,12 @@ class TRowProgram::Compiler {
       return;
     }
     if (!P.FOptions.plan) {
-      // Lines read as patterns are found in the pattern (above), never in what it draws.
+      // Nothing is planned, so no picture is needed. Lines read as patterns are found in
+      // the pattern (above), never in what it draws.
       if (lists && !P.FOptions.rotateRegExp) {
         GeneralStageA(c);
       } else {
         col.a = AKind::Whole;
-        FRawUnits[c] = col.compiled->Units();
-        pic.AddHole(Hole{HoleKind::Gen, kWholePattern, FRawUnits[c], true});
       }
       return;
     }
