@@ -454,12 +454,25 @@ std::vector<TCompiledPattern::TLiteralUse> TCompiledPattern::Literals() const {
   return uses;
 }
 
-bool TCompiledPattern::ClassMayDraw(char16_t AUnit) const {
+std::vector<bool> TCompiledPattern::ClassesMayDraw(char16_t AFirst, size_t ACount) const {
+  // Each range, cut to the units asked about, opens where it starts and closes after its
+  // end; a unit inside some open range may be drawn.
+  const uint64_t first = AFirst, end = first + ACount;
+  std::vector<int32_t> opened(ACount + 1, 0);
   for (const ClassSet& cls : FClasses) {
-    for (const Range& r : cls.ranges)
-      if (r.lo <= AUnit && AUnit <= r.hi) return true;
+    for (const Range& r : cls.ranges) {
+      if (r.hi < first || r.lo >= end) continue;
+      ++opened[std::max<uint64_t>(r.lo, first) - first];
+      --opened[std::min<uint64_t>(r.hi + uint64_t{1}, end) - first];
+    }
   }
-  return false;
+  std::vector<bool> drawn(ACount, false);
+  int32_t open = 0;
+  for (size_t i = 0; i < ACount; ++i) {
+    open += opened[i];
+    drawn[i] = open > 0;
+  }
+  return drawn;
 }
 
 // ---------------------------------------------------------------------------------

@@ -98,13 +98,14 @@ class TCompiledPattern {
   // How the pattern was read, for callers that put marks into a pattern and must know
   // whether each mark came through whole: every literal of the program (plain: drawn
   // exactly as written, once each time its sequence is drawn; otherwise repeated, optional
-  // or never drawn), and whether some class may draw AUnit.
+  // or never drawn), and which of the units AFirst .. AFirst + ACount - 1 some class may
+  // draw (one pass over the classes, however many units are asked about).
   struct TLiteralUse {
     rtl::StringView text;
     bool plain;
   };
   std::vector<TLiteralUse> Literals() const;
-  bool ClassMayDraw(char16_t AUnit) const;
+  std::vector<bool> ClassesMayDraw(char16_t AFirst, size_t ACount) const;
 
   // Appends one character of the class text (what stands between `[` and `]`): its distinct
   // characters and ranges, each equally likely. Appends nothing when it has no candidate.

@@ -489,6 +489,27 @@ class TextCheck {
   // The next position at or after i that is not inside an opaque unit.
   size_t Step(size_t i) const { return Opaque(i) ? FOpaqueEnd[i] : i + 1; }
 
+  // The first unit c of FText[from, to) outside the opaque units, or npos. ALastComma, when
+  // given, gets the last ',' before it (npos when there is none).
+  size_t FindUnit(size_t from, size_t to, char16_t c, size_t* ALastComma = nullptr) const {
+    if (ALastComma) *ALastComma = npos;
+    for (size_t i = from; i < to; i = Step(i)) {
+      if (Opaque(i)) continue;
+      if (FText[i] == c) return i;
+      if (ALastComma && FText[i] == u',') *ALastComma = i;
+    }
+    return npos;
+  }
+
+  // An opening unit without its closing one: it and all after it in its sequence yield
+  // nothing.
+  void Unclosed(char16_t open, char16_t close, const char16_t* what) {
+    Warn(TPatternFinding::pfUnclosed,
+         String(u"\"") + open + u"\" has no \"" + close + u"\": " + what +
+             u" and everything after it yield nothing",
+         String(u"close it, or write \\") + open + u" for a literal " + open);
+  }
+
   // Where the reading of one sequence stands: the text up to `to`, inside `depth` groups.
   struct Level {
     size_t to;
@@ -534,9 +555,7 @@ class TextCheck {
       } else if (c == u'(') {
         const size_t close = FCloseParen[l.pos];
         if (close == npos || close >= l.to) {
-          Warn(TPatternFinding::pfUnclosed,
-               u"\"(\" has no \")\": the group and everything after it yield nothing",
-               u"close it, or write \\( for a literal (");
+          Unclosed(u'(', u')', u"the group");
           l.pos = l.to;  // the rest of this sequence yields nothing
           continue;
         }
@@ -555,16 +574,9 @@ class TextCheck {
         levels.push_back(inner);  // l is not used after this
         continue;
       } else if (c == u'[') {
-        size_t close = npos;
-        for (size_t i = l.pos + 1; i < l.to; i = Step(i))
-          if (!Opaque(i) && FText[i] == u']') {
-            close = i;
-            break;
-          }
+        const size_t close = FindUnit(l.pos + 1, l.to, u']');
         if (close == npos) {
-          Warn(TPatternFinding::pfUnclosed,
-               u"\"[\" has no \"]\": the class and everything after it yield nothing",
-               u"close it, or write \\[ for a literal [");
+          Unclosed(u'[', u']', u"the class");
           l.pos = l.to;
           continue;
         }
@@ -608,19 +620,10 @@ class TextCheck {
         ++l.pos;
         quantified = true;
       } else if (FText[l.pos] == u'{') {
-        size_t close = npos, comma = npos;
-        for (size_t i = l.pos + 1; i < l.to; i = Step(i)) {
-          if (Opaque(i)) continue;
-          if (FText[i] == u'}') {
-            close = i;
-            break;
-          }
-          if (FText[i] == u',') comma = i;
-        }
+        size_t comma = npos;
+        const size_t close = FindUnit(l.pos + 1, l.to, u'}', &comma);
         if (close == npos) {
-          Warn(TPatternFinding::pfUnclosed,
-               u"\"{\" has no \"}\": the atom before it and everything after it yield nothing",
-               u"close it, or write \\{ for a literal {");
+          Unclosed(u'{', u'}', u"the atom before it");
           l.pos = l.to;
           return;
         }

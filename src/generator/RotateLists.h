@@ -77,9 +77,16 @@ class TRotateList {
 
 // The next step of each list of a run (a line index before the wrap-around).
 using TRotateCursor = std::vector<uint64_t>;
-// Lines to hand out instead of a list's own, at the same steps (an empty entry: the list's
-// own lines), such as the lines read as patterns with their value tags marked.
-using TRotateLineTable = std::vector<std::vector<rtl::String>>;
+// Lines handed out in place of some of a list's own at the same steps of its cycle, such
+// as lines read as patterns with their value tags marked. Only the lines that differ are
+// kept, with one index per step of the cycle.
+struct TRotateLineSwap {
+  static constexpr uint32_t kOwnLine = UINT32_MAX;
+  std::vector<uint32_t> at;  // per step of the cycle: an index into lines, or kOwnLine;
+                             // empty when every line is the list's own
+  std::vector<rtl::String> lines;
+};
+using TRotateLineTable = std::vector<TRotateLineSwap>;
 
 class TRotateLists {
  public:

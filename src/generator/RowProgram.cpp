@@ -124,6 +124,32 @@ FindResult FindInPicture(const Picture& P, StringView Needle, size_t From, bool 
   return {Found::None, 0};
 }
 
+// A tag found in the picture: the syms [at, end) and the parameters they hold.
+struct TagAt {
+  size_t at = 0, end = 0;
+  String params;
+};
+
+// Looks for the next tag of a kind (its prefix, and its parameters up to "%%" when it has
+// them) from From on. At: every value has it there, made of literal units; None: no more
+// tags of this kind (the next one is left unclosed); Ambiguous: what is drawn decides
+// whether and where one stands, or what its parameters are.
+Found FindTagInPicture(const Picture& P, StringView Prefix, bool HasParams, size_t From,
+                       TagAt& ATag) {
+  const FindResult r = FindInPicture(P, Prefix, From, false);
+  if (r.kind != Found::At) return r.kind;
+  ATag.at = r.at;
+  ATag.end = r.at + Prefix.size();
+  ATag.params.clear();
+  if (!HasParams) return Found::At;
+  const FindResult close = FindInPicture(P, u"%%", ATag.end, false);
+  if (close.kind != Found::At) return close.kind;
+  if (P.HasHoleIn(ATag.end, close.at)) return Found::Ambiguous;
+  for (size_t i = ATag.end; i < close.at; ++i) ATag.params.push_back(P.syms[i].ch);
+  ATag.end = close.at + 2;
+  return Found::At;
+}
+
 // Whether lines of one rotate list can bring the name of a later list into a value: a line
 // holding it, a line that ends with its start or begins with its end, or a line inside it.
 bool LinesMayFormName(const TRotateList& AList, StringView AName) {
@@ -225,15 +251,22 @@ class TRowProgram::Compiler {
   // Lines read as patterns get their value tags marked as a column's pattern does, so the
   // tags' parameters (a file name with a dot) stay as written.
   void MarkLineTags(int l) {
-    std::vector<String> marked;
-    bool any = false;
-    for (const String& line : P.FRotates->List(l).Lines()) {
-      marked.push_back(line);
-      if (line.find(u"%%") == String::npos) continue;
-      P.FValueTags.MarkTags(marked.back());
-      any = any || marked.back() != line;
+    TRotateLineSwap& swap = P.FPatternLines[static_cast<size_t>(l)];
+    size_t step = 0;
+    for (String line : P.FRotates->List(l).Lines()) {
+      if (line.find(u"%%") != String::npos) {
+        const String written = line;
+        P.FValueTags.MarkTags(line);
+        if (line != written) {
+          if (swap.at.empty())
+            swap.at.assign(static_cast<size_t>(P.FRotates->List(l).Count()),
+                           TRotateLineSwap::kOwnLine);
+          swap.at[step] = static_cast<uint32_t>(swap.lines.size());
+          swap.lines.push_back(std::move(line));
+        }
+      }
+      ++step;
     }
-    if (any) P.FPatternLines[static_cast<size_t>(l)] = std::move(marked);
   }
 
   // Stage A as a text pass: the pattern drawn whole, then the rotate names replaced.
@@ -262,13 +295,12 @@ class TRowProgram::Compiler {
       return;
     }
     if (!P.FOptions.plan) {
-      // Lines read as patterns are found in the pattern (above), never in what it draws.
+      // Nothing is planned, so no picture is needed. Lines read as patterns are found in
+      // the pattern (above), never in what it draws.
       if (lists && !P.FOptions.rotateRegExp) {
         GeneralStageA(c);
       } else {
         col.a = AKind::Whole;
-        FRawUnits[c] = col.compiled->Units();
-        pic.AddHole(Hole{HoleKind::Gen, kWholePattern, FRawUnits[c], true});
       }
       return;
     }
@@ -391,28 +423,19 @@ class TRowProgram::Compiler {
       return true;
     }
     bool changed = false;
+    TagAt tag;
     for (int k = 0; k < kPMacrosCount; ++k) {
       const auto kind = static_cast<TPMacrosIndex>(k);
       if ((P.FOptions.allowed & PMacrosBit(kind)) == 0) continue;
-      const StringView prefix = PMacrosPrefix(kind);
       for (size_t from = 0;;) {
-        const FindResult r = FindInPicture(pic, prefix, from, false);
-        if (r.kind == Found::Ambiguous) return false;
-        if (r.kind == Found::None) break;
-        size_t end = r.at + prefix.size();
-        String params;
-        if (PMacrosHasParams(kind)) {
-          const FindResult close = FindInPicture(pic, u"%%", end, false);
-          if (close.kind == Found::Ambiguous) return false;
-          if (close.kind == Found::None) break;            // unclosed: this kind stops here
-          if (pic.HasHoleIn(end, close.at)) return false;  // parameters change per row
-          for (size_t i = end; i < close.at; ++i) params.push_back(pic.syms[i].ch);
-          end = close.at + 2;
-        }
+        const Found found =
+            FindTagInPicture(pic, PMacrosPrefix(kind), PMacrosHasParams(kind), from, tag);
+        if (found == Found::Ambiguous) return false;
+        if (found == Found::None) break;
         Hole h{HoleKind::Tag, 0, {}, false};
         bool empty = false;
         if (kind == pmiColumn) {
-          const int j = FindColumnName(P.FNames, params);
+          const int j = FindColumnName(P.FNames, tag.params);
           if (j < 0) {
             empty = true;
           } else if (static_cast<size_t>(j) < c) {
@@ -427,7 +450,7 @@ class TRowProgram::Compiler {
                      true};
           }
         } else {
-          TTagPlan plan = PlanTag(kind, params, P.FSettings);
+          TTagPlan plan = PlanTag(kind, tag.params, P.FSettings);
           if (!plan.valid) {
             empty = true;
           } else {
@@ -444,8 +467,8 @@ class TRowProgram::Compiler {
             P.FPlans.push_back(std::move(plan));
           }
         }
-        pic.Replace(r.at, end, empty ? nullptr : &h);
-        from = r.at + (empty ? 0 : 1);
+        pic.Replace(tag.at, tag.end, empty ? nullptr : &h);
+        from = tag.at + (empty ? 0 : 1);
         changed = true;
       }
     }
@@ -492,37 +515,18 @@ class TRowProgram::Compiler {
   // evaluates them after the predefined tags: each kind in turn over the whole text. False
   // where what is drawn decides whether or where such a tag stands.
   bool PlanValueTagTexts(Picture& pic, bool& changed) {
+    TagAt tag;
     for (size_t k = 0; k < kValueTagTemplates.size(); ++k) {
       const auto kind = static_cast<TValueTagKind>(k);
-      const StringView prefix = TValueTagTable::Prefix(kind);
       for (size_t from = 0;;) {
-        const FindResult r = FindInPicture(pic, prefix, from, false);
-        if (r.kind == Found::Ambiguous) return false;
-        if (r.kind == Found::None) break;
-        size_t end = r.at + prefix.size();
-        String params;
-        if (TValueTagTable::HasParams(kind)) {
-          const FindResult close = FindInPicture(pic, u"%%", end, false);
-          if (close.kind == Found::Ambiguous) return false;
-          if (close.kind == Found::None) break;            // unclosed: this kind stops here
-          if (pic.HasHoleIn(end, close.at)) return false;  // parameters change per row
-          for (size_t i = end; i < close.at; ++i) params.push_back(pic.syms[i].ch);
-          end = close.at + 2;
-        }
-        const uint32_t index = P.FValueTags.PlanText(kind, params);
-        const TValueTagPlan& plan = P.FValueTags.Plans()[index];
+        const Found found = FindTagInPicture(pic, TValueTagTable::Prefix(kind),
+                                             TValueTagTable::HasParams(kind), from, tag);
+        if (found == Found::Ambiguous) return false;
+        if (found == Found::None) break;
+        const uint32_t index = P.FValueTags.PlanText(kind, tag.params);
+        ReplaceByValue(pic, tag.at, tag.end, index, ValueDrawRank(kind));
+        from = tag.at + (P.FValueTags.Plans()[index].valid ? 1 : 0);
         changed = true;
-        if (!plan.valid) {
-          pic.Replace(r.at, end, nullptr);
-          from = r.at;
-          continue;
-        }
-        Hole h{
-            HoleKind::Value, index, {}, kind != TValueTagKind::Num && kind != TValueTagKind::Uuid};
-        h.units.AddText(P.FValueTags.ResultUnits(plan));
-        h.drawRank = ValueDrawRank(kind);
-        pic.Replace(r.at, end, &h);
-        from = r.at + 1;
       }
     }
     return true;
@@ -542,20 +546,28 @@ class TRowProgram::Compiler {
       const TValueTagPlan* plan = P.FValueTags.PlanOfMark(which.ch);
       if (plan == nullptr) continue;
       changed = true;
-      if (!plan->valid) {
-        pic.Replace(i, i + 2, nullptr);
-        --i;
-        continue;
-      }
-      Hole h{HoleKind::Value,
-             static_cast<uint32_t>(plan - P.FValueTags.Plans().data()),
-             {},
-             plan->kind != TValueTagKind::Num && plan->kind != TValueTagKind::Uuid};
-      h.units.AddText(P.FValueTags.ResultUnits(*plan));
-      h.drawRank = kMarkDrawRank;
-      pic.Replace(i, i + 2, &h);
+      ReplaceByValue(pic, i, i + 2, static_cast<uint32_t>(plan - P.FValueTags.Plans().data()),
+                     kMarkDrawRank);
+      if (!plan->valid) --i;
     }
     return true;
+  }
+
+  // Replaces syms [from, to) by the hole of a value tag's plan, or by nothing when the
+  // plan is not valid (the tag yields the empty string).
+  void ReplaceByValue(Picture& pic, size_t from, size_t to, uint32_t index, uint8_t drawRank) {
+    const TValueTagPlan& plan = P.FValueTags.Plans()[index];
+    if (!plan.valid) {
+      pic.Replace(from, to, nullptr);
+      return;
+    }
+    Hole h{HoleKind::Value,
+           index,
+           {},
+           plan.kind != TValueTagKind::Num && plan.kind != TValueTagKind::Uuid};
+    h.units.AddText(P.FValueTags.ResultUnits(plan));
+    h.drawRank = drawRank;
+    pic.Replace(from, to, &h);
   }
 
   // Calls ALiteral(offset, length) for each run of literal units (their text stored in the
@@ -597,7 +609,6 @@ std::shared_ptr<const TRowProgram> TRowProgram::Compile(
 void TRowProgram::Start(TRowState& S, int64_t AFirstRow) const {
   const size_t n = FColumns.size();
   S.FRaw.resize(n);
-  S.FRawView.resize(n);
   S.FPieces.resize(n);
   S.FFinal.resize(n);
   S.FValues.resize(n);
@@ -621,7 +632,6 @@ void TRowProgram::RunStageA(size_t c, TRowState& s) const {
   const Column& col = FColumns[c];
   String& raw = s.FRaw[c];
   raw.clear();
-  s.FRawView[c] = raw;
   switch (col.a) {
     case AKind::Whole:
       if (col.compiled) col.compiled->AppendTo(raw);
@@ -631,7 +641,6 @@ void TRowProgram::RunStageA(size_t c, TRowState& s) const {
       if (col.lineOnly) {
         const uint32_t list = col.aSteps[0].index;
         FRotates->List(static_cast<int>(list)).AppendLineAt(s.FCursor[list]++, raw);
-        s.FRawView[c] = raw;
         return;
       }
       auto& pieces = s.FPieces[c];
@@ -668,14 +677,13 @@ void TRowProgram::RunStageA(size_t c, TRowState& s) const {
       TCompiledPattern::Get(s.FPattern)->AppendTo(raw);
       break;
   }
-  s.FRawView[c] = raw;
 }
 
 void TRowProgram::RunStageB(size_t c, int64_t row, TRowState& s) const {
   const Column& col = FColumns[c];
   switch (col.b) {
     case BKind::None:
-      s.FValues[c] = s.FRawView[c];
+      s.FValues[c] = s.FRaw[c];
       s.FNulls[c] = 0;
       return;
     case BKind::Planned: {
@@ -696,7 +704,7 @@ void TRowProgram::RunStageB(size_t c, int64_t row, TRowState& s) const {
             TValueTagTable::Append(FValueTags.Plans()[step.index], out, isNull);
             break;
           case BStepKind::CopyFinal: out.append(s.FValues[step.index]); break;
-          case BStepKind::CopyRaw: out.append(s.FRawView[step.index]); break;
+          case BStepKind::CopyRaw: out.append(s.FRaw[step.index]); break;
         }
       }
       CutToValueCap(out);
@@ -707,10 +715,10 @@ void TRowProgram::RunStageB(size_t c, int64_t row, TRowState& s) const {
     }
     case BKind::General: {
       String& out = s.FFinal[c];
-      out = s.FRawView[c];
+      out = s.FRaw[c];
       // Columns to the left are finished; this one and those to the right are as drawn.
       for (size_t j = 0; j < FColumns.size(); ++j)
-        s.FPassValues[j] = j < c ? s.FValues[j] : s.FRawView[j];
+        s.FPassValues[j] = j < c ? s.FValues[j] : StringView(s.FRaw[j]);
       TTagRow tagRow;
       tagRow.row = row;
       tagRow.allowed = FOptions.allowed;
@@ -740,14 +748,13 @@ void TRowProgram::Generate(int64_t ARow, TRowState& S) const {
     String& raw = S.FRaw[c];
     raw.clear();
     if (col.compiled) col.compiled->AppendTo(raw);
-    S.FRawView[c] = raw;
   }
   for (size_t c = 0; c < n; ++c) {
     if (FColumns[c].b != BKind::None) {
       RunStageB(c, ARow, S);
       continue;
     }
-    S.FValues[c] = S.FRawView[c];
+    S.FValues[c] = S.FRaw[c];
     S.FNulls[c] = 0;
   }
 }

@@ -59,7 +59,6 @@ class TRowState {
     uint32_t length;
   };
   std::vector<rtl::String> FRaw;            // stage A text of each column
-  std::vector<rtl::StringView> FRawView;    // stage A result: FRaw, or a rotate line
   std::vector<std::vector<Piece>> FPieces;  // where each drawn piece lies in FRaw
   std::vector<rtl::String> FFinal;          // stage B text, when it differs from FRaw
   std::vector<rtl::StringView> FValues;
@@ -125,7 +124,7 @@ class TRowProgram {
     AKind a = AKind::Whole;
     BKind b = BKind::None;
     bool rawLiterals = true;  // stage A writes its literal text too (someone reads it)
-    bool lineOnly = false;    // the value is one rotate line as it is: viewed, not copied
+    bool lineOnly = false;    // the value is one rotate line as it is: no pieces to keep
     bool drawsInA = true;     // stage A has something to do (pieces only: see RunStageA)
     std::vector<AStep> aSteps;
     std::vector<BStep> bSteps;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <mutex>
 
 #include "generator/CompiledPattern.h"
@@ -56,10 +57,23 @@ size_t TagEnd(const TValueTagForm& form, StringView S, size_t At, StringView& AP
 }  // namespace
 
 struct TValueTagTable::TLateLists {
-  std::mutex lock;
-  TListTagSources sources;
-  // Never removed while the table lives, so a pointer handed out stays valid.
-  std::vector<std::pair<String, std::shared_ptr<const rtl::TUtf8Lines>>> lists;
+  // A list read while rows are made. Links are put at the head of the chain and never
+  // changed or removed while the table lives, so a reader walks the chain without the lock.
+  struct TLink {
+    String name;
+    const rtl::TUtf8Lines* lines;  // owned by sources
+    const TLink* next;
+  };
+  std::atomic<const TLink*> head{nullptr};
+  std::mutex lock;          // held while a list is read and linked
+  TListTagSources sources;  // reads a name as the lists of the compiled tags are read
+  std::vector<std::unique_ptr<const TLink>> links;  // the chain's owner
+
+  const rtl::TUtf8Lines* Find(StringView AName) const {
+    for (const TLink* l = head.load(std::memory_order_acquire); l != nullptr; l = l->next)
+      if (l->name == AName) return l->lines;
+    return nullptr;
+  }
 };
 
 TValueTagTable::TValueTagTable() : FLate(std::make_unique<TLateLists>()) {}
@@ -85,11 +99,8 @@ TValueTagPlan TValueTagTable::Plan(TValueTagKind AKind, StringView AParams) {
 }
 
 void TValueTagTable::ResolveList(TValueTagPlan& APlan) {
-  if (APlan.kind != TValueTagKind::List || APlan.lines) return;
-  APlan.lines = FSources.Resolve(APlan.listName);
-  bool known = false;
-  for (const auto& [n, lines] : FTextLists) known = known || n == APlan.listName;
-  if (!known) FTextLists.emplace_back(APlan.listName, APlan.lines);
+  if (APlan.kind == TValueTagKind::List && !APlan.lines)
+    APlan.lines = FSources.Resolve(APlan.listName);
 }
 
 namespace {
@@ -189,10 +200,11 @@ void TValueTagTable::MarkTags(String& APattern) {
         }
       }
     }
+    const std::vector<bool> inClasses = read.ClassesMayDraw(unitOf(0), count);
     bool changed = false;
     for (size_t i = 0; i < count; ++i) {
       if (level[i] != TMarkLevel::Mark) continue;
-      const bool inClass = read.ClassMayDraw(unitOf(i));
+      const bool inClass = inClasses[i];
       if (whole[i] == 1 && !repeated[i] && !inClass) continue;
       level[i] = repeated[i] && !inClass ? TMarkLevel::Escaped : TMarkLevel::Text;
       changed = true;
@@ -217,8 +229,7 @@ void TValueTagTable::ResolveListsIn(StringView AText) {
     StringView name;
     const size_t end = TagEnd(form, AText, at, name);
     if (end == StringView::npos) return;
-    TValueTagPlan plan = Plan(TValueTagKind::List, name);
-    ResolveList(plan);
+    FSources.Resolve(name);
     at = FindPrefix(form.prefix, AText, end);
   }
 }
@@ -230,13 +241,16 @@ uint32_t TValueTagTable::PlanText(TValueTagKind AKind, StringView AParams) {
 }
 
 const rtl::TUtf8Lines* TValueTagTable::TextList(StringView AName) const {
-  for (const auto& [name, lines] : FTextLists)
-    if (name == AName) return lines.get();
-  std::lock_guard<std::mutex> guard(FLate->lock);
-  for (const auto& [name, lines] : FLate->lists)
-    if (name == AName) return lines.get();
-  FLate->lists.emplace_back(String(AName), FLate->sources.Resolve(AName));
-  return FLate->lists.back().second.get();
+  if (const rtl::TUtf8Lines* lines = FSources.Find(AName)) return lines;
+  TLateLists& late = *FLate;
+  if (const rtl::TUtf8Lines* lines = late.Find(AName)) return lines;
+  const std::lock_guard<std::mutex> guard(late.lock);
+  if (const rtl::TUtf8Lines* lines = late.Find(AName)) return lines;  // read meanwhile
+  const rtl::TUtf8Lines* lines = late.sources.Resolve(AName).get();   // may raise EFileError
+  late.links.push_back(std::make_unique<const TLateLists::TLink>(
+      TLateLists::TLink{String(AName), lines, late.head.load(std::memory_order_relaxed)}));
+  late.head.store(late.links.back().get(), std::memory_order_release);
+  return lines;
 }
 
 const TValueTagPlan* TValueTagTable::PlanOfMark(char16_t AUnit) const {

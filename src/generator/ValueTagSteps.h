@@ -85,10 +85,11 @@ class TValueTagTable {
   const rtl::TUtf8Lines* TextList(rtl::StringView AName) const;
 
   std::vector<TValueTagPlan> FPlans;
+  // The lists read while compiling, by their names as written: the general pass finds them
+  // here without a lock (nothing is added while rows are made).
   TListTagSources FSources;
-  // Lists resolved for tags written as text: name (as written) and lines.
-  std::vector<std::pair<rtl::String, std::shared_ptr<const rtl::TUtf8Lines>>> FTextLists;
-  // Lists named only by text drawn while rows are made, read under a lock the first time.
+  // Lists named only by text drawn while rows are made, read under a lock the first time
+  // and found without it after that.
   struct TLateLists;
   std::unique_ptr<TLateLists> FLate;
 };

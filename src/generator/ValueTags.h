@@ -95,6 +95,12 @@ class TListTagSources {
  public:
   // As ResolveListTag; a name given before returns the same lines without reading again.
   std::shared_ptr<const rtl::TUtf8Lines> Resolve(rtl::StringView AName);
+  // The lines of a name resolved before, or null; reads nothing and changes nothing, so
+  // threads may look up at once while nobody resolves.
+  const rtl::TUtf8Lines* Find(rtl::StringView AName) const {
+    const auto found = FLists.find(AName);
+    return found == FLists.end() ? nullptr : found->second.get();
+  }
   void Clear() { FLists.clear(); }
 
  private:

@@ -83,6 +83,25 @@ TEST(PatternCheck, FindsEachRegexHabitThatMeansSomethingElseHere) {
                                                           << Texts(CheckPattern(c.pattern));
 }
 
+// An opening bracket without its closing one, word for word.
+TEST(PatternCheck, SaysWhatAnUnclosedGroupClassOrCountLeavesOut) {
+  struct Case {
+    const char16_t* pattern;
+    const char* text;
+  } cases[] = {
+      {u"ab(cd",
+       ": \"(\" has no \")\": the group and everything after it yield nothing; close it, or "
+       "write \\( for a literal (\n"},
+      {u"ab[cd",
+       ": \"[\" has no \"]\": the class and everything after it yield nothing; close it, or "
+       "write \\[ for a literal [\n"},
+      {u"ab{1,3",
+       ": \"{\" has no \"}\": the atom before it and everything after it yield nothing; close "
+       "it, or write \\{ for a literal {\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Texts(CheckPattern(c.pattern)), c.text) << U8(c.pattern);
+}
+
 TEST(PatternCheck, CorrectPatternsGiveNoWarning) {
   const char16_t* clean[] = {
       // The defaults and the README's examples.

@@ -183,6 +183,17 @@ TEST_F(RowPaths, RotateLinesAsPatternsOnSeveralThreads) {
   Check(c);
 }
 
+// A list that only drawn text names is read by the first thread that meets it; the others
+// find it read.
+TEST_F(RowPaths, AListNamedByDrawnTextOnSeveralThreads) {
+  TRowPathsCase c;
+  c.listFiles = {{u"l1.txt", {u"p", u"q.r", u"s"}}};
+  c.columns = {u"a=\\%\\%LIST:l1\\.txt\\%\\%[%]", u"b=\\%\\%LIST:l[1]\\.txt\\%\\%"};
+  c.rows = 3 * kBlockRows;
+  c.threads = 4;
+  Check(c);
+}
+
 // Rows that differ are reported with their number and both texts; marks are told from
 // other characters of the same UTF-8 lead bytes.
 TEST_F(RowPaths, ADifferenceIsReportedWithItsRow) {
