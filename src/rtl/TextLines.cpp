@@ -14,8 +14,6 @@ namespace {
 // Conversions go through UTF-16 in pieces of this many bytes, so a large file never exists
 // as UTF-16 all at once.
 constexpr size_t kPiece = 64 * 1024;
-// Files are read in pieces of this size.
-constexpr size_t kReadPiece = 1024 * 1024;
 
 // Decoded text stays below 4 GiB, so a line's start fits in 32 bits: a byte of a limited
 // file becomes at most three bytes of UTF-8 (Windows-1252), a UTF-16 unit at most three.
@@ -98,22 +96,13 @@ String ByteSizeText(uint64_t ABytes) {
 void ReadFileBytes(const String& AFileName, const TFileLimit& ALimit, std::string& ABytes) {
   ABytes.clear();
   TFileStream in(AFileName, fmOpenRead | fmShareDenyWrite);
-  // A pipe or device reports its position as its size: nothing is known of what is left.
+  // A file's size is known before reading it; a pipe or device reports none.
   const int64_t known = in.Size() - in.Position();
   if (known > 0 && static_cast<uint64_t>(known) > ALimit.Bytes) ThrowTooLarge(AFileName, ALimit);
-  if (known > 0) ABytes.reserve(static_cast<size_t>(known));
-  // Read in pieces and appended: the string's memory is only touched as text arrives, so
-  // growing it (a pipe has no size to go by) costs at most the text plus what it had.
-  std::vector<char> piece(kReadPiece);
-  for (;;) {
-    const int64_t n = in.Read(piece.data(), static_cast<int64_t>(piece.size()));
-    if (n <= 0) break;
-    if (ABytes.size() + static_cast<uint64_t>(n) > ALimit.Bytes) {
-      ABytes.clear();
-      ABytes.shrink_to_fit();
-      ThrowTooLarge(AFileName, ALimit);
-    }
-    ABytes.append(piece.data(), static_cast<size_t>(n));
+  if (!ReadToEnd(in, ABytes, ALimit.Bytes)) {
+    ABytes.clear();
+    ABytes.shrink_to_fit();
+    ThrowTooLarge(AFileName, ALimit);
   }
 }
 
