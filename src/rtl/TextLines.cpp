@@ -93,6 +93,19 @@ String ByteSizeText(uint64_t ABytes) {
   return S(std::to_string(ABytes) + (ABytes == 1 ? " byte" : " bytes"));
 }
 
+TTextEncoding DetectTextEncoding(std::string_view ABytes, size_t& AMarkSize) {
+  AMarkSize = 0;
+  if (ABytes.substr(0, 3) == "\xEF\xBB\xBF") {
+    AMarkSize = 3;
+    return TTextEncoding::Utf8;
+  }
+  if (ABytes.substr(0, 2) == "\xFF\xFE" || ABytes.substr(0, 2) == "\xFE\xFF") {
+    AMarkSize = 2;
+    return ABytes[0] == '\xFE' ? TTextEncoding::Utf16BE : TTextEncoding::Utf16LE;
+  }
+  return IsValidUtf8(ABytes) ? TTextEncoding::Utf8 : TTextEncoding::Windows1252;
+}
+
 void ReadFileBytes(const String& AFileName, const TFileLimit& ALimit, std::string& ABytes) {
   ABytes.clear();
   TFileStream in(AFileName, fmOpenRead | fmShareDenyWrite);
@@ -115,14 +128,19 @@ void TUtf8Lines::LoadFromFile(const String& AFileName, const TFileLimit& ALimit)
 
 void TUtf8Lines::SetBytes(std::string ABytes) {
   Clear();
-  const std::string_view b = ABytes;
-  if (b.substr(0, 3) == "\xEF\xBB\xBF") {
-    ABytes.erase(0, 3);
-    if (!IsValidUtf8(ABytes)) ABytes = RepairedUtf8(ABytes);
-  } else if (b.substr(0, 2) == "\xFF\xFE" || b.substr(0, 2) == "\xFE\xFF") {
-    ABytes = Utf16ToUtf8(b.substr(2), b[0] == '\xFE');
-  } else if (!IsValidUtf8(b)) {
-    ABytes = Win1252ToUtf8(b);
+  size_t mark = 0;
+  switch (DetectTextEncoding(ABytes, mark)) {
+    case TTextEncoding::Utf8:
+      ABytes.erase(0, mark);
+      if (mark != 0 && !IsValidUtf8(ABytes)) ABytes = RepairedUtf8(ABytes);
+      break;
+    case TTextEncoding::Utf16LE:
+      ABytes = Utf16ToUtf8(std::string_view(ABytes).substr(mark), false);
+      break;
+    case TTextEncoding::Utf16BE:
+      ABytes = Utf16ToUtf8(std::string_view(ABytes).substr(mark), true);
+      break;
+    case TTextEncoding::Windows1252: ABytes = Win1252ToUtf8(ABytes); break;
   }
   FText.swap(ABytes);
   SplitLines();
