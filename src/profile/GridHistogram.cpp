@@ -22,6 +22,14 @@ inline Int128 FloorDiv(Int128 a, Int128 b) {
   return q;
 }
 
+// a * b for a, b > 0, or the largest 128-bit number when the product is larger. A width
+// or ratio so capped still exceeds every grid index, so dividing by it gives 0 or -1 as
+// the true one would.
+inline Int128 MulCapped(Int128 a, Int128 b) {
+  Int128 product = 0;
+  return __builtin_mul_overflow(a, b, &product) ? kInt128Max : product;
+}
+
 // The steps of the seconds ladder below a day; from a day on the width grows by ten.
 constexpr int64_t kSecondSteps[] = {1, 10, 60, 600, 3600, 21600, 86400};
 
@@ -50,12 +58,7 @@ Int128 TGridHistogram::Index(Int128 AUnits, int AScale, bool& AOk) const {
   const int64_t q = static_cast<int64_t>(AScale) + FExp;
   Int128 idx = 0;
   if (q >= 0) {
-    Int128 divisor = 0;
-    if (q > 38 || __builtin_mul_overflow(FMult, Pow10Capped(static_cast<int>(q)), &divisor)) {
-      // A divisor beyond 128 bits exceeds every value: the value is in bin 0 or -1.
-      return AUnits < 0 ? -1 : 0;
-    }
-    idx = FloorDiv(AUnits, divisor);
+    idx = FloorDiv(AUnits, MulCapped(FMult, Pow10Capped(static_cast<int>(q))));
   } else {
     Int128 scaled = 0;
     if (-q > 38 || __builtin_mul_overflow(AUnits, Pow10Capped(static_cast<int>(-q)), &scaled)) {
@@ -69,9 +72,7 @@ Int128 TGridHistogram::Index(Int128 AUnits, int AScale, bool& AOk) const {
 }
 
 void TGridHistogram::Coarsen(int64_t ASteps) {
-  // The new width over the old; beyond 128 bits every index falls into bin 0 or -1.
-  Int128 ratio = 1;
-  bool beyond = false;
+  Int128 ratio = 1;  // the new width over the old (capped)
   while (ASteps > 0) {
     // Below a day the seconds ladder steps through its table; every other step is tenfold.
     int64_t step = 0;
@@ -81,25 +82,22 @@ void TGridHistogram::Coarsen(int64_t ASteps) {
     }
     if (step != 0) {
       FMult *= step;
-      beyond = beyond || __builtin_mul_overflow(ratio, step, &ratio);
+      ratio = MulCapped(ratio, step);
       --ASteps;
       continue;
     }
     // Tenfold from here on: all the remaining steps at once.
     FExp = static_cast<int>(FExp + ASteps);
-    beyond = beyond || ASteps > 38 ||
-             __builtin_mul_overflow(ratio, Pow10Capped(static_cast<int>(ASteps)), &ratio);
+    ratio = MulCapped(ratio, Pow10Capped(static_cast<int>(ASteps)));
     break;
   }
   SetIndexLimit();
   if (!FStarted) return;
-  const auto merged = [&](Int128 AIndex) {
-    return beyond ? (AIndex < 0 ? Int128{-1} : Int128{0}) : FloorDiv(AIndex, ratio);
-  };
-  const Int128 base = merged(FBase);
-  const Int128 last = merged(FBase + (FSpan - 1));
+  const Int128 base = FloorDiv(FBase, ratio);
+  const Int128 last = FloorDiv(FBase + (FSpan - 1), ratio);
   uint64_t counts[kBins] = {};
-  for (int i = 0; i < FSpan; ++i) counts[static_cast<int>(merged(FBase + i) - base)] += FCounts[i];
+  for (int i = 0; i < FSpan; ++i)
+    counts[static_cast<int>(FloorDiv(FBase + i, ratio) - base)] += FCounts[i];
   std::memcpy(FCounts, counts, sizeof FCounts);
   FBase = base;
   FSpan = static_cast<int>(last - base) + 1;

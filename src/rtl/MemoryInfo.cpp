@@ -4,22 +4,25 @@
 #include <unistd.h>
 
 #include <charconv>
-#include <fstream>
 #include <iterator>
 #include <string>
+
+#include "rtl/Streams.h"
+#include "rtl/Strings.h"
+#include "rtl/SysUtils.h"
 
 namespace rtl {
 
 namespace {
 
+// The text of a small system file (its first MiB at most), or empty when it cannot be read.
 std::string ReadSmallFile(const std::string& AName) {
-  std::ifstream in(AName, std::ios::binary);
-  if (!in) return {};
   std::string text;
-  char buffer[4096];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    text.append(buffer, static_cast<size_t>(in.gcount()));
-    if (text.size() > (1 << 20)) break;
+  try {
+    TFileStream in(Utf8ToString(AName), fmOpenRead);
+    ReadToEnd(in, text, 1 << 20);
+  } catch (const Exception&) {
+    text.clear();
   }
   return text;
 }

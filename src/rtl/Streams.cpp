@@ -15,6 +15,9 @@ namespace {
 
 String Quoted(const String& name) { return u"\"" + name + u"\""; }
 
+// ReadToEnd reads in pieces of this size.
+constexpr size_t kReadPieceSize = 1024 * 1024;
+
 }  // namespace
 
 // --- TStream ------------------------------------------------------------------------
@@ -57,20 +60,21 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count) {
   return copied;
 }
 
-void ReadToEnd(TStream& source, std::string& bytes) {
-  const size_t start = bytes.size();
-  size_t used = start;
+bool ReadToEnd(TStream& source, std::string& bytes, uint64_t limit) {
   // A stream that cannot seek reports its position as its size: nothing known is left.
   const int64_t known = source.Size() - source.Position();
-  // One byte more than the size, so the end shows without growing the buffer.
-  bytes.resize(used + (known > 0 ? static_cast<size_t>(known) + 1 : size_t{64 * 1024}));
+  if (known > 0) bytes.reserve(bytes.size() + std::min(static_cast<uint64_t>(known), limit));
+  // Read in pieces and appended: the string's memory is only touched as text arrives, so
+  // growing it costs at most the text plus what it had.
+  std::vector<char> piece(kReadPieceSize);
+  uint64_t appended = 0;
   for (;;) {
-    if (used == bytes.size()) bytes.resize(used + std::max<size_t>(64 * 1024, (used - start) / 2));
-    const int64_t n = source.Read(bytes.data() + used, static_cast<int64_t>(bytes.size() - used));
-    if (n <= 0) break;
-    used += static_cast<size_t>(n);
+    const int64_t n = source.Read(piece.data(), static_cast<int64_t>(piece.size()));
+    if (n <= 0) return true;
+    if (static_cast<uint64_t>(n) > limit - appended) return false;
+    bytes.append(piece.data(), static_cast<size_t>(n));
+    appended += static_cast<uint64_t>(n);
   }
-  bytes.resize(used);
 }
 
 // --- THandleStream ----------------------------------------------------------------

@@ -101,8 +101,10 @@ class TStream {
 
 // Appends what `source` holds from its position on to `bytes`, reading until a read gives
 // nothing: pipes, FIFOs and terminals have no size, and a short read is not their end.
-// The size of a seekable stream only sets the first allocation.
-void ReadToEnd(TStream& source, std::string& bytes);
+// The size of a seekable stream only sets the first allocation; `bytes` grows as text
+// arrives, so an endless stream costs no more than `limit`. Returns false, having
+// appended at most `limit` bytes, when the stream holds more than `limit`.
+bool ReadToEnd(TStream& source, std::string& bytes, uint64_t limit = UINT64_MAX);
 
 // A stream over a descriptor. Streams that cannot seek (pipes, terminals) count the bytes
 // moved as their position and size, so writers that ask for either keep working.

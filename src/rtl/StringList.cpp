@@ -217,16 +217,16 @@ void TStringList::SetText(StringView text) {
 }
 
 String TStringList::DecodeText(std::string_view bytes) {
-  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-    return Utf8ToString(bytes.substr(3));
+  size_t mark = 0;
+  const TTextEncoding encoding = DetectTextEncoding(bytes, mark);
+  bytes.remove_prefix(mark);
+  switch (encoding) {
+    case TTextEncoding::Utf8: return Utf8ToString(bytes);
+    case TTextEncoding::Utf16LE: return Utf16BytesToString(bytes, false);
+    case TTextEncoding::Utf16BE: return Utf16BytesToString(bytes, true);
+    case TTextEncoding::Windows1252: break;
   }
-  if (bytes.size() >= 2 && bytes.substr(0, 2) == "\xFF\xFE") {
-    return Utf16BytesToString(bytes.substr(2), false);
-  }
-  if (bytes.size() >= 2 && bytes.substr(0, 2) == "\xFE\xFF") {
-    return Utf16BytesToString(bytes.substr(2), true);
-  }
-  return IsValidUtf8(bytes) ? Utf8ToString(bytes) : Win1252ToString(bytes);
+  return Win1252ToString(bytes);
 }
 
 void TStringList::LoadFromFile(const String& fileName, const TFileLimit& limit) {

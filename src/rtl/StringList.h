@@ -96,9 +96,10 @@ class TStringList {
   // Splits at CR LF, LF or CR; a final line break adds no empty line.
   void SetText(StringView text);
 
-  // Reads a file: byte-order mark for UTF-8 and UTF-16 LE/BE, else UTF-8 when valid,
-  // else Windows-1252. Raises EFileError naming the file when it cannot be read, or naming
-  // the file and the limit when it holds more than limit.Bytes (see rtl/TextLines.h).
+  // Reads a file, decoded as DetectTextEncoding says (byte-order mark for UTF-8 and
+  // UTF-16 LE/BE, else UTF-8 when valid, else Windows-1252). Raises EFileError naming the
+  // file when it cannot be read, or naming the file and the limit when it holds more than
+  // limit.Bytes (see rtl/TextLines.h).
   void LoadFromFile(const String& fileName, const TFileLimit& limit = kTextFileLimit);
   // Decodes file bytes by the same rules (exposed for readers of in-memory data).
   static String DecodeText(std::string_view bytes);

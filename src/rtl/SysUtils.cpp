@@ -40,13 +40,6 @@ String ErrorText(std::exception_ptr error) {
 
 namespace {
 
-int HexDigit(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
-
 // Parses into a magnitude with overflow detection against `limit` (the largest
 // magnitude allowed for the sign). Hexadecimal texts may fill all 64 bits, as
 // `$FFFFFFFFFFFFFFFF` reads as -1.

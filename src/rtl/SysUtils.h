@@ -65,6 +65,13 @@ int64_t StrToInt64Def(StringView s, int64_t def);
 String IntToStr(int64_t value);
 // Appends the decimal text of `value` to `out` without a temporary.
 void AppendInt(String& out, int64_t value);
+// The value of a hexadecimal digit (0-9, a-f, A-F), or -1.
+constexpr int HexDigit(char16_t c) noexcept {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
 
 // --- Format --------------------------------------------------------------------
 // One argument of Format: an integer, a text or a floating-point number.

@@ -14,8 +14,6 @@ namespace {
 // Conversions go through UTF-16 in pieces of this many bytes, so a large file never exists
 // as UTF-16 all at once.
 constexpr size_t kPiece = 64 * 1024;
-// Files are read in pieces of this size.
-constexpr size_t kReadPiece = 1024 * 1024;
 
 // Decoded text stays below 4 GiB, so a line's start fits in 32 bits: a byte of a limited
 // file becomes at most three bytes of UTF-8 (Windows-1252), a UTF-16 unit at most three.
@@ -95,25 +93,29 @@ String ByteSizeText(uint64_t ABytes) {
   return S(std::to_string(ABytes) + (ABytes == 1 ? " byte" : " bytes"));
 }
 
+TTextEncoding DetectTextEncoding(std::string_view ABytes, size_t& AMarkSize) {
+  AMarkSize = 0;
+  if (ABytes.substr(0, 3) == "\xEF\xBB\xBF") {
+    AMarkSize = 3;
+    return TTextEncoding::Utf8;
+  }
+  if (ABytes.substr(0, 2) == "\xFF\xFE" || ABytes.substr(0, 2) == "\xFE\xFF") {
+    AMarkSize = 2;
+    return ABytes[0] == '\xFE' ? TTextEncoding::Utf16BE : TTextEncoding::Utf16LE;
+  }
+  return IsValidUtf8(ABytes) ? TTextEncoding::Utf8 : TTextEncoding::Windows1252;
+}
+
 void ReadFileBytes(const String& AFileName, const TFileLimit& ALimit, std::string& ABytes) {
   ABytes.clear();
   TFileStream in(AFileName, fmOpenRead | fmShareDenyWrite);
-  // A pipe or device reports its position as its size: nothing is known of what is left.
+  // A file's size is known before reading it; a pipe or device reports none.
   const int64_t known = in.Size() - in.Position();
   if (known > 0 && static_cast<uint64_t>(known) > ALimit.Bytes) ThrowTooLarge(AFileName, ALimit);
-  if (known > 0) ABytes.reserve(static_cast<size_t>(known));
-  // Read in pieces and appended: the string's memory is only touched as text arrives, so
-  // growing it (a pipe has no size to go by) costs at most the text plus what it had.
-  std::vector<char> piece(kReadPiece);
-  for (;;) {
-    const int64_t n = in.Read(piece.data(), static_cast<int64_t>(piece.size()));
-    if (n <= 0) break;
-    if (ABytes.size() + static_cast<uint64_t>(n) > ALimit.Bytes) {
-      ABytes.clear();
-      ABytes.shrink_to_fit();
-      ThrowTooLarge(AFileName, ALimit);
-    }
-    ABytes.append(piece.data(), static_cast<size_t>(n));
+  if (!ReadToEnd(in, ABytes, ALimit.Bytes)) {
+    ABytes.clear();
+    ABytes.shrink_to_fit();
+    ThrowTooLarge(AFileName, ALimit);
   }
 }
 
@@ -126,14 +128,19 @@ void TUtf8Lines::LoadFromFile(const String& AFileName, const TFileLimit& ALimit)
 
 void TUtf8Lines::SetBytes(std::string ABytes) {
   Clear();
-  const std::string_view b = ABytes;
-  if (b.substr(0, 3) == "\xEF\xBB\xBF") {
-    ABytes.erase(0, 3);
-    if (!IsValidUtf8(ABytes)) ABytes = RepairedUtf8(ABytes);
-  } else if (b.substr(0, 2) == "\xFF\xFE" || b.substr(0, 2) == "\xFE\xFF") {
-    ABytes = Utf16ToUtf8(b.substr(2), b[0] == '\xFE');
-  } else if (!IsValidUtf8(b)) {
-    ABytes = Win1252ToUtf8(b);
+  size_t mark = 0;
+  switch (DetectTextEncoding(ABytes, mark)) {
+    case TTextEncoding::Utf8:
+      ABytes.erase(0, mark);
+      if (mark != 0 && !IsValidUtf8(ABytes)) ABytes = RepairedUtf8(ABytes);
+      break;
+    case TTextEncoding::Utf16LE:
+      ABytes = Utf16ToUtf8(std::string_view(ABytes).substr(mark), false);
+      break;
+    case TTextEncoding::Utf16BE:
+      ABytes = Utf16ToUtf8(std::string_view(ABytes).substr(mark), true);
+      break;
+    case TTextEncoding::Windows1252: ABytes = Win1252ToUtf8(ABytes); break;
   }
   FText.swap(ABytes);
   SplitLines();

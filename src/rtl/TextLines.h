@@ -44,12 +44,17 @@ String ByteSizeText(uint64_t ABytes);
 // than the limit); EFileError naming the file when it cannot be read.
 void ReadFileBytes(const String& AFileName, const TFileLimit& ALimit, std::string& ABytes);
 
+// How the bytes of a text file are read: by their byte-order mark for UTF-8 and UTF-16
+// LE/BE, else as UTF-8 when valid, else as Windows-1252. AMarkSize: the mark's bytes (0
+// without one); UTF-8 without a mark is valid, with one it may hold bad sequences.
+enum class TTextEncoding { Utf8, Utf16LE, Utf16BE, Windows1252 };
+TTextEncoding DetectTextEncoding(std::string_view ABytes, size_t& AMarkSize);
+
 class TUtf8Lines {
  public:
-  // Replaces the lines with those of a file: a byte-order mark for UTF-8 and UTF-16 LE/BE,
-  // else UTF-8 when valid, else Windows-1252 (as TStringList::LoadFromFile); lines end at
-  // CR LF, LF or CR, and a final line break adds no empty line. Raises EFileError as
-  // ReadFileBytes; the lines are then empty.
+  // Replaces the lines with those of a file, decoded as DetectTextEncoding says (as
+  // TStringList::LoadFromFile does); lines end at CR LF, LF or CR, and a final line break
+  // adds no empty line. Raises EFileError as ReadFileBytes; the lines are then empty.
   void LoadFromFile(const String& AFileName, const TFileLimit& ALimit = kListFileLimit);
   // Replaces the lines with the text of file bytes, decoded as LoadFromFile does.
   void SetBytes(std::string ABytes);

@@ -1,5 +1,7 @@
 #include "settings/StoredSettings.h"
 
+#include <algorithm>
+
 #include "containers/VHashedStringList.h"
 #include "rtl/SysUtils.h"
 #include "settings/NumberedKeys.h"
@@ -107,42 +109,44 @@ const TStoredSettingsList::TSnapshot* TStoredSettingsList::StoredSnapshot(
   return nullptr;
 }
 
+bool TStoredSettingsList::UnchangedSinceStored(const TStoredSettings& ASet) const {
+  const TSnapshot* stored = StoredSnapshot(ASet.Name());
+  return stored && ContentOf(ASet) == stored->Lines;
+}
+
 void TStoredSettingsList::MarkStored() {
   FStored.clear();
   for (const auto& set : FItems) FStored.push_back({set->Name(), ContentOf(*set)});
 }
 
 void TStoredSettingsList::MergeStoredChanges(const TStoredSettingsList& AInFile) {
-  // The file's order, then the sets only this list has.
+  // Sets match by name. The result holds the file's sets in the file's order, then the sets
+  // only this list has; a set taken into it leaves FItems empty at its place.
   std::vector<std::unique_ptr<TStoredSettings>> merged;
   for (int i = 0; i < AInFile.Count(); ++i) {
     const TStoredSettings& theirs = AInFile.GetSettings(i);
-    const TSnapshot* stored = StoredSnapshot(theirs.Name());
-    int mine = -1;
-    for (int k = 0; k < Count() && mine < 0; ++k)
-      if (FItems[k] && rtl::CompareText(FItems[k]->Name(), theirs.Name()) == 0) mine = k;
-    if (mine < 0) {
+    const auto mine = std::find_if(FItems.begin(), FItems.end(), [&](const auto& set) {
+      return set && rtl::CompareText(set->Name(), theirs.Name()) == 0;
+    });
+    if (mine == FItems.end()) {
       // Deleted here, which stands; or added by the other program.
-      if (stored) continue;
+      if (StoredSnapshot(theirs.Name())) continue;
       merged.push_back(std::make_unique<TStoredSettings>(theirs.Name()));
       merged.back()->Settings().Assign(theirs.Settings());
       continue;
     }
     // Changed there and not here: theirs. Changed on both sides, or added on both under
     // the same name: this list's version wins.
-    if (stored && ContentOf(*FItems[mine]) == stored->Lines && ContentOf(theirs) != stored->Lines) {
-      FItems[mine]->SetName(theirs.Name());
-      FItems[mine]->Settings().Assign(theirs.Settings());
+    if (UnchangedSinceStored(**mine) && !UnchangedSinceStored(theirs)) {
+      (*mine)->SetName(theirs.Name());
+      (*mine)->Settings().Assign(theirs.Settings());
     }
-    merged.push_back(std::move(FItems[mine]));
+    merged.push_back(std::move(*mine));
   }
   for (auto& set : FItems) {
-    if (!set) continue;
     // Not in the file: new here, or deleted by the other program (gone here too unless
     // changed here since).
-    const TSnapshot* stored = StoredSnapshot(set->Name());
-    if (stored && ContentOf(*set) == stored->Lines) continue;
-    merged.push_back(std::move(set));
+    if (set && !UnchangedSinceStored(*set)) merged.push_back(std::move(set));
   }
   FItems = std::move(merged);
 }

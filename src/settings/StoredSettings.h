@@ -76,6 +76,8 @@ class TStoredSettingsList {
   };
   static std::vector<rtl::String> ContentOf(const TStoredSettings& ASet);
   const TSnapshot* StoredSnapshot(const rtl::String& AName) const;
+  // True when ASet has a snapshot under its name with the same content.
+  bool UnchangedSinceStored(const TStoredSettings& ASet) const;
 
   std::vector<std::unique_ptr<TStoredSettings>> FItems;
   std::vector<TSnapshot> FStored;

@@ -1,5 +1,7 @@
 #include "textio/JSONObjectLine.h"
 
+#include "rtl/SysUtils.h"
+
 namespace {
 
 // Nested arrays and objects are kept as text, but their depth is bounded all the same.
@@ -50,17 +52,9 @@ class TReader {
           // Each \uXXXX is one UTF-16 unit: a pair of them makes a surrogate pair as it stands.
           char16_t unit = 0;
           for (int k = 0; k < 4; ++k) {
-            if (FPos >= FText.size()) return false;
-            const char16_t h = FText[FPos++];
-            unit = static_cast<char16_t>(unit << 4);
-            if (h >= u'0' && h <= u'9')
-              unit = static_cast<char16_t>(unit | (h - u'0'));
-            else if (h >= u'a' && h <= u'f')
-              unit = static_cast<char16_t>(unit | (h - u'a' + 10));
-            else if (h >= u'A' && h <= u'F')
-              unit = static_cast<char16_t>(unit | (h - u'A' + 10));
-            else
-              return false;
+            const int digit = FPos < FText.size() ? rtl::HexDigit(FText[FPos++]) : -1;
+            if (digit < 0) return false;
+            unit = static_cast<char16_t>(unit << 4 | digit);
           }
           AOut += unit;
           break;

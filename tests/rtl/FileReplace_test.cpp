@@ -15,15 +15,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using rtl::String;
+using test_support::FolderEntries;
 using test_support::PathString;
 using test_support::ReadBytes;
 using test_support::WriteBytes;
-
-std::set<std::string> Entries(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
-  return names;
-}
 
 TEST(FileReplace, RegularAndNewFilesGoThroughATemporaryFileAnythingElseInPlace) {
   test_support::ScratchDir dir;
@@ -95,7 +90,7 @@ TEST(FileReplace, TemporaryFilesAreNewUniqueAndBesideTheLinkTarget) {
     EXPECT_TRUE(fs::equivalent(temp.parent_path(), dir / "real")) << temp;
     EXPECT_EQ(ReadBytes(temp), "");
   }
-  EXPECT_EQ(Entries(dir / "links"), (std::set<std::string>{"data.csv"}));
+  EXPECT_EQ(FolderEntries(dir / "links"), (std::set<std::string>{"data.csv"}));
   second.Abandon();
   EXPECT_EQ(second.TempFileName(), u"");
   first.Stream().WriteBuffer("new", 3);
@@ -103,7 +98,7 @@ TEST(FileReplace, TemporaryFilesAreNewUniqueAndBesideTheLinkTarget) {
   EXPECT_TRUE(fs::is_symlink(dir / "links" / "data.csv"));
   EXPECT_EQ(ReadBytes(dir / "real" / "data.csv"), "new");
   EXPECT_EQ(ReadBytes(dir / "real" / "data.csv.tmp"), "someone else's");
-  EXPECT_EQ(Entries(dir / "real"), (std::set<std::string>{"data.csv", "data.csv.tmp"}));
+  EXPECT_EQ(FolderEntries(dir / "real"), (std::set<std::string>{"data.csv", "data.csv.tmp"}));
 }
 
 }  // namespace
@@ -192,7 +187,7 @@ TEST(FileReplace, TheRenameHappensInTheFolderTheTemporaryFileWasMadeIn) {
   file.Commit();
   EXPECT_EQ(ReadBytes(dir / "moved" / "rows.csv"), "rows");
   EXPECT_FALSE(fs::exists(dir / "elsewhere" / "rows.csv"));
-  EXPECT_EQ(Entries(dir / "moved"), (std::set<std::string>{"rows.csv"}));
+  EXPECT_EQ(FolderEntries(dir / "moved"), (std::set<std::string>{"rows.csv"}));
 }
 
 TEST(FileReplace, RemoveTemporaryFilesTakesOnlyTheFilesStillPending) {
@@ -210,7 +205,7 @@ TEST(FileReplace, RemoveTemporaryFilesTakesOnlyTheFilesStillPending) {
   ASSERT_TRUE(fs::exists(temp));
   rtl::RemoveTemporaryFiles();
   EXPECT_FALSE(fs::exists(temp));
-  EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"a.csv", "b.csv"}));
+  EXPECT_EQ(FolderEntries(dir.path()), (std::set<std::string>{"a.csv", "b.csv"}));
   EXPECT_EQ(ReadBytes(dir / "a.csv"), "old a");
   EXPECT_EQ(ReadBytes(dir / "b.csv"), "b");
   // The writer then finds its file gone: the target keeps its old content.

@@ -12,18 +12,9 @@
 #include "support/TestFiles.h"
 
 using namespace rtl;
+using test_support::Utf16FileBytes;
 
 namespace {
-
-// UTF-16 code units as bytes, little- or big-endian, behind the matching mark.
-std::string Utf16File(const String& AText, bool ABigEndian) {
-  std::string bytes = ABigEndian ? "\xFE\xFF" : "\xFF\xFE";
-  for (char16_t u : AText) {
-    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
-    bytes += ABigEndian ? std::string{hi, lo} : std::string{lo, hi};
-  }
-  return bytes;
-}
 
 // Lines long enough that conversions run in several pieces, with characters of two, three
 // and four bytes (a surrogate pair in UTF-16) falling on every offset.
@@ -57,12 +48,12 @@ TEST(Utf8Lines, DecodeAsAStringListDoes) {
        "\xEF\xBB\xBF"
        "a\xC3\nb\xFF"},
       {"Windows-1252", "Caf\xE9\n\x80uro\n"},
-      {"UTF-16 LE", Utf16File(u"a\r\n\u00E9\U0001F600\nb", false)},
-      {"UTF-16 BE", Utf16File(u"a\r\n\u00E9\U0001F600\nb", true)},
-      {"UTF-16 LE, odd last byte", Utf16File(u"ab", false) + "x"},
+      {"UTF-16 LE", Utf16FileBytes(u"a\r\n\u00E9\U0001F600\nb", false)},
+      {"UTF-16 BE", Utf16FileBytes(u"a\r\n\u00E9\U0001F600\nb", true)},
+      {"UTF-16 LE, odd last byte", Utf16FileBytes(u"ab", false) + "x"},
       {"long UTF-8", StringToUtf8(LongText())},
-      {"long UTF-16 LE", Utf16File(LongText(), false)},
-      {"long UTF-16 BE", Utf16File(LongText(), true)},
+      {"long UTF-16 LE", Utf16FileBytes(LongText(), false)},
+      {"long UTF-16 BE", Utf16FileBytes(LongText(), true)},
       {"long Windows-1252", long1252},
       {"long UTF-8 with a mark, bad sequences", longBadUtf8},
   };

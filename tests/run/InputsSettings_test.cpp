@@ -214,15 +214,6 @@ TEST_F(SettingsFile, ChoicesKeepTheirStoredValues) {
 TEST_F(SettingsFile, LoadsEveryEncodingAndLineEnd) {
   // "Delimiter=é€" and a column line, in each encoding, with each kind of line end.
   const String delimiter = u"\u00e9\u20ac";
-  auto utf16 = [](const String& text, bool be) {
-    std::string b = be ? "\xFE\xFF" : "\xFF\xFE";
-    for (char16_t c : text) {
-      const char hi = static_cast<char>(c >> 8), lo = static_cast<char>(c & 0xFF);
-      b += be ? hi : lo;
-      b += be ? lo : hi;
-    }
-    return b;
-  };
   for (const char* eol : {"\r\n", "\n", "\r"}) {
     const String text = u"ColumnsN=1" + rtl::S(eol) + u"Columns1=c=[0-9]" + rtl::S(eol) +
                         u"Delimiter=" + delimiter + rtl::S(eol);
@@ -232,8 +223,8 @@ TEST_F(SettingsFile, LoadsEveryEncodingAndLineEnd) {
     const std::pair<const char*, std::string> files[] = {
         {"UTF-8", utf8},
         {"UTF-8 with mark", "\xEF\xBB\xBF" + utf8},
-        {"UTF-16 LE with mark", utf16(text, false)},
-        {"UTF-16 BE with mark", utf16(text, true)},
+        {"UTF-16 LE with mark", test_support::Utf16FileBytes(text, false)},
+        {"UTF-16 BE with mark", test_support::Utf16FileBytes(text, true)},
         {"Windows-1252", win1252},
     };
     for (const auto& [what, bytes] : files) {

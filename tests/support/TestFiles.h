@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -32,6 +33,25 @@ inline void WriteBytes(const std::filesystem::path& path, const std::string& byt
 
 inline rtl::String PathString(const std::filesystem::path& path) {
   return rtl::Utf8ToString(path.string());
+}
+
+// The names of the entries in a folder.
+inline std::set<std::string> FolderEntries(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    names.insert(e.path().filename().string());
+  return names;
+}
+
+// A text file's bytes in UTF-16, little- or big-endian, behind the matching byte-order mark.
+inline std::string Utf16FileBytes(rtl::StringView text, bool bigEndian) {
+  std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (const char16_t unit : text) {
+    const char hi = static_cast<char>(unit >> 8), lo = static_cast<char>(unit & 0xFF);
+    bytes += bigEndian ? hi : lo;
+    bytes += bigEndian ? lo : hi;
+  }
+  return bytes;
 }
 
 // A fresh, empty folder named after the running test (and the process, so parallel test

@@ -344,12 +344,7 @@ TEST(LineWriterErrors, ClosedPipeIsABrokenPipeError) {
 
 class ReplacingWriter : public TempDirTest {
  protected:
-  std::set<std::string> Entries() const {
-    std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(scratch_.path()))
-      names.insert(e.path().filename().string());
-    return names;
-  }
+  std::set<std::string> Entries() const { return test_support::FolderEntries(scratch_.path()); }
   static unsigned Mode(const std::filesystem::path& p) {
     struct stat st {};
     EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
