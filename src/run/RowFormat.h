@@ -146,12 +146,11 @@ class TRowFormat : public TRowEncoder {
   int WrittenCount() const;
 
  private:
-  // Writes one value's units at d + n (room reserved by the caller); returns the new n.
+  // Writes one value's units at d + n (room reserved by the caller); returns the new n. In
+  // SQL Server's style d + n follows the N' of the value's literal, which is cut there where
+  // a backslash precedes a line break.
   size_t PutValue(rtl::StringView AValue, size_t AColumn, char* d, size_t n,
                   const void* ACheck) const;
-  // SQL Server's literal of one value (see AppendLine); returns the new n.
-  size_t PutNationalValue(rtl::StringView AValue, size_t AColumn, char* d, size_t n,
-                          const void* ACheck) const;
   void AppendQuotedText(rtl::StringView AValue, TByteBuffer& AOut) const;
   void AppendLine(const std::vector<rtl::StringView>& AValues, TByteBuffer& AOut,
                   const uint8_t* ANulls, std::string_view AHead, std::string_view ATail) const;
