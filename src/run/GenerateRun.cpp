@@ -112,7 +112,7 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
     return false;
   }
   if (sqlText) {
-    const String problem = SQLNameProblem(format.sqlTable, true);
+    const String problem = SQLNameProblem(format.sqlTable, true, TNameTarget::SQLText);
     if (!problem.empty()) {
       Fail(TRunStatus::rsRefused, problem);
       return false;
@@ -168,7 +168,7 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
       if (IsWrittenColumn(names[i], format.aliasSymbol, format.aliasText)) written.push_back(i);
     if (json && !CheckJSONKeys(written)) return false;
     for (size_t i = 0; sqlText && i < written.size(); ++i) {
-      const String problem = SQLNameProblem(names[written[i]], false);
+      const String problem = SQLNameProblem(names[written[i]], false, TNameTarget::SQLText);
       if (!problem.empty()) {
         Fail(TRunStatus::rsRefused, problem);
         return false;
@@ -190,10 +190,10 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
     }
 
     if (FLoadsDatabase) {
-      String problem = DatabaseNameProblem(AInputs.SQLTableName, true);
+      String problem = SQLNameProblem(AInputs.SQLTableName, true, TNameTarget::Database);
       if (problem.empty()) problem = TemporaryTableProblem(AInputs.SQLTableName, AInputs.Database);
       for (size_t i = 0; i < written.size() && problem.empty(); ++i)
-        problem = DatabaseNameProblem(names[written[i]], false);
+        problem = SQLNameProblem(names[written[i]], false, TNameTarget::Database);
       if (!problem.empty()) {
         Fail(TRunStatus::rsRefused, problem);
         return false;

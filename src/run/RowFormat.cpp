@@ -64,27 +64,36 @@ void AppendQuotedValue(String& AOut, StringView AValue, bool AQuote, const Strin
   AOut += ASQuote;
 }
 
+namespace {
+// A name as a message shows it: a NUL character as \0, which would cut the message.
 String ShownName(const String& AName) {
   return rtl::StringReplace(AName, String(1, u'\0'), u"\\0", rtl::rfReplaceAll);
 }
+}  // namespace
 
-String SQLNameProblem(const String& AName, bool ATable) {
+String SQLNameProblem(const String& AName, bool ATable, TNameTarget ATarget) {
+  const bool database = ATarget == TNameTarget::Database;
+  const String what = (ATable ? u"Table name \"" : u"Column name \"") + ShownName(AName) + u"\"";
   if (AName.find(u'\0') != String::npos)
-    return (ATable ? u"Table name \"" : u"Column name \"") + ShownName(AName) +
-           u"\" holds a NUL character, which SQL text cannot carry.";
-  if (!ATable) return String();
-  const auto blank = [](StringView part) {
-    return std::all_of(part.begin(), part.end(),
-                       [](char16_t c) { return c == u' ' || c == u'\t'; });
+    return what + (database ? u" holds a NUL character, which no database name can."
+                            : u" holds a NUL character, which SQL text cannot carry.");
+  if (!ATable) return database && AName.empty() ? what + u" is empty." : String();
+  // A database quotes each part, which may be blanks; SQL text may write them as they stand.
+  const auto empty = [database](StringView part) {
+    return database ? part.empty() : part.find_first_not_of(u" \t") == StringView::npos;
   };
-  if (blank(AName)) return u"Table name \"" + AName + u"\" is blank.";
-  size_t start = 0;
-  for (size_t i = 0; i <= AName.size(); ++i) {
-    if (i < AName.size() && AName[i] != u'.') continue;
-    if (blank(StringView(AName).substr(start, i - start)))
-      return u"Table name \"" + AName + u"\" has an empty part: write table or schema.table.";
-    start = i + 1;
+  if (!database && empty(AName)) return what + u" is blank.";
+  size_t parts = 0;
+  for (size_t start = 0;;) {
+    const size_t dot = AName.find(u'.', start);
+    if (empty(StringView(AName).substr(start, dot - start)))
+      return what + u" has an empty part: write table or schema.table.";
+    ++parts;
+    if (dot == String::npos) break;
+    start = dot + 1;
   }
+  if (database && parts > 2)
+    return what + u" has more than two parts: write table or schema.table.";
   return String();
 }
 
