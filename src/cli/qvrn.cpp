@@ -377,7 +377,6 @@ void WriteProfile(const Options& o, const TGenerateInputs& in, const TDataProfil
     outcome.Status = TRunStatus::rsFailed;
     outcome.Message = e.Message();
     outcome.Error = std::current_exception();
-    outcome.RowsDiscarded = in.OutputFile != u"-";
   }
 }
 
