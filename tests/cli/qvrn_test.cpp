@@ -1154,7 +1154,7 @@ TEST_F(Qvrn, InterruptWhileLoadingSqliteCommitsTheRowsSoFar) {
   EXPECT_GT(std::stoll(m[1]), 0);
 }
 
-// The path: columns saved as a stored set in the window's settings file, then one
+// The whole way: columns saved as a stored set in the window's settings file, then one
 // command from that set to a loaded PostgreSQL table.
 TEST_F(Qvrn, PostgresLoadsAStoredColumnSetInOneCommand) {
   if (!test_support::TestPostgres::Available())
