@@ -19,7 +19,12 @@ shift || true
 if [ $# -gt 0 ]; then
   targets=("$@")
 else
-  targets=(pattern csv_parser line_reader settings rows pattern_check row_paths profile)
+  # Every target: each fuzz/<name>_fuzz.cpp (fuzz/CMakeLists.txt builds them).
+  targets=()
+  for f in "$root"/fuzz/*_fuzz.cpp; do
+    f="${f##*/}"
+    targets+=("${f%_fuzz.cpp}")
+  done
 fi
 
 for t in "${targets[@]}"; do

@@ -16,15 +16,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${QUORVANE_TSAN_BUILD_DIR:-$root/build-tsan}"
-cxx="${QUORVANE_TSAN_CXX:-}"
-if [ -z "$cxx" ]; then
-  if command -v clang++ >/dev/null 2>&1; then cxx=clang++; else cxx=g++; fi
-fi
-case "$cxx" in
-  *clang++*) cc="${cxx%++}" ;;
-  *g++*) cc="${cxx%++}cc" ;;
-  *) cc=cc ;;
-esac
+source "$root/scripts/sanitizer-compilers.sh"
+sanitizer_compilers "${QUORVANE_TSAN_CXX:-}"
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
   -DQUORVANE_TSAN=ON -DQUORVANE_BUILD_GUI=OFF -DQUORVANE_BUILD_BENCH=OFF >/dev/null

@@ -1,8 +1,6 @@
 // Start-up of the desktop program: reads the settings switches (-appsettingsdir,
 // -settingsdir DIR, -config FILE), creates the main window and the file viewer, and runs
 // the event loop until the main window is closed.
-#include <signal.h>
-
 #include <vector>
 
 #include <QApplication>
@@ -20,30 +18,11 @@
 #include "ui/ThemeColors.h"
 #include "viewer/ViewCSVFileForm.h"
 
-namespace {
-
-// SIGTERM and SIGHUP (logout, shutdown, kill) and Ctrl+C in the terminal that started the
-// program end it as before, but first remove the temporary file of a run or of the settings
-// being written, so the output file stays as it was and nothing is left beside it.
-void EndOnSignal(int ASignal) { rtl::RemoveTemporaryFilesAndDie(ASignal); }
-
-void RemoveTemporaryFilesOnSignals() {
-  struct sigaction sa {};
-  sa.sa_handler = EndOnSignal;
-  sigemptyset(&sa.sa_mask);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&sa.sa_mask, signal);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    // A signal ignored from the start stays ignored (nohup).
-    struct sigaction was {};
-    if (sigaction(signal, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
-    sigaction(signal, &sa, nullptr);
-  }
-}
-
-}  // namespace
-
 int main(int argc, char* argv[]) {
-  RemoveTemporaryFilesOnSignals();
+  // SIGTERM and SIGHUP (logout, shutdown, kill) and Ctrl+C in the terminal that started the
+  // program end it as before, but first remove the temporary file of a run or of the
+  // settings being written, so the output file stays as it was and nothing is left beside it.
+  rtl::HandleEndingSignals(rtl::RemoveTemporaryFilesAndDie);
   // The switches are read from the arguments as given, before Qt takes its own out.
   SetAppCommandLine(argc, argv);
   QApplication app(argc, argv);

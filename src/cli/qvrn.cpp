@@ -377,7 +377,6 @@ void WriteProfile(const Options& o, const TGenerateInputs& in, const TDataProfil
     outcome.Status = TRunStatus::rsFailed;
     outcome.Message = e.Message();
     outcome.Error = std::current_exception();
-    outcome.RowsDiscarded = in.OutputFile != u"-";
   }
 }
 
@@ -490,20 +489,7 @@ int Run(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  struct sigaction sa {};
-  sa.sa_handler = OnSignal;
-  sa.sa_flags = SA_RESTART;
-  sigemptyset(&sa.sa_mask);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    // One handler at a time: a signal that arrives while another is handled waits for it.
-    sigaddset(&sa.sa_mask, signal);
-  }
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    // A signal ignored from the start stays ignored (nohup, a background job).
-    struct sigaction was {};
-    if (sigaction(signal, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
-    sigaction(signal, &sa, nullptr);
-  }
+  rtl::HandleEndingSignals(OnSignal);
 
   Options o;
   CLI::App app{

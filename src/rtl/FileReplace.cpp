@@ -163,6 +163,20 @@ void RemoveTemporaryFilesAndDie(int ASignal) noexcept {
   errno = saved;
 }
 
+void HandleEndingSignals(void (*AHandler)(int)) noexcept {
+  constexpr int kEnding[] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction sa {};
+  sa.sa_handler = AHandler;
+  sa.sa_flags = SA_RESTART;
+  sigemptyset(&sa.sa_mask);
+  for (int signal : kEnding) sigaddset(&sa.sa_mask, signal);
+  for (int signal : kEnding) {
+    struct sigaction was {};
+    if (::sigaction(signal, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
+    ::sigaction(signal, &sa, nullptr);
+  }
+}
+
 bool WritesThroughTemporaryFile(const String& fileName) {
   std::string path = StringToUtf8(fileName);
   bool system = false;

@@ -48,6 +48,11 @@ void RemoveTemporaryFiles() noexcept;
 // removes the temporary files, then lets the signal end the program as it would without a
 // handler, so the parent sees the usual status (143 for SIGTERM in a shell).
 void RemoveTemporaryFilesAndDie(int ASignal) noexcept;
+// Has AHandler (such as RemoveTemporaryFilesAndDie) take the signals that end a program:
+// SIGINT, SIGTERM and SIGHUP, one at a time (each waits while another is handled; a system
+// call a handler interrupts restarts). A signal ignored from the start (nohup, a background
+// job) stays ignored.
+void HandleEndingSignals(void (*AHandler)(int)) noexcept;
 
 // The temporary file that is to replace a target.
 class TReplacementFile {

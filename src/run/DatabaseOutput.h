@@ -51,10 +51,7 @@ class TDatabaseOutput : public TRowSink {
   virtual rtl::String TargetText() const = 0;
 };
 
-// Why a table or column name cannot go to a database, or empty when it can. Every name is
-// quoted as one identifier (a table's dotted parts each: schema.table), which any text can
-// be but one holding a NUL character, an empty part, or more than two parts.
-rtl::String DatabaseNameProblem(const rtl::String& AName, bool ATable);
+// The names a database refuses: SQLNameProblem(AName, ATable, TNameTarget::Database).
 // Why table ATable of a database of AKind would not keep its rows, or empty when it would:
 // a table of the temporary schema (SQLite's temp, PostgreSQL's pg_temp and pg_temp_N) is
 // dropped when the load's connection closes, so a load that reports its rows would leave

@@ -112,7 +112,7 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
     return false;
   }
   if (sqlText) {
-    const String problem = SQLNameProblem(format.sqlTable, true);
+    const String problem = SQLNameProblem(format.sqlTable, true, TNameTarget::SQLText);
     if (!problem.empty()) {
       Fail(TRunStatus::rsRefused, problem);
       return false;
@@ -168,7 +168,7 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
       if (IsWrittenColumn(names[i], format.aliasSymbol, format.aliasText)) written.push_back(i);
     if (json && !CheckJSONKeys(written)) return false;
     for (size_t i = 0; sqlText && i < written.size(); ++i) {
-      const String problem = SQLNameProblem(names[written[i]], false);
+      const String problem = SQLNameProblem(names[written[i]], false, TNameTarget::SQLText);
       if (!problem.empty()) {
         Fail(TRunStatus::rsRefused, problem);
         return false;
@@ -190,10 +190,10 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
     }
 
     if (FLoadsDatabase) {
-      String problem = DatabaseNameProblem(AInputs.SQLTableName, true);
+      String problem = SQLNameProblem(AInputs.SQLTableName, true, TNameTarget::Database);
       if (problem.empty()) problem = TemporaryTableProblem(AInputs.SQLTableName, AInputs.Database);
       for (size_t i = 0; i < written.size() && problem.empty(); ++i)
-        problem = DatabaseNameProblem(names[written[i]], false);
+        problem = SQLNameProblem(names[written[i]], false, TNameTarget::Database);
       if (!problem.empty()) {
         Fail(TRunStatus::rsRefused, problem);
         return false;
@@ -307,6 +307,7 @@ const TRunOutcome& TGenerateRun::Finish() {
     if (FThread->Failed()) Fail(TRunStatus::rsFailed, FThread->ErrorMessage(), FThread->Error());
   }
   const bool broken = FStarted && FProgress.Terminated();
+  bool replacing = false, replacesFile = false;  // the writer's, once it is gone
   if (FDatabase) {
     // Complete rows are kept, after a Break too; a failure anywhere undoes them all.
     if (FStarted && FOutcome.Status == TRunStatus::rsCompleted) {
@@ -323,9 +324,10 @@ const TRunOutcome& TGenerateRun::Finish() {
     FDatabase.reset();
   }
   if (FWriter) {
-    // A temporary file that would have replaced the output: its rows never reach it.
-    FReplacing = !FWriter->TempFileName().empty();
-    FReplacesFile = FReplacing && FWriter->ReplacesFile();
+    // A temporary file that would have replaced the output (a file that existed, or none):
+    // its rows never reach it.
+    replacing = !FWriter->TempFileName().empty();
+    replacesFile = replacing && FWriter->ReplacesFile();
     if (FOutcome.Status == TRunStatus::rsCompleted) {
       try {
         // SQL text's COMMIT ends what the rows began; a Break keeps the complete rows: the
@@ -350,10 +352,10 @@ const TRunOutcome& TGenerateRun::Finish() {
   // rows went to a temporary file, which is gone and the old file kept, or to a database,
   // whose transaction keeps nothing then.
   const bool failed = FOutcome.Status == TRunStatus::rsFailed;
-  FOutcome.RowsDiscarded = failed && FReplacing;
-  FOutcome.OldFileKept = failed && FReplacesFile;
+  FOutcome.RowsDiscarded = failed && replacing;
+  FOutcome.OldFileKept = failed && replacesFile;
   FOutcome.Rows = !FStarted ? 0
-                  : failed  ? (FReplacing || FLoadsDatabase ? 0 : FGRS.rowsFlushed)
+                  : failed  ? (replacing || FLoadsDatabase ? 0 : FGRS.rowsFlushed)
                             : FProgress.Position();
   FOutcome.Broken = broken && FOutcome.Status == TRunStatus::rsCompleted;
   if (FOutcome.Status == TRunStatus::rsCompleted) {

@@ -207,7 +207,5 @@ class TGenerateRun {
   bool FPrepared = false;
   bool FStarted = false;
   bool FFinished = false;
-  bool FReplacing = false;
-  bool FReplacesFile = false;  // ... a file that existed
   TRunOutcome FOutcome;
 };

@@ -17,14 +17,14 @@ TPatternCheckInputs PatternCheckInputs(const TGenerateInputs& AInputs) {
 }
 
 std::vector<TPatternWarning> CheckGenerateInputs(const TGenerateInputs& AInputs) {
-  std::vector<TPatternWarning> warnings = CheckPatterns(PatternCheckInputs(AInputs));
+  const TPatternCheckInputs in = PatternCheckInputs(AInputs);
+  std::vector<TPatternWarning> warnings = CheckPatterns(in);
   // Delimited text whose quote is its delimiter: every quote also splits the line, so no
   // reader can tell where a value ends.
   const bool delimited = AInputs.Mode != gmSQL &&
                          !(AInputs.Mode == gmFile && AInputs.FileRows == TFileRows::JSONLines);
-  const rtl::String delimiter = TGenerateRun::ExpandDelimiter(AInputs.Delimiter);
   if (delimited && AInputs.QuoteValues && !AInputs.QuoteChar.empty() &&
-      AInputs.QuoteChar == delimiter)
+      AInputs.QuoteChar == in.Delimiter)
     warnings.push_back({TPatternFinding::pfQuoteIsDelimiter, u"quote",
                         u"the quote \"" +
                             rtl::StringReplace(AInputs.QuoteChar, u"\t", u"^t", rtl::rfReplaceAll) +

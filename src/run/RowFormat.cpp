@@ -64,27 +64,36 @@ void AppendQuotedValue(String& AOut, StringView AValue, bool AQuote, const Strin
   AOut += ASQuote;
 }
 
+namespace {
+// A name as a message shows it: a NUL character as \0, which would cut the message.
 String ShownName(const String& AName) {
   return rtl::StringReplace(AName, String(1, u'\0'), u"\\0", rtl::rfReplaceAll);
 }
+}  // namespace
 
-String SQLNameProblem(const String& AName, bool ATable) {
+String SQLNameProblem(const String& AName, bool ATable, TNameTarget ATarget) {
+  const bool database = ATarget == TNameTarget::Database;
+  const String what = (ATable ? u"Table name \"" : u"Column name \"") + ShownName(AName) + u"\"";
   if (AName.find(u'\0') != String::npos)
-    return (ATable ? u"Table name \"" : u"Column name \"") + ShownName(AName) +
-           u"\" holds a NUL character, which SQL text cannot carry.";
-  if (!ATable) return String();
-  const auto blank = [](StringView part) {
-    return std::all_of(part.begin(), part.end(),
-                       [](char16_t c) { return c == u' ' || c == u'\t'; });
+    return what + (database ? u" holds a NUL character, which no database name can."
+                            : u" holds a NUL character, which SQL text cannot carry.");
+  if (!ATable) return database && AName.empty() ? what + u" is empty." : String();
+  // A database quotes each part, which may be blanks; SQL text may write them as they stand.
+  const auto empty = [database](StringView part) {
+    return database ? part.empty() : part.find_first_not_of(u" \t") == StringView::npos;
   };
-  if (blank(AName)) return u"Table name \"" + AName + u"\" is blank.";
-  size_t start = 0;
-  for (size_t i = 0; i <= AName.size(); ++i) {
-    if (i < AName.size() && AName[i] != u'.') continue;
-    if (blank(StringView(AName).substr(start, i - start)))
-      return u"Table name \"" + AName + u"\" has an empty part: write table or schema.table.";
-    start = i + 1;
+  if (!database && empty(AName)) return what + u" is blank.";
+  size_t parts = 0;
+  for (size_t start = 0;;) {
+    const size_t dot = AName.find(u'.', start);
+    if (empty(StringView(AName).substr(start, dot - start)))
+      return what + u" has an empty part: write table or schema.table.";
+    ++parts;
+    if (dot == String::npos) break;
+    start = dot + 1;
   }
+  if (database && parts > 2)
+    return what + u" has more than two parts: write table or schema.table.";
   return String();
 }
 
@@ -157,18 +166,42 @@ void TRowFormat::AppendQuotedText(StringView v, TByteBuffer& out) const {
 namespace {
 
 // What a value's units are checked against, set up once per row: the units an output writes
-// another way stop the plain copy (the quote; in SQL a NUL; in MySQL's style a backslash).
+// another way stop the plain copy (the quote; in SQL a NUL; in MySQL's and SQL Server's
+// styles a backslash).
 struct TUnitCheck {
   char16_t quote;  // 0xFFFF: none
   bool sql;
   bool mysql;
+  bool national;
   rtl::TPlainUnits plain;
-  TUnitCheck(char16_t q, bool isSql, bool isMySQL)
+  TUnitCheck(char16_t q, bool isSql, bool isMySQL, bool isNational)
       : quote(q),
         sql(isSql),
         mysql(isMySQL),
-        plain(q, isSql ? u'\0' : char16_t{0xFFFF}, isSql && isMySQL ? u'\\' : char16_t{0xFFFF}) {}
+        national(isNational),
+        plain(q, isSql ? u'\0' : char16_t{0xFFFF},
+              isSql && (isMySQL || isNational) ? u'\\' : char16_t{0xFFFF}) {}
 };
+
+// SQL Server's literal N'...' begun at d + AStart - 2 meets a backslash (written up to d + n)
+// that a line break follows, which the server would take as a line continuation and drop
+// with the break: the literal ends after the backslash and the next one begins with the
+// break, joined by +. The first cut makes the first literal CAST(N'...' AS NVARCHAR(MAX)),
+// moving what is written so far, so that the joined text is never cut at 4000 characters.
+// Returns the new n.
+size_t CutNationalLiteral(char* d, size_t AStart, size_t n, bool AFirst) {
+  if (!AFirst) {
+    __builtin_memcpy(d + n, "'+N'", 4);
+    return n + 4;
+  }
+  constexpr std::string_view cast = "CAST(", castEnd = "' AS NVARCHAR(MAX))+N'";
+  const size_t literal = AStart - 2;
+  __builtin_memmove(d + literal + cast.size(), d + literal, n - literal);
+  __builtin_memcpy(d + literal, cast.data(), cast.size());
+  n += cast.size();
+  __builtin_memcpy(d + n, castEnd.data(), castEnd.size());
+  return n + castEnd.size();
+}
 
 }  // namespace
 
@@ -184,6 +217,8 @@ inline __attribute__((always_inline)) size_t TRowFormat::PutValue(StringView v, 
                                                                   const void* ACheck) const {
   const TUnitCheck& check = *static_cast<const TUnitCheck*>(ACheck);
   const char16_t q = check.quote;
+  const size_t start = n;
+  bool cut = false;  // SQL Server's literal cut already
   size_t i = 0;
 #if defined(__SSE2__)
   // Eight units per step while they are plain ASCII: generated values nearly always are.
@@ -220,11 +255,19 @@ inline __attribute__((always_inline)) size_t TRowFormat::PutValue(StringView v, 
       ++i;
       if (c == q) {
         d[n++] = static_cast<char>(c);
-      } else if (check.sql && (c == 0 || (c == u'\\' && check.mysql))) {
-        if (!check.mysql) RefuseNul(FNames[AColumn]);
-        d[n++] = '\\';
-        d[n++] = c == 0 ? '0' : '\\';
-        continue;
+      } else if (check.sql && (c == 0 || c == u'\\')) {
+        if (check.mysql) {
+          d[n++] = '\\';
+          d[n++] = c == 0 ? '0' : '\\';
+          continue;
+        }
+        if (c == 0) RefuseNul(FNames[AColumn]);
+        if (check.national && i < v.size() && (v[i] == u'\r' || v[i] == u'\n')) {
+          d[n++] = '\\';
+          n = CutNationalLiteral(d, start, n, !cut);
+          cut = true;
+          continue;
+        }
       }
       d[n++] = static_cast<char>(c);
       continue;
@@ -246,39 +289,6 @@ inline size_t PutBytes(char* d, size_t n, std::string_view s) {
   return n + len;
 }
 }  // namespace
-
-namespace {
-// The place of the first line break that follows a backslash in v at or after AFrom, or npos.
-size_t BackslashBreak(StringView v, size_t AFrom) {
-  for (size_t at = v.find(u'\\', AFrom); at != StringView::npos; at = v.find(u'\\', at + 1))
-    if (at + 1 < v.size() && (v[at + 1] == u'\r' || v[at + 1] == u'\n')) return at + 1;
-  return StringView::npos;
-}
-}  // namespace
-
-size_t TRowFormat::PutNationalValue(StringView v, size_t AColumn, char* d, size_t n,
-                                    const void* ACheck) const {
-  size_t cut = BackslashBreak(v, 0);
-  if (cut == StringView::npos) {
-    n = PutBytes(d, n, "N'");
-    n = PutValue(v, AColumn, d, n, ACheck);
-    d[n++] = '\'';
-    return n;
-  }
-  // Each literal but the first starts with the line break, so no literal holds a backslash
-  // right before one; SQL Server joins the pieces back into the value exactly.
-  n = PutBytes(d, n, "CAST(N'");
-  n = PutValue(v.substr(0, cut), AColumn, d, n, ACheck);
-  n = PutBytes(d, n, "' AS NVARCHAR(MAX))");
-  for (size_t from = cut; from < v.size(); from = cut) {
-    cut = BackslashBreak(v, from);
-    if (cut == StringView::npos) cut = v.size();
-    n = PutBytes(d, n, "+N'");
-    n = PutValue(v.substr(from, cut - from), AColumn, d, n, ACheck);
-    d[n++] = '\'';
-  }
-  return n;
-}
 
 void TRowFormat::Append(const std::vector<StringView>& AValues, TByteBuffer& AOut,
                         const std::vector<uint8_t>* ANulls) const {
@@ -317,13 +327,14 @@ void TRowFormat::AppendLine(const std::vector<StringView>& AValues, TByteBuffer&
   for (size_t k = 0; k < count; ++k) {
     const size_t c = written[k];
     room += (c < valueCount ? values[c].size() * 6 : 0) + delimiter.size() + 2 * quote.size() + 8;
-    // SQL Server's N and its cast: each piece after the first costs 4 bytes (+N''), paid by
-    // the backslash and the break before it.
-    if (FNational) room += 32;
   }
+  // SQL Server's N and its cast: each literal after the first costs 4 bytes ('+N'), paid by
+  // the backslash and the break before it.
+  if (FNational) room += 32 * count;
   char* d = AOut.Reserve(room);
   size_t n = PutBytes(d, 0, head);
-  const TUnitCheck check(quote.empty() ? char16_t{0xFFFF} : FQuoteUnit, FSettings.sql, FMySQL);
+  const TUnitCheck check(quote.empty() ? char16_t{0xFFFF} : FQuoteUnit, FSettings.sql, FMySQL,
+                         FNational);
   const bool oneByteQuote = quote.size() == 1;
   const char quoteByte = oneByteQuote ? quote[0] : 0;
   for (size_t k = 0; k < count; ++k) {
@@ -341,9 +352,8 @@ void TRowFormat::AppendLine(const std::vector<StringView>& AValues, TByteBuffer&
       n = 0;
       continue;
     }
-    if (FNational) {
-      n = PutNationalValue(v, c, d, n, &check);
-    } else if (oneByteQuote) {
+    if (FNational) d[n++] = 'N';  // SQL Server: a Unicode literal
+    if (oneByteQuote) {
       d[n++] = quoteByte;
       n = PutValue(v, c, d, n, &check);
       d[n++] = quoteByte;

@@ -32,13 +32,16 @@ class ESQLValueError : public rtl::Exception {
 // a `]` inside the name so it cannot close the identifier early.
 rtl::String QuoteSQLName(const rtl::String& Name, TSQLNameQuotes Quotes);
 
-// Why a table (ATable) or column name cannot go into SQL text, or empty when it can: a NUL
-// character, which no SQL name holds (and which would cut the text and every message
-// naming it), and for a table a blank name or an empty or blank dotted part (".x", "x."),
-// which make no SQL.
-rtl::String SQLNameProblem(const rtl::String& AName, bool ATable);
-// A name as a message shows it: a NUL character as \0, which would cut the message.
-rtl::String ShownName(const rtl::String& AName);
+// Where a table or column name goes: into SQL text, which writes it as it stands unless
+// names are escaped, or to a database, which quotes it as one identifier (a table's dotted
+// parts each: schema.table).
+enum class TNameTarget { SQLText, Database };
+// Why AName cannot be a table (ATable) or column name there, or empty when it can. No name
+// holds a NUL character (which would also cut the text and every message naming it; a
+// message shows it as \0). A table name's dotted parts must not be empty (".x", "x."): in
+// SQL text not blank either, nor the whole name; a database takes at most two parts and no
+// empty column name.
+rtl::String SQLNameProblem(const rtl::String& AName, bool ATable, TNameTarget ATarget);
 
 // The quoting of one written value or header name: with AQuote on and ASQuote not
 // empty, ASQuote + value with every exact occurrence of ASQuote replaced by
@@ -146,12 +149,11 @@ class TRowFormat : public TRowEncoder {
   int WrittenCount() const;
 
  private:
-  // Writes one value's units at d + n (room reserved by the caller); returns the new n.
+  // Writes one value's units at d + n (room reserved by the caller); returns the new n. In
+  // SQL Server's style d + n follows the N' of the value's literal, which is cut there where
+  // a backslash precedes a line break.
   size_t PutValue(rtl::StringView AValue, size_t AColumn, char* d, size_t n,
                   const void* ACheck) const;
-  // SQL Server's literal of one value (see AppendLine); returns the new n.
-  size_t PutNationalValue(rtl::StringView AValue, size_t AColumn, char* d, size_t n,
-                          const void* ACheck) const;
   void AppendQuotedText(rtl::StringView AValue, TByteBuffer& AOut) const;
   void AppendLine(const std::vector<rtl::StringView>& AValues, TByteBuffer& AOut,
                   const uint8_t* ANulls, std::string_view AHead, std::string_view ATail) const;

@@ -41,6 +41,22 @@ bool HaveTool(const char* tool) {
   return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+// Starts qvrn with the arguments, standard error into err.txt of the folder; returns its id
+// (negative when it cannot be started).
+pid_t StartQvrn(const fs::path& folder, const std::vector<std::string>& args) {
+  const std::string err = (folder / "err.txt").string();
+  std::vector<char*> argv{const_cast<char*>("qvrn")};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (!std::freopen(err.c_str(), "w", stderr) || ::chdir(folder.c_str()) != 0) _exit(99);
+    ::execv(QVRN_BINARY, argv.data());
+    _exit(98);
+  }
+  return pid;
+}
+
 struct Result {
   int code = -1;
   std::string out, err;
@@ -72,23 +88,14 @@ class Qvrn : public ::testing::Test {
   void Write(const std::string& name, const std::string& bytes) {
     std::ofstream(dir / name, std::ios::binary) << bytes;
   }
-  // Starts qvrn with the arguments, its standard error into err.txt of the folder, and
-  // presses Ctrl+C once `ready()` holds (waiting a minute at most, never expected). Returns
-  // what qvrn said on standard error; it must have exited with 130.
+  // Starts qvrn with the arguments (StartQvrn), and presses Ctrl+C once `ready()` holds
+  // (waiting a minute at most, never expected). Returns what qvrn said on standard error; it
+  // must have exited with 130.
   std::string Interrupt(const std::vector<std::string>& args, const std::function<bool()>& ready) {
-    const std::string err = (dir / "err.txt").string();
-    std::vector<char*> argv{const_cast<char*>("qvrn")};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
+    const pid_t pid = StartQvrn(dir.path(), args);
     if (pid < 0) {
       ADD_FAILURE() << "cannot start qvrn";
       return {};
-    }
-    if (pid == 0) {
-      if (!std::freopen(err.c_str(), "w", stderr)) _exit(99);
-      ::execv(QVRN_BINARY, argv.data());
-      _exit(98);
     }
     for (int i = 0; i < 1200 && !ready(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -97,7 +104,7 @@ class Qvrn : public ::testing::Test {
     ::waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 130);
-    return ReadBytes(err);
+    return ReadBytes(dir / "err.txt");
   }
 
   test_support::ScratchDir dir;
@@ -1154,7 +1161,7 @@ TEST_F(Qvrn, InterruptWhileLoadingSqliteCommitsTheRowsSoFar) {
   EXPECT_GT(std::stoll(m[1]), 0);
 }
 
-// The path: columns saved as a stored set in the window's settings file, then one
+// The whole way: columns saved as a stored set in the window's settings file, then one
 // command from that set to a loaded PostgreSQL table.
 TEST_F(Qvrn, PostgresLoadsAStoredColumnSetInOneCommand) {
   if (!test_support::TestPostgres::Available())
@@ -1316,21 +1323,6 @@ TEST_F(Qvrn, InterruptWritesTheProfileOfTheRowsSoFar) {
       << message;
   EXPECT_EQ(ReadBytes(out).rfind("{\"rows\":" + m[1].str() + ",", 0), 0u)
       << ReadBytes(out).substr(0, 100);
-}
-
-// Starts qvrn with the arguments, standard error into err.txt of the folder; returns its id.
-pid_t StartQvrn(const fs::path& folder, const std::vector<std::string>& args) {
-  const std::string err = (folder / "err.txt").string();
-  std::vector<char*> argv{const_cast<char*>("qvrn")};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (!std::freopen(err.c_str(), "w", stderr) || ::chdir(folder.c_str()) != 0) _exit(99);
-    ::execv(QVRN_BINARY, argv.data());
-    _exit(98);
-  }
-  return pid;
 }
 
 // Waits up to `seconds` for the process to end; its wait status, or -1 (it is then killed).

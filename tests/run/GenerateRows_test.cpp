@@ -442,6 +442,18 @@ TEST(RowFormatSqlServer, ValuesAreUnicodeLiteralsCutBeforeABackslashLineBreak) {
       {"long value", qSquareBrackets, String(40, u'y') + u"\\\n" + String(40, u'z'),
        "(CAST(N'yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy\\' AS NVARCHAR(MAX))+N'\n"
        "zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz',NULL)"},
+      // Cuts met in each stretch of a long value: its first eight units, across two, in the
+      // last eight, and among characters past ASCII.
+      {"cut in the first eight", qSquareBrackets, u"abcdef\\\nghijklmnop",
+       "(CAST(N'abcdef\\' AS NVARCHAR(MAX))+N'\nghijklmnop',NULL)"},
+      {"cut across eight", qSquareBrackets, u"abcdefg\\\r\nhijklmnop",
+       "(CAST(N'abcdefg\\' AS NVARCHAR(MAX))+N'\r\nhijklmnop',NULL)"},
+      {"cut in the last eight", qSquareBrackets, u"abcdefghijk\\\n",
+       "(CAST(N'abcdefghijk\\' AS NVARCHAR(MAX))+N'\n',NULL)"},
+      {"cuts among non-ASCII", qSquareBrackets, u"\u00e9\\\n\u00e9\\\r\u00e9x",
+       "(CAST(N'\xC3\xA9\\' AS NVARCHAR(MAX))+N'\n\xC3\xA9\\'+N'\r\xC3\xA9x',NULL)"},
+      {"long value, backslash before no break", qSquareBrackets, u"abcdefgh\\ijklmnop\\",
+       "(N'abcdefgh\\ijklmnop\\',NULL)"},
       {"standard style unchanged", qDoubleQuotes, u"C:\\dir\\\r\n\u0416",
        "('C:\\dir\\\r\n\xD0\x96',NULL)"},
       {"no quoting unchanged", qNone, u"a\\\n", "('a\\\n',NULL)"},

@@ -485,9 +485,10 @@ TEST(DatabaseNameProblem, NamesThatCannotBeOneQuotedIdentifierPerPart) {
       {u"", true, false},      {u"a.b", false, true},          {u"", false, false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(DatabaseNameProblem(c.name, c.table).empty(), c.ok) << rtl::StringToUtf8(c.name);
+    EXPECT_EQ(SQLNameProblem(c.name, c.table, TNameTarget::Database).empty(), c.ok)
+        << rtl::StringToUtf8(c.name);
   // The NUL is shown as \0: a raw one would cut the message wherever it goes.
-  EXPECT_EQ(DatabaseNameProblem(String(u"a\0b", 3), false),
+  EXPECT_EQ(SQLNameProblem(String(u"a\0b", 3), false, TNameTarget::Database),
             u"Column name \"a\\0b\" holds a NUL character, which no database name can.");
 }
 
