@@ -33,7 +33,6 @@
 #include "generator/PatternHelp.h"
 #include "generator/RowValueGenerator.h"
 #include "generator/ValueTags.h"
-#include "progress/MsgEvent.h"
 #include "progress/Progress.h"
 #include "rtl/MemoryInfo.h"
 #include "rtl/NumberedChoices.h"
@@ -81,8 +80,6 @@ int ItemIndex(const E (&items)[N], E value) {
 
 // The pause after the last change of an input before the pattern check runs.
 constexpr int kPatternCheckDelayMs = 400;
-// How often the window looks whether the run's worker is done.
-constexpr int kRunWatchMs = 20;
 const char16_t* const kNotFound = u"Settings \"%s\" not found";
 
 rtl::TStringList MemoLines(const QPlainTextEdit* memo) {
@@ -120,12 +117,8 @@ TQuorvaneMainForm::TQuorvaneMainForm(TViewCSVFileForm* AViewer, QWidget* parent)
 }
 
 TQuorvaneMainForm::~TQuorvaneMainForm() {
-  if (FRun) {
-    // A run still under way stops after its current row; its file is closed as after Break.
-    FProgress->BreakClick();
-    FRun->Finish();
-    FRun.reset();
-  }
+  // A run still under way stops after its current row; its file is closed as after Break.
+  FRunController.reset();
   FormDestroy();
 }
 
@@ -185,13 +178,6 @@ void TQuorvaneMainForm::WireControls() {
   connect(DelimiterEdit, &QLineEdit::textChanged, this, recheck);
   connect(PageControl1, &QTabWidget::currentChanged, this, recheck);
 
-  // A finished worker is noticed from whatever event loop runs, a dialog's included.
-  FRunWatch = new QTimer(this);
-  FRunWatch->setInterval(kRunWatchMs);
-  connect(FRunWatch, &QTimer::timeout, this, [this] {
-    if (FCompleteEvent->IsSet()) FinishRun();
-  });
-
   for (TListViewEx* view : {ResultView, ResultView2, SQLMemo}) {
     view->SetColumnClick(false);
     view->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -210,13 +196,19 @@ void TQuorvaneMainForm::WireControls() {
 }
 
 void TQuorvaneMainForm::FormCreate() {
-  FQuorvane = std::make_unique<TQuorvane>();
   FPreviewHeader = false;
   FPreview = std::make_unique<TPreviewTable>(ResultView->font());
-  FCompleteEvent = std::make_unique<TMsgEvent>();
   FStoredColumnsList = std::make_unique<TStoredSettingsList>();
   FProgressHost = std::make_unique<TQtProgressHost>();
   FProgress = std::make_unique<TProgress>(FProgressHost.get());
+  FRunController = std::make_unique<TRunController>(*FProgress);
+  connect(FRunController.get(), &TRunController::StateChanged, this,
+          [this](TRunState state) { RunStateChanged(state); });
+  connect(FRunController.get(), &TRunController::ResultReady, this, [this](const TRunEnd& end) {
+    if (end.Started && end.Mode != gmFile) ShowCollectedLines(end.Mode);
+  });
+  connect(FRunController.get(), &TRunController::Finished, this,
+          [this](const TRunEnd& end) { FinishRun(end); });
 
   // The predefined tags, then the value tags and a %%LIST%% line per built-in list.
   QStringList templates;
@@ -375,10 +367,10 @@ void TQuorvaneMainForm::SaveSettings() {
 
 // --- Generate -----------------------------------------------------------------------------
 
-bool TQuorvaneMainForm::IsRunning() const { return FRun != nullptr; }
+bool TQuorvaneMainForm::IsRunning() const { return !FRunController->IsIdle(); }
 
 void TQuorvaneMainForm::GenerateButtonClick() {
-  if (FRun || !GenerateButton->isEnabled()) return;
+  if (!FRunController->IsIdle()) return;
   try {
     SaveSettings();
   } catch (const std::exception& e) {
@@ -405,48 +397,22 @@ void TQuorvaneMainForm::GenerateButtonClick() {
       SQLWaitLabel->show();
       break;
   }
-  // Generate stays disabled (and the page fixed) from here to the end of the run. Disabling
-  // the focused button hands the focus to the next control, which must not keep it.
-  FFocusBeforeRun = QApplication::focusWidget();
-  if (FFocusBeforeRun && FFocusBeforeRun->window() != this) FFocusBeforeRun = nullptr;
-  GenerateButton->setEnabled(false);
-  FFocusDuringRun = QApplication::focusWidget();
-  QCoreApplication::processEvents();
 
-  const TGenerateInputs inputs = ReadInputs();
-  FRun = std::make_unique<TGenerateRun>(*FQuorvane, *FProgress, *FCompleteEvent);
-  // A list run counts its rows into the profile view as it writes them (on its worker).
-  if (mode == gmList) FRun->SetProfile(&ProfileView->Profile(), true);
-  // The list and SQL pages keep their rows in memory: a run they cannot hold is refused, or
-  // stopped once its first rows show it will not fit. Every view of the lines costs its rows'
-  // memory too; the list page has two.
-  if (mode != gmFile)
-    FRun->SetCollectLimit(MemoryBudget(), TListViewEx::kRowBytes * (mode == gmList ? 2 : 1));
-  FRunMode = mode;
-  FRunStarted = false;
-  try {
-    if (FRun->Prepare(inputs, mode)) {
-      if (mode == gmList) MeasurePreviewLine(FRun->HeaderLine());
-      FRun->Start();
-      FRunStarted = true;
-    }
-  } catch (const std::exception& e) {
-    // Anything Prepare does not report itself: the worker is not running then, or has
-    // ended (Finish waits for it).
-    FRun->Finish();
-    FRun.reset();
-    FileWaitLabel->hide();
-    SQLWaitLabel->hide();
-    EnableGenerate();
-    ShowError(rtl::ErrorText(e));
-    emit RunFinished();
-    return;
-  }
-  // The run goes on while the window handles its events; FRunWatch finishes it.
-  if (FRunStarted)
-    FRunWatch->start();
-  else
-    FinishRun();
+  TRunSetup setup;
+  setup.Configure = [this, mode](TGenerateRun& run) {
+    // A list run counts its rows into the profile view as it writes them (on its worker).
+    if (mode == gmList) run.SetProfile(&ProfileView->Profile(), true);
+    // The list and SQL pages keep their rows in memory: a run they cannot hold is refused, or
+    // stopped once its first rows show it will not fit. Every view of the lines costs its
+    // rows' memory too; the list page has two.
+    if (mode != gmFile)
+      run.SetCollectLimit(MemoryBudget(), TListViewEx::kRowBytes * (mode == gmList ? 2 : 1));
+  };
+  setup.Prepared = [this, mode](const TGenerateRun& run) {
+    if (mode == gmList) MeasurePreviewLine(run.HeaderLine());
+  };
+  // The run goes on while the window handles its events; the controller finishes it.
+  FRunController->Start(ReadInputs(), mode, setup);
 }
 
 int64_t TQuorvaneMainForm::MemoryBudget() const {
@@ -454,6 +420,23 @@ int64_t TQuorvaneMainForm::MemoryBudget() const {
   const int64_t free = rtl::AvailableMemory();
   // A fifth stays for the rest of the window and for painting; unknown: no bound.
   return free < 0 ? 0 : std::max<int64_t>(free - free / 5, 1);
+}
+
+void TQuorvaneMainForm::RunStateChanged(TRunState AState) {
+  if (AState == TRunState::Running)
+    DisableGenerate();
+  else if (AState == TRunState::Idle)
+    EnableGenerate();
+}
+
+void TQuorvaneMainForm::DisableGenerate() {
+  // Generate stays disabled (and the page fixed) from here to the end of the run. Disabling
+  // the focused button hands the focus to the next control, which must not keep it.
+  FFocusBeforeRun = QApplication::focusWidget();
+  if (FFocusBeforeRun && FFocusBeforeRun->window() != this) FFocusBeforeRun = nullptr;
+  GenerateButton->setEnabled(false);
+  FFocusDuringRun = QApplication::focusWidget();
+  QCoreApplication::processEvents();
 }
 
 void TQuorvaneMainForm::EnableGenerate() {
@@ -467,17 +450,11 @@ void TQuorvaneMainForm::EnableGenerate() {
   back->setFocus(Qt::OtherFocusReason);
 }
 
-void TQuorvaneMainForm::FinishRun() {
-  FRunWatch->stop();
-  if (!FRun) return;
-  const TGenerateMode mode = FRunMode;
-  const bool started = FRunStarted;
-  const TRunOutcome outcome = FRun->Finish();
+void TQuorvaneMainForm::FinishRun(const TRunEnd& AEnd) {
+  const TGenerateMode mode = AEnd.Mode;
+  const bool started = AEnd.Started;
+  const TRunOutcome& outcome = AEnd.Outcome;
   const bool completed = outcome.Status == TRunStatus::rsCompleted;
-
-  if (started && mode != gmFile) ShowCollectedLines(mode);
-  FRun.reset();
-  EnableGenerate();
 
   FileWaitLabel->hide();
   SQLWaitLabel->hide();
@@ -518,13 +495,13 @@ void TQuorvaneMainForm::ShowCollectedLines(TGenerateMode AMode) {
   }
   ShowBusy(true);
   if (AMode == gmList) {
-    FPreview->Lines().Swap(FRun->CollectedLines());
+    FPreview->Lines().Swap(FRunController->CollectedLines());
     FPreview->SetFirstRow(FPreviewHeader ? 1 : 0);
-    MeasureCollectedLines(FRun->HeaderWritten() ? 1 : 0);
+    MeasureCollectedLines(FRunController->HeaderWritten() ? 1 : 0);
     ProfileView->ShowProfile();
     ShowPreview();
   } else {
-    FSQLLines.Swap(FRun->CollectedLines());
+    FSQLLines.Swap(FRunController->CollectedLines());
     SQLWaitLabel->hide();
     ShowSQLLines();
   }
@@ -535,10 +512,10 @@ void TQuorvaneMainForm::ShowCollectedLines(TGenerateMode AMode) {
 }
 
 void TQuorvaneMainForm::closeEvent(QCloseEvent* event) {
-  if (FRun) {
+  if (!FRunController->IsIdle()) {
     // Stop the run after its current row; the window closes once the run has finished.
     FCloseRequested = true;
-    if (!FProgress->Terminated()) FProgress->BreakClick();
+    FRunController->Break();
     event->ignore();
     return;
   }
@@ -739,7 +716,7 @@ void TQuorvaneMainForm::PageControl1Change() {
                               : QStringLiteral("Generate List >>"));
 }
 
-bool TQuorvaneMainForm::PageControl1Changing() { return GenerateButton->isEnabled(); }
+bool TQuorvaneMainForm::PageControl1Changing() { return FRunController->IsIdle(); }
 
 void TQuorvaneMainForm::BrowseButtonClick() {
   QFileDialog dialog(this);
