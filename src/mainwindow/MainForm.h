@@ -6,8 +6,8 @@
 // run's state and shows its end. The inputs are loaded from the settings file at start and
 // saved at every Generate and when the window goes.
 //
-// The controls and their places are made in MainFormLayout.cpp; this file's .cpp holds the
-// behaviour.
+// The controls and their places are made in MainFormLayout.cpp, the result views are served
+// in MainFormResultViews.cpp; this file's .cpp holds the rest of the behaviour.
 //
 //   TQuorvaneMainForm form(&viewer);  form.show();  app.exec();
 #pragma once
