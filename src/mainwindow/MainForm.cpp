@@ -8,7 +8,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,7 +45,6 @@
 #include "ui/QtProgressControls.h"
 #include "ui/QtText.h"
 #include "ui/VirtualListModel.h"
-#include "viewer/ViewCSVFileForm.h"
 
 namespace {
 
@@ -532,36 +530,6 @@ void TQuorvaneMainForm::LinkLabelClick() {
       QUrl(QString::fromLatin1(kProductSite) + QString::fromLatin1(kProductPagePath)));
 }
 
-bool TQuorvaneMainForm::SaveLinesDialog(const std::function<void(const rtl::String&)>& ASave,
-                                        bool ASql) {
-  QFileDialog dialog(this);
-  dialog.setObjectName(ASql ? QStringLiteral("SaveDialog2") : QStringLiteral("SaveDialog1"));
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setDefaultSuffix(ASql ? QStringLiteral("sql") : QStringLiteral("csv"));
-  dialog.setNameFilters(
-      ASql ? QStringList{QStringLiteral("SQL files (*.sql)"), QStringLiteral("Text files (*.txt)"),
-                         QStringLiteral("All files (*)")}
-           : QStringList{QStringLiteral("CSV files (*.csv)"), QStringLiteral("Text files (*.txt)"),
-                         QStringLiteral("All files (*)")});
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-  try {
-    ASave(RS(dialog.selectedFiles().first()));
-  } catch (const std::exception& e) {
-    ShowError(rtl::ErrorText(e));
-    return false;
-  }
-  return true;
-}
-
-void TQuorvaneMainForm::Button2Click() {
-  SaveLinesDialog([this](const rtl::String& file) { FPreview->Lines().SaveToFile(file); }, false);
-}
-
-void TQuorvaneMainForm::Button3Click() {
-  SaveLinesDialog([this](const rtl::String& file) { FSQLLines.SaveToFile(file); }, true);
-}
-
 void TQuorvaneMainForm::PageControl1Change() {
   GenerateButton->setText(PageControl1->currentWidget() == FileTabSheet
                               ? QStringLiteral("Generate File >>")
@@ -569,35 +537,6 @@ void TQuorvaneMainForm::PageControl1Change() {
 }
 
 bool TQuorvaneMainForm::PageControl1Changing() { return FRunController->IsIdle(); }
-
-void TQuorvaneMainForm::BrowseButtonClick() {
-  QFileDialog dialog(this);
-  dialog.setObjectName(QStringLiteral("SaveDialog1"));
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setDefaultSuffix(QStringLiteral("csv"));
-  dialog.setNameFilters({QStringLiteral("CSV files (*.csv)"), QStringLiteral("Text files (*.txt)"),
-                         QStringLiteral("All files (*)")});
-  if (!OutputFileEdit->text().isEmpty()) dialog.selectFile(OutputFileEdit->text());
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  OutputFileEdit->setText(dialog.selectedFiles().first());
-}
-
-void TQuorvaneMainForm::Button1Click() {
-  const QString name = OutputFileEdit->text();
-  if (name.isEmpty()) return;
-  FLauncher->ShowFile(name, this, [this, name](bool launched) {
-    if (launched) return;
-    Warning(u"Explore to file",
-            u"Neither a file manager nor a program to open folders could be started to show "
-            u"\"%s\".",
-            {RS(name)});
-  });
-}
-
-void TQuorvaneMainForm::ViewOutputFileButtonClick() {
-  if (!FViewer) return;
-  FViewer->Execute(u"Output File", RS(OutputFileEdit->text()), !HeadersCheckBox->isChecked(), this);
-}
 
 // --- Stored column sets -----------------------------------------------------------------
 
