@@ -7,8 +7,9 @@
 // saved at every Generate and when the window goes.
 //
 // The controls and their places are made in MainFormLayout.cpp, the result views are served
-// in MainFormResultViews.cpp and the actions on files are in MainFormFileActions.cpp; this
-// file's .cpp holds the rest of the behaviour.
+// in MainFormResultViews.cpp, the actions on files are in MainFormFileActions.cpp and the
+// stored column sets in MainFormColumnSets.cpp; this file's .cpp holds the rest of the
+// behaviour.
 //
 //   TQuorvaneMainForm form(&viewer);  form.show();  app.exec();
 #pragma once
