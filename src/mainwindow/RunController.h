@@ -22,8 +22,6 @@ class QTimer;
 class TMsgEvent;
 class TProgress;
 class TQuorvane;
-class TLineStore;
-struct TGenerateInputs;
 
 enum class TRunState {
   Idle,       // no run: one may start
