@@ -5,15 +5,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QElapsedTimer>
-#include <QFileDialog>
 #include <QFontDatabase>
-#include <QFontMetrics>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -21,7 +16,6 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -33,7 +27,7 @@
 #include "generator/PatternHelp.h"
 #include "generator/RowValueGenerator.h"
 #include "generator/ValueTags.h"
-#include "progress/MsgEvent.h"
+#include "mainwindow/MemoLines.h"
 #include "progress/Progress.h"
 #include "rtl/MemoryInfo.h"
 #include "rtl/NumberedChoices.h"
@@ -52,7 +46,6 @@
 #include "ui/QtProgressControls.h"
 #include "ui/QtText.h"
 #include "ui/VirtualListModel.h"
-#include "viewer/ViewCSVFileForm.h"
 
 namespace {
 
@@ -81,26 +74,6 @@ int ItemIndex(const E (&items)[N], E value) {
 
 // The pause after the last change of an input before the pattern check runs.
 constexpr int kPatternCheckDelayMs = 400;
-// How often the window looks whether the run's worker is done.
-constexpr int kRunWatchMs = 20;
-const char16_t* const kNotFound = u"Settings \"%s\" not found";
-
-rtl::TStringList MemoLines(const QPlainTextEdit* memo) {
-  rtl::TStringList lines;
-  lines.SetText(RS(memo->toPlainText()));
-  return lines;
-}
-
-// Fills a memo from a list of lines.
-template <class TLines>
-void SetMemoLines(QPlainTextEdit* memo, const TLines& lines) {
-  QString text;
-  for (int i = 0; i < lines.Count(); ++i) {
-    if (i) text += QLatin1Char('\n');
-    text += QS(lines[i]);
-  }
-  memo->setPlainText(text);
-}
 
 }  // namespace
 
@@ -120,12 +93,8 @@ TQuorvaneMainForm::TQuorvaneMainForm(TViewCSVFileForm* AViewer, QWidget* parent)
 }
 
 TQuorvaneMainForm::~TQuorvaneMainForm() {
-  if (FRun) {
-    // A run still under way stops after its current row; its file is closed as after Break.
-    FProgress->BreakClick();
-    FRun->Finish();
-    FRun.reset();
-  }
+  // A run still under way stops after its current row; its file is closed as after Break.
+  FRunController.reset();
   FormDestroy();
 }
 
@@ -185,13 +154,6 @@ void TQuorvaneMainForm::WireControls() {
   connect(DelimiterEdit, &QLineEdit::textChanged, this, recheck);
   connect(PageControl1, &QTabWidget::currentChanged, this, recheck);
 
-  // A finished worker is noticed from whatever event loop runs, a dialog's included.
-  FRunWatch = new QTimer(this);
-  FRunWatch->setInterval(kRunWatchMs);
-  connect(FRunWatch, &QTimer::timeout, this, [this] {
-    if (FCompleteEvent->IsSet()) FinishRun();
-  });
-
   for (TListViewEx* view : {ResultView, ResultView2, SQLMemo}) {
     view->SetColumnClick(false);
     view->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -210,13 +172,19 @@ void TQuorvaneMainForm::WireControls() {
 }
 
 void TQuorvaneMainForm::FormCreate() {
-  FQuorvane = std::make_unique<TQuorvane>();
   FPreviewHeader = false;
   FPreview = std::make_unique<TPreviewTable>(ResultView->font());
-  FCompleteEvent = std::make_unique<TMsgEvent>();
   FStoredColumnsList = std::make_unique<TStoredSettingsList>();
   FProgressHost = std::make_unique<TQtProgressHost>();
   FProgress = std::make_unique<TProgress>(FProgressHost.get());
+  FRunController = std::make_unique<TRunController>(*FProgress);
+  connect(FRunController.get(), &TRunController::StateChanged, this,
+          [this](TRunState state) { RunStateChanged(state); });
+  connect(FRunController.get(), &TRunController::ResultReady, this, [this](const TRunEnd& end) {
+    if (end.Started && end.Mode != gmFile) ShowCollectedLines(end.Mode);
+  });
+  connect(FRunController.get(), &TRunController::Finished, this,
+          [this](const TRunEnd& end) { FinishRun(end); });
 
   // The predefined tags, then the value tags and a %%LIST%% line per built-in list.
   QStringList templates;
@@ -375,10 +343,10 @@ void TQuorvaneMainForm::SaveSettings() {
 
 // --- Generate -----------------------------------------------------------------------------
 
-bool TQuorvaneMainForm::IsRunning() const { return FRun != nullptr; }
+bool TQuorvaneMainForm::IsRunning() const { return !FRunController->IsIdle(); }
 
 void TQuorvaneMainForm::GenerateButtonClick() {
-  if (FRun || !GenerateButton->isEnabled()) return;
+  if (!FRunController->IsIdle()) return;
   try {
     SaveSettings();
   } catch (const std::exception& e) {
@@ -405,48 +373,22 @@ void TQuorvaneMainForm::GenerateButtonClick() {
       SQLWaitLabel->show();
       break;
   }
-  // Generate stays disabled (and the page fixed) from here to the end of the run. Disabling
-  // the focused button hands the focus to the next control, which must not keep it.
-  FFocusBeforeRun = QApplication::focusWidget();
-  if (FFocusBeforeRun && FFocusBeforeRun->window() != this) FFocusBeforeRun = nullptr;
-  GenerateButton->setEnabled(false);
-  FFocusDuringRun = QApplication::focusWidget();
-  QCoreApplication::processEvents();
 
-  const TGenerateInputs inputs = ReadInputs();
-  FRun = std::make_unique<TGenerateRun>(*FQuorvane, *FProgress, *FCompleteEvent);
-  // A list run counts its rows into the profile view as it writes them (on its worker).
-  if (mode == gmList) FRun->SetProfile(&ProfileView->Profile(), true);
-  // The list and SQL pages keep their rows in memory: a run they cannot hold is refused, or
-  // stopped once its first rows show it will not fit. Every view of the lines costs its rows'
-  // memory too; the list page has two.
-  if (mode != gmFile)
-    FRun->SetCollectLimit(MemoryBudget(), TListViewEx::kRowBytes * (mode == gmList ? 2 : 1));
-  FRunMode = mode;
-  FRunStarted = false;
-  try {
-    if (FRun->Prepare(inputs, mode)) {
-      if (mode == gmList) MeasurePreviewLine(FRun->HeaderLine());
-      FRun->Start();
-      FRunStarted = true;
-    }
-  } catch (const std::exception& e) {
-    // Anything Prepare does not report itself: the worker is not running then, or has
-    // ended (Finish waits for it).
-    FRun->Finish();
-    FRun.reset();
-    FileWaitLabel->hide();
-    SQLWaitLabel->hide();
-    EnableGenerate();
-    ShowError(rtl::ErrorText(e));
-    emit RunFinished();
-    return;
-  }
-  // The run goes on while the window handles its events; FRunWatch finishes it.
-  if (FRunStarted)
-    FRunWatch->start();
-  else
-    FinishRun();
+  TRunSetup setup;
+  setup.Configure = [this, mode](TGenerateRun& run) {
+    // A list run counts its rows into the profile view as it writes them (on its worker).
+    if (mode == gmList) run.SetProfile(&ProfileView->Profile(), true);
+    // The list and SQL pages keep their rows in memory: a run they cannot hold is refused, or
+    // stopped once its first rows show it will not fit. Every view of the lines costs its
+    // rows' memory too; the list page has two.
+    if (mode != gmFile)
+      run.SetCollectLimit(MemoryBudget(), TListViewEx::kRowBytes * (mode == gmList ? 2 : 1));
+  };
+  setup.Prepared = [this, mode](const TGenerateRun& run) {
+    if (mode == gmList) MeasurePreviewLine(run.HeaderLine());
+  };
+  // The run goes on while the window handles its events; the controller finishes it.
+  FRunController->Start(ReadInputs(), mode, setup);
 }
 
 int64_t TQuorvaneMainForm::MemoryBudget() const {
@@ -454,6 +396,23 @@ int64_t TQuorvaneMainForm::MemoryBudget() const {
   const int64_t free = rtl::AvailableMemory();
   // A fifth stays for the rest of the window and for painting; unknown: no bound.
   return free < 0 ? 0 : std::max<int64_t>(free - free / 5, 1);
+}
+
+void TQuorvaneMainForm::RunStateChanged(TRunState AState) {
+  if (AState == TRunState::Running)
+    DisableGenerate();
+  else if (AState == TRunState::Idle)
+    EnableGenerate();
+}
+
+void TQuorvaneMainForm::DisableGenerate() {
+  // Generate stays disabled (and the page fixed) from here to the end of the run. Disabling
+  // the focused button hands the focus to the next control, which must not keep it.
+  FFocusBeforeRun = QApplication::focusWidget();
+  if (FFocusBeforeRun && FFocusBeforeRun->window() != this) FFocusBeforeRun = nullptr;
+  GenerateButton->setEnabled(false);
+  FFocusDuringRun = QApplication::focusWidget();
+  QCoreApplication::processEvents();
 }
 
 void TQuorvaneMainForm::EnableGenerate() {
@@ -467,17 +426,11 @@ void TQuorvaneMainForm::EnableGenerate() {
   back->setFocus(Qt::OtherFocusReason);
 }
 
-void TQuorvaneMainForm::FinishRun() {
-  FRunWatch->stop();
-  if (!FRun) return;
-  const TGenerateMode mode = FRunMode;
-  const bool started = FRunStarted;
-  const TRunOutcome outcome = FRun->Finish();
+void TQuorvaneMainForm::FinishRun(const TRunEnd& AEnd) {
+  const TGenerateMode mode = AEnd.Mode;
+  const bool started = AEnd.Started;
+  const TRunOutcome& outcome = AEnd.Outcome;
   const bool completed = outcome.Status == TRunStatus::rsCompleted;
-
-  if (started && mode != gmFile) ShowCollectedLines(mode);
-  FRun.reset();
-  EnableGenerate();
 
   FileWaitLabel->hide();
   SQLWaitLabel->hide();
@@ -518,13 +471,13 @@ void TQuorvaneMainForm::ShowCollectedLines(TGenerateMode AMode) {
   }
   ShowBusy(true);
   if (AMode == gmList) {
-    FPreview->Lines().Swap(FRun->CollectedLines());
+    FPreview->Lines().Swap(FRunController->CollectedLines());
     FPreview->SetFirstRow(FPreviewHeader ? 1 : 0);
-    MeasureCollectedLines(FRun->HeaderWritten() ? 1 : 0);
+    MeasureCollectedLines(FRunController->HeaderWritten() ? 1 : 0);
     ProfileView->ShowProfile();
     ShowPreview();
   } else {
-    FSQLLines.Swap(FRun->CollectedLines());
+    FSQLLines.Swap(FRunController->CollectedLines());
     SQLWaitLabel->hide();
     ShowSQLLines();
   }
@@ -534,11 +487,19 @@ void TQuorvaneMainForm::ShowCollectedLines(TGenerateMode AMode) {
   ShowBusy(false);
 }
 
+void TQuorvaneMainForm::ShowBusy(bool ABusy) {
+  // A bar without a range moves to and fro: work of unknown length.
+  ProgressBar1->setRange(0, ABusy ? 0 : 100);
+  ProgressBar1->setValue(0);
+  ProgressBar1->setVisible(ABusy);
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 void TQuorvaneMainForm::closeEvent(QCloseEvent* event) {
-  if (FRun) {
+  if (!FRunController->IsIdle()) {
     // Stop the run after its current row; the window closes once the run has finished.
     FCloseRequested = true;
-    if (!FProgress->Terminated()) FProgress->BreakClick();
+    FRunController->Break();
     event->ignore();
     return;
   }
@@ -552,305 +513,10 @@ void TQuorvaneMainForm::LinkLabelClick() {
       QUrl(QString::fromLatin1(kProductSite) + QString::fromLatin1(kProductPagePath)));
 }
 
-// --- Result views -----------------------------------------------------------------------
-
-void TQuorvaneMainForm::ClearPreview() {
-  ResultView->clearSelection();
-  ResultView2->clearSelection();
-  ResultView->SetItemsCount(0);
-  ResultView->ClearColumns();
-  ResultView2->SetItemsCount(0);
-  ProfileView->Clear();
-  FPreview->Clear();
-  ListMemoChange();
-}
-
-void TQuorvaneMainForm::MeasurePreviewLine(const rtl::String& Line) {
-  FPreview->MeasureLine(Line, TPreviewTable::nmFieldText);
-}
-
-void TQuorvaneMainForm::MeasureCollectedLines(int AFirst) {
-  // Runs on the window's thread after the worker has ended; the window handles its events
-  // every tenth of a second, input included (Generate and the pages are disabled then, so
-  // a click on them is dropped, not kept for later).
-  QElapsedTimer sinceRepaint;
-  sinceRepaint.start();
-  FPreview->MeasureLines(AFirst, [&sinceRepaint] {
-    if (sinceRepaint.elapsed() < 100) return;
-    QCoreApplication::processEvents();
-    sinceRepaint.restart();
-  });
-}
-
-void TQuorvaneMainForm::ShowBusy(bool ABusy) {
-  // A bar without a range moves to and fro: work of unknown length.
-  ProgressBar1->setRange(0, ABusy ? 0 : 100);
-  ProgressBar1->setValue(0);
-  ProgressBar1->setVisible(ABusy);
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
-void TQuorvaneMainForm::ShowPreview() {
-  FPreview->ShowIn(*ResultView);
-  ResultView2->SetItemsCount(FPreview->Lines().Count());  // as many as it can show
-  ResultView2->InvalidateData();
-  ListMemoChange();
-}
-
-void TQuorvaneMainForm::ResultView2Data(TListItem& Item) {
-  const TLineStore& lines = FPreview->Lines();
-  if (FPreview->ColumnNames().Count() == 0)
-    Item.Caption = FPreview->Status();
-  else if (Item.Index >= lines.Count())
-    Item.Caption = u"...";
-  else
-    Item.Caption = lines[Item.Index];
-}
-
-void TQuorvaneMainForm::SQLMemoData(TListItem& Item) {
-  if (Item.Index >= 0 && Item.Index < FSQLLines.Count()) Item.Caption = FSQLLines[Item.Index];
-}
-
-void TQuorvaneMainForm::ShowSQLLines() {
-  SQLMemo->SetItemsCount(FSQLLines.Count());
-  // One column as wide as the longest statement (found by its length; measured once), so
-  // the view scrolls sideways like a text box instead of cutting lines short.
-  int64_t longest = -1;
-  size_t longestSize = 0;
-  for (int64_t i = 0; i < SQLMemo->ItemsCount(); ++i) {
-    if (FSQLLines.Utf8(i).size() > longestSize) {
-      longestSize = FSQLLines.Utf8(i).size();
-      longest = i;
-    }
-  }
-  const QFontMetrics fm(SQLMemo->font());
-  const int text = longest < 0 ? 0 : fm.horizontalAdvance(QS(FSQLLines[longest]));
-  // Lines of other characters may be a little wider than the longest one in bytes. Short
-  // lines fill the view beside its vertical scroll bar, and no more.
-  const int room =
-      SQLMemo->viewport()->width() - (SQLMemo->verticalScrollBar()->isVisible()
-                                          ? 0
-                                          : SQLMemo->verticalScrollBar()->sizeHint().width());
-  SQLMemo->horizontalHeader()->resizeSection(
-      0, std::max(room, text + text / 8 + fm.averageCharWidth() * 4));
-  SQLMemo->InvalidateData();
-}
-
-QString TQuorvaneMainForm::SelectedLinesText(TListViewEx& AView) const {
-  const std::vector<int> rows = AView.SelectedIndexes();
-  QString text;
-  const auto add = [&text](const QString& line) {
-    text += line;
-    text += QStringLiteral("\r\n");
-  };
-  // Lines straight from a store: their UTF-8 bytes are joined and decoded once, so a
-  // select-all of a million lines makes no string per line.
-  const auto fromStore = [&rows](const TLineStore& store, int first) {
-    std::string bytes;
-    size_t size = 0;
-    for (int row : rows) {
-      if (row + first < store.Count()) size += store.Utf8(row + first).size() + 2;
-    }
-    bytes.reserve(size);
-    for (int row : rows) {
-      if (row + first < store.Count())
-        bytes.append(store.Utf8(row + first)).append("\r\n");
-      else
-        bytes.append("...\r\n");
-    }
-    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-  };
-  if (&AView == SQLMemo) return fromStore(FSQLLines, 0);
-  if (FPreview->Status().empty() && FPreview->ColumnNames().Count() > 0)
-    return fromStore(FPreview->Lines(), &AView == ResultView ? FPreview->FirstRow() : 0);
-  const TLineStore& lines = FPreview->Lines();
-  for (int row : rows) {
-    if (&AView == ResultView) {
-      add(QS(FPreview->RowLine(row)));
-    } else if (FPreview->ColumnNames().Count() == 0) {
-      add(QS(FPreview->Status()));
-    } else {
-      add(row < lines.Count() ? QS(lines[row]) : QStringLiteral("..."));
-    }
-  }
-  return text;
-}
-
-void TQuorvaneMainForm::Copy1Click() {
-  if (FPopupSource != ResultView && FPopupSource != ResultView2 && FPopupSource != SQLMemo) return;
-  QGuiApplication::clipboard()->setText(SelectedLinesText(*FPopupSource));
-}
-
-void TQuorvaneMainForm::CopySelectedRows(TListViewEx& AView) {
-  FPopupSource = &AView;
-  Copy1Click();
-}
-
-void TQuorvaneMainForm::ResultTabSetChange(int NewTab) {
-  ResultView->setVisible(NewTab != 1 && NewTab != 2);
-  ResultView2->setVisible(NewTab == 1);
-  ProfileView->setVisible(NewTab == 2);
-}
-
-void TQuorvaneMainForm::ListMemoChange() {
-  // The rows of the table: the header line is none. A view shows fewer than 2^31 rows (and
-  // fewer still for tall rows): the label says when the list holds more.
-  const int64_t rows = FPreview->DataRows();
-  const int64_t shown = ResultView->ItemsCount();
-  ResultLabel->setText(
-      shown < rows ? QStringLiteral("Result list (%1, the first %2 shown):").arg(rows).arg(shown)
-                   : QStringLiteral("Result list (%1):").arg(rows));
-  ResultLabel->adjustSize();
-}
-
-bool TQuorvaneMainForm::SaveLinesDialog(const std::function<void(const rtl::String&)>& ASave,
-                                        bool ASql) {
-  QFileDialog dialog(this);
-  dialog.setObjectName(ASql ? QStringLiteral("SaveDialog2") : QStringLiteral("SaveDialog1"));
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setDefaultSuffix(ASql ? QStringLiteral("sql") : QStringLiteral("csv"));
-  dialog.setNameFilters(
-      ASql ? QStringList{QStringLiteral("SQL files (*.sql)"), QStringLiteral("Text files (*.txt)"),
-                         QStringLiteral("All files (*)")}
-           : QStringList{QStringLiteral("CSV files (*.csv)"), QStringLiteral("Text files (*.txt)"),
-                         QStringLiteral("All files (*)")});
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-  try {
-    ASave(RS(dialog.selectedFiles().first()));
-  } catch (const std::exception& e) {
-    ShowError(rtl::ErrorText(e));
-    return false;
-  }
-  return true;
-}
-
-void TQuorvaneMainForm::Button2Click() {
-  SaveLinesDialog([this](const rtl::String& file) { FPreview->Lines().SaveToFile(file); }, false);
-}
-
-void TQuorvaneMainForm::Button3Click() {
-  SaveLinesDialog([this](const rtl::String& file) { FSQLLines.SaveToFile(file); }, true);
-}
-
 void TQuorvaneMainForm::PageControl1Change() {
   GenerateButton->setText(PageControl1->currentWidget() == FileTabSheet
                               ? QStringLiteral("Generate File >>")
                               : QStringLiteral("Generate List >>"));
 }
 
-bool TQuorvaneMainForm::PageControl1Changing() { return GenerateButton->isEnabled(); }
-
-void TQuorvaneMainForm::BrowseButtonClick() {
-  QFileDialog dialog(this);
-  dialog.setObjectName(QStringLiteral("SaveDialog1"));
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setDefaultSuffix(QStringLiteral("csv"));
-  dialog.setNameFilters({QStringLiteral("CSV files (*.csv)"), QStringLiteral("Text files (*.txt)"),
-                         QStringLiteral("All files (*)")});
-  if (!OutputFileEdit->text().isEmpty()) dialog.selectFile(OutputFileEdit->text());
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  OutputFileEdit->setText(dialog.selectedFiles().first());
-}
-
-void TQuorvaneMainForm::Button1Click() {
-  const QString name = OutputFileEdit->text();
-  if (name.isEmpty()) return;
-  FLauncher->ShowFile(name, this, [this, name](bool launched) {
-    if (launched) return;
-    Warning(u"Explore to file",
-            u"Neither a file manager nor a program to open folders could be started to show "
-            u"\"%s\".",
-            {RS(name)});
-  });
-}
-
-void TQuorvaneMainForm::ViewOutputFileButtonClick() {
-  if (!FViewer) return;
-  FViewer->Execute(u"Output File", RS(OutputFileEdit->text()), !HeadersCheckBox->isChecked(), this);
-}
-
-// --- Stored column sets -----------------------------------------------------------------
-
-void TQuorvaneMainForm::UpdateColumnsListBox() {
-  FColumnsListModel->SetCount(FStoredColumnsList->Count());
-  SelectNamedColumnSet();
-}
-
-void TQuorvaneMainForm::SelectNamedColumnSet() {
-  if (FSyncingColumnSets) return;
-  FSyncingColumnSets = true;
-  const int index = FStoredColumnsList->IndexOfName(RS(ColumnsNameEdit->text()));
-  QItemSelectionModel* selection = ColumnsListBox->selectionModel();
-  if (index >= 0)
-    selection->setCurrentIndex(FColumnsListModel->index(index),
-                               QItemSelectionModel::ClearAndSelect);
-  else
-    selection->clear();
-  FSyncingColumnSets = false;
-}
-
-void TQuorvaneMainForm::ColumnsNameEditChange() {
-  const bool enable = !ColumnsNameEdit->text().isEmpty();
-  ColumnsSaveButton->setEnabled(enable);
-  ColumnsLoadButton->setEnabled(enable);
-  ColumnsDeleteButton->setEnabled(enable);
-  // A typed name of a stored set selects it in the list; any other name selects nothing,
-  // so the list never shows a set other than the one Load and Delete act on.
-  SelectNamedColumnSet();
-}
-
-void TQuorvaneMainForm::ColumnsListBoxClick() {
-  if (FSyncingColumnSets) return;
-  const QModelIndexList selected = ColumnsListBox->selectionModel()->selectedIndexes();
-  if (selected.isEmpty()) return;
-  const int row = selected.first().row();
-  if (row < 0 || row >= FStoredColumnsList->Count()) return;
-  FSyncingColumnSets = true;
-  ColumnsNameEdit->setText(QS(FStoredColumnsList->GetSettings(row).Name()));
-  FSyncingColumnSets = false;
-}
-
-void TQuorvaneMainForm::ColumnsSaveButtonClick() {
-  const rtl::String name = RS(ColumnsNameEdit->text());
-  if (name.empty()) return;
-  TStoredSettings* set = FStoredColumnsList->GetSettingsByName(name);
-  if (!set) {
-    const int index = FStoredColumnsList->Add(std::make_unique<TStoredSettings>(name));
-    set = &FStoredColumnsList->GetSettings(index);
-    UpdateColumnsListBox();
-  }
-  // All lines of the memo, empty ones included.
-  const QStringList lines = RegExpMemo->toPlainText().split(QLatin1Char('\n'));
-  set->Settings().Clear();
-  for (const QString& line : lines) set->Settings().Add(RS(line));
-}
-
-void TQuorvaneMainForm::ColumnsLoadButtonClick() {
-  const rtl::String name = RS(ColumnsNameEdit->text());
-  const int index = FStoredColumnsList->IndexOfName(name);
-  if (index < 0) {
-    Warning(u"Load Settings", kNotFound, {name});
-    return;
-  }
-  SetMemoLines(RegExpMemo, FStoredColumnsList->GetSettings(index).Settings());
-}
-
-void TQuorvaneMainForm::ColumnsDeleteButtonClick() {
-  const rtl::String name = RS(ColumnsNameEdit->text());
-  const int index = FStoredColumnsList->IndexOfName(name);
-  if (index < 0) {
-    Warning(u"Delete Settings", kNotFound, {name});
-    return;
-  }
-  // A set is gone for good once deleted: ask first, No being the default answer.
-  QMessageBox box(QMessageBox::Question, QStringLiteral("Delete Settings"),
-                  QS(rtl::Format(u"Delete the stored columns \"%s\"?",
-                                 {FStoredColumnsList->GetSettings(index).Name()})),
-                  QMessageBox::Yes | QMessageBox::No, this);
-  box.setTextFormat(Qt::PlainText);
-  box.setDefaultButton(QMessageBox::No);
-  if (box.exec() != QMessageBox::Yes) return;
-  FStoredColumnsList->Delete(index);
-  UpdateColumnsListBox();
-}
+bool TQuorvaneMainForm::PageControl1Changing() { return FRunController->IsIdle(); }

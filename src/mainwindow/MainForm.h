@@ -1,11 +1,14 @@
 // TQuorvaneMainForm: the program's main window. It holds every input of a generation run,
 // the three result pages (a virtual table and line view, a file, SQL statements), the
-// progress display, and the stored column sets. Generate starts the rows on a worker thread
-// (through TGenerateRun) and returns; the window finishes the run from its event loop when
-// the worker is done, also while a dialog is open. The inputs are loaded from the settings
-// file at start and saved at every Generate and when the window goes.
+// progress display, and the stored column sets. Generate hands the inputs to a
+// TRunController, which starts the rows on a worker thread and finishes the run from the
+// event loop when the worker is done, also while a dialog is open; the window follows the
+// run's state and shows its end. The inputs are loaded from the settings file at start and
+// saved at every Generate and when the window goes.
 //
-// The controls and their places are made in MainFormLayout.cpp; this file's .cpp holds the
+// The controls and their places are made in MainFormLayout.cpp, the result views are served
+// in MainFormResultViews.cpp, the actions on files are in MainFormFileActions.cpp and the
+// stored column sets in MainFormColumnSets.cpp; this file's .cpp holds the rest of the
 // behaviour.
 //
 //   TQuorvaneMainForm form(&viewer);  form.show();  app.exec();
@@ -19,6 +22,7 @@
 #include <QPointer>
 #include <QRect>
 
+#include "mainwindow/RunController.h"
 #include "run/GenerateInputs.h"
 #include "run/GenerateRows.h"
 #include "textio/LineStore.h"
@@ -41,7 +45,6 @@ class QWidget;
 class TAnchors;
 class TClickLabel;
 class TDesktopLauncher;
-class TGenerateRun;
 class TListViewEx;
 class TMemo;
 class TMsgEvent;
@@ -52,7 +55,6 @@ class TQtButton;
 class TQtLabel;
 class TQtProgressBar;
 class TQtProgressHost;
-class TQuorvane;
 class TStoredSettingsList;
 class TViewCSVFileForm;
 class TVirtualListModel;
@@ -213,7 +215,7 @@ class TQuorvaneMainForm : public TVForm {
   void SetDesktopLauncher(std::unique_ptr<TDesktopLauncher> ALauncher);
   bool IsRunning() const;
   TProgress& Progress() { return *FProgress; }
-  TMsgEvent& CompleteEvent() { return *FCompleteEvent; }
+  TMsgEvent& CompleteEvent() { return FRunController->CompleteEvent(); }
   TStoredSettingsList& StoredColumnsList() { return *FStoredColumnsList; }
   // The list run's table: its lines (header line first when written), names and widths.
   const TPreviewTable& Preview() const { return *FPreview; }
@@ -249,10 +251,15 @@ class TQuorvaneMainForm : public TVForm {
   void LoadSettings();
   void SaveSettings();
   void ShowError(const rtl::String& AMessage);
-  // Ends the run once its worker is done: shows the result, enables Generate again.
-  void FinishRun();
+  // Greys out Generate (and so fixes the page) from the start of a run to its end, and
+  // enables it again: the run's state decides, never the button.
+  void RunStateChanged(TRunState AState);
+  // Shows how a run ended in the labels and boxes once Generate is enabled again.
+  void FinishRun(const TRunEnd& AEnd);
   // Takes over the lines a list or SQL run collected and shows them, the progress bar busy.
   void ShowCollectedLines(TGenerateMode AMode);
+  // Disables Generate for a run and remembers where the focus was.
+  void DisableGenerate();
   // Enables Generate after a run and gives the focus back.
   void EnableGenerate();
   // Shows the progress bar as busy (no range) while the results are being shown, or hides
@@ -274,19 +281,14 @@ class TQuorvaneMainForm : public TVForm {
   TViewCSVFileForm* FViewer;
   std::unique_ptr<TQtProgressHost> FProgressHost;
   std::unique_ptr<TProgress> FProgress;
-  std::unique_ptr<TQuorvane> FQuorvane;
   bool FPreviewHeader = false;
   std::unique_ptr<TPreviewTable> FPreview;
   TLineStore FSQLLines;
-  std::unique_ptr<TMsgEvent> FCompleteEvent;
   std::unique_ptr<TStoredSettingsList> FStoredColumnsList;
   std::unique_ptr<TDesktopLauncher> FLauncher;
 
-  std::unique_ptr<TGenerateRun> FRun;
-  TGenerateMode FRunMode = gmList;
-  bool FRunStarted = false;
-  // Polls the run's completion event from the event loop (any dialog's loop included).
-  QTimer* FRunWatch = nullptr;
+  // The run: its state, its worker and its end (made after FProgress, gone before it).
+  std::unique_ptr<TRunController> FRunController;
   // Where the keyboard focus was when Generate was pressed, and where Qt moved it when
   // Generate was disabled: the focus goes back after the run unless the user moved it.
   QPointer<QWidget> FFocusBeforeRun, FFocusDuringRun;
