@@ -104,6 +104,7 @@ class TRowProgram {
   rtl::String Describe(int i) const;
 
  private:
+  static constexpr uint32_t kWholePattern = 0xFFFFFFFFu;  // a Gen step of the whole pattern
   enum class AKind : uint8_t { Whole, Pieces, General, RegExpRotate };
   enum class BKind : uint8_t { None, Planned, General };
   enum class AStepKind : uint8_t { Lit, Gen, Rot };
