@@ -77,6 +77,16 @@ int DayOfWeek(TDateTime value);
 bool IsLeapYear(int year);
 int DaysInMonth(int year, int month);
 
+namespace detail {
+// The calendar parts of a value, after rounding to whole milliseconds.
+struct TParts {
+  int Year, Month, Day, Hour, Minute, Second, MSec, DayOfWeek;
+};
+TParts Split(TDateTime value);
+// Date part plus time of day by the negative-date rule.
+TDateTime Combine(TDateTime date, TDateTime time);
+}  // namespace detail
+
 // The current local date and time, with milliseconds.
 TDateTime Now();
 TDateTime Date();
