@@ -3,6 +3,10 @@
 // FormatDateTime with its format language, the date and time readers, and the date
 // arithmetic the predefined tags use.
 //
+// The calendar (encoding and decoding, the current time, the millisecond arithmetic) is
+// built in DateTime.cpp; the format settings and the locale they come from, the format
+// language and the readers in DateFormat.cpp.
+//
 //   TFormatSettings fs = TFormatSettings::Create();   // the user's locale
 //   FormatDateTime(u"yyyy-mm-dd hh:nn:ss", Now(), fs);
 #pragma once
@@ -15,52 +19,6 @@
 namespace rtl {
 
 using TDateTime = double;
-
-struct TFormatSettings {
-  char16_t DateSeparator = u'/';
-  char16_t TimeSeparator = u':';
-  char16_t DecimalSeparator = u'.';
-  char16_t ThousandSeparator = u',';
-  String ShortDateFormat = u"yyyy/mm/dd";
-  String LongDateFormat = u"dddd, mmmm d, yyyy";
-  String ShortTimeFormat = u"hh:nn";
-  String LongTimeFormat = u"hh:nn:ss";
-  String TimeAMString = u"AM";
-  String TimePMString = u"PM";
-  // English until a locale fills them in, so a default-constructed record formats
-  // month and day names too.
-  std::array<String, 12> ShortMonthNames = {
-      u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
-      u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};  // [0] = January
-  std::array<String, 12> LongMonthNames = {u"January",   u"February", u"March",    u"April",
-                                           u"May",       u"June",     u"July",     u"August",
-                                           u"September", u"October",  u"November", u"December"};
-  std::array<String, 7> ShortDayNames = {u"Sun", u"Mon", u"Tue", u"Wed",
-                                         u"Thu", u"Fri", u"Sat"};  // [0] = Sunday
-  std::array<String, 7> LongDayNames = {u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
-                                        u"Thursday", u"Friday", u"Saturday"};
-  // Two-digit years are placed within this many years after (now - 100 + window);
-  // 50 means a two-digit year lands within 50 years of the current year.
-  int TwoDigitYearCenturyWindow = 50;
-
-  // Settings of the current user's locale (LC_ALL, LC_TIME / LC_NUMERIC, LANG of the
-  // environment): month and day names, AM/PM texts (English when the locale has none),
-  // the short date and long time formats with their separators, the decimal and
-  // thousand separators. A C or POSIX locale, or one not installed, gives Invariant().
-  static TFormatSettings Create();
-  // English names, year-month-day formats; independent of the environment.
-  static TFormatSettings Invariant();
-};
-
-// The process-wide default settings (the user's locale, read once; safe from any thread).
-const TFormatSettings& DefaultFormatSettings();
-
-namespace detail {
-// A C library date or time layout ("%d.%m.%Y", "%r") in our format language. The first
-// separator met goes to `separator` and is written as `placeholder` (`/` or `:`), so
-// the settings' separator applies. Used by TFormatSettings::Create.
-String FromStrftime(std::string_view layout, char16_t placeholder, char16_t& separator);
-}  // namespace detail
 
 // --- Encoding and decoding -------------------------------------------------------
 bool TryEncodeDate(int year, int month, int day, TDateTime& result);
@@ -112,6 +70,53 @@ TDateTime IncDay(TDateTime value, int64_t days);
 TDateTime IncHour(TDateTime value, int64_t hours);
 TDateTime IncSecond(TDateTime value, int64_t seconds);
 TDateTime IncMilliSecond(TDateTime value, int64_t msecs);
+
+// --- Format settings and locale --------------------------------------------------
+struct TFormatSettings {
+  char16_t DateSeparator = u'/';
+  char16_t TimeSeparator = u':';
+  char16_t DecimalSeparator = u'.';
+  char16_t ThousandSeparator = u',';
+  String ShortDateFormat = u"yyyy/mm/dd";
+  String LongDateFormat = u"dddd, mmmm d, yyyy";
+  String ShortTimeFormat = u"hh:nn";
+  String LongTimeFormat = u"hh:nn:ss";
+  String TimeAMString = u"AM";
+  String TimePMString = u"PM";
+  // English until a locale fills them in, so a default-constructed record formats
+  // month and day names too.
+  std::array<String, 12> ShortMonthNames = {
+      u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
+      u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};  // [0] = January
+  std::array<String, 12> LongMonthNames = {u"January",   u"February", u"March",    u"April",
+                                           u"May",       u"June",     u"July",     u"August",
+                                           u"September", u"October",  u"November", u"December"};
+  std::array<String, 7> ShortDayNames = {u"Sun", u"Mon", u"Tue", u"Wed",
+                                         u"Thu", u"Fri", u"Sat"};  // [0] = Sunday
+  std::array<String, 7> LongDayNames = {u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
+                                        u"Thursday", u"Friday", u"Saturday"};
+  // Two-digit years are placed within this many years after (now - 100 + window);
+  // 50 means a two-digit year lands within 50 years of the current year.
+  int TwoDigitYearCenturyWindow = 50;
+
+  // Settings of the current user's locale (LC_ALL, LC_TIME / LC_NUMERIC, LANG of the
+  // environment): month and day names, AM/PM texts (English when the locale has none),
+  // the short date and long time formats with their separators, the decimal and
+  // thousand separators. A C or POSIX locale, or one not installed, gives Invariant().
+  static TFormatSettings Create();
+  // English names, year-month-day formats; independent of the environment.
+  static TFormatSettings Invariant();
+};
+
+// The process-wide default settings (the user's locale, read once; safe from any thread).
+const TFormatSettings& DefaultFormatSettings();
+
+namespace detail {
+// A C library date or time layout ("%d.%m.%Y", "%r") in our format language. The first
+// separator met goes to `separator` and is written as `placeholder` (`/` or `:`), so
+// the settings' separator applies. Used by TFormatSettings::Create.
+String FromStrftime(std::string_view layout, char16_t placeholder, char16_t& separator);
+}  // namespace detail
 
 // --- Formatting ------------------------------------------------------------------
 // Format language: c, d, dd, ddd, dddd, ddddd, dddddd, m, mm, mmm, mmmm (m right after
