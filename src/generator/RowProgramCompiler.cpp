@@ -3,30 +3,24 @@
 #include <algorithm>
 
 #include "generator/TextSearch.h"
+#include "generator/ValuePicture.h"
 #include "rtl/AsciiText.h"
 #include "rtl/SysUtils.h"
 
 using rtl::String;
 using rtl::StringView;
 
-namespace {
+using value_picture::FindInPicture;
+using value_picture::FindResult;
+using value_picture::FindTagInPicture;
+using value_picture::Found;
+using value_picture::Hole;
+using value_picture::HoleKind;
+using value_picture::Picture;
+using value_picture::Sym;
+using value_picture::TagAt;
 
-// The compile-time picture of a value: its literal units as they are, and a hole for each
-// part that changes from row to row (a drawn piece, a rotate line, a tag's result).
-enum class HoleKind : uint8_t { Gen, Rot, Tag, Value, CopyFinal, CopyRaw };
-struct Hole {
-  HoleKind kind;
-  uint32_t index;  // Gen: the pattern's item (or kWholePattern); Rot: list; Tag: plan; Copy: column
-  TUnitSet units;  // what it may yield
-  bool mayBeEmpty;
-  // A rotate line: whether later names can form in or around it is decided from the lines
-  // themselves (see LinesMayFormName), not from the characters they hold.
-  bool opaqueToNames = false;
-  uint32_t slot = 0;  // Gen and Rot: the piece's number in the column's stage A
-  // Tag and Value: when the general pass draws for it (0: it draws nothing). That pass
-  // takes the kinds in turn, so the planned steps must meet the draws in this order too.
-  uint8_t drawRank = 0;
-};
+namespace {
 
 // The draw ranks: the predefined kinds in their order, then the value tags written as
 // text in the order of their kinds, then the marks.
@@ -37,116 +31,6 @@ uint8_t TagDrawRank(TPMacrosIndex K) {
 }
 uint8_t ValueDrawRank(TValueTagKind K) { return static_cast<uint8_t>(1 + kPMacrosCount + int(K)); }
 constexpr uint8_t kMarkDrawRank = 1 + kPMacrosCount + kValueTagTemplates.size();
-struct Sym {
-  char16_t ch;
-  int32_t hole;  // -1: the literal unit ch
-};
-struct Picture {
-  std::vector<Sym> syms;
-  std::vector<Hole> holes;
-
-  void AddLiteral(StringView text) {
-    for (char16_t c : text) syms.push_back(Sym{c, -1});
-  }
-  void AddHole(Hole h) {
-    syms.push_back(Sym{0, static_cast<int32_t>(holes.size())});
-    holes.push_back(std::move(h));
-  }
-  // Replaces syms [from, to) by a hole (or by nothing when h is null).
-  void Replace(size_t from, size_t to, const Hole* h) {
-    syms.erase(syms.begin() + static_cast<std::ptrdiff_t>(from),
-               syms.begin() + static_cast<std::ptrdiff_t>(to));
-    if (h == nullptr) return;
-    syms.insert(syms.begin() + static_cast<std::ptrdiff_t>(from),
-                Sym{0, static_cast<int32_t>(holes.size())});
-    holes.push_back(*h);
-  }
-  bool HasHoleIn(size_t from, size_t to) const {
-    for (size_t i = from; i < to; ++i)
-      if (syms[i].hole >= 0) return true;
-    return false;
-  }
-  TUnitSet Units() const {
-    TUnitSet u;
-    for (const Sym& s : syms) {
-      if (s.hole < 0) {
-        u.Add(s.ch);
-      } else {
-        u.AddAll(holes[static_cast<size_t>(s.hole)].units);
-      }
-    }
-    return u;
-  }
-};
-
-enum class Found { None, At, Ambiguous };
-struct FindResult {
-  Found kind;
-  size_t at;
-};
-
-// Looks for Needle (ASCII case ignored) in the picture from From on. At: every value has
-// it there, made of literal units; None: no value has it; Ambiguous: whether and where a
-// value has it depends on what the holes yield.
-FindResult FindInPicture(const Picture& P, StringView Needle, size_t From, bool ForNames) {
-  auto mayYield = [&](const Hole& h, char16_t c) {
-    return !(ForNames && h.opaqueToNames) && h.units.HasFolded(c);
-  };
-  const auto& s = P.syms;
-  for (size_t k = From; k < s.size(); ++k) {
-    if (s[k].hole >= 0) {
-      // A match may start inside what the hole yields.
-      if (mayYield(P.holes[static_cast<size_t>(s[k].hole)], Needle[0]))
-        return {Found::Ambiguous, 0};
-      continue;
-    }
-    size_t i = 0, t = k;
-    bool acrossEmptyHole = false;
-    while (i < Needle.size() && t < s.size()) {
-      if (s[t].hole < 0) {
-        if (rtl::AsciiUpper(s[t].ch) != rtl::AsciiUpper(Needle[i])) break;
-        ++i;
-        ++t;
-        continue;
-      }
-      // A partial match runs into a hole: it completes if the hole yields the rest, or
-      // yields nothing and the text after it does.
-      const Hole& h = P.holes[static_cast<size_t>(s[t].hole)];
-      if (mayYield(h, Needle[i])) return {Found::Ambiguous, 0};
-      if (!h.mayBeEmpty) break;
-      acrossEmptyHole = true;
-      ++t;
-    }
-    if (i == Needle.size()) return {acrossEmptyHole ? Found::Ambiguous : Found::At, k};
-  }
-  return {Found::None, 0};
-}
-
-// A tag found in the picture: the syms [at, end) and the parameters they hold.
-struct TagAt {
-  size_t at = 0, end = 0;
-  String params;
-};
-
-// Looks for the next tag of a kind (its prefix, and its parameters up to "%%" when it has
-// them) from From on. At: every value has it there, made of literal units; None: no more
-// tags of this kind (the next one is left unclosed); Ambiguous: what is drawn decides
-// whether and where one stands, or what its parameters are.
-Found FindTagInPicture(const Picture& P, StringView Prefix, bool HasParams, size_t From,
-                       TagAt& ATag) {
-  const FindResult r = FindInPicture(P, Prefix, From, false);
-  if (r.kind != Found::At) return r.kind;
-  ATag.at = r.at;
-  ATag.end = r.at + Prefix.size();
-  ATag.params.clear();
-  if (!HasParams) return Found::At;
-  const FindResult close = FindInPicture(P, u"%%", ATag.end, false);
-  if (close.kind != Found::At) return close.kind;
-  if (P.HasHoleIn(ATag.end, close.at)) return Found::Ambiguous;
-  for (size_t i = ATag.end; i < close.at; ++i) ATag.params.push_back(P.syms[i].ch);
-  ATag.end = close.at + 2;
-  return Found::At;
-}
 
 // Whether lines of one rotate list can bring the name of a later list into a value: a line
 // holding it, a line that ends with its start or begins with its end, or a line inside it.
