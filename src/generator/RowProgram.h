@@ -15,8 +15,8 @@
 //   program->Generate(row, state);   // state.Values()[i] is column i's value
 //
 // The compiler (Compile, Describe, TagReadingSettings; RowProgramCompiler.cpp) draws a
-// picture of each value and plans its rotate names and tags; the runner (Start, Generate
-// and the two stages; RowProgram.cpp) only follows the plan, once per row.
+// picture of each value (ValuePicture.h) and plans its rotate names and tags; the runner
+// (Start, Generate and the two stages; RowProgram.cpp) only follows the plan, once per row.
 #pragma once
 
 #include <cstdint>
