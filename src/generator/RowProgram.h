@@ -13,6 +13,10 @@
 //   auto program = TRowProgram::Compile(columns, macros, rotates, options);
 //   TRowState state;  program->Start(state, firstRow);
 //   program->Generate(row, state);   // state.Values()[i] is column i's value
+//
+// The compiler (Compile, Describe, TagReadingSettings; RowProgramCompiler.cpp) draws a
+// picture of each value (ValuePicture.h) and plans its rotate names and tags; the runner
+// (Start, Generate and the two stages; RowProgram.cpp) only follows the plan, once per row.
 #pragma once
 
 #include <cstdint>
@@ -71,6 +75,7 @@ class TRowState {
 
 class TRowProgram {
  public:
+  // --- Compiling ---
   // Compiles the columns (lines Name=Pattern, every line a column; a line without '='
   // yields the empty string). The rotate lists are shared, read-only, with the program.
   // Raises rtl::EFileError when a %%LIST:Name%% names a file that cannot be read.
@@ -85,6 +90,7 @@ class TRowProgram {
   // The column's pattern after macro expansion.
   const rtl::String& ColumnPattern(int i) const { return FColumns[static_cast<size_t>(i)].pattern; }
 
+  // --- Running ---
   // True when every row takes a fixed number of lines from each rotate list, so where the
   // lists stand at any row can be computed (and rows can be made in any order).
   bool RotateUsesFixed() const { return FRotateUsesFixed; }
@@ -100,10 +106,12 @@ class TRowProgram {
   void Generate(int64_t ARow, TRowState& AState) const;
 
   // The plan of column i as text, for tests and diagnostics: "whole", "general" or the
-  // steps of each stage, e.g. "A: lit(x) gen rot(0) | B: hole(0) tag(ROW) copy(1)".
+  // steps of each stage, e.g. "A: lit(x) gen rot(0) | B: piece(0) tag(%%ROW%%) copy(1)".
   rtl::String Describe(int i) const;
 
  private:
+  // The plan: written by the compiler, read by the runner.
+  static constexpr uint32_t kWholePattern = 0xFFFFFFFFu;  // a Gen step of the whole pattern
   enum class AKind : uint8_t { Whole, Pieces, General, RegExpRotate };
   enum class BKind : uint8_t { None, Planned, General };
   enum class AStepKind : uint8_t { Lit, Gen, Rot };

@@ -3,6 +3,10 @@
 // FormatDateTime with its format language, the date and time readers, and the date
 // arithmetic the predefined tags use.
 //
+// The calendar (encoding and decoding, the current time, the millisecond arithmetic) is
+// built in DateTime.cpp; the format settings and the locale they come from, the format
+// language and the readers in DateFormat.cpp.
+//
 //   TFormatSettings fs = TFormatSettings::Create();   // the user's locale
 //   FormatDateTime(u"yyyy-mm-dd hh:nn:ss", Now(), fs);
 #pragma once
@@ -16,6 +20,58 @@ namespace rtl {
 
 using TDateTime = double;
 
+// --- Encoding and decoding -------------------------------------------------------
+bool TryEncodeDate(int year, int month, int day, TDateTime& result);
+bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& result);
+TDateTime EncodeDate(int year, int month, int day);  // raises EConvertError when invalid
+TDateTime EncodeTime(int hour, int minute, int second, int msec);
+void DecodeDate(TDateTime value, int& year, int& month, int& day);
+// The date of whole day number `days` (0 is 1899-12-30), as DecodeDate gives it for that
+// value, without the conversions a fractional value needs. |days| up to 4,000,000.
+void DecodeDays(int64_t days, int& year, int& month, int& day);
+void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& msec);
+// 1 = Sunday ... 7 = Saturday.
+int DayOfWeek(TDateTime value);
+bool IsLeapYear(int year);
+int DaysInMonth(int year, int month);
+
+namespace detail {
+// The calendar parts of a value, after rounding to whole milliseconds.
+struct TParts {
+  int Year, Month, Day, Hour, Minute, Second, MSec, DayOfWeek;
+};
+TParts Split(TDateTime value);
+// Date part plus time of day by the negative-date rule.
+TDateTime Combine(TDateTime date, TDateTime time);
+}  // namespace detail
+
+// The current local date and time, with milliseconds.
+TDateTime Now();
+TDateTime Date();
+
+// The linear millisecond scale of TDateTime: day * 86,400,000 + the time of day (also
+// before 1899-12-30, where the fraction's magnitude is the time), and back.
+int64_t DateTimeToMSecs(TDateTime value);
+TDateTime MSecsToDateTime(int64_t msecs);
+// The calendar parts of a point on that scale.
+void DecodeMSecs(int64_t msecs, int& year, int& month, int& day, int& hour, int& minute,
+                 int& second);
+// The days of the calendar the program writes: 0001-01-01 .. 9999-12-31.
+constexpr int64_t kFirstDay = -693593;
+constexpr int64_t kLastDay = 2958465;
+constexpr int64_t kMSecsPerDay = 86400000;
+
+// --- Arithmetic (milliseconds are exact, as whole-millisecond counts) ---------------
+// The absolute difference in milliseconds, divided by 86,400,000 / 1000, truncated.
+int64_t DaysBetween(TDateTime a, TDateTime b);
+int64_t SecondsBetween(TDateTime a, TDateTime b);
+int64_t MilliSecondsBetween(TDateTime a, TDateTime b);
+TDateTime IncDay(TDateTime value, int64_t days);
+TDateTime IncHour(TDateTime value, int64_t hours);
+TDateTime IncSecond(TDateTime value, int64_t seconds);
+TDateTime IncMilliSecond(TDateTime value, int64_t msecs);
+
+// --- Format settings and locale --------------------------------------------------
 struct TFormatSettings {
   char16_t DateSeparator = u'/';
   char16_t TimeSeparator = u':';
@@ -61,47 +117,6 @@ namespace detail {
 // the settings' separator applies. Used by TFormatSettings::Create.
 String FromStrftime(std::string_view layout, char16_t placeholder, char16_t& separator);
 }  // namespace detail
-
-// --- Encoding and decoding -------------------------------------------------------
-bool TryEncodeDate(int year, int month, int day, TDateTime& result);
-bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& result);
-TDateTime EncodeDate(int year, int month, int day);  // raises EConvertError when invalid
-TDateTime EncodeTime(int hour, int minute, int second, int msec);
-void DecodeDate(TDateTime value, int& year, int& month, int& day);
-// The date of whole day number `days` (0 is 1899-12-30), as DecodeDate gives it for that
-// value, without the conversions a fractional value needs. |days| up to 4,000,000.
-void DecodeDays(int64_t days, int& year, int& month, int& day);
-void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& msec);
-// 1 = Sunday ... 7 = Saturday.
-int DayOfWeek(TDateTime value);
-bool IsLeapYear(int year);
-int DaysInMonth(int year, int month);
-
-// The current local date and time, with milliseconds.
-TDateTime Now();
-TDateTime Date();
-
-// The linear millisecond scale of TDateTime: day * 86,400,000 + the time of day (also
-// before 1899-12-30, where the fraction's magnitude is the time), and back.
-int64_t DateTimeToMSecs(TDateTime value);
-TDateTime MSecsToDateTime(int64_t msecs);
-// The calendar parts of a point on that scale.
-void DecodeMSecs(int64_t msecs, int& year, int& month, int& day, int& hour, int& minute,
-                 int& second);
-// The days of the calendar the program writes: 0001-01-01 .. 9999-12-31.
-constexpr int64_t kFirstDay = -693593;
-constexpr int64_t kLastDay = 2958465;
-constexpr int64_t kMSecsPerDay = 86400000;
-
-// --- Arithmetic (milliseconds are exact, as whole-millisecond counts) ---------------
-// The absolute difference in milliseconds, divided by 86,400,000 / 1000, truncated.
-int64_t DaysBetween(TDateTime a, TDateTime b);
-int64_t SecondsBetween(TDateTime a, TDateTime b);
-int64_t MilliSecondsBetween(TDateTime a, TDateTime b);
-TDateTime IncDay(TDateTime value, int64_t days);
-TDateTime IncHour(TDateTime value, int64_t hours);
-TDateTime IncSecond(TDateTime value, int64_t seconds);
-TDateTime IncMilliSecond(TDateTime value, int64_t msecs);
 
 // --- Formatting ------------------------------------------------------------------
 // Format language: c, d, dd, ddd, dddd, ddddd, dddddd, m, mm, mmm, mmmm (m right after
