@@ -1,8 +1,9 @@
-#include "generator/CompiledPattern.h"
+#include "generator/PatternParser.h"
 
 #include <algorithm>
 #include <vector>
 
+#include "generator/CompiledPattern.h"
 #include "rtl/SysUtils.h"
 
 namespace {
@@ -27,11 +28,18 @@ uint32_t ReadChar(rtl::StringView s, size_t i, size_t end, size_t& width) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------
-// Parsing
+// The walk
 
-struct TCompiledPattern::Parser {
-  TCompiledPattern& prog;
+namespace {
+
+constexpr size_t npos = rtl::StringView::npos;
+
+// The text with what the walk looks up in one step: every `(`'s `)`, the next `]` and `}`,
+// the last `,`. Units inside an opaque unit are never any of these. Built in one pass each
+// way, so a pattern of many unclosed brackets is read in linear time.
+struct TPatternText {
   rtl::StringView text;
+  const std::vector<size_t>* opaqueEnd;
   // For every `(`: the `)` that closes it (scanning with depth, nothing escapes it), or kNone.
   std::vector<uint32_t> closeParen;
   // For every position: the first `]` / `}` at or after it, or the text length.
@@ -40,27 +48,167 @@ struct TCompiledPattern::Parser {
   // For every position: the last `,` before it, or kNone.
   std::vector<uint32_t> lastComma;
 
-  Parser(TCompiledPattern& p, rtl::StringView t) : prog(p), text(t) {
+  TPatternText(rtl::StringView t, const std::vector<size_t>* opaque) : text(t), opaqueEnd(opaque) {
     const size_t n = text.size();
+    std::vector<bool> hidden;  // inside an opaque unit
+    if (opaqueEnd) {
+      hidden.assign(n, false);
+      for (size_t i = 0; i < n; ++i)
+        for (size_t k = i; k < (*opaqueEnd)[i]; ++k) hidden[k] = true;
+    }
+    auto is = [&](size_t i, char16_t c) { return text[i] == c && (hidden.empty() || !hidden[i]); };
     closeParen.assign(n, kNone);
     nextBracket.assign(n + 1, static_cast<uint32_t>(n));
     nextBrace.assign(n + 1, static_cast<uint32_t>(n));
     lastComma.assign(n + 1, kNone);
     std::vector<uint32_t> open;
     for (size_t i = 0; i < n; ++i) {
-      if (text[i] == u'(') {
+      if (is(i, u'(')) {
         open.push_back(static_cast<uint32_t>(i));
-      } else if (text[i] == u')' && !open.empty()) {
+      } else if (is(i, u')') && !open.empty()) {
         closeParen[open.back()] = static_cast<uint32_t>(i);
         open.pop_back();
       }
-      lastComma[i + 1] = text[i] == u',' ? static_cast<uint32_t>(i) : lastComma[i];
+      lastComma[i + 1] = is(i, u',') ? static_cast<uint32_t>(i) : lastComma[i];
     }
     for (size_t i = n; i-- > 0;) {
-      nextBracket[i] = text[i] == u']' ? static_cast<uint32_t>(i) : nextBracket[i + 1];
-      nextBrace[i] = text[i] == u'}' ? static_cast<uint32_t>(i) : nextBrace[i + 1];
+      nextBracket[i] = is(i, u']') ? static_cast<uint32_t>(i) : nextBracket[i + 1];
+      nextBrace[i] = is(i, u'}') ? static_cast<uint32_t>(i) : nextBrace[i + 1];
     }
   }
+
+  bool Opaque(size_t i) const { return opaqueEnd && i < text.size() && (*opaqueEnd)[i] > i; }
+
+  // The width of the character at i in a sequence ending at `end`: 2 for a surrogate pair
+  // (unless an opaque unit starts at its second half), else 1.
+  size_t Width(size_t i, size_t end) const {
+    size_t w;
+    ReadChar(text, i, end, w);
+    return w == 2 && Opaque(i + 1) ? 1 : w;
+  }
+};
+
+// Where the reading of one sequence stands: the text up to `to` (a group's ')' or the end).
+struct TPatternLevel {
+  size_t to;
+  size_t pos;
+  size_t groupOpen = npos;  // the '(' of the group being read inside this one
+};
+
+// The atom [begin, level.pos) is read: reads its quantifier, tells the atom, and reads a '|'
+// after it.
+void FinishAtom(const TPatternText& t, TPatternLevel& level, TPatternAtomKind kind, size_t begin,
+                TPatternParseListener& listener) {
+  TPatternAtom atom{kind, begin, level.pos, {}, level.to};
+  TPatternQuantifier& q = atom.quantifier;
+  if (level.pos < level.to && !t.Opaque(level.pos)) {
+    if (t.text[level.pos] == u'?') {
+      q = {TPatternQuantifierKind::Optional, level.pos, level.pos + 1};
+      ++level.pos;
+    } else if (t.text[level.pos] == u'{') {
+      const size_t close = t.nextBrace[level.pos + 1];
+      if (close >= level.to) {
+        q = {TPatternQuantifierKind::Unclosed, level.pos, level.pos};
+        listener.AtomRead(atom);
+        level.pos = level.to;
+        return;
+      }
+      const uint32_t comma = t.lastComma[close];
+      q = {TPatternQuantifierKind::Count, level.pos, close + size_t{1},
+           comma != kNone && comma > level.pos ? comma : npos};
+      level.pos = close + size_t{1};
+    }
+  }
+  listener.AtomRead(atom);
+  if (level.pos < level.to && !t.Opaque(level.pos) && t.text[level.pos] == u'|') {
+    listener.BarRead(level.pos);
+    ++level.pos;
+  }
+}
+
+}  // namespace
+
+void ParsePattern(rtl::StringView text, TPatternParseListener& listener,
+                  const std::vector<size_t>* opaqueEnd) {
+  const TPatternText t(text, opaqueEnd);
+  std::vector<TPatternLevel> levels;
+  levels.push_back({text.size(), 0});
+  while (true) {
+    TPatternLevel& level = levels.back();
+    if (level.pos >= level.to) {
+      // The sequence is read: the group around it is an atom of the level below.
+      listener.SequenceEnded();
+      if (levels.size() == 1) return;
+      const size_t close = level.to;
+      levels.pop_back();
+      TPatternLevel& outer = levels.back();
+      outer.pos = close + 1;
+      FinishAtom(t, outer, TPatternAtomKind::Group, outer.groupOpen, listener);
+      continue;
+    }
+    const size_t begin = level.pos;
+    const char16_t c = text[begin];
+    TPatternAtomKind kind;
+    if (t.Opaque(begin)) {
+      kind = TPatternAtomKind::Opaque;
+      level.pos = (*opaqueEnd)[begin];
+    } else if (c == u'\\' && begin + 1 < level.to && !t.Opaque(begin + 1)) {
+      kind = TPatternAtomKind::Escape;
+      level.pos = begin + 1 + t.Width(begin + 1, level.to);
+    } else if (c == u'(') {
+      const uint32_t close = t.closeParen[begin];
+      const bool closed = close != kNone && close < level.to;
+      const bool tooDeep = levels.size() > static_cast<size_t>(kMaxGroupDepth);
+      if (!closed || tooDeep) {
+        // An unclosed group ends the sequence; so does one nested too deep.
+        listener.UnclosedFound(closed ? TPatternUnclosed::TooDeep : TPatternUnclosed::Group, begin);
+        level.pos = level.to;
+        continue;
+      }
+      if (close == begin + 1) {
+        kind = TPatternAtomKind::EmptyGroup;
+        level.pos = close + size_t{1};
+      } else {
+        listener.GroupOpened(begin, close);
+        level.groupOpen = begin;
+        levels.push_back({close, begin + 1});  // `level` is not used after this
+        continue;
+      }
+    } else if (c == u'[') {
+      const uint32_t close = t.nextBracket[begin + 1];
+      if (close >= level.to) {
+        listener.UnclosedFound(TPatternUnclosed::Class, begin);  // it ends the sequence
+        level.pos = level.to;
+        continue;
+      }
+      kind = close == begin + 1 ? TPatternAtomKind::EmptyClass : TPatternAtomKind::Class;
+      level.pos = close + size_t{1};
+    } else if (c == u'.') {
+      kind = TPatternAtomKind::Dot;
+      level.pos = begin + 1;
+    } else {
+      kind = TPatternAtomKind::Literal;
+      level.pos = begin + t.Width(begin, level.to);
+    }
+    FinishAtom(t, level, kind, begin, listener);
+  }
+}
+
+// ---------------------------------------------------------------------------------
+// Parsing: the program built from the walk
+
+struct TCompiledPattern::Parser final : TPatternParseListener {
+  TCompiledPattern& prog;
+  rtl::StringView text;
+  // The alternatives and items of each sequence being read, outermost first.
+  struct Frame {
+    std::vector<Alt> alts;
+    std::vector<Item> items;
+  };
+  std::vector<Frame> frames;
+  uint32_t lastSeq = 0;  // the sequence read last
+
+  Parser(TCompiledPattern& p, rtl::StringView t) : prog(p), text(t) { frames.emplace_back(); }
 
   int32_t ReadInt(size_t from, size_t to) const {
     return rtl::StrToIntDef(text.substr(from, to - from), 0);
@@ -79,128 +227,22 @@ struct TCompiledPattern::Parser {
     items.push_back(Item{Op::Lit, 1, 1, at, static_cast<uint32_t>(lit.size())});
   }
 
-  // Parses text[begin, end) as one sequence with its alternatives; returns its index.
-  uint32_t ParseSeq(size_t begin, size_t end, int depth) {
-    std::vector<Alt> alts;
-    std::vector<Item> items;
-    auto finishAlt = [&] {
-      alts.push_back(
-          Alt{static_cast<uint32_t>(prog.FItems.size()), static_cast<uint32_t>(items.size())});
-      prog.FItems.insert(prog.FItems.end(), items.begin(), items.end());
-      items.clear();
-    };
+  void FinishAlt(Frame& f) {
+    f.alts.push_back(
+        Alt{static_cast<uint32_t>(prog.FItems.size()), static_cast<uint32_t>(f.items.size())});
+    prog.FItems.insert(prog.FItems.end(), f.items.begin(), f.items.end());
+    f.items.clear();
+  }
 
-    size_t pos = begin;
-    while (pos < end) {
-      // The atom.
-      Item atom{Op::Lit, 1, 1, 0, 0};
-      char16_t litBuf[2];
-      size_t litLen = 0;
-      size_t after;
-      const char16_t c = text[pos];
-      if (c == u'\\' && pos + 1 < end) {
-        size_t w;
-        const uint32_t cp = ReadChar(text, pos + 1, end, w);
-        if (w == 2) {
-          litBuf[0] = text[pos + 1];
-          litBuf[1] = text[pos + 2];
-          litLen = 2;
-        } else {
-          litBuf[0] = cp == u'n'   ? u'\n'
-                      : cp == u'r' ? u'\r'
-                      : cp == u't' ? u'\t'
-                                   : static_cast<char16_t>(cp);
-          litLen = 1;
-        }
-        after = pos + 1 + w;
-      } else if (c == u'(') {
-        const uint32_t close = closeParen[pos];
-        if (close == kNone || close >= end || depth >= kMaxGroupDepth) {
-          break;  // an unclosed group ends the sequence
-        }
-        if (close == pos + 1) {
-          litBuf[0] = u'(';
-          litLen = 1;
-        } else {
-          atom.op = Op::Group;
-          atom.a = ParseSeq(pos + 1, close, depth + 1);
-        }
-        after = close + 1;
-      } else if (c == u'[') {
-        const uint32_t close = nextBracket[pos + 1];
-        if (close >= end) {
-          break;  // an unclosed class ends the sequence
-        }
-        if (close == pos + 1) {
-          litBuf[0] = u'[';
-          litLen = 1;
-        } else {
-          atom.op = Op::Class;
-          atom.a = static_cast<uint32_t>(prog.FClasses.size());
-          prog.FClasses.push_back(BuildClass(text.substr(pos + 1, close - pos - 1)));
-        }
-        after = close + 1;
-      } else if (c == u'.') {
-        atom.op = Op::Dot;
-        after = pos + 1;
-      } else {
-        size_t w;
-        ReadChar(text, pos, end, w);
-        litBuf[0] = c;
-        if (w == 2) litBuf[1] = text[pos + 1];
-        litLen = w;
-        after = pos + w;
-      }
+  void GroupOpened(size_t, size_t) override { frames.emplace_back(); }
+  void BarRead(size_t) override { FinishAlt(frames.back()); }
 
-      // Its quantifier (only one is read).
-      int32_t lo = 1, hi = 1;
-      if (after < end && text[after] == u'?') {
-        lo = 0;
-        hi = 1;
-        ++after;
-      } else if (after < end && text[after] == u'{') {
-        const size_t s = after + 1;
-        const uint32_t close = nextBrace[s];
-        if (close >= end) {
-          break;  // the atom with the broken quantifier is dropped too
-        }
-        const uint32_t comma = lastComma[close];
-        if (comma != kNone && comma >= s) {
-          lo = ReadInt(s, comma);
-          hi = ReadInt(comma + 1, close);
-          if (lo >= hi) hi = lo;
-        } else {
-          lo = hi = ReadInt(s, close);
-        }
-        if (hi <= 0) lo = hi = 0;  // never emitted
-        after = close + 1;
-      }
-
-      if (litLen > 0 && lo == 1 && hi == 1) {
-        AddLiteral(items, rtl::StringView(litBuf, litLen));
-      } else {
-        if (litLen > 0) {
-          atom.a = static_cast<uint32_t>(prog.FLiterals.size());
-          atom.b = static_cast<uint32_t>(litLen);
-          prog.FLiterals.append(litBuf, litLen);
-        }
-        atom.lo = lo;
-        atom.hi = hi;
-        items.push_back(atom);
-      }
-
-      pos = after;
-      if (pos < end && text[pos] == u'|') {
-        finishAlt();
-        ++pos;
-        if (pos >= end) break;  // a trailing bar adds an empty alternative below
-      }
-    }
-    finishAlt();
-
-    Seq seq{static_cast<uint32_t>(prog.FAlts.size()), static_cast<uint32_t>(alts.size()), false,
+  void SequenceEnded() override {
+    Frame& f = frames.back();
+    FinishAlt(f);
+    Seq seq{static_cast<uint32_t>(prog.FAlts.size()), static_cast<uint32_t>(f.alts.size()), false,
             true};
-    for (const Alt& alt : alts) {
+    for (const Alt& alt : f.alts) {
       for (uint32_t i = 0; i < alt.count && !seq.canEmit; ++i) {
         seq.canEmit = prog.ItemCanEmit(prog.FItems[alt.first + i]);
       }
@@ -208,9 +250,83 @@ struct TCompiledPattern::Parser {
           seq.literalChoice &&
           (alt.count == 0 || (alt.count == 1 && prog.IsPlainLiteral(prog.FItems[alt.first])));
     }
-    prog.FAlts.insert(prog.FAlts.end(), alts.begin(), alts.end());
+    prog.FAlts.insert(prog.FAlts.end(), f.alts.begin(), f.alts.end());
     prog.FSeqs.push_back(seq);
-    return static_cast<uint32_t>(prog.FSeqs.size() - 1);
+    lastSeq = static_cast<uint32_t>(prog.FSeqs.size() - 1);
+    frames.pop_back();
+  }
+
+  void AtomRead(const TPatternAtom& a) override {
+    Item atom{Op::Lit, 1, 1, 0, 0};
+    char16_t escaped;
+    rtl::StringView lit;  // what a literal atom yields
+    switch (a.kind) {
+      case TPatternAtomKind::Escape: {
+        size_t w;
+        const uint32_t cp = ReadChar(text, a.begin + 1, a.end, w);
+        if (w == 2) {
+          lit = text.substr(a.begin + 1, 2);
+        } else {
+          escaped = cp == u'n'   ? u'\n'
+                    : cp == u'r' ? u'\r'
+                    : cp == u't' ? u'\t'
+                                 : static_cast<char16_t>(cp);
+          lit = rtl::StringView(&escaped, 1);
+        }
+        break;
+      }
+      case TPatternAtomKind::Group:
+        atom.op = Op::Group;
+        atom.a = lastSeq;
+        break;
+      case TPatternAtomKind::EmptyGroup: lit = u"("; break;
+      case TPatternAtomKind::Class:
+        atom.op = Op::Class;
+        atom.a = static_cast<uint32_t>(prog.FClasses.size());
+        prog.FClasses.push_back(BuildClass(text.substr(a.begin + 1, a.end - a.begin - 2)));
+        break;
+      case TPatternAtomKind::EmptyClass: lit = u"["; break;
+      case TPatternAtomKind::Dot: atom.op = Op::Dot; break;
+      case TPatternAtomKind::Literal:
+      case TPatternAtomKind::Opaque:  // (not asked for here) its text as written
+        lit = text.substr(a.begin, a.end - a.begin);
+        break;
+    }
+
+    // Its quantifier (only one is read).
+    int32_t lo = 1, hi = 1;
+    const TPatternQuantifier& q = a.quantifier;
+    switch (q.kind) {
+      case TPatternQuantifierKind::None: break;
+      case TPatternQuantifierKind::Optional: lo = 0; break;
+      case TPatternQuantifierKind::Unclosed: return;  // the atom is dropped too
+      case TPatternQuantifierKind::Count: {
+        const size_t close = q.end - 1;
+        if (q.comma != TPatternQuantifier::npos) {
+          lo = ReadInt(q.begin + 1, q.comma);
+          hi = ReadInt(q.comma + 1, close);
+          if (lo >= hi) hi = lo;
+        } else {
+          lo = hi = ReadInt(q.begin + 1, close);
+        }
+        if (hi <= 0) lo = hi = 0;  // never emitted
+        break;
+      }
+    }
+
+    std::vector<Item>& items = frames.back().items;
+    if (!lit.empty() && lo == 1 && hi == 1) {
+      AddLiteral(items, lit);
+    } else {
+      if (!lit.empty()) {
+        atom.a = static_cast<uint32_t>(prog.FLiterals.size());
+        atom.b = static_cast<uint32_t>(lit.size());
+        prog.FLiterals.append(lit);
+      }
+      atom.lo = lo;
+      atom.hi = hi;
+      items.push_back(atom);
+    }
   }
 };
 
@@ -271,7 +387,8 @@ TCompiledPattern::ClassSet TCompiledPattern::BuildClass(rtl::StringView text) {
 
 TCompiledPattern::TCompiledPattern(rtl::StringView pattern) {
   Parser parser(*this, pattern);
-  FTop = parser.ParseSeq(0, pattern.size(), 0);
+  ParsePattern(pattern, parser);
+  FTop = parser.lastSeq;
   MarkEmittable();
   MarkFlat();
 }
