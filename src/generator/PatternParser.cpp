@@ -132,6 +132,7 @@ void ParsePattern(rtl::StringView text, TPatternParseListener& listener,
                   const std::vector<size_t>* opaqueEnd) {
   const TPatternText t(text, opaqueEnd);
   std::vector<TPatternLevel> levels;
+  levels.reserve(8);  // room for the nesting of most patterns
   levels.push_back({text.size(), 0});
   while (true) {
     TPatternLevel& level = levels.back();
@@ -208,7 +209,10 @@ struct TCompiledPattern::Parser final : TPatternParseListener {
   std::vector<Frame> frames;
   uint32_t lastSeq = 0;  // the sequence read last
 
-  Parser(TCompiledPattern& p, rtl::StringView t) : prog(p), text(t) { frames.emplace_back(); }
+  Parser(TCompiledPattern& p, rtl::StringView t) : prog(p), text(t) {
+    frames.reserve(8);  // room for the nesting of most patterns
+    frames.emplace_back();
+  }
 
   int32_t ReadInt(size_t from, size_t to) const {
     return rtl::StrToIntDef(text.substr(from, to - from), 0);
