@@ -131,18 +131,20 @@ void FinishAtom(const TPatternText& t, TPatternLevel& level, TPatternAtomKind ki
 void ParsePattern(rtl::StringView text, TPatternParseListener& listener,
                   const std::vector<size_t>* opaqueEnd) {
   const TPatternText t(text, opaqueEnd);
-  std::vector<TPatternLevel> levels;
-  levels.reserve(8);  // room for the nesting of most patterns
-  levels.push_back({text.size(), 0});
+  // The whole text's level, and those of the groups being read inside it, innermost last.
+  // Most patterns nest a few groups or none: the text's own level takes no storage.
+  TPatternLevel whole{text.size(), 0};
+  std::vector<TPatternLevel> groups;
+  auto current = [&]() -> TPatternLevel& { return groups.empty() ? whole : groups.back(); };
   while (true) {
-    TPatternLevel& level = levels.back();
+    TPatternLevel& level = current();
     if (level.pos >= level.to) {
       // The sequence is read: the group around it is an atom of the level below.
       listener.SequenceEnded();
-      if (levels.size() == 1) return;
+      if (groups.empty()) return;
       const size_t close = level.to;
-      levels.pop_back();
-      TPatternLevel& outer = levels.back();
+      groups.pop_back();
+      TPatternLevel& outer = current();
       outer.pos = close + 1;
       FinishAtom(t, outer, TPatternAtomKind::Group, outer.groupOpen, listener);
       continue;
@@ -159,7 +161,7 @@ void ParsePattern(rtl::StringView text, TPatternParseListener& listener,
     } else if (c == u'(') {
       const uint32_t close = t.closeParen[begin];
       const bool closed = close != kNone && close < level.to;
-      const bool tooDeep = levels.size() > static_cast<size_t>(kMaxGroupDepth);
+      const bool tooDeep = groups.size() >= static_cast<size_t>(kMaxGroupDepth);
       if (!closed || tooDeep) {
         // An unclosed group ends the sequence; so does one nested too deep.
         listener.UnclosedFound(closed ? TPatternUnclosed::TooDeep : TPatternUnclosed::Group, begin);
@@ -172,7 +174,8 @@ void ParsePattern(rtl::StringView text, TPatternParseListener& listener,
       } else {
         listener.GroupOpened(begin, close);
         level.groupOpen = begin;
-        levels.push_back({close, begin + 1});  // `level` is not used after this
+        if (groups.empty()) groups.reserve(8);  // room for the nesting of most patterns
+        groups.push_back({close, begin + 1});   // `level` is not used after this
         continue;
       }
     } else if (c == u'[') {
@@ -201,18 +204,16 @@ void ParsePattern(rtl::StringView text, TPatternParseListener& listener,
 struct TCompiledPattern::Parser final : TPatternParseListener {
   TCompiledPattern& prog;
   rtl::StringView text;
-  // The alternatives and items of each sequence being read, outermost first.
+  // The alternatives and items of a sequence being read.
   struct Frame {
     std::vector<Alt> alts;
     std::vector<Item> items;
   };
-  std::vector<Frame> frames;
-  uint32_t lastSeq = 0;  // the sequence read last
+  Frame whole;                // the whole text's sequence
+  std::vector<Frame> groups;  // the sequences of the groups being read, innermost last
+  uint32_t lastSeq = 0;       // the sequence read last
 
-  Parser(TCompiledPattern& p, rtl::StringView t) : prog(p), text(t) {
-    frames.reserve(8);  // room for the nesting of most patterns
-    frames.emplace_back();
-  }
+  Parser(TCompiledPattern& p, rtl::StringView t) : prog(p), text(t) {}
 
   int32_t ReadInt(size_t from, size_t to) const {
     return rtl::StrToIntDef(text.substr(from, to - from), 0);
@@ -238,11 +239,16 @@ struct TCompiledPattern::Parser final : TPatternParseListener {
     f.items.clear();
   }
 
-  void GroupOpened(size_t, size_t) override { frames.emplace_back(); }
-  void BarRead(size_t) override { FinishAlt(frames.back()); }
+  Frame& Current() { return groups.empty() ? whole : groups.back(); }
+
+  void GroupOpened(size_t, size_t) override {
+    if (groups.empty()) groups.reserve(8);  // room for the nesting of most patterns
+    groups.emplace_back();
+  }
+  void BarRead(size_t) override { FinishAlt(Current()); }
 
   void SequenceEnded() override {
-    Frame& f = frames.back();
+    Frame& f = Current();
     FinishAlt(f);
     Seq seq{static_cast<uint32_t>(prog.FAlts.size()), static_cast<uint32_t>(f.alts.size()), false,
             true};
@@ -257,7 +263,7 @@ struct TCompiledPattern::Parser final : TPatternParseListener {
     prog.FAlts.insert(prog.FAlts.end(), f.alts.begin(), f.alts.end());
     prog.FSeqs.push_back(seq);
     lastSeq = static_cast<uint32_t>(prog.FSeqs.size() - 1);
-    frames.pop_back();
+    if (!groups.empty()) groups.pop_back();
   }
 
   void AtomRead(const TPatternAtom& a) override {
@@ -318,7 +324,7 @@ struct TCompiledPattern::Parser final : TPatternParseListener {
       }
     }
 
-    std::vector<Item>& items = frames.back().items;
+    std::vector<Item>& items = Current().items;
     if (!lit.empty() && lo == 1 && hi == 1) {
       AddLiteral(items, lit);
     } else {
