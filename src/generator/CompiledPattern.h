@@ -1,7 +1,9 @@
 // The compiled form of a pattern: the text is parsed once into sequences of
 // alternatives, each a list of quantified atoms, and values are then drawn from that
 // program without touching the text again. Used by the pattern generator; Dump() gives a
-// compact text of the parse (cat{lit{a}rep{2,5}{class{0-9}}}) for exact tests.
+// compact text of the parse (cat{lit{a}rep{2,5}{class{0-9}}}) for exact tests. The program
+// is built from the walk of generator/PatternParser.h (PatternParser.cpp); values are drawn
+// in CompiledPattern.cpp.
 //
 //   auto p = TCompiledPattern::Get(u"[A-Z]{5,10}");   // cached per thread by text
 //   p->AppendTo(buffer);                               // appends one value

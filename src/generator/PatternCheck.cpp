@@ -6,6 +6,7 @@
 
 #include "generator/BuiltinLists.h"
 #include "generator/CompiledPattern.h"
+#include "generator/PatternParser.h"
 #include "generator/PredefinedTags.h"
 #include "generator/RowProgram.h"
 #include "generator/TextSearch.h"
@@ -136,7 +137,7 @@ struct TagName {
   String where;  // "macro tag %D%"
 };
 
-class TextCheck {
+class TextCheck final : TPatternParseListener {
  public:
   // columns: the run's column names for %%=Name%%, or null when unknown.
   TextCheck(StringView text, bool predefinedTags, const std::vector<TagName>& names,
@@ -159,9 +160,9 @@ class TextCheck {
     FindNameOccurrences();
     if (FPredefined) FindTags();
     BuildOpaque();
-    MatchParentheses();
     for (const Span& t : FTags) FTagBeginAt[t.end] = t.begin;
-    Sequence(0, FText.size());
+    FSequences.emplace_back();
+    ParsePattern(FText, *this, &FOpaqueEnd);
     CheckNamesInText();
   }
 
@@ -459,22 +460,6 @@ class TextCheck {
     }
   }
 
-  // For every '(' the ')' that closes it (opaque units skipped, nothing escapes it), or npos:
-  // each group is then found in one step, however deep the nesting.
-  void MatchParentheses() {
-    FCloseParen.assign(FText.size(), npos);
-    std::vector<size_t> open;
-    for (size_t i = 0; i < FText.size(); i = Step(i)) {
-      if (Opaque(i)) continue;
-      if (FText[i] == u'(') {
-        open.push_back(i);
-      } else if (FText[i] == u')' && !open.empty()) {
-        FCloseParen[open.back()] = i;
-        open.pop_back();
-      }
-    }
-  }
-
   bool TagEndsAt(size_t i) const { return FTagBeginAt[i] != npos; }
 
   // FTags are in the order of the text.
@@ -484,22 +469,7 @@ class TextCheck {
     return t != FTags.end() && t->begin < end ? &*t : nullptr;
   }
 
-  // --- The pattern language, read as the generator reads it
-
-  // The next position at or after i that is not inside an opaque unit.
-  size_t Step(size_t i) const { return Opaque(i) ? FOpaqueEnd[i] : i + 1; }
-
-  // The first unit c of FText[from, to) outside the opaque units, or npos. ALastComma, when
-  // given, gets the last ',' before it (npos when there is none).
-  size_t FindUnit(size_t from, size_t to, char16_t c, size_t* ALastComma = nullptr) const {
-    if (ALastComma) *ALastComma = npos;
-    for (size_t i = from; i < to; i = Step(i)) {
-      if (Opaque(i)) continue;
-      if (FText[i] == c) return i;
-      if (ALastComma && FText[i] == u',') *ALastComma = i;
-    }
-    return npos;
-  }
+  // --- The pattern language, read by the generator's own parser
 
   // An opening unit without its closing one: it and all after it in its sequence yield
   // nothing.
@@ -510,154 +480,119 @@ class TextCheck {
          String(u"close it, or write \\") + open + u" for a literal " + open);
   }
 
-  // Where the reading of one sequence stands: the text up to `to`, inside `depth` groups.
-  struct Level {
-    size_t to;
-    int depth;
-    size_t pos;
-    size_t groupOpen = npos;  // the '(' of the group being read inside this one
-    bool sequenceStart = true;
+  // What the findings of one sequence (the text, or a group's inside) need of the atoms
+  // read before.
+  struct SequenceState {
+    bool sequenceStart = true;  // no atom yet in this alternative
     Atom prev = Atom::None;
     size_t prevStart = 0, prevEnd = 0;
     bool prevAlnum = false;
   };
 
-  // Reads FText[from, to) as the generator reads a pattern. A group is read as a level of
-  // its own on an explicit stack, so a deeply nested pattern costs no call depth; deeper
-  // than the generator reads, a group counts as unclosed.
-  void Sequence(size_t from, size_t to) {
-    std::vector<Level> levels;
-    levels.push_back({to, 0, from});
-    while (!levels.empty()) {
-      Level& l = levels.back();
-      if (l.pos >= l.to) {
-        // The sequence is read: the group around it is an atom of the level below.
-        const size_t close = l.to;
-        levels.pop_back();
-        if (levels.empty()) break;
-        Level& outer = levels.back();
-        const size_t open = outer.groupOpen;
-        outer.pos = close + 1;
-        AfterAtom(outer, Atom::Group, open, false);
-        continue;
-      }
-      const size_t atomStart = l.pos;
-      const char16_t c = FText[l.pos];
-      Atom atom;
-      bool alnum = false;
-      if (Opaque(l.pos)) {
-        atom = Atom::Opaque;
-        l.pos = FOpaqueEnd[l.pos];
-      } else if (c == u'\\' && l.pos + 1 < l.to && !Opaque(l.pos + 1)) {
-        atom = Atom::Escape;
-        CheckEscape(FText[l.pos + 1]);
-        l.pos += 2;
-      } else if (c == u'(') {
-        const size_t close = FCloseParen[l.pos];
-        if (close == npos || close >= l.to) {
-          Unclosed(u'(', u')', u"the group");
-          l.pos = l.to;  // the rest of this sequence yields nothing
-          continue;
-        }
-        if (l.depth >= kMaxGroupDepth) {
-          Warn(TPatternFinding::pfUnclosed,
-               u"groups nested deeper than " + rtl::IntToStr(kMaxGroupDepth) +
-                   u" levels count as unclosed: the group and the rest of the group around it "
-                   u"yield nothing",
-               u"nest fewer groups");
-          l.pos = l.to;
-          continue;
-        }
-        CheckGroupStart(l.pos, close);
-        l.groupOpen = l.pos;
-        const Level inner{close, l.depth + 1, l.pos + 1};
-        levels.push_back(inner);  // l is not used after this
-        continue;
-      } else if (c == u'[') {
-        const size_t close = FindUnit(l.pos + 1, l.to, u']');
-        if (close == npos) {
-          Unclosed(u'[', u']', u"the class");
-          l.pos = l.to;
-          continue;
-        }
-        CheckClass(l.pos, close + 1);
-        if (const Span* t = TagStartingIn(l.pos + 1, close + 1))
-          Warn(TPatternFinding::pfTagInClass,
-               String(FText.substr(l.pos, close + 1 - l.pos)) +
-                   u" is a class: it yields one of its characters, never the value of " +
-                   Quoted(FText.substr(t->begin, t->end - t->begin)),
-               u"write the tag outside the class");
-        FClasses.push_back({l.pos, close + 1});
-        atom = Atom::Class;
-        l.pos = close + 1;
-      } else if (c == u'.') {
-        atom = Atom::Dot;
-        ++l.pos;
-      } else {
-        atom = Atom::Literal;
-        alnum = IsAlnum(c);
-        // A tag yields text of its own (or none): what follows it is no repeat of an atom.
-        if ((c == u'+' || c == u'*') && !l.sequenceStart && !TagEndsAt(l.prevEnd))
-          PlusStar(c, l.prev, l.prevStart, l.prevEnd);
-        // ^ opening and $ closing an alternative with more in it; a lone $ or ^ between
-        // bars, as in ($|USD), is the character meant.
-        const bool altEnd = l.pos + 1 == l.to || (FText[l.pos + 1] == u'|' && !Opaque(l.pos + 1));
-        if ((c == u'^' && l.sequenceStart && !altEnd) || (c == u'$' && altEnd && !l.sequenceStart))
-          Anchor(c);
-        ++l.pos;
-      }
-      AfterAtom(l, atom, atomStart, alnum);
+  void UnclosedFound(TPatternUnclosed what, size_t) override {
+    switch (what) {
+      case TPatternUnclosed::Group: Unclosed(u'(', u')', u"the group"); break;
+      case TPatternUnclosed::Class: Unclosed(u'[', u']', u"the class"); break;
+      case TPatternUnclosed::TooDeep:
+        Warn(TPatternFinding::pfUnclosed,
+             u"groups nested deeper than " + rtl::IntToStr(kMaxGroupDepth) +
+                 u" levels count as unclosed: the group and the rest of the group around it "
+                 u"yield nothing",
+             u"nest fewer groups");
+        break;
     }
   }
 
-  // The atom FText[atomStart, l.pos) is read: its quantifier, the findings that depend on
-  // its neighbours, and a '|' after it.
-  void AfterAtom(Level& l, Atom atom, size_t atomStart, bool alnum) {
-    const size_t atomEnd = l.pos;
-    bool quantified = false;
-    if (l.pos < l.to && !Opaque(l.pos)) {
-      if (FText[l.pos] == u'?') {
-        ++l.pos;
-        quantified = true;
-      } else if (FText[l.pos] == u'{') {
-        size_t comma = npos;
-        const size_t close = FindUnit(l.pos + 1, l.to, u'}', &comma);
-        if (close == npos) {
-          Unclosed(u'{', u'}', u"the atom before it");
-          l.pos = l.to;
-          return;
-        }
-        CheckQuantifier(l.pos, comma, close);
-        FQuantifiers.push_back({l.pos, close + 1});
-        l.pos = close + 1;
-        quantified = true;
+  void GroupOpened(size_t open, size_t close) override {
+    CheckGroupStart(open, close);
+    FSequences.emplace_back();
+  }
+
+  void SequenceEnded() override { FSequences.pop_back(); }
+
+  void BarRead(size_t) override {
+    SequenceState& s = FSequences.back();
+    s.sequenceStart = true;
+    s.prev = Atom::None;
+  }
+
+  void AtomRead(const TPatternAtom& a) override {
+    SequenceState& s = FSequences.back();
+    Atom atom = Atom::Literal;
+    bool alnum = false;
+    switch (a.kind) {
+      case TPatternAtomKind::Opaque: atom = Atom::Opaque; break;
+      case TPatternAtomKind::Escape:
+        atom = Atom::Escape;
+        CheckEscape(FText[a.begin + 1]);
+        break;
+      case TPatternAtomKind::Group:
+      case TPatternAtomKind::EmptyGroup: atom = Atom::Group; break;
+      case TPatternAtomKind::Class:
+      case TPatternAtomKind::EmptyClass:
+        atom = Atom::Class;
+        CheckClass(a.begin, a.end);
+        if (const Span* t = TagStartingIn(a.begin + 1, a.end))
+          Warn(TPatternFinding::pfTagInClass,
+               String(FText.substr(a.begin, a.end - a.begin)) +
+                   u" is a class: it yields one of its characters, never the value of " +
+                   Quoted(FText.substr(t->begin, t->end - t->begin)),
+               u"write the tag outside the class");
+        FClasses.push_back({a.begin, a.end});
+        break;
+      case TPatternAtomKind::Dot: atom = Atom::Dot; break;
+      case TPatternAtomKind::Literal: {
+        const char16_t c = FText[a.begin];
+        alnum = IsAlnum(c);
+        // A tag yields text of its own (or none): what follows it is no repeat of an atom.
+        if ((c == u'+' || c == u'*') && !s.sequenceStart && !TagEndsAt(s.prevEnd))
+          PlusStar(c, s.prev, s.prevStart, s.prevEnd);
+        // ^ opening and $ closing an alternative with more in it; a lone $ or ^ between
+        // bars, as in ($|USD), is the character meant.
+        const bool altEnd =
+            a.begin + 1 == a.sequenceEnd || (FText[a.begin + 1] == u'|' && !Opaque(a.begin + 1));
+        if ((c == u'^' && s.sequenceStart && !altEnd) || (c == u'$' && altEnd && !s.sequenceStart))
+          Anchor(c);
+        break;
       }
     }
-    if (quantified && TagEndsAt(atomEnd)) RepeatedTag(atomEnd, l.pos);
-    if (quantified && l.pos < l.to && !Opaque(l.pos) && FText[l.pos] == u'?')
+    AfterAtom(s, atom, a, alnum);
+  }
+
+  // The findings of the atom's quantifier and those that depend on its neighbours.
+  void AfterAtom(SequenceState& s, Atom atom, const TPatternAtom& a, bool alnum) {
+    const TPatternQuantifier& q = a.quantifier;
+    if (q.kind == TPatternQuantifierKind::Unclosed) {
+      Unclosed(u'{', u'}', u"the atom before it");
+      return;
+    }
+    if (q.kind == TPatternQuantifierKind::Count) {
+      CheckQuantifier(q.begin, q.comma, q.end - 1);
+      FQuantifiers.push_back({q.begin, q.end});
+    }
+    const bool quantified = q.kind != TPatternQuantifierKind::None;
+    const size_t next = quantified ? q.end : a.end;  // what follows the atom
+    const bool nextRead = next < a.sequenceEnd && !Opaque(next);
+    if (quantified && TagEndsAt(a.end)) RepeatedTag(a.end, next);
+    if (quantified && nextRead && FText[next] == u'?')
       Warn(TPatternFinding::pfLazyRepeat,
-           u"? after " + Quoted(FText.substr(atomStart, l.pos - atomStart)) +
+           u"? after " + Quoted(FText.substr(a.begin, next - a.begin)) +
                u" is a literal ? here (there are no lazy repeats)",
            u"leave it out, or write \\? for a literal ?");
 
-    if (atom == Atom::Dot && !quantified && l.pos < l.to && !Opaque(l.pos)) {
-      const char16_t next = FText[l.pos];
-      const bool before = (l.prev == Atom::Literal && l.prevAlnum) || l.prev == Atom::Group ||
-                          l.prev == Atom::Class;
-      const bool after = IsAlnum(next) || next == u'(' || next == u'[';
-      if (before && after) Dot(l.prevStart, l.pos);
+    if (atom == Atom::Dot && !quantified && nextRead) {
+      const char16_t after = FText[next];
+      const bool wordBefore = (s.prev == Atom::Literal && s.prevAlnum) || s.prev == Atom::Group ||
+                              s.prev == Atom::Class;
+      const bool wordAfter = IsAlnum(after) || after == u'(' || after == u'[';
+      if (wordBefore && wordAfter) Dot(s.prevStart, next);
     }
 
-    l.prev = atom;
-    l.prevStart = atomStart;
-    l.prevEnd = atomEnd;
-    l.prevAlnum = alnum;
-    l.sequenceStart = false;
-    if (l.pos < l.to && !Opaque(l.pos) && FText[l.pos] == u'|') {
-      ++l.pos;
-      l.sequenceStart = true;
-      l.prev = Atom::None;
-    }
+    s.prev = atom;
+    s.prevStart = a.begin;
+    s.prevEnd = a.end;
+    s.prevAlnum = alnum;
+    s.sequenceStart = false;
   }
 
   void CheckEscape(char16_t e) {
@@ -873,10 +808,10 @@ class TextCheck {
   const std::vector<String>* FColumns;
   std::vector<TPatternWarning>& FOut;
   const String& FWhere;
-  std::vector<size_t> FOpaqueEnd;   // end of the opaque unit starting at i, or 0
-  std::vector<size_t> FTagBeginAt;  // the start of the tag ending at i, or npos
-  std::vector<bool> FInName;        // i is inside a tag name
-  std::vector<size_t> FCloseParen;  // see MatchParentheses
+  std::vector<size_t> FOpaqueEnd;         // end of the opaque unit starting at i, or 0
+  std::vector<size_t> FTagBeginAt;        // the start of the tag ending at i, or npos
+  std::vector<bool> FInName;              // i is inside a tag name
+  std::vector<SequenceState> FSequences;  // the sequences being read, innermost last
   bool FDotWarned = false;
   std::unordered_set<String> FReported;  // Key() of each finding of this place
   std::vector<Occurrence> FOccurrences;

@@ -189,6 +189,37 @@ TEST(PatternCheck, WarningsNameTheColumnOrTagAndTheFix) {
             "wanted instead, such as [A-Za-z]\n");
 }
 
+TEST(PatternCheck, ACharacterOfTwoUnitsIsOneAtomAsToTheGenerator) {
+  // U+1F600 is a surrogate pair: the generator repeats the pair, and the warnings quote it
+  // whole, never half a character.
+  const String smile = u"\U0001F600";
+  const std::string s = U8(smile);
+  const struct {
+    String pattern;
+    std::string text;
+  } cases[] = {
+      {u"x" + smile + u"+", ": + after \"" + s +
+                                "\" is an ordinary character here; repeat with a count, such as " +
+                                s + "{1,10}\n"},
+      {u"\\" + smile + u"*",
+       ": * after \"\\" + s + "\" is an ordinary character here; repeat with a count, such as \\" +
+           s + "{0,10}\n"},
+      {smile + u"{2}?",
+       ": ? after \"" + s +
+           "{2}\" is a literal ? here (there are no lazy repeats); leave it out, or write \\? for "
+           "a literal ?\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Texts(CheckPattern(c.pattern)), c.text) << U8(c.pattern);
+
+  // The suggested repeat makes whole characters.
+  rtl::RandSeed(5);
+  for (int i = 0; i < 50; ++i) {
+    const String v = GenerateRegExpValue(smile + u"{1,10}");
+    ASSERT_TRUE(v.size() >= 2 && v.size() <= 20 && v.size() % 2 == 0) << v.size();
+    for (size_t k = 0; k < v.size(); k += 2) ASSERT_EQ(v.substr(k, 2), smile);
+  }
+}
+
 TEST(PatternCheck, TagNamesFoundWhereTheyWereNotMeant) {
   struct Case {
     const char* what;
