@@ -164,6 +164,10 @@ TGenerateInputs MakeInputs(const Options& o) {
   return in;
 }
 
+namespace {
+
+// Defines every option on the app, each writing into the options; returns --profile, whose
+// count tells whether it was given.
 CLI::Option* DefineOptions(CLI::App& app, Options& o) {
   app.get_formatter()->column_width(34);
   app.set_version_flag("--version", std::string("qvrn ") + kQuorvaneVersion);
@@ -275,6 +279,42 @@ CLI::Option* DefineOptions(CLI::App& app, Options& o) {
       "--postgres 'dbname=test'\n"
       "  qvrn --check -s ~/.config/Quorvane/qvrn.ini");
   return profileOption;
+}
+
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  ParsedCommandLine parsed;
+  Options& o = parsed.options;
+  CLI::App app{
+      "qvrn - generate rows of synthetic test data (delimited lines, JSON Lines, SQL INSERT "
+      "statements, or rows loaded into SQLite or PostgreSQL)",
+      "qvrn"};
+  CLI::Option* profileOption = DefineOptions(app, o);
+  try {
+    // The parser takes the arguments last first.
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    parsed.request = CommandRequest::Help;
+    parsed.help = app.help();
+    return parsed;
+  } catch (const CLI::CallForVersion&) {
+    parsed.request = CommandRequest::Version;
+    return parsed;
+  } catch (const CLI::ParseError& e) {
+    throw UsageError{e.what(), true};
+  }
+
+  // Given alone, the option's value is empty (or "true", as a flag's).
+  o.profile = profileOption->count() > 0;
+  if (o.profileFormat.empty() || o.profileFormat == "true") o.profileFormat = "text";
+  if (o.profile && o.profileFormat != "text" && o.profileFormat != "json")
+    throw UsageError{"--profile takes text or json, not '" + o.profileFormat + "'"};
+  if (o.quiet && o.progress)
+    throw UsageError{"--quiet and --progress contradict each other; use one of them"};
+  if (o.seed) ParseSeed(*o.seed);
+  return parsed;
 }
 
 }  // namespace qvrn

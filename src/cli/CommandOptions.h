@@ -10,16 +10,14 @@
 
 #include "run/GenerateInputs.h"
 
-namespace CLI {
-class App;
-class Option;
-}  // namespace CLI
-
 namespace qvrn {
 
 // The usage error: message on standard error, exit code 2.
 struct UsageError {
   std::string message;
+  // A command line qvrn cannot read at all (an unknown option, a value that is missing or
+  // not among the choices): the message is followed by a pointer to --help.
+  bool pointsToHelp = false;
 };
 
 // Options as given; unset optionals keep what the defaults or the settings file say.
@@ -42,9 +40,24 @@ struct Options {
   std::string profileFormat;
 };
 
-// Defines every option on AApp, each writing into AOptions; returns --profile, whose count
-// tells whether it was given.
-CLI::Option* DefineOptions(CLI::App& app, Options& o);
+// What a command line asks for.
+enum class CommandRequest {
+  Run,      // a run, a check, the lists or the pattern help, as the options say
+  Help,     // --help: the text is in ParsedCommandLine::help
+  Version,  // --version
+};
+
+struct ParsedCommandLine {
+  CommandRequest request = CommandRequest::Run;
+  Options options;
+  std::string help;
+};
+
+// Reads the arguments that follow the program's name, and refuses, before anything runs,
+// what no run could take: an option qvrn does not know or a value it cannot read, a
+// --profile format other than text or json, --quiet with --progress, a seed that is no
+// seed. Throws UsageError.
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // A seed: a whole number from 0 to 2^64-1, nothing else (a negative or larger number is
 // no seed, and taking it as the largest one would repeat another run's rows).
@@ -53,6 +66,9 @@ uint64_t ParseSeed(const std::string& text);
 // K/N with 1 <= K <= N.
 std::pair<int64_t, int64_t> ParsePart(const std::string& text);
 
+// The inputs of the run the options ask for: the designed defaults or the settings file
+// (-s, with --set its stored column set), with the options on top. Throws UsageError for
+// options that cannot go together, and rtl::EFileError for a settings file that cannot be read.
 TGenerateInputs MakeInputs(const Options& o);
 
 }  // namespace qvrn

@@ -12,16 +12,12 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <atomic>
-#include <charconv>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,8 +38,6 @@
 #include "rtl/Version.h"
 #include "run/GenerateRun.h"
 #include "run/InputCheck.h"
-#include "run/InputsSettings.h"
-#include "settings/StoredSettings.h"
 #include "textio/LineWriter.h"
 
 namespace {
@@ -327,44 +321,25 @@ int Run(const Options& o) {
 int main(int argc, char** argv) {
   rtl::HandleEndingSignals(OnSignal);
 
-  Options o;
-  CLI::App app{
-      "qvrn - generate rows of synthetic test data (delimited lines, JSON Lines, SQL INSERT "
-      "statements, or rows loaded into SQLite or PostgreSQL)",
-      "qvrn"};
-  CLI::Option* profileOption = DefineOptions(app, o);
-
   try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp&) {
-    std::fputs(app.help().c_str(), stdout);
-    return kExitOk;
-  } catch (const CLI::CallForVersion&) {
-    std::printf("qvrn %s\n", kQuorvaneVersion);
-    return kExitOk;
-  } catch (const CLI::ParseError& e) {
-    Say(std::string(e.what()));
-    Say(std::string("try 'qvrn --help'"));
-    return kExitUsage;
-  }
-
-  // Given alone, the option's value is empty (or "true", as a flag's).
-  o.profile = profileOption->count() > 0;
-  if (o.profileFormat.empty() || o.profileFormat == "true") o.profileFormat = "text";
-  if (o.profile && o.profileFormat != "text" && o.profileFormat != "json") {
-    Say("--profile takes text or json, not '" + o.profileFormat + "'");
-    return kExitUsage;
-  }
-  try {
-    if (o.quiet && o.progress)
-      throw UsageError{"--quiet and --progress contradict each other; use one of them"};
-    if (o.seed) ParseSeed(*o.seed);  // refused before anything runs
+    std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+    const qvrn::ParsedCommandLine parsed = qvrn::ParseCommandLine(args);
+    if (parsed.request == qvrn::CommandRequest::Help) {
+      std::fputs(parsed.help.c_str(), stdout);
+      return kExitOk;
+    }
+    if (parsed.request == qvrn::CommandRequest::Version) {
+      std::printf("qvrn %s\n", kQuorvaneVersion);
+      return kExitOk;
+    }
+    const Options& o = parsed.options;
     if (o.helpPatterns) return PrintPatternHelp();
     if (o.lists) return PrintLists();
     if (o.check) return CheckInputs(o);
     return Run(o);
   } catch (const UsageError& e) {
     Say(e.message);
+    if (e.pointsToHelp) Say(std::string("try 'qvrn --help'"));
     return kExitUsage;
   } catch (const rtl::EBrokenPipeError&) {
     return kExitOk;
