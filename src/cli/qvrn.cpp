@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "cli/CommandOptions.h"
+#include "cli/RunRefusalText.h"
 #include "db/DatabaseOutputs.h"
 #include "generator/BuiltinLists.h"
 #include "generator/PatternHelp.h"
@@ -282,7 +283,7 @@ int Run(const Options& o) {
 
   switch (outcome.Status) {
     case TRunStatus::rsRefused:
-    case TRunStatus::rsInvalidInput: Say(outcome.Message); return kExitUsage;
+    case TRunStatus::rsInvalidInput: Say(qvrn::RunRefusalText(outcome)); return kExitUsage;
     case TRunStatus::rsFailed:
       if (IsBrokenPipe(outcome.Error)) return kExitOk;  // the reader has all it wanted
       if (o.profile) {

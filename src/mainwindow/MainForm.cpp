@@ -33,6 +33,7 @@
 #include "generator/PatternHelp.h"
 #include "generator/RowValueGenerator.h"
 #include "generator/ValueTags.h"
+#include "mainwindow/GenerateRefusals.h"
 #include "progress/MsgEvent.h"
 #include "progress/Progress.h"
 #include "rtl/MemoryInfo.h"
@@ -494,7 +495,7 @@ void TQuorvaneMainForm::FinishRun() {
   }
 
   if (outcome.Status == TRunStatus::rsRefused) {
-    Warning(kGenerateCaption, outcome.Message);
+    Warning(kGenerateCaption, GenerateRefusalText(outcome));
   } else if (!completed) {
     rtl::String message = outcome.Message;
     if (started && outcome.OldFileKept)
