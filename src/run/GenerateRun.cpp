@@ -19,7 +19,7 @@ namespace {
 
 constexpr char16_t kNoTableNameMessage[] = u"The SQL table name is empty.";
 constexpr char16_t kNoOutputFileMessage[] = u"The output file name is empty.";
-constexpr char16_t kNoWrittenColumnsMessage[] =
+constexpr char16_t kNoSQLColumnsMessage[] =
     u"Every column is left out by the alias symbol: there is nothing to insert.";
 constexpr char16_t kJSONLinesBOMMessage[] = u"JSON Lines are written without a byte-order mark.";
 
@@ -181,7 +181,7 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
     FFormat = std::make_unique<TRowFormat>(format, names, std::string());
     FHeaderLine = FFormat->HeaderLine();
     if (AMode == gmSQL && FFormat->WrittenCount() == 0) {
-      Refuse(TRunRefusal::NoWrittenColumns, kNoWrittenColumnsMessage);
+      Refuse(TRunRefusal::NoWrittenColumns, kNoSQLColumnsMessage);
       return false;
     }
     std::vector<size_t> written;

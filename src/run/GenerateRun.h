@@ -39,13 +39,13 @@ enum class TRunStatus {
 // own words, naming its own control or option; TRunOutcome::Message has the engine's.
 enum class TRunRefusal {
   None,
-  RowCount,          // the row count is no whole number
+  RowCount,          // the row count is no whole number (Subject: as given)
   RowsPerStatement,  // fewer than one row per INSERT statement of SQL text
   NoTableName,       // SQL without a table name
   TableName,         // a table name SQL text or the database cannot take (Subject)
   NoOutputFile,      // a file run without an output file name
   JSONLinesWithBOM,  // JSON Lines asked for with a byte-order mark
-  MacroTooLong,      // a macro tag expands past the longest pattern
+  MacroTooLong,      // a macro tag expands past the longest pattern (Subject: the tag)
   NoWrittenColumns,  // SQL whose columns the alias symbol all leaves out
   RepeatedJSONKey,   // two written columns would be one key of JSON Lines (Subject)
   ColumnName,        // a column name SQL text or the database cannot take (Subject)
