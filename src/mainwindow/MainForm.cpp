@@ -27,6 +27,7 @@
 #include "generator/PatternHelp.h"
 #include "generator/RowValueGenerator.h"
 #include "generator/ValueTags.h"
+#include "mainwindow/GenerateRefusals.h"
 #include "mainwindow/MemoLines.h"
 #include "progress/Progress.h"
 #include "rtl/MemoryInfo.h"
@@ -447,7 +448,7 @@ void TQuorvaneMainForm::FinishRun(const TRunEnd& AEnd) {
   }
 
   if (outcome.Status == TRunStatus::rsRefused) {
-    Warning(kGenerateCaption, outcome.Message);
+    Warning(kGenerateCaption, GenerateRefusalText(outcome));
   } else if (!completed) {
     rtl::String message = outcome.Message;
     if (started && outcome.OldFileKept)

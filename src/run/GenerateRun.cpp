@@ -15,6 +15,16 @@
 
 using rtl::String;
 
+namespace {
+
+constexpr char16_t kNoTableNameMessage[] = u"The SQL table name is empty.";
+constexpr char16_t kNoOutputFileMessage[] = u"The output file name is empty.";
+constexpr char16_t kNoSQLColumnsMessage[] =
+    u"Every column is left out by the alias symbol: there is nothing to insert.";
+constexpr char16_t kJSONLinesBOMMessage[] = u"JSON Lines are written without a byte-order mark.";
+
+}  // namespace
+
 TGenerateRun::TGenerateRun(TQuorvane& AQuorvane, TProgress& AProgress, TMsgEvent& ACompleteEvent)
     : FQuorvane(AQuorvane), FProgress(AProgress), FCompleteEvent(ACompleteEvent) {}
 
@@ -44,6 +54,14 @@ void TGenerateRun::Fail(TRunStatus AStatus, const String& AMessage, std::excepti
   FOutcome.Error = AError;
 }
 
+void TGenerateRun::Refuse(TRunRefusal AReason, const String& AMessage, const String& ASubject,
+                          TRunStatus AStatus, std::exception_ptr AError) {
+  if (FOutcome.Status != TRunStatus::rsCompleted) return;
+  Fail(AStatus, AMessage, AError);
+  FOutcome.Refusal = AReason;
+  FOutcome.Subject = ASubject;
+}
+
 int TGenerateRun::DefaultThreads() {
   const unsigned n = std::thread::hardware_concurrency();
   return n == 0 ? 1 : static_cast<int>(n);
@@ -69,9 +87,10 @@ bool TGenerateRun::CheckJSONKeys(const std::vector<size_t>& AWritten) {
     for (size_t j = 0; j < k; ++j) {
       if (keys[j] == keys[k]) {
         // Readers keep one of two equal keys and drop the other value without a word.
-        Fail(TRunStatus::rsRefused,
-             u"Column name \"" + names[AWritten[k]] +
-                 u"\" is written twice: the keys of JSON Lines must differ.");
+        Refuse(TRunRefusal::RepeatedJSONKey,
+               u"Column name \"" + names[AWritten[k]] +
+                   u"\" is written twice: the keys of JSON Lines must differ.",
+               names[AWritten[k]]);
         return false;
       }
     }
@@ -95,11 +114,12 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
   try {
     FGRS.nRows = std::max<int64_t>(0, rtl::StrToInt64(AInputs.Rows));
   } catch (const rtl::EConvertError& e) {
-    Fail(TRunStatus::rsInvalidInput, e.Message(), std::current_exception());
+    Refuse(TRunRefusal::RowCount, e.Message(), AInputs.Rows, TRunStatus::rsInvalidInput,
+           std::current_exception());
     return false;
   }
   if (sqlText && AInputs.SQLBatchRows < 1) {
-    Fail(TRunStatus::rsInvalidInput, kSQLBatchMessage);
+    Refuse(TRunRefusal::RowsPerStatement, kSQLBatchMessage, {}, TRunStatus::rsInvalidInput);
     return false;
   }
   FBatch = sqlText ? AInputs.SQLBatchRows : 1;
@@ -108,13 +128,13 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
   FPlainSQL = FBatch == 1 && !AInputs.SQLCreateTable && !AInputs.SQLTransaction;
   format.delimiter = ExpandDelimiter(AInputs.Delimiter);
   if (AMode == gmSQL && format.sqlTable.empty()) {
-    Fail(TRunStatus::rsRefused, kNoTableNameMessage);
+    Refuse(TRunRefusal::NoTableName, kNoTableNameMessage);
     return false;
   }
   if (sqlText) {
     const String problem = SQLNameProblem(format.sqlTable, true, TNameTarget::SQLText);
     if (!problem.empty()) {
-      Fail(TRunStatus::rsRefused, problem);
+      Refuse(TRunRefusal::TableName, problem, format.sqlTable);
       return false;
     }
   }
@@ -122,11 +142,11 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
   format.quoteText = AInputs.QuoteChar;
   FWriteHeader = AInputs.WriteHeader && AMode != gmSQL && !json;
   if (AMode == gmFile && AInputs.OutputFile.empty() && !profileOnly) {
-    Fail(TRunStatus::rsRefused, kNoOutputFileMessage);
+    Refuse(TRunRefusal::NoOutputFile, kNoOutputFileMessage);
     return false;
   }
   if (json && AInputs.OutFileFormat == TOutFileFormat::UTF8BOM) {
-    Fail(TRunStatus::rsRefused, kJSONLinesBOMMessage);
+    Refuse(TRunRefusal::JSONLinesWithBOM, kJSONLinesBOMMessage);
     return false;
   }
   // Statements of several rows are never cut by a part: each part holds whole statements.
@@ -151,7 +171,8 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
     try {
       FGRS.program = FQuorvane.Compile(FColumns, true);
     } catch (const EMacroExpansionTooLong& e) {
-      Fail(TRunStatus::rsInvalidInput, e.Message(), std::current_exception());
+      Refuse(TRunRefusal::MacroTooLong, e.Message(), e.Tag(), TRunStatus::rsInvalidInput,
+             std::current_exception());
       return false;
     }
     // The header line does not depend on the line break; the rows' format is made again
@@ -160,7 +181,7 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
     FFormat = std::make_unique<TRowFormat>(format, names, std::string());
     FHeaderLine = FFormat->HeaderLine();
     if (AMode == gmSQL && FFormat->WrittenCount() == 0) {
-      Fail(TRunStatus::rsRefused, kNoSQLColumnsMessage);
+      Refuse(TRunRefusal::NoWrittenColumns, kNoSQLColumnsMessage);
       return false;
     }
     std::vector<size_t> written;
@@ -170,7 +191,7 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
     for (size_t i = 0; sqlText && i < written.size(); ++i) {
       const String problem = SQLNameProblem(names[written[i]], false, TNameTarget::SQLText);
       if (!problem.empty()) {
-        Fail(TRunStatus::rsRefused, problem);
+        Refuse(TRunRefusal::ColumnName, problem, names[written[i]]);
         return false;
       }
     }
@@ -192,11 +213,16 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
     if (FLoadsDatabase) {
       String problem = SQLNameProblem(AInputs.SQLTableName, true, TNameTarget::Database);
       if (problem.empty()) problem = TemporaryTableProblem(AInputs.SQLTableName, AInputs.Database);
-      for (size_t i = 0; i < written.size() && problem.empty(); ++i)
-        problem = SQLNameProblem(names[written[i]], false, TNameTarget::Database);
       if (!problem.empty()) {
-        Fail(TRunStatus::rsRefused, problem);
+        Refuse(TRunRefusal::TableName, problem, AInputs.SQLTableName);
         return false;
+      }
+      for (size_t i : written) {
+        problem = SQLNameProblem(names[i], false, TNameTarget::Database);
+        if (!problem.empty()) {
+          Refuse(TRunRefusal::ColumnName, problem, names[i]);
+          return false;
+        }
       }
       if (!FDatabaseOpener) {
         Fail(TRunStatus::rsFailed, kNoDatabaseMessage);
@@ -233,10 +259,11 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
             TLineStore::BytesFor(lines, TLineStore::kMinLineBytes + FCollectLineOverhead);
         if (least > FCollectLimit) {
           constexpr int64_t kMiB = 1024 * 1024;
-          Fail(TRunStatus::rsRefused,
-               rtl::Format(u"The rows do not fit in memory: %d rows need at least %d MB, and %d MB "
-                           u"are free for them. Write them to a file, or make fewer rows.",
-                           {FGRS.partRows, least / kMiB, FCollectLimit / kMiB}));
+          Refuse(
+              TRunRefusal::RowsDoNotFit,
+              rtl::Format(u"The rows do not fit in memory: %d rows need at least %d MB, and %d MB "
+                          u"are free for them. Write them to a file, or make fewer rows.",
+                          {FGRS.partRows, least / kMiB, FCollectLimit / kMiB}));
           return false;
         }
         FCollected.SetMemoryLimit(FCollectLimit, lines, FCollectLineOverhead);

@@ -30,26 +30,39 @@ class TGenerateRowsThread;
 
 enum class TRunStatus {
   rsCompleted,     // all rows written, or fewer after a Break
-  rsRefused,       // a required input is missing (a warning box in the window)
-  rsInvalidInput,  // an input that does not convert (the row count)
+  rsRefused,       // an input the run cannot take (TRunOutcome::Refusal says which)
+  rsInvalidInput,  // an input that does not convert (the row count, the rows per statement)
   rsFailed,        // a file or other error, before or during the rows
 };
 
-// Caption of the window's refusal boxes.
-inline constexpr char16_t kGenerateCaption[] = u"Generate List";
-inline constexpr char16_t kNoTableNameMessage[] = u"Please, enter SQL Table Name.";
-inline constexpr char16_t kNoOutputFileMessage[] = u"Please, enter Output File Name.";
-inline constexpr char16_t kNoSQLColumnsMessage[] =
-    u"Every column is left out by the alias symbol: there is nothing to insert.";
-inline constexpr char16_t kJSONLinesBOMMessage[] =
-    u"JSON Lines are written without a byte-order mark: choose \"UTF-8 without BOM\".";
+// Why Prepare turned a run down (rsRefused or rsInvalidInput): each program says it in its
+// own words, naming its own control or option; TRunOutcome::Message has the engine's.
+enum class TRunRefusal {
+  None,
+  RowCount,          // the row count is no whole number (Subject: as given)
+  RowsPerStatement,  // fewer than one row per INSERT statement of SQL text
+  NoTableName,       // SQL without a table name
+  TableName,         // a table name SQL text or the database cannot take (Subject)
+  NoOutputFile,      // a file run without an output file name
+  JSONLinesWithBOM,  // JSON Lines asked for with a byte-order mark
+  MacroTooLong,      // a macro tag expands past the longest pattern (Subject: the tag)
+  NoWrittenColumns,  // SQL whose columns the alias symbol all leaves out
+  RepeatedJSONKey,   // two written columns would be one key of JSON Lines (Subject)
+  ColumnName,        // a column name SQL text or the database cannot take (Subject)
+  RowsDoNotFit,      // the lines to collect cannot fit in the memory they may take
+};
+
 inline constexpr char16_t kSQLBatchMessage[] = u"Rows per INSERT statement must be 1 or more.";
 inline constexpr char16_t kNoDatabaseMessage[] = u"This program does not load databases.";
 
 struct TRunOutcome {
   TRunStatus Status = TRunStatus::rsCompleted;
-  // Refusal or error text; empty after a success.
+  // Refusal or error text in the engine's words; empty after a success.
   rtl::String Message;
+  // Why the run was turned down (None unless rsRefused or rsInvalidInput), and the name at
+  // fault, for the reasons that have one.
+  TRunRefusal Refusal = TRunRefusal::None;
+  rtl::String Subject;
   // Rows generated and counted (after a Break: those written before it; after a failure:
   // those the target took in full before it).
   int64_t Rows = 0;
@@ -170,6 +183,9 @@ class TGenerateRun {
 
  private:
   void Fail(TRunStatus AStatus, const rtl::String& AMessage, std::exception_ptr AError = nullptr);
+  // Fails with the reason the run is turned down (rsRefused unless given).
+  void Refuse(TRunRefusal AReason, const rtl::String& AMessage, const rtl::String& ASubject = {},
+              TRunStatus AStatus = TRunStatus::rsRefused, std::exception_ptr AError = nullptr);
   void BuildColumns(const TGenerateInputs& AInputs);
   // Refuses JSON Lines whose keys would repeat; true when they are distinct.
   bool CheckJSONKeys(const std::vector<size_t>& AWritten);

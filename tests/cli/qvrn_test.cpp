@@ -169,7 +169,16 @@ TEST_F(Qvrn, BadInputAndFileErrorsExitWithTheirCodesAndWriteNothing) {
   } cases[] = {
       {"unknown option", {"--bogus"}, 2, "qvrn: .*--bogus[^]*"},
       {"row count not an integer", {"-n", "12a"}, 2, "qvrn: '12a' is not a valid integer value\n"},
-      {"empty table name", {"--sql", ""}, 2, "qvrn: Please, enter SQL Table Name\\.\n"},
+      {"empty table name", {"--sql", ""}, 2, "qvrn: --sql needs a table name\n"},
+      {"table name with an empty part",
+       {"--sql", "a..b"},
+       2,
+       "qvrn: Table name \"a\\.\\.b\" has an empty part: write table or schema\\.table\\.\n"},
+      {"empty output file name", {"-o", ""}, 2, "qvrn: --output needs a file name\n"},
+      {"a JSON Lines key twice",
+       {"--jsonl", "-c", "a=1", "-c", "a=2"},
+       2,
+       "qvrn: Column name \"a\" is written twice: the keys of JSON Lines must differ\\.\n"},
       {"column without a name", {"-c", "=x"}, 2, "qvrn: --column expects NAME=VALUE.*\n"},
       {"unknown quoting style", {"--sql", "t", "--sql-quotes", "single"}, 2, "qvrn: .*single[^]*"},
       {"unreadable rotate file",
@@ -313,7 +322,7 @@ TEST_F(Qvrn, SettingsFileRunsWhatTheWindowWouldRunButNotIntoItsOutputFile) {
   Write("my.ini", "Mode=2\r\n");
   r = Run({"-s", "my.ini"});
   EXPECT_EQ(r.code, 2);
-  EXPECT_EQ(r.err, "qvrn: Please, enter SQL Table Name.\n");
+  EXPECT_EQ(r.err, "qvrn: --sql needs a table name\n");
 }
 
 TEST_F(Qvrn, SetTakesTheColumnsOfAStoredColumnSet) {

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "../ui/QtTestSupport.h"
+#include "mainwindow/GenerateRefusals.h"
 #include "progress/MsgEvent.h"
 #include "progress/Progress.h"
 #include "rtl/Strings.h"
@@ -189,11 +190,15 @@ TEST_F(RunControllerTest, ARefusedRunEndsBeforeStartReturnsWithoutAWorker) {
     TGenerateMode mode;
     const char16_t* rows;
     TRunStatus status;
-    const char16_t* message;
+    TRunRefusal refusal;
+    const char16_t* message;  // as the window says it
   } cases[] = {
-      {gmFile, u"5", TRunStatus::rsRefused, kNoOutputFileMessage},
-      {gmSQL, u"5", TRunStatus::rsRefused, kNoTableNameMessage},
-      {gmList, u"12a", TRunStatus::rsInvalidInput, u"'12a' is not a valid integer value"},
+      {gmFile, u"5", TRunStatus::rsRefused, TRunRefusal::NoOutputFile,
+       u"Please, enter Output File Name."},
+      {gmSQL, u"5", TRunStatus::rsRefused, TRunRefusal::NoTableName,
+       u"Please, enter SQL Table Name."},
+      {gmList, u"12a", TRunStatus::rsInvalidInput, TRunRefusal::RowCount,
+       u"'12a' is not a valid integer value"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -211,7 +216,8 @@ TEST_F(RunControllerTest, ARefusedRunEndsBeforeStartReturnsWithoutAWorker) {
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_FALSE(ends[0].Started);
     EXPECT_EQ(ends[0].Outcome.Status, c.status);
-    EXPECT_EQ(ends[0].Outcome.Message, c.message);
+    EXPECT_EQ(ends[0].Outcome.Refusal, c.refusal);
+    EXPECT_EQ(GenerateRefusalText(ends[0].Outcome), c.message);
     EXPECT_FALSE(prepared);
   }
   EXPECT_EQ(workerStarts, 0);

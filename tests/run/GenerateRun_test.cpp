@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <sstream>
 
@@ -106,9 +107,9 @@ TEST_F(GenerateRunTest, RefusalsComeInOrderAndLeaveTheOutputFileAlone) {
       {"row count first", gmSQL, u"12a", u"", true, u"", TRunStatus::rsInvalidInput,
        "'12a' is not a valid integer value"},
       {"table name", gmSQL, u"5", u"", true, u"", TRunStatus::rsRefused,
-       "Please, enter SQL Table Name\\."},
+       "The SQL table name is empty\\."},
       {"output file name", gmFile, u"5", u"", false, u"", TRunStatus::rsRefused,
-       "Please, enter Output File Name\\."},
+       "The output file name is empty\\."},
       {"unreadable rotate file", gmFile, u"5", u"", true, u"tag=/nonexistent/list.txt",
        TRunStatus::rsFailed, ".*/nonexistent/list\\.txt.*"},
   };
@@ -337,6 +338,95 @@ TEST_F(GenerateRunTest, PartsOfSqlTextHoldWholeStatementsAndTheOpeningAndClosing
   EXPECT_EQ(parts[2], u"INSERT INTO t (n) VALUES ('9'),\r\n('10');\r\nCOMMIT;\r\n");
 }
 
+// Each reason a run is turned down, with the name at fault where there is one: the window
+// and qvrn word them from these.
+TEST_F(GenerateRunTest, EachRefusalSaysItsReasonAndTheNameAtFault) {
+  rtl::TStringList deepMacros;  // <T24> doubles "ab" 24 times: past the longest pattern
+  deepMacros.Add(u"<T0>=ab");
+  for (int i = 1; i <= 24; ++i)
+    deepMacros.Add(u"<T" + rtl::IntToStr(i) + u">=<T" + rtl::IntToStr(i - 1) + u"><T" +
+                   rtl::IntToStr(i - 1) + u">");
+  struct Case {
+    TGenerateMode mode;
+    std::function<void(TGenerateInputs&)> set;
+    TRunStatus status;
+    TRunRefusal refusal;
+    std::optional<String> subject;  // none: a name that the message names
+  } cases[] = {
+      {gmFile, [](TGenerateInputs& i) { i.Rows = u"12a"; }, TRunStatus::rsInvalidInput,
+       TRunRefusal::RowCount, u"12a"},
+      {gmSQL, [](TGenerateInputs& i) { i.SQLBatchRows = 0; }, TRunStatus::rsInvalidInput,
+       TRunRefusal::RowsPerStatement, u""},
+      {gmSQL, [](TGenerateInputs& i) { i.SQLTableName.clear(); }, TRunStatus::rsRefused,
+       TRunRefusal::NoTableName, u""},
+      {gmSQL, [](TGenerateInputs& i) { i.SQLTableName = u"a..b"; }, TRunStatus::rsRefused,
+       TRunRefusal::TableName, u"a..b"},
+      {gmSQL,
+       [](TGenerateInputs& i) {
+         i.Database = TDatabaseKind::SQLite;
+         i.SQLTableName = u"temp.t";
+       },
+       TRunStatus::rsRefused, TRunRefusal::TableName, u"temp.t"},
+      {gmFile, [](TGenerateInputs& i) { i.OutputFile.clear(); }, TRunStatus::rsRefused,
+       TRunRefusal::NoOutputFile, u""},
+      {gmFile,
+       [](TGenerateInputs& i) {
+         i.FileRows = TFileRows::JSONLines;
+         i.OutFileFormat = TOutFileFormat::UTF8BOM;
+       },
+       TRunStatus::rsRefused, TRunRefusal::JSONLinesWithBOM, u""},
+      {gmFile,
+       [&](TGenerateInputs& i) {
+         i.Macroses = deepMacros;
+         i.Columns.SetText(u"a=x<T24>");
+       },
+       TRunStatus::rsInvalidInput, TRunRefusal::MacroTooLong, std::nullopt},
+      {gmSQL, [](TGenerateInputs& i) { i.Columns.SetText(u"@a=1\n@b=2"); }, TRunStatus::rsRefused,
+       TRunRefusal::NoWrittenColumns, u""},
+      {gmFile,
+       [](TGenerateInputs& i) {
+         i.FileRows = TFileRows::JSONLines;
+         i.Columns.SetText(u"k=1\nb=2\nk=3");
+       },
+       TRunStatus::rsRefused, TRunRefusal::RepeatedJSONKey, u"k"},
+      {gmSQL, [](TGenerateInputs& i) { i.Columns.Add(String(u"c\0d=1", 5)); },
+       TRunStatus::rsRefused, TRunRefusal::ColumnName, String(u"c\0d", 3)},
+      {gmSQL,
+       [](TGenerateInputs& i) {
+         i.Database = TDatabaseKind::PostgreSQL;
+         i.Columns.Add(String(u"c\0d=1", 5));
+       },
+       TRunStatus::rsRefused, TRunRefusal::ColumnName, String(u"c\0d", 3)},
+      {gmList, [](TGenerateInputs& i) { i.Rows = u"5000000000000"; }, TRunStatus::rsRefused,
+       TRunRefusal::RowsDoNotFit, u""},
+      // What is no refusal has no reason.
+      {gmSQL, [](TGenerateInputs& i) { i.Database = TDatabaseKind::SQLite; }, TRunStatus::rsFailed,
+       TRunRefusal::None, u""},
+      {gmFile, [](TGenerateInputs& i) { i.Rows = u"2"; }, TRunStatus::rsCompleted,
+       TRunRefusal::None, u""},
+  };
+  for (const Case& c : cases) {
+    TProgress p;
+    TGenerateRun r(quorvane, p, done);
+    r.SetCollectLimit(int64_t{3} << 29, 32);
+    TGenerateInputs inputs;
+    inputs.OutputFile = U(out);
+    inputs.SQLTableName = u"t";
+    c.set(inputs);
+    const TRunOutcome& o = r.Execute(inputs, c.mode);
+    const std::string what = rtl::StringToUtf8(o.Message);
+    EXPECT_EQ(o.Status, c.status) << what;
+    EXPECT_EQ(o.Refusal, c.refusal) << what;
+    if (c.subject) {
+      EXPECT_EQ(o.Subject, *c.subject) << what;
+    } else {
+      EXPECT_FALSE(o.Subject.empty()) << what;
+      EXPECT_NE(o.Message.find(o.Subject), String::npos) << what;
+    }
+    EXPECT_EQ(o.Message.empty(), c.status == TRunStatus::rsCompleted) << what;
+  }
+}
+
 TEST_F(GenerateRunTest, JsonLinesInAFileWithoutHeaderOrMark) {
   in.Columns.SetText(u"id=%%ROW%%\n@h=x\nq=\"");
   in.Rows = u"2";
@@ -364,8 +454,7 @@ TEST_F(GenerateRunTest, OutputChoicesThatCannotWorkAreRefusedBeforeAnythingIsWri
          i.FileRows = TFileRows::JSONLines;
          i.OutFileFormat = TOutFileFormat::UTF8BOM;
        },
-       TRunStatus::rsRefused,
-       "JSON Lines are written without a byte-order mark: choose \"UTF-8 without BOM\"."},
+       TRunStatus::rsRefused, "JSON Lines are written without a byte-order mark."},
       {"JSON Lines with a key twice", gmFile,
        [](TGenerateInputs& i) {
          i.FileRows = TFileRows::JSONLines;

@@ -1,0 +1,320 @@
+#include "cli/CommandOptions.h"
+
+#include <CLI/CLI.hpp>
+#include <charconv>
+#include <climits>
+
+#include "rtl/StringList.h"
+#include "rtl/SysUtils.h"
+#include "rtl/Version.h"
+#include "run/InputsSettings.h"
+#include "settings/StoredSettings.h"
+
+namespace qvrn {
+
+using rtl::String;
+
+namespace {
+
+String U16(const std::string& s) { return rtl::Utf8ToString(s); }
+
+void ApplyList(const std::vector<std::string>& items, const char* option,
+               rtl::TStringList& target) {
+  if (items.empty()) return;
+  target.Clear();
+  for (const std::string& item : items) {
+    const size_t eq = item.find('=');
+    if (eq == std::string::npos || eq == 0)
+      throw UsageError{std::string(option) + " expects NAME=VALUE, not '" + item + "'"};
+    target.Add(U16(item));
+  }
+}
+
+}  // namespace
+
+uint64_t ParseSeed(const std::string& text) {
+  uint64_t seed = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, seed);
+  if (text.empty() || error != std::errc() || stop != end)
+    throw UsageError{"--seed expects a whole number from 0 to 18446744073709551615, not '" + text +
+                     "'"};
+  return seed;
+}
+
+std::pair<int64_t, int64_t> ParsePart(const std::string& text) {
+  const size_t slash = text.find('/');
+  int64_t k = 0, n = 0;
+  if (slash == std::string::npos || !rtl::TryStrToInt64(U16(text.substr(0, slash)), k) ||
+      !rtl::TryStrToInt64(U16(text.substr(slash + 1)), n) || n < 1 || k < 1 || k > n)
+    throw UsageError{"--part expects K/N with 1 <= K <= N, not '" + text + "'"};
+  return {k, n};
+}
+
+namespace {
+
+// The options that shape text output, which a database does not take.
+void RefuseTextOptions(const Options& o, const char* database) {
+  const auto refuse = [&](bool given, const std::string& option) {
+    if (given)
+      throw UsageError{
+          option + " shapes text output; " + database +
+          " loads the rows into the table itself (created when missing, one transaction)"};
+  };
+  refuse(o.output.has_value(), "-o");
+  refuse(o.jsonl.value_or(false), "--jsonl");
+  refuse(o.bom.value_or(false), "--bom");
+  refuse(o.sqlBatch.has_value(), "--sql-batch");
+  refuse(o.sqlCreate.value_or(false), "--sql-create");
+  refuse(o.sqlTransaction.value_or(false), "--sql-transaction");
+}
+
+}  // namespace
+
+TGenerateInputs MakeInputs(const Options& o) {
+  TGenerateInputs in;
+  TStoredSettingsList stored;
+  if (!o.settingsFile.empty()) {
+    if (!LoadSettings(U16(o.settingsFile), in, stored))
+      throw rtl::EFileError(
+          U16("Cannot open settings file \"" + o.settingsFile + "\". No such file or directory"));
+  }
+  if (o.set) {
+    if (o.settingsFile.empty())
+      throw UsageError{"--set needs -s FILE: stored column sets live in a settings file"};
+    if (!o.columns.empty())
+      throw UsageError{"--set and --column both give the columns; use one of them"};
+    const TStoredSettings* set = stored.GetSettingsByName(U16(*o.set));
+    if (set == nullptr)
+      throw UsageError{"no stored column set \"" + *o.set + "\" in \"" + o.settingsFile + "\""};
+    in.Columns.Assign(set->Settings());
+  }
+  // What the window would run from its page: the list page's lines are delimited text
+  // here; the file page and the SQL page as they are. Its output file is not used.
+  if (in.Mode == gmList) in.FileRows = TFileRows::Delimited;
+  if (in.Mode != gmSQL) in.Mode = gmFile;
+  in.OutputFile = U16(o.output.value_or("-"));
+  ApplyList(o.columns, "--column", in.Columns);
+  ApplyList(o.macros, "--macro", in.Macroses);
+  ApplyList(o.rotates, "--rotate", in.Rotates);
+  if (o.rows) {
+    // Anything but an integer is refused by the run itself, as the window refuses it.
+    int64_t rows = 0;
+    if (rtl::TryStrToInt64(U16(*o.rows), rows) && rows < 0)
+      throw UsageError{"-n expects a row count from 0 to 9223372036854775807, not '" + *o.rows +
+                       "'"};
+    in.Rows = U16(*o.rows);
+  }
+  if (o.delimiter) in.Delimiter = U16(*o.delimiter);
+  if (o.quote) {
+    in.QuoteChar = U16(*o.quote);
+    in.QuoteValues = true;
+  }
+  if (o.quoted) in.QuoteValues = *o.quoted;
+  if (o.header) in.WriteHeader = *o.header;
+  if (o.alias) {
+    in.AliasSymbol = U16(*o.alias);
+    in.UseAliasSymbol = true;
+  }
+  if (o.useAlias) in.UseAliasSymbol = *o.useAlias;
+  if (o.rotateRegExp) in.RotateRegExp = *o.rotateRegExp;
+  if (o.predefined) in.PredefinedMacroses = *o.predefined;
+  if (o.bom) in.OutFileFormat = *o.bom ? TOutFileFormat::UTF8BOM : TOutFileFormat::UTF8;
+  if (o.eol) in.OutFileEndings = *o.eol == "unix" ? TLineEnds::Unix : TLineEnds::Windows;
+  if (o.jsonl) {
+    if (*o.jsonl && o.sqlTable)
+      throw UsageError{"--jsonl and --sql ask for two outputs; use one of them"};
+    in.FileRows = *o.jsonl ? TFileRows::JSONLines : TFileRows::Delimited;
+    if (*o.jsonl) in.Mode = gmFile;
+  }
+  if (in.Mode == gmFile && in.FileRows == TFileRows::JSONLines &&
+      in.OutFileFormat == TOutFileFormat::UTF8BOM)
+    throw UsageError{
+        o.bom ? "--bom cannot go with JSON Lines: they are written without a byte-order mark"
+              : "JSON Lines are written without a byte-order mark, which the settings "
+                "file asks for; add --no-bom"};
+  if (o.sqlTable) {
+    in.Mode = gmSQL;
+    in.SQLTableName = U16(*o.sqlTable);
+  }
+  if (o.sqlQuotes) {
+    const std::string& q = *o.sqlQuotes;
+    in.SQLEscapeNames = q != "none";
+    in.SQLQuotes = q == "backticks"  ? TSQLQuoting::Backticks
+                   : q == "brackets" ? TSQLQuoting::SquareBrackets
+                                     : TSQLQuoting::DoubleQuotes;
+  }
+  if (o.sqlCreate) in.SQLCreateTable = *o.sqlCreate;
+  if (o.sqlBatch) in.SQLBatchRows = *o.sqlBatch;
+  if (o.sqlTransaction) in.SQLTransaction = *o.sqlTransaction;
+  if (o.sqlite && o.postgres)
+    throw UsageError{"--sqlite and --postgres name two databases; use one of them"};
+  if (o.profile && (o.sqlite || o.postgres))
+    throw UsageError{std::string("--profile writes a profile of the rows instead of the rows; ") +
+                     (o.sqlite ? "--sqlite" : "--postgres") + " would load them: use one of them"};
+  if (o.sqlite || o.postgres) {
+    const char* option = o.sqlite ? "--sqlite" : "--postgres";
+    RefuseTextOptions(o, option);
+    if (!o.sqlTable && in.Mode != gmSQL)
+      throw UsageError{std::string(option) + " needs --sql TABLE: the table the rows go into"};
+    in.Mode = gmSQL;
+    in.Database = o.sqlite ? TDatabaseKind::SQLite : TDatabaseKind::PostgreSQL;
+    in.DatabaseLocation = U16(o.sqlite ? *o.sqlite : *o.postgres);
+  }
+  return in;
+}
+
+namespace {
+
+// Defines every option on the app, each writing into the options; returns --profile, whose
+// count tells whether it was given.
+CLI::Option* DefineOptions(CLI::App& app, Options& o) {
+  app.get_formatter()->column_width(34);
+  app.set_version_flag("--version", std::string("qvrn ") + kQuorvaneVersion);
+  app.add_option("-s,--settings", o.settingsFile,
+                 "run what the window would run from a settings file (qvrn.ini): its columns, "
+                 "tags, options and page (the list page writes delimited lines, the file page "
+                 "delimited text or JSON Lines, the SQL page SQL with its table and quoting); "
+                 "its output file is not used: -o or standard output   "
+                 "e.g. -s ~/.config/Quorvane/qvrn.ini")
+      ->check(CLI::ExistingFile);
+  app.add_option(
+      "--set", o.set,
+      "with -s: the columns of the stored column set NAME of that file   e.g. --set people");
+  app.add_option("-c,--column", o.columns,
+                 "column NAME=PATTERN (repeatable)   e.g. -c 'id=[0-9]{6}'");
+  app.add_option("-m,--macro", o.macros,
+                 "macro tag TAG=PATTERN (repeatable)   e.g. -m '<D>=[0-9]'");
+  app.add_option("-r,--rotate", o.rotates,
+                 "rotate list TAG=FILE (repeatable)   e.g. -r '<CITY>=cities.txt'");
+  app.add_option("-n,--rows", o.rows, "number of rows, up to 2^63-1 (default 1000)   e.g. -n 50");
+  app.add_option("-d,--delimiter", o.delimiter, "text between values, ^t for TAB   e.g. -d '^t'");
+  app.add_option("-q,--quote", o.quote, "quote values with TEXT   e.g. -q \"'\"");
+  // Switches act as they are met on the command line, so the last of a pair wins;
+  // neither one leaves the starting value alone.
+  auto addSwitch = [&](const std::string& name, std::optional<bool>& target, bool value,
+                       const std::string& help) {
+    app.add_flag_callback(
+           name, [&target, value] { target = value; }, help)
+        ->trigger_on_parse();
+  };
+  addSwitch("--no-quote", o.quoted, false, "write values unquoted");
+  addSwitch("--header", o.header, true, "write the header line (default)");
+  addSwitch("--no-header", o.header, false, "leave out the header line");
+  app.add_option("--alias", o.alias,
+                 "leave out columns whose name starts with SYMBOL   e.g. --alias @");
+  addSwitch("--no-alias", o.useAlias, false, "write every column");
+  addSwitch("--rotate-regexp", o.rotateRegExp, true, "rotate-list lines are patterns");
+  addSwitch("--no-rotate-regexp", o.rotateRegExp, false,
+            "rotate-list lines are literal text (default)");
+  addSwitch("--predefined", o.predefined, true,
+            "evaluate %%ROW%%, %%DATE%% and their kin (default)");
+  addSwitch("--no-predefined", o.predefined, false, "leave predefined tags as they are");
+  app.add_option("--sql", o.sqlTable, "SQL INSERT statements into TABLE   e.g. --sql dbo.people");
+  app.add_option("--sql-quotes", o.sqlQuotes, "quote SQL names: none|double|backticks|brackets")
+      ->check(CLI::IsMember({"none", "double", "backticks", "brackets"}));
+  addSwitch("--sql-create", o.sqlCreate, true,
+            "start with a CREATE TABLE of text columns that does nothing when the table exists");
+  addSwitch("--no-sql-create", o.sqlCreate, false, "no CREATE TABLE (default)");
+  app.add_option("--sql-batch", o.sqlBatch,
+                 "rows per INSERT statement (default 1); statement k holds rows (k-1)*N+1..k*N   "
+                 "e.g. --sql-batch 500")
+      ->check(CLI::Range(int64_t{1}, INT64_MAX));
+  addSwitch("--sql-transaction", o.sqlTransaction, true,
+            "put the statements between BEGIN and COMMIT in the quoting style's dialect");
+  addSwitch("--no-sql-transaction", o.sqlTransaction, false, "no BEGIN and COMMIT (default)");
+  app.add_option(
+      "--sqlite", o.sqlite,
+      "with --sql TABLE: load the rows into TABLE of this SQLite file (both created when "
+      "missing) in one transaction   e.g. --sqlite test.db");
+  app.add_option("--postgres", o.postgres,
+                 "with --sql TABLE: load the rows into a PostgreSQL table (created when missing) "
+                 "with COPY in one transaction; CONNINFO as libpq reads it, its environment "
+                 "variables included   e.g. --postgres 'host=/run/postgresql dbname=test'");
+  app.add_option("-o,--output", o.output, "output file, - for standard output   e.g. -o rows.csv");
+  addSwitch("--bom", o.bom, true, "start the output with a UTF-8 byte-order mark");
+  addSwitch("--no-bom", o.bom, false, "no byte-order mark (default)");
+  addSwitch("--jsonl", o.jsonl, true,
+            "JSON Lines: one object per row, keys the column names, NULL as null; no header");
+  addSwitch("--no-jsonl", o.jsonl, false, "delimited text (default)");
+  app.add_option("--eol", o.eol, "line ends: windows (default) or unix")
+      ->check(CLI::IsMember({"windows", "unix"}));
+  app.add_option("--seed", o.seed,
+                 "seed the random source: same inputs and seed, same output   e.g. --seed 42");
+  app.add_option("--threads", o.threads,
+                 "threads that make rows (default: every core; output is the same for any count)")
+      ->check(CLI::Range(1, 64));
+  app.add_option("--part", o.part,
+                 "write only part K of N consecutive slices of the rows; the header, CREATE TABLE "
+                 "and BEGIN only in part 1, COMMIT only in part N, statements of several rows "
+                 "never cut: the N slices joined in order equal the whole run   e.g. --part 2/4");
+  auto* profileOption =
+      app.add_option("--profile", o.profileFormat,
+                     "write a profile of the rows instead of the rows: per column NULL share, "
+                     "distinct values, lengths, most frequent values, and min, max and a histogram "
+                     "of numbers and dates; as aligned text, or JSON with --profile=json; to -o or "
+                     "standard output   e.g. --profile=json")
+          ->expected(0, 1);
+  app.add_flag("--progress", o.progress,
+               "show the progress line on standard error (shown by default on a terminal; "
+               "elsewhere one plain line every second), with the time left");
+  app.add_flag("--quiet", o.quiet,
+               "no progress line, completion message or warnings (not with --progress)");
+  app.add_flag("--check", o.check,
+               "check the inputs without generating: one warning per line, exit 1 when any");
+  app.add_flag("--lists", o.lists, "list the built-in lists for %%LIST:Name%% with their sizes");
+  app.add_flag("--help-patterns", o.helpPatterns,
+               "explain the pattern language and every predefined tag, with examples");
+  app.footer(
+      "Examples:\n"
+      "  qvrn -n 3\n"
+      "  qvrn -n 100 -c 'id=%%ROW%%' -c 'name=[A-Z][a-z]{2,9}' -d '^t' --no-quote -o people.tsv\n"
+      "  qvrn -n 1000 --sql people --sql-quotes double > people.sql\n"
+      "  qvrn -n 100000 --sql people --sql-create --sql-batch 500 --sql-transaction | psql -q "
+      "test\n"
+      "  qvrn -n 1000 --jsonl -o people.jsonl\n"
+      "  qvrn -n 100000 -c 'amount=%%NUM:0.00,999.99%%' -c 'note=%%NULL:20%%[a-z]{3,8}' --profile\n"
+      "  qvrn -n 1000000 --sql people --sqlite test.db\n"
+      "  qvrn -s ~/.config/Quorvane/qvrn.ini --set people -n 1000000 --sql people "
+      "--postgres 'dbname=test'\n"
+      "  qvrn --check -s ~/.config/Quorvane/qvrn.ini");
+  return profileOption;
+}
+
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  ParsedCommandLine parsed;
+  Options& o = parsed.options;
+  CLI::App app{
+      "qvrn - generate rows of synthetic test data (delimited lines, JSON Lines, SQL INSERT "
+      "statements, or rows loaded into SQLite or PostgreSQL)",
+      "qvrn"};
+  CLI::Option* profileOption = DefineOptions(app, o);
+  try {
+    // The parser takes the arguments last first.
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    parsed.request = CommandRequest::Help;
+    parsed.help = app.help();
+    return parsed;
+  } catch (const CLI::CallForVersion&) {
+    parsed.request = CommandRequest::Version;
+    return parsed;
+  } catch (const CLI::ParseError& e) {
+    throw UsageError{e.what(), true};
+  }
+
+  // Given alone, the option's value is empty (or "true", as a flag's).
+  o.profile = profileOption->count() > 0;
+  if (o.profileFormat.empty() || o.profileFormat == "true") o.profileFormat = "text";
+  if (o.profile && o.profileFormat != "text" && o.profileFormat != "json")
+    throw UsageError{"--profile takes text or json, not '" + o.profileFormat + "'"};
+  if (o.quiet && o.progress)
+    throw UsageError{"--quiet and --progress contradict each other; use one of them"};
+  if (o.seed) ParseSeed(*o.seed);
+  return parsed;
+}
+
+}  // namespace qvrn
