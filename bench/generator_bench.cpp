@@ -13,7 +13,7 @@ void PatternValues(benchmark::State& state, const char16_t* pattern) {
   const rtl::String p = pattern;
   size_t units = 0;
   for (auto _ : state) {
-    rtl::String v = GenerateRegExpValue(p);
+    rtl::String v = GeneratePatternValue(p);
     units += v.size();
     benchmark::DoNotOptimize(v);
   }
@@ -30,7 +30,7 @@ void PatternValuesIntoBuffer(benchmark::State& state, const char16_t* pattern) {
   rtl::String buffer;
   for (auto _ : state) {
     buffer.clear();
-    AppendRegExpValue(p, buffer);
+    AppendPatternValue(p, buffer);
     benchmark::DoNotOptimize(buffer.data());
   }
   state.counters["values/s"] =
@@ -46,7 +46,7 @@ BENCHMARK_CAPTURE(PatternValuesIntoBuffer, mixed, u"(a|b|c){3}x?[a-z0-9_]{1,20}"
 
 void RowValues(benchmark::State& state) {
   rtl::RandSeed(1);
-  TQuorvane q;
+  TRowValueGenerator q;
   rtl::TStringList columns;
   columns.Add(u"Column1=[0-9]{6}");
   columns.Add(u"Column2=[A-Z]{5,10}");

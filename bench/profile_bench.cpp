@@ -65,7 +65,7 @@ void BM_ListRun(benchmark::State& state) {
   TGenerateInputs in;
   in.Rows = u"1000000";
   for (auto _ : state) {
-    TQuorvane quorvane;
+    TRowValueGenerator quorvane;
     TProgress progress;
     TMsgEvent done;
     TDataProfile profile;

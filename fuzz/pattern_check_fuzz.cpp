@@ -61,15 +61,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < lines.Count() && i < 64; ++i) {
     const rtl::String& line = lines.Get(i);
     if (line.rfind(u"M ", 0) == 0) {
-      in.Macroses.Add(line.substr(2));
+      in.MacroTagLines.Add(line.substr(2));
     } else if (line.rfind(u"R ", 0) == 0) {
       in.Rotates.Add(line.substr(2));
     } else if (line.rfind(u"D ", 0) == 0) {
       in.Delimiter = line.substr(2);
     } else if (line == u"X") {
-      in.RotateRegExp = true;
+      in.RotateAsPatterns = true;
     } else if (line == u"P") {
-      in.PredefinedMacroses = false;
+      in.EvaluatePredefinedTags = false;
     } else if (line == u"S") {
       in.Sql = true;
     } else {
@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   const std::vector<TPatternWarning> warnings = CheckPatterns(in);
-  CheckWarnings(warnings, in.PredefinedMacroses);
+  CheckWarnings(warnings, in.EvaluatePredefinedTags);
   QUORVANE_FUZZ_CHECK(SameWarnings(warnings, CheckPatterns(in)), "two checks differ");
 
   // Each column's pattern alone: no names, no column list.
@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t eq = line.find(u'=');
     const rtl::StringView pattern =
         eq == rtl::String::npos ? rtl::StringView(line) : rtl::StringView(line).substr(eq + 1);
-    CheckWarnings(CheckPattern(pattern, in.PredefinedMacroses), in.PredefinedMacroses);
+    CheckWarnings(CheckPattern(pattern, in.EvaluatePredefinedTags), in.EvaluatePredefinedTags);
   }
   return 0;
 }

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const TCompiledPattern compiled(pattern);
   const rtl::String dump = compiled.Dump();
-  QUORVANE_FUZZ_CHECK(DumpRegExpPattern(pattern) == dump, "two compiles dump differently");
+  QUORVANE_FUZZ_CHECK(DumpPattern(pattern) == dump, "two compiles dump differently");
 
   // The compiled pattern and the generator's cached path draw the same value from a seed.
   rtl::RandSeed(size);
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   compiled.AppendTo(value);
   CheckValue(compiled, value);
   rtl::RandSeed(size);
-  QUORVANE_FUZZ_CHECK(GenerateRegExpValue(pattern) == value, "a seed does not repeat its value");
+  QUORVANE_FUZZ_CHECK(GeneratePatternValue(pattern) == value, "a seed does not repeat its value");
 
   const int alternatives = compiled.TopAlternativeCount();
   QUORVANE_FUZZ_CHECK(alternatives >= 0, "negative alternative count");
@@ -48,9 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (!pattern.empty() && alternatives <= 8) {
     rtl::TStringList parts;
-    GenerateRegExpPart(pattern, parts);
+    GeneratePatternPart(pattern, parts);
     QUORVANE_FUZZ_CHECK(parts.Count() == std::max(alternatives - 1, 0),
-                        "GenerateRegExpPart returned another number of alternatives");
+                        "GeneratePatternPart returned another number of alternatives");
   }
 
   // The pattern's text read as the inside of a character class.

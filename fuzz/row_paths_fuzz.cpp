@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else if (line.rfind(u"S ", 0) == 0) {
       c.seed = Number(rest, UINT64_MAX / 10);
     } else if (line == u"X") {
-      c.rotateRegExp = true;
+      c.rotateAsPatterns = true;
     } else if (line == u"P") {
       c.predefined = false;
     } else if (line == u"Q") {

@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       rotates->Add(line.substr(2, eq - 2), items);
     } else if (line == u"X") {
-      options.rotateRegExp = true;
+      options.rotateAsPatterns = true;
     } else if (line == u"P") {
       options.predefined = false;
     } else {

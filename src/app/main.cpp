@@ -32,7 +32,7 @@ int main(int argc, char* argv[]) {
   QGuiApplication::setDesktopFileName(QStringLiteral("quorvane"));
   QApplication::setWindowIcon(ProgramIcon());
 
-  TQuorvaneMainForm mainForm;
+  TMainForm mainForm;
   TViewCSVFileForm viewer;
   mainForm.SetViewer(&viewer);
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -53,7 +53,7 @@ int main(int argc, char* argv[]) {
       QApplication::setPalette(DarkPalette());
     }
     const int tab = qEnvironmentVariableIntValue("QUORVANE_SCREENSHOT_TAB");
-    QObject::connect(&mainForm, &TQuorvaneMainForm::RunFinished, &app, [&, tab] {
+    QObject::connect(&mainForm, &TMainForm::RunFinished, &app, [&, tab] {
       mainForm.ResultTabSet->setCurrentIndex(tab);
       QTimer::singleShot(300, &app, [&] {
         const bool saved = mainForm.grab().save(screenshot);

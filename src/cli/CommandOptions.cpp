@@ -95,7 +95,7 @@ TGenerateInputs MakeInputs(const Options& o) {
   if (in.Mode != gmSQL) in.Mode = gmFile;
   in.OutputFile = U16(o.output.value_or("-"));
   ApplyList(o.columns, "--column", in.Columns);
-  ApplyList(o.macros, "--macro", in.Macroses);
+  ApplyList(o.macros, "--macro", in.MacroTagLines);
   ApplyList(o.rotates, "--rotate", in.Rotates);
   if (o.rows) {
     // Anything but an integer is refused by the run itself, as the window refuses it.
@@ -117,8 +117,8 @@ TGenerateInputs MakeInputs(const Options& o) {
     in.UseAliasSymbol = true;
   }
   if (o.useAlias) in.UseAliasSymbol = *o.useAlias;
-  if (o.rotateRegExp) in.RotateRegExp = *o.rotateRegExp;
-  if (o.predefined) in.PredefinedMacroses = *o.predefined;
+  if (o.rotateAsPatterns) in.RotateAsPatterns = *o.rotateAsPatterns;
+  if (o.predefined) in.EvaluatePredefinedTags = *o.predefined;
   if (o.bom) in.OutFileFormat = *o.bom ? TOutFileFormat::UTF8BOM : TOutFileFormat::UTF8;
   if (o.eol) in.OutFileEndings = *o.eol == "unix" ? TLineEnds::Unix : TLineEnds::Windows;
   if (o.jsonl) {
@@ -204,8 +204,8 @@ CLI::Option* DefineOptions(CLI::App& app, Options& o) {
   app.add_option("--alias", o.alias,
                  "leave out columns whose name starts with SYMBOL   e.g. --alias @");
   addSwitch("--no-alias", o.useAlias, false, "write every column");
-  addSwitch("--rotate-regexp", o.rotateRegExp, true, "rotate-list lines are patterns");
-  addSwitch("--no-rotate-regexp", o.rotateRegExp, false,
+  addSwitch("--rotate-regexp", o.rotateAsPatterns, true, "rotate-list lines are patterns");
+  addSwitch("--no-rotate-regexp", o.rotateAsPatterns, false,
             "rotate-list lines are literal text (default)");
   addSwitch("--predefined", o.predefined, true,
             "evaluate %%ROW%%, %%DATE%% and their kin (default)");

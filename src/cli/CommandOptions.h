@@ -25,7 +25,7 @@ struct Options {
   std::string settingsFile;
   std::vector<std::string> columns, macros, rotates;
   std::optional<std::string> rows, delimiter, quote, alias, sqlTable, sqlQuotes, eol;
-  std::optional<bool> header, quoted, useAlias, rotateRegExp, predefined, bom;
+  std::optional<bool> header, quoted, useAlias, rotateAsPatterns, predefined, bom;
   std::optional<bool> jsonl, sqlCreate, sqlTransaction;
   std::optional<int64_t> sqlBatch;
   std::optional<std::string> sqlite, postgres, set;

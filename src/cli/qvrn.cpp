@@ -216,7 +216,7 @@ int Run(const Options& o) {
   if (!o.quiet) WarnAboutInputs(in);
   const TGenerateMode mode = in.Mode;
 
-  TQuorvane quorvane;
+  TRowValueGenerator quorvane;
   TProgress progress;
   TMsgEvent done;
   TDataProfile profile;  // outlives the run, which counts into it

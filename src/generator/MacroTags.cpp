@@ -16,10 +16,10 @@ namespace {
 }
 }  // namespace
 
-void TMacroTags::Set(const rtl::TStringList& AMacroses) {
+void TMacroTags::Set(const rtl::TStringList& AMacroTagLines) {
   FMacros.clear();
-  for (int i = 0; i < AMacroses.Count(); ++i) {
-    const String& line = AMacroses.Get(i);
+  for (int i = 0; i < AMacroTagLines.Count(); ++i) {
+    const String& line = AMacroTagLines.Get(i);
     const size_t eq = line.find(u'=');
     if (eq == String::npos || eq == 0) continue;
     Macro m{line.substr(0, eq), line.substr(eq + 1)};
@@ -42,7 +42,7 @@ rtl::TStringList TMacroTags::Lines() const {
   return lines;
 }
 
-void TMacroTags::Expand(String& S, bool ARegExp) const {
+void TMacroTags::Expand(String& S, bool AAsPattern) const {
   String out, value;
   for (size_t m = FMacros.size(); m-- > 0;) {
     const Macro& macro = FMacros[m];
@@ -53,13 +53,13 @@ void TMacroTags::Expand(String& S, bool ARegExp) const {
     while (p > 0) {
       const size_t at = static_cast<size_t>(p - 1);
       out.append(S, copied, at - copied);
-      if (ARegExp) {
+      if (AAsPattern) {
         out.push_back(u'(');
         out.append(macro.pattern);
         out.push_back(u')');
       } else {
         value.clear();
-        AppendRegExpValue(macro.pattern, value);
+        AppendPatternValue(macro.pattern, value);
         out.append(value);
       }
       if (out.size() > kMaxGeneratedValueLength) {

@@ -34,7 +34,7 @@ class TMacroTags {
 
   // Replaces the tags (lines TagName=Pattern; lines without a name are skipped). A tag used
   // in another tag's pattern is stored before the first tag that uses it.
-  void Set(const rtl::TStringList& AMacroses);
+  void Set(const rtl::TStringList& AMacroTagLines);
   // The tags as lines, in their stored order.
   rtl::TStringList Lines() const;
   const std::vector<Macro>& Macros() const { return FMacros; }
@@ -42,9 +42,9 @@ class TMacroTags {
 
   // Replaces tag names in S (last stored first; names found ignoring ASCII case; the search
   // of a tag goes on after its replacement, so a tag naming itself expands once): by
-  // "(" + pattern + ")" when ARegExp, else by a value generated from the pattern. Raises
+  // "(" + pattern + ")" when AAsPattern, else by a value generated from the pattern. Raises
   // EMacroExpansionTooLong when S would pass the value cap. Linear in the result per tag.
-  void Expand(rtl::String& S, bool ARegExp) const;
+  void Expand(rtl::String& S, bool AAsPattern) const;
 
  private:
   std::vector<Macro> FMacros;

@@ -58,7 +58,7 @@ const std::vector<TagForm>& TagForms() {
         if (f.name == name && f.params == params) return;
       v.push_back({name, params, t, literal});
     };
-    for (StringView t : PMacrosTemplates) add(t, false);
+    for (StringView t : kPredefinedTagTemplates) add(t, false);
     for (StringView t : kValueTagTemplates) add(t, true);
     return v;
   }();
@@ -358,23 +358,23 @@ class TextCheck final : TPatternParseListener {
   // --- Date and time ranges, read as the generator reads them
 
   void CheckRange(const TagForm& form, StringView tag, size_t begin, size_t end) {
-    TPMacrosIndex kind;
+    TPredefinedTagKind kind;
     const char16_t* noun;
     const char16_t* units;
     const char16_t* shape;
     const char16_t* example;
     if (form.name == u"DATE") {
-      kind = pmiDateRange, noun = u"date", units = u"days", shape = u"yyyy-mm-dd";
+      kind = ptDateRange, noun = u"date", units = u"days", shape = u"yyyy-mm-dd";
       example = u"%%DATE:2024-01-01,2024-12-31%%";
     } else if (form.name == u"TIME") {
-      kind = pmiTimeRange, noun = u"time", units = u"seconds", shape = u"hh:nn:ss";
+      kind = ptTimeRange, noun = u"time", units = u"seconds", shape = u"hh:nn:ss";
       example = u"%%TIME:08:00:00,17:30:00%%";
     } else if (form.name == u"DATETIME") {
-      kind = pmiDateTimeRange, noun = u"moment", units = u"seconds";
+      kind = ptDateTimeRange, noun = u"moment", units = u"seconds";
       shape = u"yyyy-mm-dd hh:nn:ss";
       example = u"%%DATETIME:2024-01-01 00:00:00,2024-12-31 23:59:59%%";
     } else if (form.name == u"FORMATDT") {
-      kind = pmiFormatDT, noun = u"moment", units = u"seconds";
+      kind = ptFormatDT, noun = u"moment", units = u"seconds";
       shape = u"yyyy-mm-dd hh:nn:ss";
       example = u"%%FORMATDT:yyyy-mm-dd,2024-01-01 00:00:00,2024-12-31 23:59:59%%";
     } else {
@@ -384,7 +384,7 @@ class TextCheck final : TPatternParseListener {
     if (!PlainText(begin, end, text)) return;
     StringView range = text;
     String format;  // FORMATDT: the format as written, with its comma
-    if (kind == pmiFormatDT) {
+    if (kind == ptFormatDT) {
       const size_t comma = range.find(u',');
       const size_t rawComma = FText.substr(begin, end - begin).find(u',');
       if (comma == npos || rawComma == npos) return;  // the current moment
@@ -396,9 +396,9 @@ class TextCheck final : TPatternParseListener {
     const StringView rest = comma == npos ? StringView() : range.substr(comma + 1);
     static const rtl::TFormatSettings settings = TagReadingSettings();
     auto read = [&](StringView t, rtl::TDateTime& v) {
-      return kind == pmiDateRange   ? rtl::TryStrToDate(t, v, settings)
-             : kind == pmiTimeRange ? rtl::TryStrToTime(t, v, settings)
-                                    : rtl::TryStrToDateTime(t, v, settings);
+      return kind == ptDateRange   ? rtl::TryStrToDate(t, v, settings)
+             : kind == ptTimeRange ? rtl::TryStrToTime(t, v, settings)
+                                   : rtl::TryStrToDateTime(t, v, settings);
     };
     const String give = u"give each " + String(noun) + u" as " + shape;
     rtl::TDateTime start = 0, last = 0;
@@ -422,7 +422,7 @@ class TextCheck final : TPatternParseListener {
     // The distance is counted forward from the start (a time range runs on through midnight).
     const TTagPlan plan = PlanTag(kind, text, settings);
     const rtl::TDateTime to =
-        kind == pmiDateRange ? rtl::IncDay(start, plan.span) : rtl::IncSecond(start, plan.span);
+        kind == ptDateRange ? rtl::IncDay(start, plan.span) : rtl::IncSecond(start, plan.span);
     const String from = rtl::FormatDateTime(shape, start, settings);
     String until = rtl::FormatDateTime(shape, to, settings);
     if (rtl::DateTimeToMSecs(to) >= (rtl::kLastDay + 1) * rtl::kMSecsPerDay)
@@ -431,7 +431,7 @@ class TextCheck final : TPatternParseListener {
     const String swapped =
         u"%%" + name + u":" + format + String(rest) + u"," + String(first) + u"%%";
     String fix = u"write the earlier " + String(noun) + u" first: " + swapped;
-    if (kind == pmiTimeRange) {
+    if (kind == ptTimeRange) {
       const int64_t night = rtl::SecondsBetween(start, rtl::IncDay(last, 1));
       fix = u"write the earlier time first (" + swapped +
             u"), or the count of seconds to run through midnight (%%" + name + u":" +
@@ -850,8 +850,8 @@ std::vector<TPatternWarning> CheckPatterns(const TPatternCheckInputs& in) {
   std::vector<TagName> names;
   std::vector<bool> isRotate;
   StringView name, value;
-  for (int i = 0; i < in.Macroses.Count(); ++i)
-    if (Split(in.Macroses[i], name, value)) {
+  for (int i = 0; i < in.MacroTagLines.Count(); ++i)
+    if (Split(in.MacroTagLines[i], name, value)) {
       names.push_back({String(name), u"macro tag " + String(name)});
       isRotate.push_back(false);
     }
@@ -872,12 +872,12 @@ std::vector<TPatternWarning> CheckPatterns(const TPatternCheckInputs& in) {
   for (int i = 0; i < in.Columns.Count(); ++i)
     if (Split(in.Columns[i], name, value)) {
       const String where = u"column " + String(name);
-      TextCheck(value, in.PredefinedMacroses, names, &columns, out, where).Run();
+      TextCheck(value, in.EvaluatePredefinedTags, names, &columns, out, where).Run();
     }
-  for (int i = 0; i < in.Macroses.Count(); ++i)
-    if (Split(in.Macroses[i], name, value)) {
+  for (int i = 0; i < in.MacroTagLines.Count(); ++i)
+    if (Split(in.MacroTagLines[i], name, value)) {
       const String where = u"macro tag " + String(name);
-      TextCheck(value, in.PredefinedMacroses, names, &columns, out, where).Run();
+      TextCheck(value, in.EvaluatePredefinedTags, names, &columns, out, where).Run();
     }
 
   for (size_t a = 0; a < names.size(); ++a) {
@@ -895,7 +895,7 @@ std::vector<TPatternWarning> CheckPatterns(const TPatternCheckInputs& in) {
         break;
       }
     }
-    if (isRotate[a] && !in.RotateRegExp) {
+    if (isRotate[a] && !in.RotateAsPatterns) {
       const StringView n = names[a].name;
       const size_t syntax = n.find_first_of(u"\\.([?{|");
       if (syntax != npos)

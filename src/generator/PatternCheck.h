@@ -57,13 +57,13 @@ struct TPatternWarning {
 // What the check reads: the memos' lines as typed and the switches that change how they
 // are read.
 struct TPatternCheckInputs {
-  rtl::TStringList Columns;        // Name=Pattern
-  rtl::TStringList Macroses;       // TagName=Pattern
-  rtl::TStringList Rotates;        // TagName=FilePath
-  bool RotateRegExp = false;       // rotate lines are patterns
-  bool PredefinedMacroses = true;  // %%...%% tags are evaluated
-  bool Sql = false;                // the run writes SQL statements
-  rtl::String Delimiter = u",";    // the text put between values (^t already a TAB)
+  rtl::TStringList Columns;            // Name=Pattern
+  rtl::TStringList MacroTagLines;      // TagName=Pattern
+  rtl::TStringList Rotates;            // TagName=FilePath
+  bool RotateAsPatterns = false;       // rotate lines are patterns
+  bool EvaluatePredefinedTags = true;  // %%...%% tags are evaluated
+  bool Sql = false;                    // the run writes SQL statements
+  rtl::String Delimiter = u",";        // the text put between values (^t already a TAB)
 };
 
 // Every warning for the inputs, in order: each column (lines with a name), each macro tag's

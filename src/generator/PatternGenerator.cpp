@@ -1,17 +1,17 @@
 #include "generator/PatternGenerator.h"
 
-rtl::String GenerateRegExpValue(const rtl::String& Pattern) {
+rtl::String GeneratePatternValue(const rtl::String& Pattern) {
   rtl::String out;
-  AppendRegExpValue(Pattern, out);
+  AppendPatternValue(Pattern, out);
   return out;
 }
 
-void AppendRegExpValue(rtl::StringView Pattern, rtl::String& out) {
+void AppendPatternValue(rtl::StringView Pattern, rtl::String& out) {
   if (Pattern.empty()) return;
   TCompiledPattern::Get(Pattern)->AppendTo(out);
 }
 
-rtl::String GenerateRegExpPart(const rtl::String& Pattern, rtl::TStringList& Alternatives) {
+rtl::String GeneratePatternPart(const rtl::String& Pattern, rtl::TStringList& Alternatives) {
   rtl::String first;
   if (Pattern.empty()) return first;
   const auto compiled = TCompiledPattern::Get(Pattern);
@@ -31,6 +31,4 @@ rtl::String RandomCharFromClass(const rtl::String& ClassText) {
   return out;
 }
 
-rtl::String DumpRegExpPattern(const rtl::String& Pattern) {
-  return TCompiledPattern(Pattern).Dump();
-}
+rtl::String DumpPattern(const rtl::String& Pattern) { return TCompiledPattern(Pattern).Dump(); }

@@ -14,14 +14,14 @@ using rtl::StringView;
 
 namespace {
 
-struct PMacrosInfo {
+struct TPredefinedTagInfo {
   StringView prefix;
   bool hasParams;
 };
 
 // The prefix of a template: up to the first `:` (or, lacking one, the first `=`) when a
 // "%%" follows it; otherwise the whole template, which then takes no parameters.
-constexpr PMacrosInfo DerivePrefix(StringView tpl) {
+constexpr TPredefinedTagInfo DerivePrefix(StringView tpl) {
   size_t at = tpl.find(u':');
   if (at == StringView::npos) at = tpl.find(u'=');
   if (at != StringView::npos && tpl.find(u"%%", at + 1) != StringView::npos) {
@@ -30,9 +30,9 @@ constexpr PMacrosInfo DerivePrefix(StringView tpl) {
   return {tpl, false};
 }
 
-constexpr std::array<PMacrosInfo, kPMacrosCount> kPMacrosTable = [] {
-  std::array<PMacrosInfo, kPMacrosCount> t{};
-  for (size_t i = 0; i < t.size(); ++i) t[i] = DerivePrefix(PMacrosTemplates[i]);
+constexpr std::array<TPredefinedTagInfo, kPredefinedTagCount> kPredefinedTagTable = [] {
+  std::array<TPredefinedTagInfo, kPredefinedTagCount> t{};
+  for (size_t i = 0; i < t.size(); ++i) t[i] = DerivePrefix(kPredefinedTagTemplates[i]);
   return t;
 }();
 
@@ -103,8 +103,8 @@ char16_t DefaultTimeSeparator() { return rtl::DefaultFormatSettings().TimeSepara
 
 }  // namespace
 
-StringView PMacrosPrefix(TPMacrosIndex k) { return kPMacrosTable[k].prefix; }
-bool PMacrosHasParams(TPMacrosIndex k) { return kPMacrosTable[k].hasParams; }
+StringView PredefinedTagPrefix(TPredefinedTagKind k) { return kPredefinedTagTable[k].prefix; }
+bool PredefinedTagHasParams(TPredefinedTagKind k) { return kPredefinedTagTable[k].hasParams; }
 
 void CutToValueCap(String& S) {
   if (S.size() <= kMaxGeneratedValueLength) return;
@@ -119,43 +119,43 @@ int FindColumnName(const std::vector<String>& ANames, StringView AName) {
   return -1;
 }
 
-StringView TagResultUnits(TPMacrosIndex K) {
+StringView TagResultUnits(TPredefinedTagKind K) {
   switch (K) {
-    case pmiRow:
-    case pmiRowRange: return u"-0123456789";
-    case pmiDate:
-    case pmiDateRange:
-    case pmiTime:
-    case pmiTimeRange:
-    case pmiDateTime:
-    case pmiDateTimeRange:
+    case ptRow:
+    case ptRowRange: return u"-0123456789";
+    case ptDate:
+    case ptDateRange:
+    case ptTime:
+    case ptTimeRange:
+    case ptDateTime:
+    case ptDateTimeRange:
       // The time separator of the default settings is ':' unless the locale says else;
       // the caller adds it.
       return u"-0123456789: ";
-    case pmiColumn:
-    case pmiFormatDT: break;
+    case ptColumn:
+    case ptFormatDT: break;
   }
   return {};
 }
 
-TTagPlan PlanTag(TPMacrosIndex K, StringView P, const rtl::TFormatSettings& ASettings) {
+TTagPlan PlanTag(TPredefinedTagKind K, StringView P, const rtl::TFormatSettings& ASettings) {
   TTagPlan plan;
   plan.kind = K;
   StringView first, rest;
   bool comma = false;
   switch (K) {
-    case pmiColumn: plan.column.assign(P); return plan;
-    case pmiRow:
-    case pmiDate:
-    case pmiTime:
-    case pmiDateTime: plan.now = true; return plan;
-    case pmiRowRange:
+    case ptColumn: plan.column.assign(P); return plan;
+    case ptRow:
+    case ptDate:
+    case ptTime:
+    case ptDateTime: plan.now = true; return plan;
+    case ptRowRange:
       SplitComma(P, first, rest, comma);
       // 64-bit numbers, as row numbers are; one past that range is unreadable and counts as 0.
       plan.first = rtl::StrToInt64Def(first, 0);
       plan.step = comma ? rtl::StrToInt64Def(rest, 0) : 1;
       return plan;
-    case pmiDateRange: {
+    case ptDateRange: {
       SplitComma(P, first, rest, comma);
       if (!rtl::TryStrToDate(first, plan.start, ASettings)) {
         plan.valid = false;
@@ -169,16 +169,16 @@ TTagPlan PlanTag(TPMacrosIndex K, StringView P, const rtl::TFormatSettings& ASet
       plan.valid = plan.span >= 0;
       return plan;
     }
-    case pmiTimeRange:
-    case pmiDateTimeRange:
-    case pmiFormatDT: {
-      const bool timeOnly = K == pmiTimeRange;
+    case ptTimeRange:
+    case ptDateTimeRange:
+    case ptFormatDT: {
+      const bool timeOnly = K == ptTimeRange;
       auto read = [&](StringView text, rtl::TDateTime& v) {
         return timeOnly ? rtl::TryStrToTime(text, v, ASettings)
                         : rtl::TryStrToDateTime(text, v, ASettings);
       };
       StringView range = P;
-      if (K == pmiFormatDT) {
+      if (K == ptFormatDT) {
         StringView format;
         SplitComma(P, format, range, comma);
         plan.format.assign(format);
@@ -209,9 +209,9 @@ void AppendTagResult(const TTagPlan& P, int64_t ARow, String& R) {
   if (!P.valid) return;
   int y, m, d, h, n, s;
   switch (P.kind) {
-    case pmiColumn: return;
-    case pmiRow: rtl::AppendInt(R, ARow); return;
-    case pmiRowRange: {
+    case ptColumn: return;
+    case ptRow: rtl::AppendInt(R, ARow); return;
+    case ptRowRange: {
       // A result outside the 64-bit range is empty (as a date outside the calendar), never
       // a number wrapped round to the other end.
       int64_t offset = 0, v = 0;
@@ -221,7 +221,7 @@ void AppendTagResult(const TTagPlan& P, int64_t ARow, String& R) {
       rtl::AppendInt(R, v);
       return;
     }
-    case pmiDateRange: {
+    case ptDateRange: {
       // Whole days: the start day plus a day drawn from 0..span, both ends included.
       const int64_t startDay = static_cast<int64_t>(std::floor(P.start));
       const int64_t day = startDay + (P.span > 0 ? rtl::RandomInt64(P.span + 1) : 0);
@@ -232,16 +232,16 @@ void AppendTagResult(const TTagPlan& P, int64_t ARow, String& R) {
       R.append(text, 10);
       return;
     }
-    case pmiDate:
-    case pmiTime:
-    case pmiDateTime:
-    case pmiTimeRange:
-    case pmiDateTimeRange: {
+    case ptDate:
+    case ptTime:
+    case ptDateTime:
+    case ptTimeRange:
+    case ptDateTimeRange: {
       const int64_t ms = DrawMoment(P);
       if (!InCalendar(ms)) return;
       rtl::DecodeMSecs(ms, y, m, d, h, n, s);
-      const bool date = P.kind == pmiDate || P.kind == pmiDateTime || P.kind == pmiDateTimeRange;
-      const bool time = P.kind != pmiDate;
+      const bool date = P.kind == ptDate || P.kind == ptDateTime || P.kind == ptDateTimeRange;
+      const bool time = P.kind != ptDate;
       // yyyy-mm-dd hh:nn:ss, or the part the kind writes, in one append.
       char16_t text[19];
       size_t used = 0;
@@ -257,7 +257,7 @@ void AppendTagResult(const TTagPlan& P, int64_t ARow, String& R) {
       R.append(text, used);
       return;
     }
-    case pmiFormatDT: {
+    case ptFormatDT: {
       const int64_t ms = DrawMoment(P);
       if (!InCalendar(ms)) return;
       rtl::TFormatSettings settings = rtl::DefaultFormatSettings();
@@ -272,8 +272,8 @@ void AppendTagResult(const TTagPlan& P, int64_t ARow, String& R) {
 namespace {
 
 // The result of one tag found by the general pass, appended to R.
-void AppendFoundTag(TPMacrosIndex K, StringView P, const TTagRow& ARow, String& R) {
-  if (K == pmiColumn) {
+void AppendFoundTag(TPredefinedTagKind K, StringView P, const TTagRow& ARow, String& R) {
+  if (K == ptColumn) {
     if (ARow.names == nullptr || ARow.values == nullptr) return;
     const int i = FindColumnName(*ARow.names, P);
     if (i >= 0 && static_cast<size_t>(i) < ARow.values->size())
@@ -287,10 +287,10 @@ void AppendFoundTag(TPMacrosIndex K, StringView P, const TTagRow& ARow, String& 
 }  // namespace
 
 void EvaluateTags(String& S, const TTagRow& ARow, String& AScratch) {
-  for (int k = 0; k < kPMacrosCount; ++k) {
-    const auto kind = static_cast<TPMacrosIndex>(k);
-    if ((ARow.allowed & PMacrosBit(kind)) == 0) continue;
-    const PMacrosInfo& info = kPMacrosTable[static_cast<size_t>(k)];
+  for (int k = 0; k < kPredefinedTagCount; ++k) {
+    const auto kind = static_cast<TPredefinedTagKind>(k);
+    if ((ARow.allowed & PredefinedTagBit(kind)) == 0) continue;
+    const TPredefinedTagInfo& info = kPredefinedTagTable[static_cast<size_t>(k)];
     size_t at = FindPrefix(info.prefix, S, 0);
     if (at == StringView::npos) continue;
     // One pass: the text is copied into the scratch buffer with each tag replaced, and the

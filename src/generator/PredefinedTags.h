@@ -18,22 +18,22 @@
 #include "rtl/Strings.h"
 
 // The kinds of predefined tag, in the order they are evaluated.
-enum TPMacrosIndex : uint8_t {
-  pmiColumn,
-  pmiRow,
-  pmiRowRange,
-  pmiDate,
-  pmiDateRange,
-  pmiTime,
-  pmiTimeRange,
-  pmiDateTime,
-  pmiDateTimeRange,
-  pmiFormatDT,
+enum TPredefinedTagKind : uint8_t {
+  ptColumn,
+  ptRow,
+  ptRowRange,
+  ptDate,
+  ptDateRange,
+  ptTime,
+  ptTimeRange,
+  ptDateTime,
+  ptDateTimeRange,
+  ptFormatDT,
 };
 
-// The text shown to the user for each kind, indexed by TPMacrosIndex; it also defines what
+// The text shown to the user for each kind, indexed by TPredefinedTagKind; it also defines what
 // is searched for. The count of kinds and the set of all of them follow from this table.
-inline constexpr std::array PMacrosTemplates = std::to_array<std::u16string_view>({
+inline constexpr std::array kPredefinedTagTemplates = std::to_array<std::u16string_view>({
     u"%%=Name%%",
     u"%%ROW%%",
     u"%%ROW:First,Increment%%",
@@ -45,69 +45,72 @@ inline constexpr std::array PMacrosTemplates = std::to_array<std::u16string_view
     u"%%DATETIME:Start,End%%",
     u"%%FORMATDT:yyyy-mm-dd hh:nn:ss,Start,End%%",
 });
-constexpr int kPMacrosCount = static_cast<int>(PMacrosTemplates.size());
-// pmiFormatDT is the last kind: a kind added after it needs its template here (and the
+constexpr int kPredefinedTagCount = static_cast<int>(kPredefinedTagTemplates.size());
+// ptFormatDT is the last kind: a kind added after it needs its template here (and the
 // other way round).
-static_assert(pmiFormatDT + 1 == kPMacrosCount, "one template per kind");
+static_assert(ptFormatDT + 1 == kPredefinedTagCount, "one template per kind");
 
 // A set of kinds: bit i stands for kind i.
-using TPMacrosIndexSet = uint16_t;
-static_assert(kPMacrosCount <= 16, "the set holds every kind");
-constexpr TPMacrosIndexSet PMacrosBit(TPMacrosIndex k) {
-  return static_cast<TPMacrosIndexSet>(1u << k);
+using TPredefinedTagSet = uint16_t;
+static_assert(kPredefinedTagCount <= 16, "the set holds every kind");
+constexpr TPredefinedTagSet PredefinedTagBit(TPredefinedTagKind k) {
+  return static_cast<TPredefinedTagSet>(1u << k);
 }
 // Every kind's bit, built from the kinds themselves.
-constexpr TPMacrosIndexSet kAllPMacroses = [] {
-  TPMacrosIndexSet all = 0;
-  for (int k = 0; k < kPMacrosCount; ++k) all |= PMacrosBit(static_cast<TPMacrosIndex>(k));
+constexpr TPredefinedTagSet kAllPredefinedTags = [] {
+  TPredefinedTagSet all = 0;
+  for (int k = 0; k < kPredefinedTagCount; ++k)
+    all |= PredefinedTagBit(static_cast<TPredefinedTagKind>(k));
   return all;
 }();
-static_assert(kAllPMacroses == (1u << kPMacrosCount) - 1, "the set of all kinds holds each once");
+static_assert(kAllPredefinedTags == (1u << kPredefinedTagCount) - 1,
+              "the set of all kinds holds each once");
 
 // What is searched for in a value ("%%ROW:" or the whole "%%ROW%%"), and whether the kind
 // reads parameters up to the next "%%".
-rtl::StringView PMacrosPrefix(TPMacrosIndex k);
-bool PMacrosHasParams(TPMacrosIndex k);
+rtl::StringView PredefinedTagPrefix(TPredefinedTagKind k);
+bool PredefinedTagHasParams(TPredefinedTagKind k);
 
 // The value cap (see kMaxGeneratedValueLength) applied to a text that tags made longer.
 void CutToValueCap(rtl::String& S);
 
 // One tag's parameters, read once. The result of a row is drawn from it by
-// AppendTagResult; a plan of pmiColumn only names the column (the row program resolves it).
+// AppendTagResult; a plan of ptColumn only names the column (the row program resolves it).
 struct TTagPlan {
-  TPMacrosIndex kind = pmiRow;
+  TPredefinedTagKind kind = ptRow;
   bool valid = true;  // false: the tag yields the empty string
-  // pmiRowRange: first + (row - 1) * step.
+  // ptRowRange: first + (row - 1) * step.
   int64_t first = 0;
   int64_t step = 1;
-  // Ranges: the start as whole milliseconds (or days for pmiDateRange) and the span to draw
+  // Ranges: the start as whole milliseconds (or days for ptDateRange) and the span to draw
   // from (days or seconds; 0 = always the start). `now`: the moment is read at each row.
   bool now = false;
   rtl::TDateTime start = 0;
   int64_t span = 0;
-  // pmiFormatDT: the format and the date separator it writes.
+  // ptFormatDT: the format and the date separator it writes.
   rtl::String format;
   char16_t dateSeparator = u'-';
-  // pmiColumn: the name referred to.
+  // ptColumn: the name referred to.
   rtl::String column;
 };
 
 // Reads the parameter text of a tag of kind K (empty for kinds without parameters). Dates
 // and times are read with ASettings (year-month-day with '-', times with ':').
-TTagPlan PlanTag(TPMacrosIndex K, rtl::StringView AParams, const rtl::TFormatSettings& ASettings);
+TTagPlan PlanTag(TPredefinedTagKind K, rtl::StringView AParams,
+                 const rtl::TFormatSettings& ASettings);
 
-// Appends the result of a planned tag for row ARow (every kind but pmiColumn). Random
+// Appends the result of a planned tag for row ARow (every kind but ptColumn). Random
 // draws come from the calling thread's random source.
 void AppendTagResult(const TTagPlan& APlan, int64_t ARow, rtl::String& AOut);
 
 // The characters a result of kind K may hold (for the row program's analysis); every
-// character when unknown (pmiColumn, pmiFormatDT).
-rtl::StringView TagResultUnits(TPMacrosIndex K);
+// character when unknown (ptColumn, ptFormatDT).
+rtl::StringView TagResultUnits(TPredefinedTagKind K);
 
 // What the general pass needs to know of the row.
 struct TTagRow {
   int64_t row = 1;
-  TPMacrosIndexSet allowed = kAllPMacroses;
+  TPredefinedTagSet allowed = kAllPredefinedTags;
   const rtl::TFormatSettings* settings = nullptr;  // the generator's reading settings
   // Column names and the row's values at the same indexes, for %%=Name%%; either may be
   // empty (then such a tag yields the empty string).

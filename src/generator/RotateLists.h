@@ -103,12 +103,12 @@ class TRotateLists {
 
   // Replaces every list's name in S (lists in order, each over the whole text, names found
   // ignoring the case of ASCII letters, the search going on after each replacement) by the
-  // list's next line, or by "(" + line + ")" when ARegExp. Advances ACursor by one per
+  // list's next line, or by "(" + line + ")" when AAsPattern. Advances ACursor by one per
   // occurrence. Linear in the length of S for each list. True when something was replaced.
   // AScratch is the caller's buffer, reused between calls (one per thread: the lists are
   // shared and never written while rows are made). ALines, when given, holds the lines to
   // write in place of the lists' own.
-  bool ReplaceNames(rtl::String& S, bool ARegExp, TRotateCursor& ACursor, rtl::String& AScratch,
+  bool ReplaceNames(rtl::String& S, bool AAsPattern, TRotateCursor& ACursor, rtl::String& AScratch,
                     const TRotateLineTable* ALines = nullptr) const;
 
  private:

@@ -68,7 +68,7 @@ void TRowProgram::RunStageA(size_t c, TRowState& s) const {
       if (col.compiled) col.compiled->AppendTo(raw);
       FRotates->ReplaceNames(raw, false, s.FCursor, s.FScratch);
       break;
-    case AKind::RegExpRotate:
+    case AKind::RotateAsPattern:
       s.FPattern = col.pattern;
       FRotates->ReplaceNames(s.FPattern, true, s.FCursor, s.FScratch, &FPatternLines);
       TCompiledPattern::Get(s.FPattern)->AppendTo(raw);

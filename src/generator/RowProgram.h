@@ -36,9 +36,9 @@ struct TRowProgramOptions {
   // Expand macro tags into the column patterns while compiling (a run's columns are given
   // unexpanded). Raises EMacroExpansionTooLong when a pattern grows past the value cap.
   bool expandMacros = true;
-  bool rotateRegExp = false;  // rotate lines are patterns
-  bool predefined = true;     // evaluate predefined tags
-  TPMacrosIndexSet allowed = kAllPMacroses;
+  bool rotateAsPatterns = false;  // rotate lines are patterns
+  bool predefined = true;         // evaluate predefined tags
+  TPredefinedTagSet allowed = kAllPredefinedTags;
   // Plan the columns where their text is known. Off, every column takes the general text
   // passes (rotate names, then the tags of its whole text): the same values from the same
   // draws, slower. For comparing the two.
@@ -112,7 +112,7 @@ class TRowProgram {
  private:
   // The plan: written by the compiler, read by the runner.
   static constexpr uint32_t kWholePattern = 0xFFFFFFFFu;  // a Gen step of the whole pattern
-  enum class AKind : uint8_t { Whole, Pieces, General, RegExpRotate };
+  enum class AKind : uint8_t { Whole, Pieces, General, RotateAsPattern };
   enum class BKind : uint8_t { None, Planned, General };
   enum class AStepKind : uint8_t { Lit, Gen, Rot };
   enum class BStepKind : uint8_t { Lit, Piece, Tag, Value, CopyFinal, CopyRaw };

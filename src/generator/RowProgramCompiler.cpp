@@ -24,13 +24,15 @@ namespace {
 
 // The draw ranks: the predefined kinds in their order, then the value tags written as
 // text in the order of their kinds, then the marks.
-uint8_t TagDrawRank(TPMacrosIndex K) {
+uint8_t TagDrawRank(TPredefinedTagKind K) {
   const bool draws =
-      K == pmiDateRange || K == pmiTimeRange || K == pmiDateTimeRange || K == pmiFormatDT;
+      K == ptDateRange || K == ptTimeRange || K == ptDateTimeRange || K == ptFormatDT;
   return draws ? static_cast<uint8_t>(1 + K) : 0;
 }
-uint8_t ValueDrawRank(TValueTagKind K) { return static_cast<uint8_t>(1 + kPMacrosCount + int(K)); }
-constexpr uint8_t kMarkDrawRank = 1 + kPMacrosCount + kValueTagTemplates.size();
+uint8_t ValueDrawRank(TValueTagKind K) {
+  return static_cast<uint8_t>(1 + kPredefinedTagCount + int(K));
+}
+constexpr uint8_t kMarkDrawRank = 1 + kPredefinedTagCount + kValueTagTemplates.size();
 
 // Whether lines of one rotate list can bring the name of a later list into a value: a line
 // holding it, a line that ends with its start or begins with its end, or a line inside it.
@@ -77,7 +79,7 @@ class TRowProgram::Compiler {
     P.FRotateUses.assign(static_cast<size_t>(lists), 0);
     FLineUnits.resize(static_cast<size_t>(lists));
     FLineEmpty.assign(static_cast<size_t>(lists), false);
-    const bool linePatterns = P.FOptions.predefined && P.FOptions.rotateRegExp;
+    const bool linePatterns = P.FOptions.predefined && P.FOptions.rotateAsPatterns;
     if (linePatterns) P.FPatternLines.resize(static_cast<size_t>(lists));
     for (int l = 0; l < lists; ++l) {
       if (linePatterns) MarkLineTags(l);
@@ -168,8 +170,8 @@ class TRowProgram::Compiler {
     Column& col = P.FColumns[c];
     Picture& pic = FPictures[c];
     const bool lists = HasLists();
-    if (lists && P.FOptions.rotateRegExp) {
-      if (RegExpRotate(c)) return;
+    if (lists && P.FOptions.rotateAsPatterns) {
+      if (RotateAsPattern(c)) return;
     }
     if (!col.compiled) {
       col.a = AKind::Whole;
@@ -179,7 +181,7 @@ class TRowProgram::Compiler {
     if (!P.FOptions.plan) {
       // Nothing is planned, so no picture is needed. Lines read as patterns are found in
       // the pattern (above), never in what it draws.
-      if (lists && !P.FOptions.rotateRegExp) {
+      if (lists && !P.FOptions.rotateAsPatterns) {
         GeneralStageA(c);
       } else {
         col.a = AKind::Whole;
@@ -198,7 +200,7 @@ class TRowProgram::Compiler {
     } else {
       pic.AddHole(Hole{HoleKind::Gen, kWholePattern, col.compiled->Units(), true});
     }
-    if (lists && !P.FOptions.rotateRegExp && !RotatePass(pic)) {
+    if (lists && !P.FOptions.rotateAsPatterns && !RotatePass(pic)) {
       // Where rotate names stand depends on what is drawn: the general pass, every row.
       GeneralStageA(c);
       return;
@@ -229,12 +231,12 @@ class TRowProgram::Compiler {
 
   // Rotate lines read as patterns: the names are found in the pattern's text itself.
   // Returns false when the pattern holds no name (the column is then an ordinary one).
-  bool RegExpRotate(size_t c) {
+  bool RotateAsPattern(size_t c) {
     Column& col = P.FColumns[c];
     TRotateCursor counts(static_cast<size_t>(P.FRotates->Count()), 0);
     String text = col.pattern, scratch;
     if (!P.FRotates->ReplaceNames(text, true, counts, scratch)) return false;
-    col.a = AKind::RegExpRotate;
+    col.a = AKind::RotateAsPattern;
     // The count is the same every row unless a line brings a later list's name (or the
     // parentheses around a line complete one).
     for (int l = 0; l < P.FRotates->Count(); ++l) {
@@ -306,17 +308,17 @@ class TRowProgram::Compiler {
     }
     bool changed = false;
     TagAt tag;
-    for (int k = 0; k < kPMacrosCount; ++k) {
-      const auto kind = static_cast<TPMacrosIndex>(k);
-      if ((P.FOptions.allowed & PMacrosBit(kind)) == 0) continue;
+    for (int k = 0; k < kPredefinedTagCount; ++k) {
+      const auto kind = static_cast<TPredefinedTagKind>(k);
+      if ((P.FOptions.allowed & PredefinedTagBit(kind)) == 0) continue;
       for (size_t from = 0;;) {
-        const Found found =
-            FindTagInPicture(pic, PMacrosPrefix(kind), PMacrosHasParams(kind), from, tag);
+        const Found found = FindTagInPicture(pic, PredefinedTagPrefix(kind),
+                                             PredefinedTagHasParams(kind), from, tag);
         if (found == Found::Ambiguous) return false;
         if (found == Found::None) break;
         Hole h{HoleKind::Tag, 0, {}, false};
         bool empty = false;
-        if (kind == pmiColumn) {
+        if (kind == ptColumn) {
           const int j = FindColumnName(P.FNames, tag.params);
           if (j < 0) {
             empty = true;
@@ -344,7 +346,7 @@ class TRowProgram::Compiler {
               h.units.AddText(units);
               h.units.Add(rtl::DefaultFormatSettings().TimeSeparator);
             }
-            h.mayBeEmpty = kind != pmiRow;  // a row range past 64 bits is empty
+            h.mayBeEmpty = kind != ptRow;  // a row range past 64 bits is empty
             h.drawRank = TagDrawRank(kind);
             P.FPlans.push_back(std::move(plan));
           }
@@ -494,7 +496,7 @@ String TRowProgram::Describe(int i) const {
   switch (col.a) {
     case AKind::Whole: out += u"whole"; break;
     case AKind::General: out += u"general"; break;
-    case AKind::RegExpRotate: out += u"pattern with lines"; break;
+    case AKind::RotateAsPattern: out += u"pattern with lines"; break;
     case AKind::Pieces:
       for (size_t k = 0; k < col.aSteps.size(); ++k) {
         const AStep& s = col.aSteps[k];
@@ -523,7 +525,7 @@ String TRowProgram::Describe(int i) const {
           case BStepKind::Lit: out += u"lit(" + String(text(s.index, s.length)) + u")"; break;
           case BStepKind::Piece: out += u"piece(" + rtl::IntToStr(s.index) + u")"; break;
           case BStepKind::Tag: {
-            const StringView prefix = PMacrosPrefix(FPlans[s.index].kind);
+            const StringView prefix = PredefinedTagPrefix(FPlans[s.index].kind);
             out += u"tag(" + String(prefix) + u")";
             break;
           }

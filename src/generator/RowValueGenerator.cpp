@@ -3,35 +3,37 @@
 #include "generator/TextSearch.h"
 #include "rtl/SysUtils.h"
 
-TQuorvane::TQuorvane()
+TRowValueGenerator::TRowValueGenerator()
     : FRotates(std::make_shared<TRotateLists>()),
       FFmtStngs(TagReadingSettings()),
       FGroupValues(std::make_unique<rtl::TStringList>()) {}
 
-TQuorvane::~TQuorvane() = default;
+TRowValueGenerator::~TRowValueGenerator() = default;
 
-void TQuorvane::SetMacroses(const rtl::TStringList& AMacroses) { FMacros.Set(AMacroses); }
+void TRowValueGenerator::SetMacroTagLines(const rtl::TStringList& AMacroTagLines) {
+  FMacros.Set(AMacroTagLines);
+}
 
-void TQuorvane::LoadRotates(const rtl::TStringList& ARotates) {
+void TRowValueGenerator::LoadRotates(const rtl::TStringList& ARotates) {
   // A fresh set: programs compiled before keep the lists they were made with.
   FRotates = std::make_shared<TRotateLists>();
   FCursor.clear();
   FRotates->Load(ARotates);
 }
 
-std::shared_ptr<const TRowProgram> TQuorvane::Compile(const rtl::TStringList& AColumns,
-                                                      bool AExpandMacros) const {
+std::shared_ptr<const TRowProgram> TRowValueGenerator::Compile(const rtl::TStringList& AColumns,
+                                                               bool AExpandMacros) const {
   TRowProgramOptions options;
   options.expandMacros = AExpandMacros;
-  options.rotateRegExp = FRotateRegExp;
-  options.predefined = FPredefinedMacroses;
-  options.allowed = FAllowedPMacroses;
+  options.rotateAsPatterns = FRotateAsPatterns;
+  options.predefined = FEvaluatePredefinedTags;
+  options.allowed = FAllowedPredefinedTags;
   return TRowProgram::Compile(AColumns, FMacros, FRotates, options);
 }
 
-void TQuorvane::GenerateValues(int64_t ARow, const rtl::TStringList& AColumns,
-                               rtl::TStringList& AValues, bool AProcessMacroses) {
-  const auto program = Compile(AColumns, AProcessMacroses);
+void TRowValueGenerator::GenerateValues(int64_t ARow, const rtl::TStringList& AColumns,
+                                        rtl::TStringList& AValues, bool AExpandMacroTags) {
+  const auto program = Compile(AColumns, AExpandMacroTags);
   program->Start(FState, 1);
   FCursor.resize(static_cast<size_t>(FRotates->Count()), 0);
   program->SetCursor(FState, FCursor);
@@ -48,15 +50,16 @@ void TQuorvane::GenerateValues(int64_t ARow, const rtl::TStringList& AColumns,
   }
 }
 
-void TQuorvane::GenerateValue(const rtl::String& APattern, bool /*ARegExp*/, rtl::String& AValue,
-                              int64_t ARow, const rtl::TStringList* AColumns,
-                              const rtl::TStringList* AValues, bool AProcessMacroses) {
+void TRowValueGenerator::GenerateValue(const rtl::String& APattern, bool /*AAsPattern*/,
+                                       rtl::String& AValue, int64_t ARow,
+                                       const rtl::TStringList* AColumns,
+                                       const rtl::TStringList* AValues, bool AExpandMacroTags) {
   AValue = APattern;
-  if (AProcessMacroses) FMacros.Expand(AValue, false);
+  if (AExpandMacroTags) FMacros.Expand(AValue, false);
   rtl::String scratch;
-  FRotates->ReplaceNames(AValue, FRotateRegExp, FCursor, scratch);
+  FRotates->ReplaceNames(AValue, FRotateAsPatterns, FCursor, scratch);
   ProcessGroups(AValue);
-  if (!FPredefinedMacroses) return;
+  if (!FEvaluatePredefinedTags) return;
   std::vector<rtl::String> names;
   std::vector<rtl::StringView> values;
   if (AColumns != nullptr && AValues != nullptr) {
@@ -69,7 +72,7 @@ void TQuorvane::GenerateValue(const rtl::String& APattern, bool /*ARegExp*/, rtl
   }
   TTagRow row;
   row.row = ARow;
-  row.allowed = FAllowedPMacroses;
+  row.allowed = FAllowedPredefinedTags;
   row.settings = &FFmtStngs;
   if (AColumns != nullptr && AValues != nullptr) {
     row.names = &names;
@@ -78,7 +81,7 @@ void TQuorvane::GenerateValue(const rtl::String& APattern, bool /*ARegExp*/, rtl
   EvaluateTags(AValue, row, scratch);
 }
 
-void TQuorvane::ProcessGroups(rtl::String& S) {
+void TRowValueGenerator::ProcessGroups(rtl::String& S) {
   int p = 1;
   for (;;) {
     const int open = PosTextEx(u"%!", S, p);
@@ -102,7 +105,7 @@ void TQuorvane::ProcessGroups(rtl::String& S) {
       value = u"%" + group + u"%";
       FMacros.Expand(value, false);
       rtl::String scratch;
-      FRotates->ReplaceNames(value, FRotateRegExp, FCursor, scratch);
+      FRotates->ReplaceNames(value, FRotateAsPatterns, FCursor, scratch);
       FGroupValues->Add(group + u"=" + value);
     }
     S.replace(static_cast<size_t>(open - 1), static_cast<size_t>(close + 2 - open), value);
@@ -110,4 +113,4 @@ void TQuorvane::ProcessGroups(rtl::String& S) {
   }
 }
 
-void TQuorvane::StartGroup() { FGroupValues->Clear(); }
+void TRowValueGenerator::StartGroup() { FGroupValues->Clear(); }

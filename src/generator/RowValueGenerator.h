@@ -3,8 +3,8 @@
 // columns into a TRowProgram (generator/RowProgram.h), which makes the rows; the calls
 // here serve single values and templates.
 //
-//   TQuorvane q;
-//   q.SetMacroses(tags);  q.LoadRotates(rotates);        // once per run
+//   TRowValueGenerator q;
+//   q.SetMacroTagLines(tags);  q.LoadRotates(rotates);        // once per run
 //   auto program = q.Compile(columns);                   // then rows from the program
 //   q.GenerateValues(row, columns, values, false);       // or one row, compiled per call
 #pragma once
@@ -20,26 +20,26 @@
 #include "rtl/StringList.h"
 #include "rtl/Strings.h"
 
-class TQuorvane : public rtl::TObject {
+class TRowValueGenerator : public rtl::TObject {
  public:
-  TQuorvane();
-  ~TQuorvane() override;
-  TQuorvane(const TQuorvane&) = delete;
-  TQuorvane& operator=(const TQuorvane&) = delete;
+  TRowValueGenerator();
+  ~TRowValueGenerator() override;
+  TRowValueGenerator(const TRowValueGenerator&) = delete;
+  TRowValueGenerator& operator=(const TRowValueGenerator&) = delete;
 
-  TPMacrosIndexSet AllowedPMacroses() const { return FAllowedPMacroses; }
-  void SetAllowedPMacroses(TPMacrosIndexSet v) { FAllowedPMacroses = v; }
-  bool RotateRegExp() const { return FRotateRegExp; }
-  void SetRotateRegExp(bool v) { FRotateRegExp = v; }
-  bool PredefinedMacroses() const { return FPredefinedMacroses; }
-  void SetPredefinedMacroses(bool v) { FPredefinedMacroses = v; }
+  TPredefinedTagSet AllowedPredefinedTags() const { return FAllowedPredefinedTags; }
+  void SetAllowedPredefinedTags(TPredefinedTagSet v) { FAllowedPredefinedTags = v; }
+  bool RotateAsPatterns() const { return FRotateAsPatterns; }
+  void SetRotateAsPatterns(bool v) { FRotateAsPatterns = v; }
+  bool EvaluatePredefinedTags() const { return FEvaluatePredefinedTags; }
+  void SetEvaluatePredefinedTags(bool v) { FEvaluatePredefinedTags = v; }
   const rtl::TFormatSettings& FmtStngs() const { return FFmtStngs; }
 
   // Replaces the macro tags (lines TagName=Pattern); a tag used in another tag's pattern
   // is stored before the first tag that uses it. Lines without a name are skipped.
-  void SetMacroses(const rtl::TStringList& AMacroses);
+  void SetMacroTagLines(const rtl::TStringList& AMacroTagLines);
   // The macro tags in their stored order.
-  rtl::TStringList Macroses() const { return FMacros.Lines(); }
+  rtl::TStringList MacroTagLines() const { return FMacros.Lines(); }
   const TMacroTags& MacroTags() const { return FMacros; }
   // Replaces the rotate lists (lines TagName=FilePath) and loads their files, shuffled by
   // the calling thread's random source. A file that cannot be read raises rtl::EFileError;
@@ -50,9 +50,9 @@ class TQuorvane : public rtl::TObject {
   std::shared_ptr<const TRotateLists> Rotates() const { return FRotates; }
 
   // Replaces macro tag names in S (case of ASCII letters ignored): by "(" + pattern + ")"
-  // when ARegExp, else by a value generated from the pattern. Raises EMacroExpansionTooLong
+  // when AAsPattern, else by a value generated from the pattern. Raises EMacroExpansionTooLong
   // when S would grow past the value cap.
-  void ProcessMacroses(rtl::String& S, bool ARegExp) const { FMacros.Expand(S, ARegExp); }
+  void ExpandMacroTags(rtl::String& S, bool AAsPattern) const { FMacros.Expand(S, AAsPattern); }
 
   // The row program of these columns (lines Name=Pattern) under the current configuration.
   // With AExpandMacros the macro tags are expanded into the patterns first.
@@ -62,13 +62,13 @@ class TQuorvane : public rtl::TObject {
   // One value per line of AColumns into AValues, at the same indexes: the columns are
   // compiled for this call; the rotate lists go on where the previous call left them.
   void GenerateValues(int64_t ARow, const rtl::TStringList& AColumns, rtl::TStringList& AValues,
-                      bool AProcessMacroses);
+                      bool AExpandMacroTags);
 
   // Fills the template APattern (it is not read as a pattern): macro tags by generated
-  // values, rotate tags, group tags %!Name!% and predefined tags. ARegExp has no effect.
-  void GenerateValue(const rtl::String& APattern, bool ARegExp, rtl::String& AValue, int64_t ARow,
-                     const rtl::TStringList* AColumns, const rtl::TStringList* AValues,
-                     bool AProcessMacroses);
+  // values, rotate tags, group tags %!Name!% and predefined tags. AAsPattern has no effect.
+  void GenerateValue(const rtl::String& APattern, bool AAsPattern, rtl::String& AValue,
+                     int64_t ARow, const rtl::TStringList* AColumns,
+                     const rtl::TStringList* AValues, bool AExpandMacroTags);
   // Forgets the remembered group values.
   void StartGroup();
 
@@ -79,9 +79,9 @@ class TQuorvane : public rtl::TObject {
   std::shared_ptr<TRotateLists> FRotates;
   TRotateCursor FCursor;  // where the lists stand for the one-call interfaces
   TRowState FState;
-  TPMacrosIndexSet FAllowedPMacroses = kAllPMacroses;
-  bool FRotateRegExp = false;
-  bool FPredefinedMacroses = true;
+  TPredefinedTagSet FAllowedPredefinedTags = kAllPredefinedTags;
+  bool FRotateAsPatterns = false;
+  bool FEvaluatePredefinedTags = true;
   rtl::TFormatSettings FFmtStngs;
   std::unique_ptr<rtl::TStringList> FGroupValues;
 };

@@ -21,7 +21,7 @@
 #include "rtl/TextLines.h"
 
 // The templates of the four tags, as the tag lists show them (the same form as
-// PMacrosTemplates: a name with parameters ends in ':' before them).
+// kPredefinedTagTemplates: a name with parameters ends in ':' before them).
 inline constexpr std::array kValueTagTemplates = std::to_array<rtl::StringView>({
     u"%%NUM:Min,Max%%",
     u"%%NULL:Percent%%",

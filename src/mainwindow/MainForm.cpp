@@ -50,7 +50,7 @@
 
 namespace {
 
-// What the pages of PageControl1 and the items of the drop-down lists stand for, in their
+// What the pages of ResultPages and the items of the drop-down lists stand for, in their
 // order: the window's indexes become the inputs' values here and nowhere else.
 constexpr TGenerateMode kPageModes[] = {gmList, gmFile, gmSQL};
 constexpr TOutFileFormat kFormatItems[] = {TOutFileFormat::UTF8, TOutFileFormat::UTF8BOM};
@@ -80,7 +80,7 @@ constexpr int kPatternCheckDelayMs = 400;
 
 // --- Creation ------------------------------------------------------------------------------
 
-TQuorvaneMainForm::TQuorvaneMainForm(TViewCSVFileForm* AViewer, QWidget* parent)
+TMainForm::TMainForm(TViewCSVFileForm* AViewer, QWidget* parent)
     : TVForm(parent), FViewer(AViewer), FLauncher(std::make_unique<TDesktopLauncher>()) {
   setObjectName(QStringLiteral("QuorvaneMainForm"));
   QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
@@ -88,44 +88,40 @@ TQuorvaneMainForm::TQuorvaneMainForm(TViewCSVFileForm* AViewer, QWidget* parent)
   f.setPointSize(8);
   setFont(f);
   CreateControls();
-  SetMemoLines(RegExpMemo, TGenerateInputs::DefaultColumns());
+  SetMemoLines(ColumnsMemo, TGenerateInputs::DefaultColumns());
   WireControls();
   FormCreate();
 }
 
-TQuorvaneMainForm::~TQuorvaneMainForm() {
+TMainForm::~TMainForm() {
   // A run still under way stops after its current row; its file is closed as after Break.
   FRunController.reset();
   FormDestroy();
 }
 
-void TQuorvaneMainForm::SetDesktopLauncher(std::unique_ptr<TDesktopLauncher> ALauncher) {
+void TMainForm::SetDesktopLauncher(std::unique_ptr<TDesktopLauncher> ALauncher) {
   if (ALauncher) FLauncher = std::move(ALauncher);
 }
 
-const TLineStore& TQuorvaneMainForm::PreviewLines() const { return FPreview->Lines(); }
-const rtl::TStringList& TQuorvaneMainForm::PreviewColumnNames() const {
-  return FPreview->ColumnNames();
-}
-const std::vector<int>& TQuorvaneMainForm::PreviewColumnWidths() const {
-  return FPreview->ColumnWidths();
-}
+const TLineStore& TMainForm::PreviewLines() const { return FPreview->Lines(); }
+const rtl::TStringList& TMainForm::PreviewColumnNames() const { return FPreview->ColumnNames(); }
+const std::vector<int>& TMainForm::PreviewColumnWidths() const { return FPreview->ColumnWidths(); }
 
-void TQuorvaneMainForm::WireControls() {
-  QAction* copy1 = PopupMenu1->addAction(QStringLiteral("&Copy"));
-  copy1->setObjectName(QStringLiteral("Copy1"));
-  connect(copy1, &QAction::triggered, this, [this] { Copy1Click(); });
+void TMainForm::WireControls() {
+  QAction* copyAction = ResultMenu->addAction(QStringLiteral("&Copy"));
+  copyAction->setObjectName(QStringLiteral("CopyAction"));
+  connect(copyAction, &QAction::triggered, this, [this] { CopyActionClick(); });
 
   connect(GenerateButton, &QPushButton::clicked, this, [this] { GenerateButtonClick(); });
   connect(CloseButton, &QPushButton::clicked, this, [this] { CloseButtonClick(); });
   connect(LinkLabel, &TClickLabel::clicked, this, [this] { LinkLabelClick(); });
-  connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
+  connect(ResultPages, &QTabWidget::currentChanged, this, [this] { ResultPagesChange(); });
   connect(ResultTabSet, &QTabBar::currentChanged, this,
           [this](int tab) { ResultTabSetChange(tab); });
-  connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
-  connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+  connect(SaveListButton, &QPushButton::clicked, this, [this] { SaveListButtonClick(); });
+  connect(SaveSQLButton, &QPushButton::clicked, this, [this] { SaveSQLButtonClick(); });
   connect(BrowseButton, &QPushButton::clicked, this, [this] { BrowseButtonClick(); });
-  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+  connect(ExploreButton, &QPushButton::clicked, this, [this] { ExploreButtonClick(); });
   connect(ViewOutputFileButton, &QPushButton::clicked, this,
           [this] { ViewOutputFileButtonClick(); });
   connect(ColumnsNameEdit, &QLineEdit::textChanged, this, [this] { ColumnsNameEditChange(); });
@@ -148,19 +144,19 @@ void TQuorvaneMainForm::WireControls() {
   FPatternCheckTimer->setInterval(kPatternCheckDelayMs);
   connect(FPatternCheckTimer, &QTimer::timeout, this, [this] { UpdatePatternWarnings(); });
   auto recheck = [this] { FPatternCheckTimer->start(); };
-  for (TMemo* memo : {RegExpMemo, MacroMemo, RotateMemo})
+  for (TMemo* memo : {ColumnsMemo, MacroMemo, RotateMemo})
     connect(memo, &QPlainTextEdit::textChanged, this, recheck);
-  for (QCheckBox* box : {RotateRegExpCheckBox, PredefinedMacrosesCheckBox})
+  for (QCheckBox* box : {RotateAsPatternsCheckBox, PredefinedTagsCheckBox})
     connect(box, &QCheckBox::toggled, this, recheck);
   connect(DelimiterEdit, &QLineEdit::textChanged, this, recheck);
-  connect(PageControl1, &QTabWidget::currentChanged, this, recheck);
+  connect(ResultPages, &QTabWidget::currentChanged, this, recheck);
 
-  for (TListViewEx* view : {ResultView, ResultView2, SQLMemo}) {
+  for (TListViewEx* view : {ResultView, ResultTextView, SQLMemo}) {
     view->SetColumnClick(false);
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& pos) {
       FPopupSource = view;
-      PopupMenu1->exec(view->viewport()->mapToGlobal(pos));
+      ResultMenu->exec(view->viewport()->mapToGlobal(pos));
     });
     view->OnChange = [this](TListViewEx& sender, int item) { ListViewChange(sender, item); };
     view->OnKeyDown = [this](TListViewEx& sender, int& key, Qt::KeyboardModifiers shift) {
@@ -168,11 +164,11 @@ void TQuorvaneMainForm::WireControls() {
     };
   }
   ResultView->OnData = [this](TListViewEx&, TListItem& item) { FPreview->FillRow(item); };
-  ResultView2->OnData = [this](TListViewEx&, TListItem& item) { ResultView2Data(item); };
+  ResultTextView->OnData = [this](TListViewEx&, TListItem& item) { ResultView2Data(item); };
   SQLMemo->OnData = [this](TListViewEx&, TListItem& item) { SQLMemoData(item); };
 }
 
-void TQuorvaneMainForm::FormCreate() {
+void TMainForm::FormCreate() {
   FPreviewHeader = false;
   FPreview = std::make_unique<TPreviewTable>(ResultView->font());
   FStoredColumnsList = std::make_unique<TStoredSettingsList>();
@@ -189,12 +185,12 @@ void TQuorvaneMainForm::FormCreate() {
 
   // The predefined tags, then the value tags and a %%LIST%% line per built-in list.
   QStringList templates;
-  for (int i = pmiColumn; i <= pmiFormatDT; ++i) templates += QS(PMacrosTemplates[i]);
+  for (int i = ptColumn; i <= ptFormatDT; ++i) templates += QS(kPredefinedTagTemplates[i]);
   for (rtl::StringView t : kValueTagTemplates) templates += QS(t);
   for (rtl::StringView name : kBuiltinListNames)
     templates += QS(u"%%LIST:" + rtl::String(name) + u"%%");
-  PMacroMemo->setPlainText(templates.join(QLatin1Char('\n')));
-  PMacroMemo->setToolTip(QS(PatternHelpText()));
+  PredefinedTagsMemo->setPlainText(templates.join(QLatin1Char('\n')));
+  PredefinedTagsMemo->setToolTip(QS(PatternHelpText()));
 
   setWindowTitle(QStringLiteral("Quorvane ") + QLatin1String(kQuorvaneVersion) +
                  QStringLiteral(" [x64]"));
@@ -204,10 +200,10 @@ void TQuorvaneMainForm::FormCreate() {
   CopyrightLabel->adjustSize();
 
   ResultView->show();
-  ResultView2->hide();
+  ResultTextView->hide();
   ProfileView->hide();
 
-  FProgressBarAdapter = std::make_unique<TQtProgressBar>(ProgressBar1);
+  FProgressBarAdapter = std::make_unique<TQtProgressBar>(RunProgressBar);
   FBreakButtonAdapter = std::make_unique<TQtButton>(BreakButton);
   FElapsedTitleAdapter = std::make_unique<TQtLabel>(ElapsedTitleLabel);
   FElapsedAdapter = std::make_unique<TQtLabel>(ElapsedLabel);
@@ -229,11 +225,11 @@ void TQuorvaneMainForm::FormCreate() {
     ShowError(rtl::ErrorText(e));
     return;
   }
-  PageControl1Change();
+  ResultPagesChange();
   UpdatePatternWarnings();
 }
 
-void TQuorvaneMainForm::UpdatePatternWarnings() {
+void TMainForm::UpdatePatternWarnings() {
   FPatternCheckTimer->stop();
   const std::vector<TPatternWarning> warnings = CheckGenerateInputs(ReadInputs());
   if (warnings.empty()) {
@@ -254,7 +250,7 @@ void TQuorvaneMainForm::UpdatePatternWarnings() {
   ArrangeLeftColumn();
 }
 
-void TQuorvaneMainForm::FormDestroy() {
+void TMainForm::FormDestroy() {
   try {
     SaveSettings();
   } catch (const std::exception& e) {
@@ -264,7 +260,7 @@ void TQuorvaneMainForm::FormDestroy() {
   FProgress.reset();
 }
 
-void TQuorvaneMainForm::ShowError(const rtl::String& AMessage) {
+void TMainForm::ShowError(const rtl::String& AMessage) {
   QMessageBox box(QMessageBox::Critical, QStringLiteral("Quorvane"), QS(AMessage), QMessageBox::Ok,
                   this);
   box.setTextFormat(Qt::PlainText);
@@ -273,12 +269,12 @@ void TQuorvaneMainForm::ShowError(const rtl::String& AMessage) {
 
 // --- Inputs and settings --------------------------------------------------------------------
 
-TGenerateInputs TQuorvaneMainForm::ReadInputs() const {
+TGenerateInputs TMainForm::ReadInputs() const {
   TGenerateInputs in;
-  in.Columns = MemoLines(RegExpMemo);
-  in.Macroses = MemoLines(MacroMemo);
+  in.Columns = MemoLines(ColumnsMemo);
+  in.MacroTagLines = MemoLines(MacroMemo);
   in.Rotates = MemoLines(RotateMemo);
-  in.RotateRegExp = RotateRegExpCheckBox->isChecked();
+  in.RotateAsPatterns = RotateAsPatternsCheckBox->isChecked();
   in.Rows = RS(RowsEdit->text());
   in.Delimiter = RS(DelimiterEdit->text());
   in.QuoteValues = QuoteCheckBox->isChecked();
@@ -286,8 +282,8 @@ TGenerateInputs TQuorvaneMainForm::ReadInputs() const {
   in.WriteHeader = HeadersCheckBox->isChecked();
   in.UseAliasSymbol = AliasSymbolCheckBox->isChecked();
   in.AliasSymbol = RS(AliasSymbolComboBox->currentText());
-  in.PredefinedMacroses = PredefinedMacrosesCheckBox->isChecked();
-  in.Mode = ItemValue(kPageModes, PageControl1->currentIndex());
+  in.EvaluatePredefinedTags = PredefinedTagsCheckBox->isChecked();
+  in.Mode = ItemValue(kPageModes, ResultPages->currentIndex());
   in.OutputFile = RS(OutputFileEdit->text());
   in.OutFileFormat = ItemValue(kFormatItems, OutFileFormatComboBox->currentIndex());
   in.OutFileEndings = ItemValue(kEndingItems, OutFileEndingsComboBox->currentIndex());
@@ -302,11 +298,11 @@ TGenerateInputs TQuorvaneMainForm::ReadInputs() const {
   return in;
 }
 
-void TQuorvaneMainForm::WriteInputs(const TGenerateInputs& in) {
-  SetMemoLines(RegExpMemo, in.Columns);
-  SetMemoLines(MacroMemo, in.Macroses);
+void TMainForm::WriteInputs(const TGenerateInputs& in) {
+  SetMemoLines(ColumnsMemo, in.Columns);
+  SetMemoLines(MacroMemo, in.MacroTagLines);
   SetMemoLines(RotateMemo, in.Rotates);
-  RotateRegExpCheckBox->setChecked(in.RotateRegExp);
+  RotateAsPatternsCheckBox->setChecked(in.RotateAsPatterns);
   RowsEdit->setText(QS(in.Rows));
   DelimiterEdit->setText(QS(in.Delimiter));
   QuoteCheckBox->setChecked(in.QuoteValues);
@@ -314,8 +310,8 @@ void TQuorvaneMainForm::WriteInputs(const TGenerateInputs& in) {
   HeadersCheckBox->setChecked(in.WriteHeader);
   AliasSymbolCheckBox->setChecked(in.UseAliasSymbol);
   AliasSymbolComboBox->setEditText(QS(in.AliasSymbol));
-  PredefinedMacrosesCheckBox->setChecked(in.PredefinedMacroses);
-  PageControl1->setCurrentIndex(ItemIndex(kPageModes, in.Mode));
+  PredefinedTagsCheckBox->setChecked(in.EvaluatePredefinedTags);
+  ResultPages->setCurrentIndex(ItemIndex(kPageModes, in.Mode));
   OutputFileEdit->setText(QS(in.OutputFile));
   OutFileFormatComboBox->setCurrentIndex(ItemIndex(kFormatItems, in.OutFileFormat));
   OutFileEndingsComboBox->setCurrentIndex(ItemIndex(kEndingItems, in.OutFileEndings));
@@ -329,14 +325,14 @@ void TQuorvaneMainForm::WriteInputs(const TGenerateInputs& in) {
   SQLTransactionCheckBox->setChecked(in.SQLTransaction);
 }
 
-void TQuorvaneMainForm::LoadSettings() {
+void TMainForm::LoadSettings() {
   TGenerateInputs in = ReadInputs();
   ::LoadSettings(GetSettingsFileName(true), in, *FStoredColumnsList);
   WriteInputs(in);
   UpdateColumnsListBox();
 }
 
-void TQuorvaneMainForm::SaveSettings() {
+void TMainForm::SaveSettings() {
   // Brings in the column sets another window saved meanwhile: the list shows them too.
   ::SaveSettings(GetSettingsFileName(false), ReadInputs(), *FStoredColumnsList);
   UpdateColumnsListBox();
@@ -344,9 +340,9 @@ void TQuorvaneMainForm::SaveSettings() {
 
 // --- Generate -----------------------------------------------------------------------------
 
-bool TQuorvaneMainForm::IsRunning() const { return !FRunController->IsIdle(); }
+bool TMainForm::IsRunning() const { return !FRunController->IsIdle(); }
 
-void TQuorvaneMainForm::GenerateButtonClick() {
+void TMainForm::GenerateButtonClick() {
   if (!FRunController->IsIdle()) return;
   try {
     SaveSettings();
@@ -355,7 +351,7 @@ void TQuorvaneMainForm::GenerateButtonClick() {
     emit RunFinished();
     return;
   }
-  const TGenerateMode mode = ItemValue(kPageModes, PageControl1->currentIndex());
+  const TGenerateMode mode = ItemValue(kPageModes, ResultPages->currentIndex());
 
   switch (mode) {
     case gmFile:
@@ -392,21 +388,21 @@ void TQuorvaneMainForm::GenerateButtonClick() {
   FRunController->Start(ReadInputs(), mode, setup);
 }
 
-int64_t TQuorvaneMainForm::MemoryBudget() const {
+int64_t TMainForm::MemoryBudget() const {
   if (FMemoryBudget > 0) return FMemoryBudget;
   const int64_t free = rtl::AvailableMemory();
   // A fifth stays for the rest of the window and for painting; unknown: no bound.
   return free < 0 ? 0 : std::max<int64_t>(free - free / 5, 1);
 }
 
-void TQuorvaneMainForm::RunStateChanged(TRunState AState) {
+void TMainForm::RunStateChanged(TRunState AState) {
   if (AState == TRunState::Running)
     DisableGenerate();
   else if (AState == TRunState::Idle)
     EnableGenerate();
 }
 
-void TQuorvaneMainForm::DisableGenerate() {
+void TMainForm::DisableGenerate() {
   // Generate stays disabled (and the page fixed) from here to the end of the run. Disabling
   // the focused button hands the focus to the next control, which must not keep it.
   FFocusBeforeRun = QApplication::focusWidget();
@@ -416,7 +412,7 @@ void TQuorvaneMainForm::DisableGenerate() {
   QCoreApplication::processEvents();
 }
 
-void TQuorvaneMainForm::EnableGenerate() {
+void TMainForm::EnableGenerate() {
   GenerateButton->setEnabled(true);
   // The focus returns to where it was (Generate, for a click or a key on it) unless the
   // user has put it elsewhere meanwhile.
@@ -427,7 +423,7 @@ void TQuorvaneMainForm::EnableGenerate() {
   back->setFocus(Qt::OtherFocusReason);
 }
 
-void TQuorvaneMainForm::FinishRun(const TRunEnd& AEnd) {
+void TMainForm::FinishRun(const TRunEnd& AEnd) {
   const TGenerateMode mode = AEnd.Mode;
   const bool started = AEnd.Started;
   const TRunOutcome& outcome = AEnd.Outcome;
@@ -463,7 +459,7 @@ void TQuorvaneMainForm::FinishRun(const TRunEnd& AEnd) {
   if (FCloseRequested) QTimer::singleShot(0, this, [this] { close(); });
 }
 
-void TQuorvaneMainForm::ShowCollectedLines(TGenerateMode AMode) {
+void TMainForm::ShowCollectedLines(TGenerateMode AMode) {
   // Taking over the lines and filling the views can take seconds for millions of rows: the
   // progress bar stays busy meanwhile, and Generate stays disabled until they show.
   if (AMode == gmList) {
@@ -488,15 +484,15 @@ void TQuorvaneMainForm::ShowCollectedLines(TGenerateMode AMode) {
   ShowBusy(false);
 }
 
-void TQuorvaneMainForm::ShowBusy(bool ABusy) {
+void TMainForm::ShowBusy(bool ABusy) {
   // A bar without a range moves to and fro: work of unknown length.
-  ProgressBar1->setRange(0, ABusy ? 0 : 100);
-  ProgressBar1->setValue(0);
-  ProgressBar1->setVisible(ABusy);
+  RunProgressBar->setRange(0, ABusy ? 0 : 100);
+  RunProgressBar->setValue(0);
+  RunProgressBar->setVisible(ABusy);
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void TQuorvaneMainForm::closeEvent(QCloseEvent* event) {
+void TMainForm::closeEvent(QCloseEvent* event) {
   if (!FRunController->IsIdle()) {
     // Stop the run after its current row; the window closes once the run has finished.
     FCloseRequested = true;
@@ -507,17 +503,17 @@ void TQuorvaneMainForm::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
 }
 
-void TQuorvaneMainForm::CloseButtonClick() { close(); }
+void TMainForm::CloseButtonClick() { close(); }
 
-void TQuorvaneMainForm::LinkLabelClick() {
+void TMainForm::LinkLabelClick() {
   QDesktopServices::openUrl(
       QUrl(QString::fromLatin1(kProductSite) + QString::fromLatin1(kProductPagePath)));
 }
 
-void TQuorvaneMainForm::PageControl1Change() {
-  GenerateButton->setText(PageControl1->currentWidget() == FileTabSheet
+void TMainForm::ResultPagesChange() {
+  GenerateButton->setText(ResultPages->currentWidget() == FileTabSheet
                               ? QStringLiteral("Generate File >>")
                               : QStringLiteral("Generate List >>"));
 }
 
-bool TQuorvaneMainForm::PageControl1Changing() { return FRunController->IsIdle(); }
+bool TMainForm::ResultPagesChanging() { return FRunController->IsIdle(); }

@@ -1,4 +1,4 @@
-// TQuorvaneMainForm: the program's main window. It holds every input of a generation run,
+// TMainForm: the program's main window. It holds every input of a generation run,
 // the three result pages (a virtual table and line view, a file, SQL statements), the
 // progress display, and the stored column sets. Generate hands the inputs to a
 // TRunController, which starts the rows on a worker thread and finishes the run from the
@@ -11,7 +11,7 @@
 // stored column sets in MainFormColumnSets.cpp; this file's .cpp holds the rest of the
 // behaviour.
 //
-//   TQuorvaneMainForm form(&viewer);  form.show();  app.exec();
+//   TMainForm form(&viewer);  form.show();  app.exec();
 #pragma once
 
 #include <functional>
@@ -63,7 +63,7 @@ namespace rtl {
 class TStringList;
 }
 
-// The result pages of PageControl1, in their order; the active one picks the run's mode.
+// The result pages of ResultPages, in their order; the active one picks the run's mode.
 constexpr int pgList = 0;  // "Result List"
 constexpr int pgFile = 1;  // "Result File"
 constexpr int pgSQL = 2;   // "SQL Insert"
@@ -72,13 +72,13 @@ constexpr int pgSQL = 2;   // "SQL Insert"
 inline constexpr char kProductSite[] = "https://www.quorvane.com";
 inline constexpr char kProductPagePath[] = "/qvrn.php?referer=qvrn_64";
 
-class TQuorvaneMainForm : public TVForm {
+class TMainForm : public TVForm {
   Q_OBJECT
 
  public:
   // AViewer: the file viewer "View Output File..." opens (may be null: none is opened).
-  explicit TQuorvaneMainForm(TViewCSVFileForm* AViewer = nullptr, QWidget* parent = nullptr);
-  ~TQuorvaneMainForm() override;
+  explicit TMainForm(TViewCSVFileForm* AViewer = nullptr, QWidget* parent = nullptr);
+  ~TMainForm() override;
 
   // The window's inputs as one record, and back.
   TGenerateInputs ReadInputs() const;
@@ -90,14 +90,14 @@ class TQuorvaneMainForm : public TVForm {
   void GenerateButtonClick();
   void CloseButtonClick();
   void LinkLabelClick();
-  void PageControl1Change();
-  bool PageControl1Changing();
+  void ResultPagesChange();
+  bool ResultPagesChanging();
   void ResultTabSetChange(int NewTab);
-  void Copy1Click();
-  void Button2Click();
-  void Button3Click();
+  void CopyActionClick();
+  void SaveListButtonClick();
+  void SaveSQLButtonClick();
   void BrowseButtonClick();
-  void Button1Click();
+  void ExploreButtonClick();
   void ViewOutputFileButtonClick();
   void ListMemoChange();
   void ColumnsNameEditChange();
@@ -118,63 +118,63 @@ class TQuorvaneMainForm : public TVForm {
 
   // --- Controls (object names as the control names; captions in quotes) ----------------
   // Left column: columns, stored column sets, macro tags, rotate lists.
-  QLabel* RegExpLabel = nullptr;  // "Columns (ColumnName=RegExp):"
-  TMemo* RegExpMemo = nullptr;    // the column definitions, one per line
+  QLabel* ColumnsLabel = nullptr;  // "Columns (ColumnName=RegExp):"
+  TMemo* ColumnsMemo = nullptr;    // the column definitions, one per line
   QLabel* PatternWarningsLabel =
       nullptr;                           // the pattern check's warnings; hidden when there are none
-  QLabel* Label3 = nullptr;              // "Save, Load or Delete stored Columns:"
+  QLabel* StoredColumnsLabel = nullptr;  // "Save, Load or Delete stored Columns:"
   QLineEdit* ColumnsNameEdit = nullptr;  // the name of a stored column set
-  QPushButton* ColumnsSaveButton = nullptr;    // "Save"
-  QListView* ColumnsListBox = nullptr;         // the stored column sets
-  QPushButton* ColumnsLoadButton = nullptr;    // "Load"
-  QPushButton* ColumnsDeleteButton = nullptr;  // "Delete"
-  QLabel* MacrosesLabel = nullptr;             // "RegExp Macro Tags (TagName=RegExp):"
-  TMemo* MacroMemo = nullptr;                  // the macro tags
-  QLabel* Label5 = nullptr;                    // "Rotate Lines (TagName=FilePath):"
-  QCheckBox* RotateRegExpCheckBox = nullptr;   // "Regular Expressions"
-  TMemo* RotateMemo = nullptr;                 // the rotate lists
+  QPushButton* ColumnsSaveButton = nullptr;       // "Save"
+  QListView* ColumnsListBox = nullptr;            // the stored column sets
+  QPushButton* ColumnsLoadButton = nullptr;       // "Load"
+  QPushButton* ColumnsDeleteButton = nullptr;     // "Delete"
+  QLabel* MacroTagsLabel = nullptr;               // "RegExp Macro Tags (TagName=RegExp):"
+  TMemo* MacroMemo = nullptr;                     // the macro tags
+  QLabel* RotateLinesLabel = nullptr;             // "Rotate Lines (TagName=FilePath):"
+  QCheckBox* RotateAsPatternsCheckBox = nullptr;  // "Regular Expressions"
+  TMemo* RotateMemo = nullptr;                    // the rotate lists
 
   // Middle column: run options, Generate, progress, predefined tags.
   QLabel* RowsLabel = nullptr;               // "Rows:"
   QLineEdit* RowsEdit = nullptr;             // the number of rows
   QLabel* DelimiterLabel = nullptr;          // "Delimiter:"
   QLineEdit* DelimiterEdit = nullptr;        // the column delimiter
-  QLabel* Label2 = nullptr;                  // "Use ^t for TAB"
+  QLabel* DelimiterHintLabel = nullptr;      // "Use ^t for TAB"
   QCheckBox* QuoteCheckBox = nullptr;        // "Quoted Columns"
-  QLabel* Label4 = nullptr;                  // "Quote Char:"
+  QLabel* QuoteCharLabel = nullptr;          // "Quote Char:"
   QLineEdit* QuoteEdit = nullptr;            // the quote character
   QCheckBox* HeadersCheckBox = nullptr;      // "Output Header"
   QCheckBox* AliasSymbolCheckBox = nullptr;  // "Don't output Columns that start with:" (beside it)
   QComboBox* AliasSymbolComboBox = nullptr;  // the alias symbol, "@" or "#"
   QPushButton* GenerateButton = nullptr;     // "Generate List >>" or "Generate File >>"
   QPushButton* BreakButton = nullptr;        // "Break"
-  QProgressBar* ProgressBar1 = nullptr;      // the run's progress
+  QProgressBar* RunProgressBar = nullptr;    // the run's progress
   QLabel* ElapsedTitleLabel = nullptr;       // "Elapsed Time:"
   QLabel* ElapsedLabel = nullptr;            // the elapsed time, "0:00:00"
   QLabel* ProcessedTitleLabel = nullptr;     // "Generated Rows:"
   QLabel* ProcessedLabel = nullptr;          // the rows generated so far
-  QCheckBox* PredefinedMacrosesCheckBox = nullptr;  // "Predefined Macro Tags:"
-  TMemo* PMacroMemo = nullptr;                      // the predefined tags (read-only)
+  QCheckBox* PredefinedTagsCheckBox = nullptr;  // "Predefined Macro Tags:"
+  TMemo* PredefinedTagsMemo = nullptr;          // the predefined tags (read-only)
 
   // Right: the page control and its three pages.
-  QTabWidget* PageControl1 = nullptr;           // pages "Result List", "Result File", "SQL Insert"
+  QTabWidget* ResultPages = nullptr;            // pages "Result List", "Result File", "SQL Insert"
   QWidget* ListTabSheet = nullptr;              // "Result List"
-  QWidget* Panel1 = nullptr;                    // holds ResultLabel
+  QWidget* ListHeaderPanel = nullptr;           // holds ResultLabel
   QLabel* ResultLabel = nullptr;                // "Result list (N):"
-  QWidget* Panel2 = nullptr;                    // holds Button2
-  QPushButton* Button2 = nullptr;               // "Save to file..." (the list's lines)
+  QWidget* ListButtonPanel = nullptr;           // holds SaveListButton
+  QPushButton* SaveListButton = nullptr;        // "Save to file..." (the list's lines)
   QTabBar* ResultTabSet = nullptr;              // tabs "List" and "Text"
   TListViewEx* ResultView = nullptr;            // the table ("List")
-  TListViewEx* ResultView2 = nullptr;           // the lines as written ("Text")
+  TListViewEx* ResultTextView = nullptr;        // the lines as written ("Text")
   TProfileView* ProfileView = nullptr;          // the profile of the list ("Profile")
   QWidget* FileTabSheet = nullptr;              // "Result File"
-  QLabel* Label1 = nullptr;                     // "Output File:"
+  QLabel* OutputFileLabel = nullptr;            // "Output File:"
   QLineEdit* OutputFileEdit = nullptr;          // the output file name
   QPushButton* BrowseButton = nullptr;          // "Browse..."
-  QPushButton* Button1 = nullptr;               // "Explore to file"
-  QLabel* Label6 = nullptr;                     // "Format:"
+  QPushButton* ExploreButton = nullptr;         // "Explore to file"
+  QLabel* OutFileFormatLabel = nullptr;         // "Format:"
   QComboBox* OutFileFormatComboBox = nullptr;   // "UTF-8 without BOM" or "UTF-8"
-  QLabel* Label7 = nullptr;                     // "Line Endings:"
+  QLabel* OutFileEndingsLabel = nullptr;        // "Line Endings:"
   QComboBox* OutFileEndingsComboBox = nullptr;  // "Windows" or "Unix"
   QLabel* OutFileRowsLabel = nullptr;           // "Rows as:"
   QComboBox* OutFileRowsComboBox = nullptr;     // "Delimited" or "JSON Lines"
@@ -182,21 +182,21 @@ class TQuorvaneMainForm : public TVForm {
   QLabel* FileCompletedLabel = nullptr;         // "Completed. N rows generated."
   QLabel* FileWaitLabel = nullptr;              // "Generating..."
   QWidget* SQLTabSheet = nullptr;               // "SQL Insert"
-  QWidget* Panel4 = nullptr;                    // holds the SQL options
-  QLabel* Label9 = nullptr;                     // "Table Name:"
+  QWidget* SQLOptionsPanel = nullptr;           // holds the SQL options
+  QLabel* SQLTableNameLabel = nullptr;          // "Table Name:"
   QLineEdit* SQLTableNameEdit = nullptr;        // the SQL table name
   QCheckBox* SQLEscapeNamesCheckBox = nullptr;  // "Escape Table and Column Names"
-  QLabel* Label11 = nullptr;                    // "using"
+  QLabel* SQLQuotesLabel = nullptr;             // "using"
   QComboBox* SQLQuotesComboBox = nullptr;       // "Double Quotes", "Backticks" or "Square Brackets"
   QCheckBox* SQLCreateTableCheckBox = nullptr;  // "CREATE TABLE when missing"
   QCheckBox* SQLTransactionCheckBox = nullptr;  // "One transaction (BEGIN ... COMMIT)"
   QLabel* SQLBatchRowsLabel = nullptr;          // "Rows per INSERT:"
   QSpinBox* SQLBatchRowsSpinBox = nullptr;      // rows per INSERT statement
-  QLabel* Label8 = nullptr;                     // "SQL Insert Statements:"
+  QLabel* SQLStatementsLabel = nullptr;         // "SQL Insert Statements:"
   QLabel* SQLCompletedLabel = nullptr;          // "N SQL statements generated."
   QLabel* SQLWaitLabel = nullptr;               // "Generating..."
-  QWidget* Panel3 = nullptr;                    // holds Button3
-  QPushButton* Button3 = nullptr;               // "Save to file..." (the SQL statements)
+  QWidget* SQLButtonPanel = nullptr;            // holds SaveSQLButton
+  QPushButton* SaveSQLButton = nullptr;         // "Save to file..." (the SQL statements)
   TListViewEx* SQLMemo = nullptr;               // the SQL statements, one line each (read-only)
 
   // Bottom.
@@ -205,7 +205,7 @@ class TQuorvaneMainForm : public TVForm {
   QLabel* EditionLabel = nullptr;      // "64-Bit Edition"
   QPushButton* CloseButton = nullptr;  // "Close"
 
-  QMenu* PopupMenu1 = nullptr;  // the result views' menu: "Copy"
+  QMenu* ResultMenu = nullptr;  // the result views' menu: "Copy"
 
   // --- Not called by the program ------------------------------------------------------
   // For tests and tools that drive the window or look at it from outside.

@@ -1,4 +1,4 @@
-// TQuorvaneMainForm: the stored column sets: the list of their names, the name box that
+// TMainForm: the stored column sets: the list of their names, the name box that
 // follows it, and Save, Load and Delete.
 #include <memory>
 
@@ -21,12 +21,12 @@ const char16_t* const kNotFound = u"Settings \"%s\" not found";
 
 }  // namespace
 
-void TQuorvaneMainForm::UpdateColumnsListBox() {
+void TMainForm::UpdateColumnsListBox() {
   FColumnsListModel->SetCount(FStoredColumnsList->Count());
   SelectNamedColumnSet();
 }
 
-void TQuorvaneMainForm::SelectNamedColumnSet() {
+void TMainForm::SelectNamedColumnSet() {
   if (FSyncingColumnSets) return;
   FSyncingColumnSets = true;
   const int index = FStoredColumnsList->IndexOfName(RS(ColumnsNameEdit->text()));
@@ -39,7 +39,7 @@ void TQuorvaneMainForm::SelectNamedColumnSet() {
   FSyncingColumnSets = false;
 }
 
-void TQuorvaneMainForm::ColumnsNameEditChange() {
+void TMainForm::ColumnsNameEditChange() {
   const bool enable = !ColumnsNameEdit->text().isEmpty();
   ColumnsSaveButton->setEnabled(enable);
   ColumnsLoadButton->setEnabled(enable);
@@ -49,7 +49,7 @@ void TQuorvaneMainForm::ColumnsNameEditChange() {
   SelectNamedColumnSet();
 }
 
-void TQuorvaneMainForm::ColumnsListBoxClick() {
+void TMainForm::ColumnsListBoxClick() {
   if (FSyncingColumnSets) return;
   const QModelIndexList selected = ColumnsListBox->selectionModel()->selectedIndexes();
   if (selected.isEmpty()) return;
@@ -60,7 +60,7 @@ void TQuorvaneMainForm::ColumnsListBoxClick() {
   FSyncingColumnSets = false;
 }
 
-void TQuorvaneMainForm::ColumnsSaveButtonClick() {
+void TMainForm::ColumnsSaveButtonClick() {
   const rtl::String name = RS(ColumnsNameEdit->text());
   if (name.empty()) return;
   TStoredSettings* set = FStoredColumnsList->GetSettingsByName(name);
@@ -70,22 +70,22 @@ void TQuorvaneMainForm::ColumnsSaveButtonClick() {
     UpdateColumnsListBox();
   }
   // All lines of the memo, empty ones included.
-  const QStringList lines = RegExpMemo->toPlainText().split(QLatin1Char('\n'));
+  const QStringList lines = ColumnsMemo->toPlainText().split(QLatin1Char('\n'));
   set->Settings().Clear();
   for (const QString& line : lines) set->Settings().Add(RS(line));
 }
 
-void TQuorvaneMainForm::ColumnsLoadButtonClick() {
+void TMainForm::ColumnsLoadButtonClick() {
   const rtl::String name = RS(ColumnsNameEdit->text());
   const int index = FStoredColumnsList->IndexOfName(name);
   if (index < 0) {
     Warning(u"Load Settings", kNotFound, {name});
     return;
   }
-  SetMemoLines(RegExpMemo, FStoredColumnsList->GetSettings(index).Settings());
+  SetMemoLines(ColumnsMemo, FStoredColumnsList->GetSettings(index).Settings());
 }
 
-void TQuorvaneMainForm::ColumnsDeleteButtonClick() {
+void TMainForm::ColumnsDeleteButtonClick() {
   const rtl::String name = RS(ColumnsNameEdit->text());
   const int index = FStoredColumnsList->IndexOfName(name);
   if (index < 0) {

@@ -1,4 +1,4 @@
-// TQuorvaneMainForm: the actions on files: saving the list's or the SQL page's lines, choosing
+// TMainForm: the actions on files: saving the list's or the SQL page's lines, choosing
 // the output file, showing it in the file manager and in the viewer.
 #include <exception>
 #include <functional>
@@ -14,10 +14,9 @@
 #include "ui/QtText.h"
 #include "viewer/ViewCSVFileForm.h"
 
-bool TQuorvaneMainForm::SaveLinesDialog(const std::function<void(const rtl::String&)>& ASave,
-                                        bool ASql) {
+bool TMainForm::SaveLinesDialog(const std::function<void(const rtl::String&)>& ASave, bool ASql) {
   QFileDialog dialog(this);
-  dialog.setObjectName(ASql ? QStringLiteral("SaveDialog2") : QStringLiteral("SaveDialog1"));
+  dialog.setObjectName(ASql ? QStringLiteral("SaveSQLDialog") : QStringLiteral("SaveListDialog"));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setDefaultSuffix(ASql ? QStringLiteral("sql") : QStringLiteral("csv"));
@@ -36,17 +35,17 @@ bool TQuorvaneMainForm::SaveLinesDialog(const std::function<void(const rtl::Stri
   return true;
 }
 
-void TQuorvaneMainForm::Button2Click() {
+void TMainForm::SaveListButtonClick() {
   SaveLinesDialog([this](const rtl::String& file) { FPreview->Lines().SaveToFile(file); }, false);
 }
 
-void TQuorvaneMainForm::Button3Click() {
+void TMainForm::SaveSQLButtonClick() {
   SaveLinesDialog([this](const rtl::String& file) { FSQLLines.SaveToFile(file); }, true);
 }
 
-void TQuorvaneMainForm::BrowseButtonClick() {
+void TMainForm::BrowseButtonClick() {
   QFileDialog dialog(this);
-  dialog.setObjectName(QStringLiteral("SaveDialog1"));
+  dialog.setObjectName(QStringLiteral("SaveListDialog"));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(QStringLiteral("csv"));
   dialog.setNameFilters({QStringLiteral("CSV files (*.csv)"), QStringLiteral("Text files (*.txt)"),
@@ -56,7 +55,7 @@ void TQuorvaneMainForm::BrowseButtonClick() {
   OutputFileEdit->setText(dialog.selectedFiles().first());
 }
 
-void TQuorvaneMainForm::Button1Click() {
+void TMainForm::ExploreButtonClick() {
   const QString name = OutputFileEdit->text();
   if (name.isEmpty()) return;
   FLauncher->ShowFile(name, this, [this, name](bool launched) {
@@ -68,7 +67,7 @@ void TQuorvaneMainForm::Button1Click() {
   });
 }
 
-void TQuorvaneMainForm::ViewOutputFileButtonClick() {
+void TMainForm::ViewOutputFileButtonClick() {
   if (!FViewer) return;
   FViewer->Execute(u"Output File", RS(OutputFileEdit->text()), !HeadersCheckBox->isChecked(), this);
 }

@@ -42,7 +42,7 @@ namespace {
 constexpr int kDesignWidth = 1154;
 constexpr int kDesignHeight = 715;
 // The column memo's designed height, and the room the pattern warnings take from it.
-constexpr int kRegExpMemoHeight = 195;
+constexpr int kColumnsMemoHeight = 195;
 constexpr int kWarningsHeight = 48;
 // The macro memo's designed height, and the least it keeps when the window is shrunk.
 constexpr int kMacroMemoHeight = 190;
@@ -158,24 +158,24 @@ void KeepApart(std::initializer_list<QWidget*> ARow, int AGap) {
 
 }  // namespace
 
-void TQuorvaneMainForm::CreateControls() {
+void TMainForm::CreateControls() {
   setWindowTitle(QStringLiteral("Quorvane"));
   const TDesignScale d(font());
   resize(d.X(kDesignWidth), d.Y(kDesignHeight));
 
   // Left column.
-  RegExpLabel =
-      MakeLabel(d, this, "RegExpLabel", QStringLiteral("Columns (ColumnName=RegExp):"), 16, 16);
-  RegExpMemo = MakeMemo(d, this, "RegExpMemo", 16, 35, 345, kRegExpMemoHeight);
+  ColumnsLabel =
+      MakeLabel(d, this, "ColumnsLabel", QStringLiteral("Columns (ColumnName=RegExp):"), 16, 16);
+  ColumnsMemo = MakeMemo(d, this, "ColumnsMemo", 16, 35, 345, kColumnsMemoHeight);
   PatternWarningsLabel =
       Place(d, new QLabel(this), "PatternWarningsLabel", 16,
-            35 + kRegExpMemoHeight - kWarningsHeight + 2, 345, kWarningsHeight - 2);
+            35 + kColumnsMemoHeight - kWarningsHeight + 2, 345, kWarningsHeight - 2);
   PatternWarningsLabel->setWordWrap(true);
   PatternWarningsLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   PatternWarningsLabel->setTextFormat(Qt::PlainText);
   PatternWarningsLabel->hide();
-  Label3 =
-      MakeLabel(d, this, "Label3", QStringLiteral("Save, Load or Delete stored Columns:"), 16, 236);
+  StoredColumnsLabel = MakeLabel(d, this, "StoredColumnsLabel",
+                                 QStringLiteral("Save, Load or Delete stored Columns:"), 16, 236);
   ColumnsNameEdit = Place(d, new QLineEdit(this), "ColumnsNameEdit", 16, 255, 264, 21);
   ColumnsSaveButton = Fit(Place(d, new QPushButton(QStringLiteral("Save"), this),
                                 "ColumnsSaveButton", 286, 253, 75, 25));
@@ -192,16 +192,18 @@ void TQuorvaneMainForm::CreateControls() {
   ColumnsListBox->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ColumnsListBox->setSelectionMode(QAbstractItemView::SingleSelection);
   ColumnsListBox->setUniformItemSizes(true);
-  MacrosesLabel = MakeLabel(d, this, "MacrosesLabel",
-                            QStringLiteral("RegExp Macro Tags (TagName=RegExp):"), 16, 347);
+  MacroTagsLabel = MakeLabel(d, this, "MacroTagsLabel",
+                             QStringLiteral("RegExp Macro Tags (TagName=RegExp):"), 16, 347);
   MacroMemo = MakeMemo(d, this, "MacroMemo", 16, 366, 345, kMacroMemoHeight);
-  Label5 =
-      MakeLabel(d, this, "Label5", QStringLiteral("Rotate Lines (TagName=FilePath):"), 16, 562);
-  RotateRegExpCheckBox = Fit(Place(d, new QCheckBox(QStringLiteral("Regular Expressions"), this),
-                                   "RotateRegExpCheckBox", 240, 561, 121, 17));
+  RotateLinesLabel = MakeLabel(d, this, "RotateLinesLabel",
+                               QStringLiteral("Rotate Lines (TagName=FilePath):"), 16, 562);
+  RotateAsPatternsCheckBox =
+      Fit(Place(d, new QCheckBox(QStringLiteral("Regular Expressions"), this),
+                "RotateAsPatternsCheckBox", 240, 561, 121, 17));
   // The check box ends where the memos end.
-  RotateRegExpCheckBox->move(RegExpMemo->geometry().right() + 1 - RotateRegExpCheckBox->width(),
-                             RotateRegExpCheckBox->y());
+  RotateAsPatternsCheckBox->move(
+      ColumnsMemo->geometry().right() + 1 - RotateAsPatternsCheckBox->width(),
+      RotateAsPatternsCheckBox->y());
   RotateMemo = MakeMemo(d, this, "RotateMemo", 16, 584, 345, 60);
 
   // Middle column.
@@ -210,11 +212,12 @@ void TQuorvaneMainForm::CreateControls() {
   DelimiterLabel = MakeLabel(d, this, "DelimiterLabel", QStringLiteral("Delimiter:"), 376, 70);
   DelimiterEdit =
       Place(d, new QLineEdit(QStringLiteral(","), this), "DelimiterEdit", 427, 67, 37, 21);
-  Label2 = MakeLabel(d, this, "Label2", QStringLiteral("Use ^t for TAB"), 470, 70);
+  DelimiterHintLabel =
+      MakeLabel(d, this, "DelimiterHintLabel", QStringLiteral("Use ^t for TAB"), 470, 70);
   QuoteCheckBox = Fit(Place(d, new QCheckBox(QStringLiteral("Quoted Columns"), this),
                             "QuoteCheckBox", 376, 100, 97, 17));
   QuoteCheckBox->setChecked(true);
-  Label4 = MakeLabel(d, this, "Label4", QStringLiteral("Quote Char:"), 392, 123);
+  QuoteCharLabel = MakeLabel(d, this, "QuoteCharLabel", QStringLiteral("Quote Char:"), 392, 123);
   QuoteEdit = Place(d, new QLineEdit(QStringLiteral("\""), this), "QuoteEdit", 458, 123, 41, 21);
   HeadersCheckBox = Fit(Place(d, new QCheckBox(QStringLiteral("Output Header"), this),
                               "HeadersCheckBox", 376, 150, 97, 17));
@@ -254,9 +257,9 @@ void TQuorvaneMainForm::CreateControls() {
   BreakButton->hide();
   KeepApart({GenerateButton, BreakButton}, d.X(6));
   const int progressRight = BreakButton->geometry().right();
-  ProgressBar1 = Place(d, new QProgressBar(this), "ProgressBar1", 392, 274, 156, 17);
-  ProgressBar1->setTextVisible(false);
-  ProgressBar1->hide();
+  RunProgressBar = Place(d, new QProgressBar(this), "RunProgressBar", 392, 274, 156, 17);
+  RunProgressBar->setTextVisible(false);
+  RunProgressBar->hide();
   ElapsedTitleLabel =
       MakeLabel(d, this, "ElapsedTitleLabel", QStringLiteral("Elapsed Time:"), 392, 297);
   ElapsedLabel =
@@ -275,19 +278,19 @@ void TQuorvaneMainForm::CreateControls() {
     value->setGeometry(left, title->y(), progressRight + 1 - left,
                        std::max(value->height(), title->height()));
   }
-  ProgressBar1->setGeometry(ProgressBar1->x(), ProgressBar1->y(),
-                            progressRight + 1 - ProgressBar1->x(), ProgressBar1->height());
-  PredefinedMacrosesCheckBox =
+  RunProgressBar->setGeometry(RunProgressBar->x(), RunProgressBar->y(),
+                              progressRight + 1 - RunProgressBar->x(), RunProgressBar->height());
+  PredefinedTagsCheckBox =
       Fit(Place(d, new QCheckBox(QStringLiteral("Predefined Macro Tags:"), this),
-                "PredefinedMacrosesCheckBox", 376, 343, 134, 17));
-  PredefinedMacrosesCheckBox->setChecked(true);
-  PMacroMemo = MakeMemo(d, this, "PMacroMemo", 376, 366, 193, 278);
-  PMacroMemo->setReadOnly(true);
+                "PredefinedTagsCheckBox", 376, 343, 134, 17));
+  PredefinedTagsCheckBox->setChecked(true);
+  PredefinedTagsMemo = MakeMemo(d, this, "PredefinedTagsMemo", 376, 366, 193, 278);
+  PredefinedTagsMemo->setReadOnly(true);
 
   // Right: the page control.
   auto* pages = new TPageControl(this);
-  pages->SetCanChange([this] { return PageControl1Changing(); });
-  PageControl1 = Place(d, static_cast<QTabWidget*>(pages), "PageControl1", 584, 16, 546, 628);
+  pages->SetCanChange([this] { return ResultPagesChanging(); });
+  ResultPages = Place(d, static_cast<QTabWidget*>(pages), "ResultPages", 584, 16, 546, 628);
   const int border = d.X(8);
 
   // "Result List"
@@ -296,25 +299,26 @@ void TQuorvaneMainForm::CreateControls() {
   auto* listLayout = new QVBoxLayout(ListTabSheet);
   listLayout->setContentsMargins(border, border, border, border);
   listLayout->setSpacing(0);
-  Panel1 = new QWidget(ListTabSheet);
-  Panel1->setObjectName(QStringLiteral("Panel1"));
-  ResultLabel = MakeLabel(d, Panel1, "ResultLabel", QStringLiteral("Result list (0):"), 3, 2);
-  Panel1->setFixedHeight(std::max(d.Y(22), ResultLabel->geometry().bottom() + 1 + d.Y(4)));
-  listLayout->addWidget(Panel1);
+  ListHeaderPanel = new QWidget(ListTabSheet);
+  ListHeaderPanel->setObjectName(QStringLiteral("ListHeaderPanel"));
+  ResultLabel =
+      MakeLabel(d, ListHeaderPanel, "ResultLabel", QStringLiteral("Result list (0):"), 3, 2);
+  ListHeaderPanel->setFixedHeight(std::max(d.Y(22), ResultLabel->geometry().bottom() + 1 + d.Y(4)));
+  listLayout->addWidget(ListHeaderPanel);
   auto* viewsHost = new QWidget(ListTabSheet);
   auto* stack = new QStackedLayout(viewsHost);
   stack->setStackingMode(QStackedLayout::StackAll);
   ResultView = new TListViewEx(viewsHost);
   ResultView->setObjectName(QStringLiteral("ResultView"));
-  ResultView2 = new TListViewEx(viewsHost);
-  ResultView2->setObjectName(QStringLiteral("ResultView2"));
-  ResultView2->SetShowColumnHeaders(false);
-  ResultView2->AddColumn(u"Line", d.X(200));
-  ResultView2->horizontalHeader()->setStretchLastSection(true);
+  ResultTextView = new TListViewEx(viewsHost);
+  ResultTextView->setObjectName(QStringLiteral("ResultTextView"));
+  ResultTextView->SetShowColumnHeaders(false);
+  ResultTextView->AddColumn(u"Line", d.X(200));
+  ResultTextView->horizontalHeader()->setStretchLastSection(true);
   ProfileView = new TProfileView(viewsHost);
   ProfileView->setObjectName(QStringLiteral("ProfileView"));
   stack->addWidget(ResultView);
-  stack->addWidget(ResultView2);
+  stack->addWidget(ResultTextView);
   stack->addWidget(ProfileView);
   listLayout->addWidget(viewsHost, 1);
   ResultTabSet = new QTabBar(ListTabSheet);
@@ -327,29 +331,32 @@ void TQuorvaneMainForm::CreateControls() {
   ResultTabSet->addTab(QStringLiteral("Profile"));
   ResultTabSet->setFixedHeight(std::max(d.Y(21), ResultTabSet->sizeHint().height()));
   listLayout->addWidget(ResultTabSet);
-  Panel2 = new QWidget(ListTabSheet);
-  Panel2->setObjectName(QStringLiteral("Panel2"));
-  Button2 = Fit(Place(d, new QPushButton(QStringLiteral("Save to file..."), Panel2), "Button2", 0,
-                      6, 105, 25));
-  Panel2->setFixedHeight(Button2->geometry().bottom() + 1 + d.Y(6));
-  listLayout->addWidget(Panel2);
-  PageControl1->addTab(ListTabSheet, QStringLiteral("Result List"));
+  ListButtonPanel = new QWidget(ListTabSheet);
+  ListButtonPanel->setObjectName(QStringLiteral("ListButtonPanel"));
+  SaveListButton = Fit(Place(d, new QPushButton(QStringLiteral("Save to file..."), ListButtonPanel),
+                             "SaveListButton", 0, 6, 105, 25));
+  ListButtonPanel->setFixedHeight(SaveListButton->geometry().bottom() + 1 + d.Y(6));
+  listLayout->addWidget(ListButtonPanel);
+  ResultPages->addTab(ListTabSheet, QStringLiteral("Result List"));
 
   // "Result File": controls at their design places inside the page's border.
   FileTabSheet = new QWidget;
   FileTabSheet->setObjectName(QStringLiteral("FileTabSheet"));
   const int b = 8;
-  Label1 = MakeLabel(d, FileTabSheet, "Label1", QStringLiteral("Output File:"), b + 3, b + 3);
+  OutputFileLabel =
+      MakeLabel(d, FileTabSheet, "OutputFileLabel", QStringLiteral("Output File:"), b + 3, b + 3);
   OutputFileEdit = Place(d, new QLineEdit(FileTabSheet), "OutputFileEdit", b + 3, b + 22, 514, 21);
   BrowseButton = Fit(Place(d, new QPushButton(QStringLiteral("Browse..."), FileTabSheet),
                            "BrowseButton", b + 3, b + 49, 75, 25));
-  Button1 = Fit(Place(d, new QPushButton(QStringLiteral("Explore to file"), FileTabSheet),
-                      "Button1", b + 84, b + 49, 111, 25));
-  Label6 = MakeLabel(d, FileTabSheet, "Label6", QStringLiteral("Format:"), b + 214, b + 54);
+  ExploreButton = Fit(Place(d, new QPushButton(QStringLiteral("Explore to file"), FileTabSheet),
+                            "ExploreButton", b + 84, b + 49, 111, 25));
+  OutFileFormatLabel =
+      MakeLabel(d, FileTabSheet, "OutFileFormatLabel", QStringLiteral("Format:"), b + 214, b + 54);
   OutFileFormatComboBox =
       Place(d, new QComboBox(FileTabSheet), "OutFileFormatComboBox", b + 258, b + 51, 119, 21);
   OutFileFormatComboBox->addItems({QStringLiteral("UTF-8 without BOM"), QStringLiteral("UTF-8")});
-  Label7 = MakeLabel(d, FileTabSheet, "Label7", QStringLiteral("Line Endings:"), b + 214, b + 81);
+  OutFileEndingsLabel = MakeLabel(d, FileTabSheet, "OutFileEndingsLabel",
+                                  QStringLiteral("Line Endings:"), b + 214, b + 81);
   OutFileEndingsComboBox =
       Place(d, new QComboBox(FileTabSheet), "OutFileEndingsComboBox", b + 283, b + 78, 94, 21);
   OutFileEndingsComboBox->addItems({QStringLiteral("Windows"), QStringLiteral("Unix")});
@@ -367,7 +374,7 @@ void TQuorvaneMainForm::CreateControls() {
   {
     int right = OutFileFormatComboBox->geometry().right();
     int labels = 0;
-    for (QLabel* label : {Label6, Label7, OutFileRowsLabel})
+    for (QLabel* label : {OutFileFormatLabel, OutFileEndingsLabel, OutFileRowsLabel})
       labels = std::max(labels, label->geometry().right() + 1 + d.X(6));
     for (QComboBox* box : {OutFileFormatComboBox, OutFileEndingsComboBox, OutFileRowsComboBox})
       right = std::max(right, std::max(box->x(), labels) + box->sizeHint().width() - 1);
@@ -377,7 +384,9 @@ void TQuorvaneMainForm::CreateControls() {
                        std::max(box->height(), box->sizeHint().height()));
     }
   }
-  KeepApart({BrowseButton, Button1, Label6, OutFileFormatComboBox, ViewOutputFileButton}, d.X(6));
+  KeepApart({BrowseButton, ExploreButton, OutFileFormatLabel, OutFileFormatComboBox,
+             ViewOutputFileButton},
+            d.X(6));
   FileCompletedLabel =
       MakeLabel(d, FileTabSheet, "FileCompletedLabel", QStringLiteral("Completed."), b + 3, b + 80);
   FileCompletedLabel->hide();
@@ -389,10 +398,10 @@ void TQuorvaneMainForm::CreateControls() {
   for (QLabel* label : {FileCompletedLabel, FileWaitLabel}) {
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setGeometry(label->x(), label->y(), Label7->x() - d.X(8) - label->x(),
+    label->setGeometry(label->x(), label->y(), OutFileEndingsLabel->x() - d.X(8) - label->x(),
                        3 * label->fontMetrics().lineSpacing());
   }
-  PageControl1->addTab(FileTabSheet, QStringLiteral("Result File"));
+  ResultPages->addTab(FileTabSheet, QStringLiteral("Result File"));
 
   // "SQL Insert"
   SQLTabSheet = new QWidget;
@@ -400,27 +409,30 @@ void TQuorvaneMainForm::CreateControls() {
   auto* sqlLayout = new QVBoxLayout(SQLTabSheet);
   sqlLayout->setContentsMargins(border, border, border, border);
   sqlLayout->setSpacing(0);
-  Panel4 = new QWidget(SQLTabSheet);
-  Panel4->setObjectName(QStringLiteral("Panel4"));
-  Label9 = MakeLabel(d, Panel4, "Label9", QStringLiteral("Table Name:"), 0, 3);
-  SQLTableNameEdit = Place(d, new QLineEdit(Panel4), "SQLTableNameEdit", 66, 0, 121, 21);
+  SQLOptionsPanel = new QWidget(SQLTabSheet);
+  SQLOptionsPanel->setObjectName(QStringLiteral("SQLOptionsPanel"));
+  SQLTableNameLabel =
+      MakeLabel(d, SQLOptionsPanel, "SQLTableNameLabel", QStringLiteral("Table Name:"), 0, 3);
+  SQLTableNameEdit = Place(d, new QLineEdit(SQLOptionsPanel), "SQLTableNameEdit", 66, 0, 121, 21);
   SQLEscapeNamesCheckBox =
-      Fit(Place(d, new QCheckBox(QStringLiteral("Escape Table and Column Names"), Panel4),
+      Fit(Place(d, new QCheckBox(QStringLiteral("Escape Table and Column Names"), SQLOptionsPanel),
                 "SQLEscapeNamesCheckBox", 1, 27, 185, 17));
-  Label11 = MakeLabel(d, Panel4, "Label11", QStringLiteral("using"), 21, 53);
-  SQLQuotesComboBox = Place(d, new QComboBox(Panel4), "SQLQuotesComboBox", 52, 50, 105, 21);
+  SQLQuotesLabel = MakeLabel(d, SQLOptionsPanel, "SQLQuotesLabel", QStringLiteral("using"), 21, 53);
+  SQLQuotesComboBox =
+      Place(d, new QComboBox(SQLOptionsPanel), "SQLQuotesComboBox", 52, 50, 105, 21);
   SQLQuotesComboBox->addItems({QStringLiteral("Double Quotes"), QStringLiteral("Backticks"),
                                QStringLiteral("Square Brackets")});
   Fit(SQLQuotesComboBox);
   SQLCreateTableCheckBox =
-      Fit(Place(d, new QCheckBox(QStringLiteral("CREATE TABLE when missing"), Panel4),
+      Fit(Place(d, new QCheckBox(QStringLiteral("CREATE TABLE when missing"), SQLOptionsPanel),
                 "SQLCreateTableCheckBox", 230, 2, 200, 17));
-  SQLTransactionCheckBox =
-      Fit(Place(d, new QCheckBox(QStringLiteral("One transaction (BEGIN ... COMMIT)"), Panel4),
-                "SQLTransactionCheckBox", 230, 27, 220, 17));
-  SQLBatchRowsLabel =
-      MakeLabel(d, Panel4, "SQLBatchRowsLabel", QStringLiteral("Rows per INSERT:"), 231, 53);
-  SQLBatchRowsSpinBox = Fit(Place(d, new QSpinBox(Panel4), "SQLBatchRowsSpinBox", 330, 50, 80, 21));
+  SQLTransactionCheckBox = Fit(
+      Place(d, new QCheckBox(QStringLiteral("One transaction (BEGIN ... COMMIT)"), SQLOptionsPanel),
+            "SQLTransactionCheckBox", 230, 27, 220, 17));
+  SQLBatchRowsLabel = MakeLabel(d, SQLOptionsPanel, "SQLBatchRowsLabel",
+                                QStringLiteral("Rows per INSERT:"), 231, 53);
+  SQLBatchRowsSpinBox =
+      Fit(Place(d, new QSpinBox(SQLOptionsPanel), "SQLBatchRowsSpinBox", 330, 50, 80, 21));
   SQLBatchRowsSpinBox->setRange(1, 1000000);
   SQLBatchRowsSpinBox->setValue(1);
   // The right-hand options start after the widest control on the left.
@@ -436,32 +448,36 @@ void TQuorvaneMainForm::CreateControls() {
       w->move(w->x() + dx, w->y());
     KeepApart({SQLBatchRowsLabel, SQLBatchRowsSpinBox}, d.X(4));
   }
-  Label8 = MakeLabel(d, Panel4, "Label8", QStringLiteral("SQL Insert Statements:"), 3, 86);
+  SQLStatementsLabel = MakeLabel(d, SQLOptionsPanel, "SQLStatementsLabel",
+                                 QStringLiteral("SQL Insert Statements:"), 3, 86);
   SQLCompletedLabel =
-      MakeLabel(d, Panel4, "SQLCompletedLabel", QStringLiteral("Completed."), 122, 86);
+      MakeLabel(d, SQLOptionsPanel, "SQLCompletedLabel", QStringLiteral("Completed."), 122, 86);
   SQLCompletedLabel->hide();
-  SQLWaitLabel = MakeLabel(d, Panel4, "SQLWaitLabel", QStringLiteral("Generating..."), 122, 86);
+  SQLWaitLabel =
+      MakeLabel(d, SQLOptionsPanel, "SQLWaitLabel", QStringLiteral("Generating..."), 122, 86);
   SQLWaitLabel->hide();
   // With a font wider than the designed one the caption would run into the result.
   for (QLabel* label : {SQLCompletedLabel, SQLWaitLabel})
-    label->move(std::max(label->x(), Label8->x() + Label8->sizeHint().width() + d.X(6)),
+    label->move(std::max(label->x(),
+                         SQLStatementsLabel->x() + SQLStatementsLabel->sizeHint().width() + d.X(6)),
                 label->y());
-  Panel4->setFixedHeight(std::max(d.Y(105), Label8->geometry().bottom() + 1 + d.Y(6)));
-  sqlLayout->addWidget(Panel4);
+  SQLOptionsPanel->setFixedHeight(
+      std::max(d.Y(105), SQLStatementsLabel->geometry().bottom() + 1 + d.Y(6)));
+  sqlLayout->addWidget(SQLOptionsPanel);
   SQLMemo = new TListViewEx(SQLTabSheet);
   SQLMemo->setObjectName(QStringLiteral("SQLMemo"));
   SQLMemo->SetShowColumnHeaders(false);
   SQLMemo->AddColumn(u"Line", d.X(200));
   SQLMemo->setTextElideMode(Qt::ElideNone);
   sqlLayout->addWidget(SQLMemo, 1);
-  Panel3 = new QWidget(SQLTabSheet);
-  Panel3->setObjectName(QStringLiteral("Panel3"));
-  Button3 = Fit(Place(d, new QPushButton(QStringLiteral("Save to file..."), Panel3), "Button3", 0,
-                      6, 105, 25));
-  Panel3->setFixedHeight(Button3->geometry().bottom() + 1 + d.Y(6));
-  sqlLayout->addWidget(Panel3);
-  PageControl1->addTab(SQLTabSheet, QStringLiteral("SQL Insert"));
-  PageControl1->setCurrentIndex(pgList);
+  SQLButtonPanel = new QWidget(SQLTabSheet);
+  SQLButtonPanel->setObjectName(QStringLiteral("SQLButtonPanel"));
+  SaveSQLButton = Fit(Place(d, new QPushButton(QStringLiteral("Save to file..."), SQLButtonPanel),
+                            "SaveSQLButton", 0, 6, 105, 25));
+  SQLButtonPanel->setFixedHeight(SaveSQLButton->geometry().bottom() + 1 + d.Y(6));
+  sqlLayout->addWidget(SQLButtonPanel);
+  ResultPages->addTab(SQLTabSheet, QStringLiteral("SQL Insert"));
+  ResultPages->setCurrentIndex(pgList);
 
   // Bottom.
   CopyrightLabel = MakeLabel(d, this, "CopyrightLabel", QStringLiteral("Copyright"), 16, 650);
@@ -472,16 +488,16 @@ void TQuorvaneMainForm::CreateControls() {
   EditionLabel = MakeLabel(d, this, "EditionLabel", QStringLiteral("Edition"), 16, 688);
   CloseButton = Fit(
       Place(d, new QPushButton(QStringLiteral("Close"), this), "CloseButton", 1049, 666, 81, 32));
-  CloseButton->move(PageControl1->geometry().right() + 1 - CloseButton->width(), CloseButton->y());
+  CloseButton->move(ResultPages->geometry().right() + 1 - CloseButton->width(), CloseButton->y());
 
-  PopupMenu1 = new QMenu(this);
-  PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+  ResultMenu = new QMenu(this);
+  ResultMenu->setObjectName(QStringLiteral("ResultMenu"));
 
   FitLabelBefore(RowsLabel, RowsEdit);
   FitLabelBefore(DelimiterLabel, DelimiterEdit);
-  FitLabelBefore(Label4, QuoteEdit);
-  FitLabelBefore(Label9, SQLTableNameEdit);
-  FitLabelBefore(Label11, SQLQuotesComboBox);
+  FitLabelBefore(QuoteCharLabel, QuoteEdit);
+  FitLabelBefore(SQLTableNameLabel, SQLTableNameEdit);
+  FitLabelBefore(SQLQuotesLabel, SQLQuotesComboBox);
   FitLabelBefore(SQLBatchRowsLabel, SQLBatchRowsSpinBox);
 
   // The page control is as wide as its widest page needs, and the output file name runs to
@@ -489,14 +505,15 @@ void TQuorvaneMainForm::CreateControls() {
   {
     const int fileRight = ViewOutputFileButton->geometry().right() + 1;
     int panelRight = 0;
-    for (QWidget* w : Panel4->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    for (QWidget* w :
+         SQLOptionsPanel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
       panelRight = std::max(panelRight, w->geometry().right() + 1);
     // The page control's frame around a page, generously.
     const int paneFrame = d.X(8);
     const int needed = std::max(fileRight + d.X(13), panelRight + 2 * border) + paneFrame;
-    if (needed > PageControl1->width()) {
-      const int grow = needed - PageControl1->width();
-      PageControl1->resize(PageControl1->width() + grow, PageControl1->height());
+    if (needed > ResultPages->width()) {
+      const int grow = needed - ResultPages->width();
+      ResultPages->resize(ResultPages->width() + grow, ResultPages->height());
       CloseButton->move(CloseButton->x() + grow, CloseButton->y());
       resize(width() + grow, height());
     }
@@ -509,25 +526,25 @@ void TQuorvaneMainForm::CreateControls() {
   // The left column's places at the design size; ArrangeLeftColumn shares height changes
   // between the two memos.
   FDesignHeight = height();
-  FColumnsTop = RegExpMemo->y();
-  FColumnsHeight = RegExpMemo->height();
+  FColumnsTop = ColumnsMemo->y();
+  FColumnsHeight = ColumnsMemo->height();
   FWarningsHeight = d.Y(kWarningsHeight);
   FMacroTop = MacroMemo->y();
   FMacroHeight = MacroMemo->height();
   FColumnSetControls.clear();
-  for (QWidget* w :
-       std::initializer_list<QWidget*>{Label3, ColumnsNameEdit, ColumnsSaveButton, ColumnsListBox,
-                                       ColumnsLoadButton, ColumnsDeleteButton, MacrosesLabel})
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           StoredColumnsLabel, ColumnsNameEdit, ColumnsSaveButton, ColumnsListBox,
+           ColumnsLoadButton, ColumnsDeleteButton, MacroTagsLabel})
     FColumnSetControls.emplace_back(w, w->geometry());
   // Shrunk, the window keeps every control readable and the macro memo a few lines high.
   setMinimumSize(width(), height() - (FMacroHeight - d.Y(kMacroMemoMinHeight)));
 
   FAnchors = new TAnchors(this, size());
-  FAnchors->Add(Label5, akLeft | akBottom);
-  FAnchors->Add(RotateRegExpCheckBox, akLeft | akBottom);
+  FAnchors->Add(RotateLinesLabel, akLeft | akBottom);
+  FAnchors->Add(RotateAsPatternsCheckBox, akLeft | akBottom);
   FAnchors->Add(RotateMemo, akLeft | akBottom);
-  FAnchors->Add(PMacroMemo, akLeft | akTop | akBottom);
-  FAnchors->Add(PageControl1, akLeft | akTop | akRight | akBottom);
+  FAnchors->Add(PredefinedTagsMemo, akLeft | akTop | akBottom);
+  FAnchors->Add(ResultPages, akLeft | akTop | akRight | akBottom);
   FAnchors->Add(CopyrightLabel, akLeft | akBottom);
   FAnchors->Add(LinkLabel, akLeft | akBottom);
   FAnchors->Add(EditionLabel, akLeft | akBottom);
@@ -536,7 +553,7 @@ void TQuorvaneMainForm::CreateControls() {
   ApplyThemeColors();
 }
 
-void TQuorvaneMainForm::ArrangeLeftColumn() {
+void TMainForm::ArrangeLeftColumn() {
   if (FDesignHeight == 0) return;
   // Growth is shared by the two memos; shrinking takes from the macro memo alone.
   const int dy = height() - FDesignHeight;
@@ -545,28 +562,28 @@ void TQuorvaneMainForm::ArrangeLeftColumn() {
   const int columnsHeight = FColumnsHeight + columnsGrowth;
   const bool warnings = !PatternWarningsLabel->isHidden();
   const int memoHeight = columnsHeight - (warnings ? FWarningsHeight : 0);
-  RegExpMemo->setGeometry(RegExpMemo->x(), FColumnsTop, RegExpMemo->width(), memoHeight);
+  ColumnsMemo->setGeometry(ColumnsMemo->x(), FColumnsTop, ColumnsMemo->width(), memoHeight);
   // The warnings take the bottom of the columns' room (under the memo when shown).
-  PatternWarningsLabel->setGeometry(RegExpMemo->x(),
+  PatternWarningsLabel->setGeometry(ColumnsMemo->x(),
                                     FColumnsTop + columnsHeight - FWarningsHeight + 2,
-                                    RegExpMemo->width(), FWarningsHeight - 2);
+                                    ColumnsMemo->width(), FWarningsHeight - 2);
   for (const auto& [w, design] : FColumnSetControls)
     w->move(design.x(), design.y() + columnsGrowth);
   MacroMemo->setGeometry(MacroMemo->x(), FMacroTop + columnsGrowth, MacroMemo->width(),
                          std::max(FMacroHeight + macroGrowth, 1));
 }
 
-void TQuorvaneMainForm::ApplyThemeColors() {
+void TMainForm::ApplyThemeColors() {
   LinkLabel->setStyleSheet(LinkStyleSheet(palette(), false));
   PatternWarningsLabel->setStyleSheet(WarningStyleSheet(palette()));
 }
 
-void TQuorvaneMainForm::resizeEvent(QResizeEvent* event) {
+void TMainForm::resizeEvent(QResizeEvent* event) {
   TVForm::resizeEvent(event);
   ArrangeLeftColumn();
 }
 
-void TQuorvaneMainForm::changeEvent(QEvent* event) {
+void TMainForm::changeEvent(QEvent* event) {
   TVForm::changeEvent(event);
   if (IsPaletteChange(event->type()) && PatternWarningsLabel) ApplyThemeColors();
 }

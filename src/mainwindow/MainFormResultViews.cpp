@@ -1,4 +1,4 @@
-// TQuorvaneMainForm: the result views of the list and SQL pages (what they show, their
+// TMainForm: the result views of the list and SQL pages (what they show, their
 // label, copying their rows).
 #include <algorithm>
 #include <string>
@@ -19,22 +19,22 @@
 #include "ui/ProfileView.h"
 #include "ui/QtText.h"
 
-void TQuorvaneMainForm::ClearPreview() {
+void TMainForm::ClearPreview() {
   ResultView->clearSelection();
-  ResultView2->clearSelection();
+  ResultTextView->clearSelection();
   ResultView->SetItemsCount(0);
   ResultView->ClearColumns();
-  ResultView2->SetItemsCount(0);
+  ResultTextView->SetItemsCount(0);
   ProfileView->Clear();
   FPreview->Clear();
   ListMemoChange();
 }
 
-void TQuorvaneMainForm::MeasurePreviewLine(const rtl::String& Line) {
+void TMainForm::MeasurePreviewLine(const rtl::String& Line) {
   FPreview->MeasureLine(Line, TPreviewTable::nmFieldText);
 }
 
-void TQuorvaneMainForm::MeasureCollectedLines(int AFirst) {
+void TMainForm::MeasureCollectedLines(int AFirst) {
   // Runs on the window's thread after the worker has ended; the window handles its events
   // every tenth of a second, input included (Generate and the pages are disabled then, so
   // a click on them is dropped, not kept for later).
@@ -47,14 +47,14 @@ void TQuorvaneMainForm::MeasureCollectedLines(int AFirst) {
   });
 }
 
-void TQuorvaneMainForm::ShowPreview() {
+void TMainForm::ShowPreview() {
   FPreview->ShowIn(*ResultView);
-  ResultView2->SetItemsCount(FPreview->Lines().Count());  // as many as it can show
-  ResultView2->InvalidateData();
+  ResultTextView->SetItemsCount(FPreview->Lines().Count());  // as many as it can show
+  ResultTextView->InvalidateData();
   ListMemoChange();
 }
 
-void TQuorvaneMainForm::ResultView2Data(TListItem& Item) {
+void TMainForm::ResultView2Data(TListItem& Item) {
   const TLineStore& lines = FPreview->Lines();
   if (FPreview->ColumnNames().Count() == 0)
     Item.Caption = FPreview->Status();
@@ -64,11 +64,11 @@ void TQuorvaneMainForm::ResultView2Data(TListItem& Item) {
     Item.Caption = lines[Item.Index];
 }
 
-void TQuorvaneMainForm::SQLMemoData(TListItem& Item) {
+void TMainForm::SQLMemoData(TListItem& Item) {
   if (Item.Index >= 0 && Item.Index < FSQLLines.Count()) Item.Caption = FSQLLines[Item.Index];
 }
 
-void TQuorvaneMainForm::ShowSQLLines() {
+void TMainForm::ShowSQLLines() {
   SQLMemo->SetItemsCount(FSQLLines.Count());
   // One column as wide as the longest statement (found by its length; measured once), so
   // the view scrolls sideways like a text box instead of cutting lines short.
@@ -93,7 +93,7 @@ void TQuorvaneMainForm::ShowSQLLines() {
   SQLMemo->InvalidateData();
 }
 
-QString TQuorvaneMainForm::SelectedLinesText(TListViewEx& AView) const {
+QString TMainForm::SelectedLinesText(TListViewEx& AView) const {
   const std::vector<int> rows = AView.SelectedIndexes();
   QString text;
   const auto add = [&text](const QString& line) {
@@ -133,23 +133,24 @@ QString TQuorvaneMainForm::SelectedLinesText(TListViewEx& AView) const {
   return text;
 }
 
-void TQuorvaneMainForm::Copy1Click() {
-  if (FPopupSource != ResultView && FPopupSource != ResultView2 && FPopupSource != SQLMemo) return;
+void TMainForm::CopyActionClick() {
+  if (FPopupSource != ResultView && FPopupSource != ResultTextView && FPopupSource != SQLMemo)
+    return;
   QGuiApplication::clipboard()->setText(SelectedLinesText(*FPopupSource));
 }
 
-void TQuorvaneMainForm::CopySelectedRows(TListViewEx& AView) {
+void TMainForm::CopySelectedRows(TListViewEx& AView) {
   FPopupSource = &AView;
-  Copy1Click();
+  CopyActionClick();
 }
 
-void TQuorvaneMainForm::ResultTabSetChange(int NewTab) {
+void TMainForm::ResultTabSetChange(int NewTab) {
   ResultView->setVisible(NewTab != 1 && NewTab != 2);
-  ResultView2->setVisible(NewTab == 1);
+  ResultTextView->setVisible(NewTab == 1);
   ProfileView->setVisible(NewTab == 2);
 }
 
-void TQuorvaneMainForm::ListMemoChange() {
+void TMainForm::ListMemoChange() {
   // The rows of the table: the header line is none. A view shows fewer than 2^31 rows (and
   // fewer still for tall rows): the label says when the list holds more.
   const int64_t rows = FPreview->DataRows();

@@ -13,7 +13,7 @@
 TRunController::TRunController(TProgress& AProgress, QObject* AParent)
     : QObject(AParent),
       FProgress(AProgress),
-      FQuorvane(std::make_unique<TQuorvane>()),
+      FGenerator(std::make_unique<TRowValueGenerator>()),
       FCompleteEvent(std::make_unique<TMsgEvent>()) {
   // A finished worker is noticed from whatever event loop runs, a dialog's included.
   FWatch = new QTimer(this);
@@ -31,7 +31,7 @@ TRunController::~TRunController() {
 bool TRunController::Start(const TGenerateInputs& AInputs, TGenerateMode AMode,
                            const TRunSetup& ASetup) {
   if (!IsIdle()) return false;
-  FRun = std::make_unique<TGenerateRun>(*FQuorvane, FProgress, *FCompleteEvent);
+  FRun = std::make_unique<TGenerateRun>(*FGenerator, FProgress, *FCompleteEvent);
   FMode = AMode;
   FStarted = false;
   SetState(TRunState::Running);

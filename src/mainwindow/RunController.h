@@ -21,7 +21,7 @@
 class QTimer;
 class TMsgEvent;
 class TProgress;
-class TQuorvane;
+class TRowValueGenerator;
 
 enum class TRunState {
   Idle,       // no run: one may start
@@ -96,7 +96,7 @@ class TRunController : public QObject {
   void EndRun(const TRunOutcome& AOutcome);
 
   TProgress& FProgress;
-  std::unique_ptr<TQuorvane> FQuorvane;
+  std::unique_ptr<TRowValueGenerator> FGenerator;
   std::unique_ptr<TMsgEvent> FCompleteEvent;
   std::unique_ptr<TGenerateRun> FRun;
   TRunState FState = TRunState::Idle;

@@ -42,21 +42,21 @@ enum class TDatabaseKind { None, SQLite, PostgreSQL };
 
 struct TGenerateInputs {
   // Memos: one line per list item, as typed (empty lines included).
-  rtl::TStringList Columns = DefaultColumns();  // RegExpMemo
-  rtl::TStringList Macroses;                    // MacroMemo
+  rtl::TStringList Columns = DefaultColumns();  // ColumnsMemo
+  rtl::TStringList MacroTagLines;               // MacroMemo
   rtl::TStringList Rotates;                     // RotateMemo
-  bool RotateRegExp = false;                    // RotateRegExpCheckBox
+  bool RotateAsPatterns = false;                // RotateAsPatternsCheckBox
 
-  rtl::String Rows = u"1000";      // RowsEdit, converted when the run starts
-  rtl::String Delimiter = u",";    // DelimiterEdit; "^t" stands for TAB
-  bool QuoteValues = true;         // QuoteCheckBox
-  rtl::String QuoteChar = u"\"";   // QuoteEdit
-  bool WriteHeader = true;         // HeadersCheckBox
-  bool UseAliasSymbol = true;      // AliasSymbolCheckBox
-  rtl::String AliasSymbol = u"@";  // AliasSymbolComboBox text
-  bool PredefinedMacroses = true;  // PredefinedMacrosesCheckBox
+  rtl::String Rows = u"1000";          // RowsEdit, converted when the run starts
+  rtl::String Delimiter = u",";        // DelimiterEdit; "^t" stands for TAB
+  bool QuoteValues = true;             // QuoteCheckBox
+  rtl::String QuoteChar = u"\"";       // QuoteEdit
+  bool WriteHeader = true;             // HeadersCheckBox
+  bool UseAliasSymbol = true;          // AliasSymbolCheckBox
+  rtl::String AliasSymbol = u"@";      // AliasSymbolComboBox text
+  bool EvaluatePredefinedTags = true;  // PredefinedTagsCheckBox
 
-  TGenerateMode Mode = gmList;                          // PageControl1: the active result page
+  TGenerateMode Mode = gmList;                          // ResultPages: the active result page
   rtl::String OutputFile;                               // OutputFileEdit
   TOutFileFormat OutFileFormat = TOutFileFormat::UTF8;  // OutFileFormatComboBox
   TLineEnds OutFileEndings = TLineEnds::Windows;        // OutFileEndingsComboBox

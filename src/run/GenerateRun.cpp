@@ -25,8 +25,9 @@ constexpr char16_t kJSONLinesBOMMessage[] = u"JSON Lines are written without a b
 
 }  // namespace
 
-TGenerateRun::TGenerateRun(TQuorvane& AQuorvane, TProgress& AProgress, TMsgEvent& ACompleteEvent)
-    : FQuorvane(AQuorvane), FProgress(AProgress), FCompleteEvent(ACompleteEvent) {}
+TGenerateRun::TGenerateRun(TRowValueGenerator& AGenerator, TProgress& AProgress,
+                           TMsgEvent& ACompleteEvent)
+    : FGenerator(AGenerator), FProgress(AProgress), FCompleteEvent(ACompleteEvent) {}
 
 TGenerateRun::~TGenerateRun() {
   // The worker must be gone before the writer and the lists it uses.
@@ -159,17 +160,17 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
   try {
     // Everything that can fail on the user's input happens before the writer is made,
     // so a refused or failed run leaves an existing output file as it was.
-    FQuorvane.SetMacroses(AInputs.Macroses);
+    FGenerator.SetMacroTagLines(AInputs.MacroTagLines);
     // The lists are shuffled by a stream of the run's seed of their own.
     rtl::SeedStream(FSeed, ~uint64_t{0});
-    FQuorvane.LoadRotates(AInputs.Rotates);
-    FQuorvane.SetRotateRegExp(AInputs.RotateRegExp);
-    FQuorvane.SetPredefinedMacroses(AInputs.PredefinedMacroses);
+    FGenerator.LoadRotates(AInputs.Rotates);
+    FGenerator.SetRotateAsPatterns(AInputs.RotateAsPatterns);
+    FGenerator.SetEvaluatePredefinedTags(AInputs.EvaluatePredefinedTags);
     format.aliasText = AInputs.UseAliasSymbol ? AInputs.AliasSymbol : String();
     format.aliasSymbol = !format.aliasText.empty();
     BuildColumns(AInputs);
     try {
-      FGRS.program = FQuorvane.Compile(FColumns, true);
+      FGRS.program = FGenerator.Compile(FColumns, true);
     } catch (const EMacroExpansionTooLong& e) {
       Refuse(TRunRefusal::MacroTooLong, e.Message(), e.Tag(), TRunStatus::rsInvalidInput,
              std::current_exception());

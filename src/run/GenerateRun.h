@@ -22,7 +22,7 @@
 #include "textio/LineStore.h"
 
 class TDataProfile;
-class TQuorvane;
+class TRowValueGenerator;
 class TProgress;
 class TMsgEvent;
 class TLineWriter;
@@ -95,7 +95,7 @@ class TGenerateRun {
   using TPump = std::function<void()>;
 
   // All three outlive the run.
-  TGenerateRun(TQuorvane& AQuorvane, TProgress& AProgress, TMsgEvent& ACompleteEvent);
+  TGenerateRun(TRowValueGenerator& AGenerator, TProgress& AProgress, TMsgEvent& ACompleteEvent);
   // Waits for a worker still running, then frees the writer and the lists.
   ~TGenerateRun();
   TGenerateRun(const TGenerateRun&) = delete;
@@ -190,7 +190,7 @@ class TGenerateRun {
   // Refuses JSON Lines whose keys would repeat; true when they are distinct.
   bool CheckJSONKeys(const std::vector<size_t>& AWritten);
 
-  TQuorvane& FQuorvane;
+  TRowValueGenerator& FGenerator;
   TProgress& FProgress;
   TMsgEvent& FCompleteEvent;
   TWriterFactory FWriterFactory;

@@ -6,10 +6,10 @@
 TPatternCheckInputs PatternCheckInputs(const TGenerateInputs& AInputs) {
   TPatternCheckInputs in;
   in.Columns = AInputs.Columns;
-  in.Macroses = AInputs.Macroses;
+  in.MacroTagLines = AInputs.MacroTagLines;
   in.Rotates = AInputs.Rotates;
-  in.RotateRegExp = AInputs.RotateRegExp;
-  in.PredefinedMacroses = AInputs.PredefinedMacroses;
+  in.RotateAsPatterns = AInputs.RotateAsPatterns;
+  in.EvaluatePredefinedTags = AInputs.EvaluatePredefinedTags;
   // A database takes the values themselves: no delimiter joins them.
   in.Sql = AInputs.Mode == gmSQL && AInputs.Database == TDatabaseKind::None;
   in.Delimiter = TGenerateRun::ExpandDelimiter(AInputs.Delimiter);

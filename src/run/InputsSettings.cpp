@@ -38,12 +38,12 @@ void ReadTextIfPresent(const TVHashedStringList& lst, const String& key, String&
 void SaveSettingsToList(TVHashedStringList& lst, const TGenerateInputs& in,
                         const TStoredSettingsList& AStored) {
   SaveMemoLines(lst, in.Columns, u"Columns");
-  SaveMemoLines(lst, in.Macroses, u"Macroses");
+  SaveMemoLines(lst, in.MacroTagLines, u"Macroses");
   SaveMemoLines(lst, in.Rotates, u"Rotates");
   lst.SetValue(u"UseAliasSymbol", Bool01(in.UseAliasSymbol));
   lst.SetValue(u"AliasSymbol", in.AliasSymbol);
-  lst.SetValue(u"RotateRegExp", Bool01(in.RotateRegExp));
-  lst.SetValue(u"PredefinedMacroses", Bool01(in.PredefinedMacroses));
+  lst.SetValue(u"RotateRegExp", Bool01(in.RotateAsPatterns));
+  lst.SetValue(u"PredefinedMacroses", Bool01(in.EvaluatePredefinedTags));
   lst.SetValue(u"Rows", in.Rows);
   lst.SetValue(u"Delimiter", in.Delimiter);
   lst.SetValue(u"QuoteValues", Bool01(in.QuoteValues));
@@ -69,12 +69,12 @@ void LoadSettingsFromList(const TVHashedStringList& lst, TGenerateInputs& in,
                           TStoredSettingsList& AStored) {
   const TNumberedKeys numbered(lst);
   LoadMemoLines(lst, numbered, in.Columns, u"Columns");
-  LoadMemoLines(lst, numbered, in.Macroses, u"Macroses");
+  LoadMemoLines(lst, numbered, in.MacroTagLines, u"Macroses");
   LoadMemoLines(lst, numbered, in.Rotates, u"Rotates");
   ReadFlagIfPresent(lst, u"UseAliasSymbol", in.UseAliasSymbol);
   ReadTextIfPresent(lst, u"AliasSymbol", in.AliasSymbol);
-  ReadFlagIfPresent(lst, u"RotateRegExp", in.RotateRegExp);
-  ReadFlagIfPresent(lst, u"PredefinedMacroses", in.PredefinedMacroses);
+  ReadFlagIfPresent(lst, u"RotateRegExp", in.RotateAsPatterns);
+  ReadFlagIfPresent(lst, u"PredefinedMacroses", in.EvaluatePredefinedTags);
   in.Rows = rtl::IntToStr(rtl::StrToIntDef(lst.GetValue(u"Rows"), 1000));
   ReadTextIfPresent(lst, u"Delimiter", in.Delimiter);
   ReadFlagIfPresent(lst, u"QuoteValues", in.QuoteValues);

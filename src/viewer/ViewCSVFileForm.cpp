@@ -47,7 +47,7 @@ TViewCSVFileForm::TViewCSVFileForm(QWidget* parent) : TVForm(parent), FTable(fon
   root->addWidget(SourceView, 1);
 
   auto* panel = new QWidget(this);
-  panel->setObjectName(QStringLiteral("Panel1"));
+  panel->setObjectName(QStringLiteral("ListHeaderPanel"));
   // The buttons' own height and the gap above them, whatever the font.
   panel->setMinimumHeight(39);
   auto* row = new QHBoxLayout(panel);

@@ -30,13 +30,13 @@ std::string Describe(const TGenerateInputs& in) {
     return r + "]";
   };
   const auto number = [](auto v) { return std::to_string(static_cast<int64_t>(v)); };
-  return "Columns " + list(in.Columns) + "\nMacroses " + list(in.Macroses) + "\nRotates " +
-         list(in.Rotates) + "\nRotateRegExp " + number(in.RotateRegExp) + "\nRows " +
+  return "Columns " + list(in.Columns) + "\nMacroses " + list(in.MacroTagLines) + "\nRotates " +
+         list(in.Rotates) + "\nRotateRegExp " + number(in.RotateAsPatterns) + "\nRows " +
          text(in.Rows) + "\nDelimiter " + text(in.Delimiter) + "\nQuoteValues " +
          number(in.QuoteValues) + "\nQuoteChar " + text(in.QuoteChar) + "\nWriteHeader " +
          number(in.WriteHeader) + "\nUseAliasSymbol " + number(in.UseAliasSymbol) +
          "\nAliasSymbol " + text(in.AliasSymbol) + "\nPredefinedMacroses " +
-         number(in.PredefinedMacroses) + "\nMode " + number(in.Mode) + "\nOutputFile " +
+         number(in.EvaluatePredefinedTags) + "\nMode " + number(in.Mode) + "\nOutputFile " +
          text(in.OutputFile) + "\nOutFileFormat " + number(in.OutFileFormat) + "\nOutFileEndings " +
          number(in.OutFileEndings) + "\nSQLTableName " + text(in.SQLTableName) +
          "\nSQLEscapeNames " + number(in.SQLEscapeNames) + "\nSQLQuotes " + number(in.SQLQuotes) +
@@ -89,10 +89,10 @@ TEST(CommandOptions, ArgumentsBecomeTheInputsOfTheRun) {
       {{"-n", "12a"}, [](TGenerateInputs& i) { i.Rows = u"12a"; }},
       {{"-m", "<D>=[0-9]", "-r", "<C>=cities.txt", "--rotate-regexp", "--no-predefined"},
        [](TGenerateInputs& i) {
-         i.Macroses.SetText(u"<D>=[0-9]");
+         i.MacroTagLines.SetText(u"<D>=[0-9]");
          i.Rotates.SetText(u"<C>=cities.txt");
-         i.RotateRegExp = true;
-         i.PredefinedMacroses = false;
+         i.RotateAsPatterns = true;
+         i.EvaluatePredefinedTags = false;
        }},
       {{"-d", "^t", "--no-quote", "--no-header", "-o", "rows.tsv"},
        [](TGenerateInputs& i) {

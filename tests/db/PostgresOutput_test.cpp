@@ -58,7 +58,7 @@ struct PostgresRun : ::testing::Test {
   void Exec(const std::string& sql) { ASSERT_EQ(pg->Query(sql), "") << sql; }
 
   std::unique_ptr<TestPostgres> pg;
-  TQuorvane quorvane;
+  TRowValueGenerator quorvane;
   TProgress progress;
   TMsgEvent done;
   TGenerateRun run{quorvane, progress, done};

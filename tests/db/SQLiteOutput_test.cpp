@@ -79,7 +79,7 @@ struct SQLiteRun : ::testing::Test {
 
   test_support::ScratchDir dir;
   fs::path file = dir / "test.db";
-  TQuorvane quorvane;
+  TRowValueGenerator quorvane;
   TProgress progress;
   TMsgEvent done;
   TGenerateRun run{quorvane, progress, done};

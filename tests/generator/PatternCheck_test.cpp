@@ -177,7 +177,7 @@ TEST(PatternCheck, WarningsNameTheColumnOrTagAndTheFix) {
   TPatternCheckInputs in;
   in.Columns.SetText(
       u"Phone=\\d{3}\r\nEmail=[a-z]+@example.com\r\nnoname\r\n=x\\d\r\nDay=%%DATA:1%%");
-  in.Macroses.SetText(u"%D%=[^0]");
+  in.MacroTagLines.SetText(u"%D%=[^0]");
   EXPECT_EQ(Texts(CheckPatterns(in)),
             "column Phone: \\d is a literal d here; use [0-9]\n"
             "column Email: + after \"[a-z]\" is an ordinary character here; repeat with a count, "
@@ -214,7 +214,7 @@ TEST(PatternCheck, ACharacterOfTwoUnitsIsOneAtomAsToTheGenerator) {
   // The suggested repeat makes whole characters.
   rtl::RandSeed(5);
   for (int i = 0; i < 50; ++i) {
-    const String v = GenerateRegExpValue(smile + u"{1,10}");
+    const String v = GeneratePatternValue(smile + u"{1,10}");
     ASSERT_TRUE(v.size() >= 2 && v.size() <= 20 && v.size() % 2 == 0) << v.size();
     for (size_t k = 0; k < v.size(); k += 2) ASSERT_EQ(v.substr(k, 2), smile);
   }
@@ -226,7 +226,7 @@ TEST(PatternCheck, TagNamesFoundWhereTheyWereNotMeant) {
     const char16_t* columns;
     const char16_t* macros;
     const char16_t* rotates;
-    bool rotateRegExp;
+    bool rotateAsPatterns;
     std::vector<F> expected;
   } cases[] = {
       {"a one-letter name inside a word",
@@ -287,15 +287,15 @@ TEST(PatternCheck, TagNamesFoundWhereTheyWereNotMeant) {
   for (const Case& c : cases) {
     TPatternCheckInputs in;
     in.Columns.SetText(c.columns);
-    in.Macroses.SetText(c.macros);
+    in.MacroTagLines.SetText(c.macros);
     in.Rotates.SetText(c.rotates);
-    in.RotateRegExp = c.rotateRegExp;
+    in.RotateAsPatterns = c.rotateAsPatterns;
     const auto warnings = CheckPatterns(in);
     EXPECT_EQ(Kinds(warnings), c.expected) << c.what << "\n" << Texts(warnings);
   }
   TPatternCheckInputs in;
   in.Columns.SetText(u"Fruit=Banana");
-  in.Macroses.SetText(u"A=[0-9]");
+  in.MacroTagLines.SetText(u"A=[0-9]");
   EXPECT_EQ(Texts(CheckPatterns(in)),
             "column Fruit: macro tag A also replaces the \"a\" in \"Banana\"; tag names are found "
             "anywhere, ignoring case: give the tag a name that occurs nowhere else, such as %A%\n");
@@ -337,8 +337,8 @@ bool Has(const std::vector<TPatternWarning>& warnings, F kind) {
 TEST(PatternCheck, ReadsGroupsAsDeepAsTheGeneratorAndNoDeeper) {
   // The generator reads kMaxGroupDepth levels and takes a deeper group as unclosed; the
   // check says the same.
-  EXPECT_EQ(U8(GenerateRegExpValue(Nested(kMaxGroupDepth, u"a"))), "a");
-  EXPECT_EQ(U8(GenerateRegExpValue(Nested(kMaxGroupDepth + 1, u"a"))), "");
+  EXPECT_EQ(U8(GeneratePatternValue(Nested(kMaxGroupDepth, u"a"))), "a");
+  EXPECT_EQ(U8(GeneratePatternValue(Nested(kMaxGroupDepth + 1, u"a"))), "");
   EXPECT_EQ(Texts(CheckPattern(Nested(kMaxGroupDepth, u"a"))), "");
   EXPECT_EQ(Texts(CheckPattern(Nested(kMaxGroupDepth + 1, u"a"))),
             ": groups nested deeper than 1000 levels count as unclosed: the group and the rest "
@@ -362,7 +362,7 @@ TEST(PatternCheck, ReadsGroupsAsDeepAsTheGeneratorAndNoDeeper) {
   for (const Case& c : cases) {
     TPatternCheckInputs in;
     in.Columns.Add(c.column);
-    if (!c.macro.empty()) in.Macroses.Add(c.macro);
+    if (!c.macro.empty()) in.MacroTagLines.Add(c.macro);
     const auto warnings = CheckPatterns(in);
     EXPECT_EQ(Has(warnings, F::pfUnclosed), c.unclosed) << c.what << "\n" << Texts(warnings);
   }
@@ -384,7 +384,7 @@ TEST(PatternCheck, NestingCostsNoCallDepth) {
     j.deep = CheckPattern(Nested(20000, u"a"));
     TPatternCheckInputs in;
     in.Columns.Add(u"x=%M%");
-    in.Macroses.Add(u"%M%=" + Nested(5000, u"a|b"));
+    in.MacroTagLines.Add(u"%M%=" + Nested(5000, u"a|b"));
     j.macro = CheckPatterns(in);
     return nullptr;
   };
@@ -533,7 +533,7 @@ TEST(PatternCheck, SaysWhatForeignSyntaxAndMisusedTagsDoHere) {
 }
 
 TEST(PatternCheck, TheWarningsSayWhatGenerationDoes) {
-  TQuorvane q;
+  TRowValueGenerator q;
   rtl::RandSeed(18);
   String v, lo = u"9999", hi;
   int empty = 0;
@@ -568,7 +568,8 @@ TEST(PatternCheck, TheWarningsSayWhatGenerationDoes) {
 
 TEST(PatternHelp, ExplainsEveryTagAndList) {
   const String help = PatternHelpText();
-  for (rtl::StringView t : PMacrosTemplates) EXPECT_NE(help.find(t), String::npos) << U8(String(t));
+  for (rtl::StringView t : kPredefinedTagTemplates)
+    EXPECT_NE(help.find(t), String::npos) << U8(String(t));
   for (rtl::StringView t : kValueTagTemplates)
     EXPECT_NE(help.find(t), String::npos) << U8(String(t));
   for (rtl::StringView name : kBuiltinListNames) EXPECT_NE(help.find(name), String::npos);

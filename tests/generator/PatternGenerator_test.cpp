@@ -72,7 +72,7 @@ TEST(PatternParse, DumpsWellFormedPatterns) {
       {u"[ -\U0001F600]", u"cat{class{ -\uD7FF\uE000-\U0001F600}}"},  // surrogate codes skipped
   };
   for (const DumpCase& c : cases) {
-    EXPECT_EQ(U8(DumpRegExpPattern(c.pattern)), U8(c.dump)) << "pattern " << U8(c.pattern);
+    EXPECT_EQ(U8(DumpPattern(c.pattern)), U8(c.dump)) << "pattern " << U8(c.pattern);
   }
 }
 
@@ -90,7 +90,7 @@ TEST(PatternParse, MalformedPatternsShortenTheSequence) {
       {u"[z-a]", u"cat{class{}}"},
   };
   for (const DumpCase& c : cases) {
-    EXPECT_EQ(U8(DumpRegExpPattern(c.pattern)), U8(c.dump)) << "pattern " << U8(c.pattern);
+    EXPECT_EQ(U8(DumpPattern(c.pattern)), U8(c.dump)) << "pattern " << U8(c.pattern);
   }
 }
 
@@ -124,7 +124,7 @@ TEST(PatternGenerate, ExactValues) {
   };
   rtl::RandSeed(7);
   for (const DumpCase& c : cases) {
-    EXPECT_EQ(U8(GenerateRegExpValue(c.pattern)), U8(c.dump)) << "pattern " << U8(c.pattern);
+    EXPECT_EQ(U8(GeneratePatternValue(c.pattern)), U8(c.dump)) << "pattern " << U8(c.pattern);
   }
 }
 
@@ -132,21 +132,21 @@ TEST(PatternGenerate, EmptyPatternMakesNoDraw) {
   rtl::RandSeed(42);
   const uint32_t expected = rtl::Random(1000000);
   rtl::RandSeed(42);
-  EXPECT_EQ(GenerateRegExpValue(u""), u"");
+  EXPECT_EQ(GeneratePatternValue(u""), u"");
   EXPECT_EQ(rtl::Random(1000000), expected);
 }
 
 TEST(PatternGenerate, AppendsToTheCallersBuffer) {
   String buf = u"x=";
-  AppendRegExpValue(u"ab|ab", buf);
-  AppendRegExpValue(u"", buf);
-  AppendRegExpValue(u"c{2}", buf);
+  AppendPatternValue(u"ab|ab", buf);
+  AppendPatternValue(u"", buf);
+  AppendPatternValue(u"c{2}", buf);
   EXPECT_EQ(buf, u"x=abcc");
 }
 
 TEST(PatternGenerate, PartAndClassEntryPoints) {
   rtl::TStringList alts;
-  EXPECT_EQ(GenerateRegExpPart(u"a|b{2}|c", alts), u"a");
+  EXPECT_EQ(GeneratePatternPart(u"a|b{2}|c", alts), u"a");
   ASSERT_EQ(alts.Count(), 2);  // the last alternative first
   EXPECT_EQ(alts.Get(0), u"c");
   EXPECT_EQ(alts.Get(1), u"bb");
@@ -161,7 +161,7 @@ TEST(PatternGenerate, PartAndClassEntryPoints) {
 std::map<String, int> Tally(const String& pattern, int n, uint64_t seed) {
   rtl::RandSeed(seed);
   std::map<String, int> counts;
-  for (int i = 0; i < n; ++i) ++counts[GenerateRegExpValue(pattern)];
+  for (int i = 0; i < n; ++i) ++counts[GeneratePatternValue(pattern)];
   return counts;
 }
 
@@ -236,7 +236,7 @@ TEST(PatternStatistics, LengthsAndClassMembersAreUniform) {
   std::map<char16_t, int> letters;
   const int n = 30000;
   for (int i = 0; i < n; ++i) {
-    const String v = GenerateRegExpValue(u"[A-Z]{5,10}");
+    const String v = GeneratePatternValue(u"[A-Z]{5,10}");
     ++lengths[v.size()];
     for (char16_t c : v) ++letters[c];
   }
@@ -257,7 +257,7 @@ TEST(PatternStatistics, LengthsAndClassMembersAreUniform) {
 
   // A range above U+00FF offers every code between its ends.
   std::map<char16_t, int> cyrillic;
-  for (int i = 0; i < 32 * 400; ++i) ++cyrillic[GenerateRegExpValue(u"[\u0410-\u042f]")[0]];
+  for (int i = 0; i < 32 * 400; ++i) ++cyrillic[GeneratePatternValue(u"[\u0410-\u042f]")[0]];
   ASSERT_EQ(cyrillic.size(), 32u);
   for (const auto& [c, count] : cyrillic) EXPECT_NEAR(count, 400, 140);
 }
@@ -267,14 +267,14 @@ TEST(PatternStatistics, DotIsDrawnOncePerAtom) {
   std::map<char16_t, int> seen;
   int distinctTriples = 0;
   for (int i = 0; i < 9500; ++i) {
-    const String same = GenerateRegExpValue(u".{3}");
+    const String same = GeneratePatternValue(u".{3}");
     ASSERT_EQ(same.size(), 3u);
     EXPECT_TRUE(same[0] == same[1] && same[1] == same[2]) << U8(same);
     ASSERT_GE(same[0], 0x20);
     ASSERT_LE(same[0], 0x7E);
     ++seen[same[0]];
     // In a repeated group the dot is a new atom every time.
-    const String fresh = GenerateRegExpValue(u"(.){3}");
+    const String fresh = GeneratePatternValue(u"(.){3}");
     if (fresh[0] != fresh[1] || fresh[1] != fresh[2]) ++distinctTriples;
   }
   EXPECT_EQ(seen.size(), 95u);
@@ -302,7 +302,7 @@ TEST(PatternGenerate, AgreesWithStdRegex) {
   for (const char* p : patterns) {
     const std::regex re(p, std::regex::ECMAScript);
     for (int i = 0; i < 300; ++i) {
-      const std::string v = U8(GenerateRegExpValue(rtl::S(p)));
+      const std::string v = U8(GeneratePatternValue(rtl::S(p)));
       ASSERT_TRUE(std::regex_match(v, re)) << p << " generated " << v;
     }
   }
@@ -317,20 +317,20 @@ TEST(PatternCap, HugeRepeatsStopAtTheCap) {
   };
   rtl::RandSeed(3);
   for (const char16_t* p : patterns) {
-    const String v = GenerateRegExpValue(p);
+    const String v = GeneratePatternValue(p);
     EXPECT_EQ(v.size(), kMaxGeneratedValueLength) << U8(p);
   }
   // The cap counts from the end of what the buffer already held.
   String buf = u"keep";
-  AppendRegExpValue(u"a{2000000000}", buf);
+  AppendPatternValue(u"a{2000000000}", buf);
   EXPECT_EQ(buf.size(), 4 + kMaxGeneratedValueLength);
   EXPECT_EQ(buf.substr(0, 5), u"keepa");
 }
 
 TEST(PatternCap, NeverCutsASurrogatePair) {
-  const String even = GenerateRegExpValue(u"\U0001F600{3000000}");
+  const String even = GeneratePatternValue(u"\U0001F600{3000000}");
   EXPECT_EQ(even.size(), kMaxGeneratedValueLength);
-  const String odd = GenerateRegExpValue(u"a\U0001F600{3000000}");
+  const String odd = GeneratePatternValue(u"a\U0001F600{3000000}");
   EXPECT_EQ(odd.size(), kMaxGeneratedValueLength - 1);
   EXPECT_TRUE(rtl::IsLowSurrogate(odd.back()));
   EXPECT_EQ(odd.find_first_not_of(u"\U0001F600", 1), String::npos);
@@ -340,12 +340,12 @@ TEST(PatternCap, RepeatsThatMostlyYieldNothingEnd) {
   // One repeat in a hundred yields a character: the step budget ends this long before
   // two billion repeats, with a value shorter than the cap.
   rtl::RandSeed(11);
-  const String v = GenerateRegExpValue(u"(a{-98,1}){2000000000}");
+  const String v = GeneratePatternValue(u"(a{-98,1}){2000000000}");
   EXPECT_GT(v.size(), 0u);
   EXPECT_LT(v.size(), kMaxGeneratedValueLength);
   EXPECT_EQ(v.find_first_not_of(u'a'), String::npos);
   // Repeats that can never yield anything are skipped outright.
-  EXPECT_EQ(GenerateRegExpValue(u"([z-a]|(a{0})){2000000000}b"), u"b");
+  EXPECT_EQ(GeneratePatternValue(u"([z-a]|(a{0})){2000000000}b"), u"b");
 }
 
 TEST(PatternCap, DeepNestingDoesNotExhaustTheStack) {
@@ -353,13 +353,13 @@ TEST(PatternCap, DeepNestingDoesNotExhaustTheStack) {
     return String(static_cast<size_t>(depth), u'(') + u"a" +
            String(static_cast<size_t>(depth), u')');
   };
-  EXPECT_EQ(GenerateRegExpValue(nested(kMaxGroupDepth)), u"a");
+  EXPECT_EQ(GeneratePatternValue(nested(kMaxGroupDepth)), u"a");
   // The group past the limit counts as unclosed: its own sequence yields nothing, the
   // text around the outermost group is kept.
   String framed = u"b";
   framed.append(nested(kMaxGroupDepth + 1)).push_back(u'c');
-  EXPECT_EQ(GenerateRegExpValue(framed), u"bc");
-  EXPECT_EQ(GenerateRegExpValue(nested(200000)), u"");
+  EXPECT_EQ(GeneratePatternValue(framed), u"bc");
+  EXPECT_EQ(GeneratePatternValue(nested(200000)), u"");
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ using rtl::String;
 
 std::string U8(const String& s) { return rtl::StringToUtf8(s); }
 
-String Result(TPMacrosIndex kind, const char16_t* params, int64_t row = 1) {
+String Result(TPredefinedTagKind kind, const char16_t* params, int64_t row = 1) {
   String out;
   AppendTagResult(PlanTag(kind, params, TagReadingSettings()), row, out);
   return out;
@@ -26,14 +26,14 @@ TEST(PredefinedTags, RangesWriteWhatTheDateFormatterWrites) {
   const rtl::TFormatSettings& fs = rtl::DefaultFormatSettings();
   rtl::RandSeed(99);
   struct Case {
-    TPMacrosIndex kind;
+    TPredefinedTagKind kind;
     const char16_t* params;
     const char16_t* format;
   } cases[] = {
-      {pmiDateTimeRange, u"1900-01-01 00:00:00,2017-12-31 23:59:59", u"yyyy-mm-dd hh:nn:ss"},
-      {pmiDateTimeRange, u"0001-01-01 00:00:00,0003-01-01 00:00:00", u"yyyy-mm-dd hh:nn:ss"},
-      {pmiTimeRange, u"22:00:00,02:00:00", u"hh:nn:ss"},
-      {pmiDateRange, u"1700-02-27,1700-03-02", u"yyyy-mm-dd"},
+      {ptDateTimeRange, u"1900-01-01 00:00:00,2017-12-31 23:59:59", u"yyyy-mm-dd hh:nn:ss"},
+      {ptDateTimeRange, u"0001-01-01 00:00:00,0003-01-01 00:00:00", u"yyyy-mm-dd hh:nn:ss"},
+      {ptTimeRange, u"22:00:00,02:00:00", u"hh:nn:ss"},
+      {ptDateRange, u"1700-02-27,1700-03-02", u"yyyy-mm-dd"},
   };
   for (const Case& c : cases) {
     const TTagPlan plan = PlanTag(c.kind, c.params, TagReadingSettings());
@@ -43,8 +43,8 @@ TEST(PredefinedTags, RangesWriteWhatTheDateFormatterWrites) {
       AppendTagResult(plan, 1, got);
       // Reading the text back and formatting it again gives the same text.
       rtl::TDateTime back = 0;
-      const bool read = c.kind == pmiTimeRange ? rtl::TryStrToTime(got, back, TagReadingSettings())
-                        : c.kind == pmiDateRange
+      const bool read = c.kind == ptTimeRange ? rtl::TryStrToTime(got, back, TagReadingSettings())
+                        : c.kind == ptDateRange
                             ? rtl::TryStrToDate(got, back, TagReadingSettings())
                             : rtl::TryStrToDateTime(got, back, TagReadingSettings());
       ASSERT_TRUE(read) << U8(got);
@@ -57,7 +57,7 @@ TEST(PredefinedTags, DatesOutsideTheCalendarAreEmpty) {
   rtl::RandSeed(5);
   int empty = 0;
   for (int i = 0; i < 1000; ++i) {
-    const String d = Result(pmiDateRange, u"2017-01-01,100000000");
+    const String d = Result(ptDateRange, u"2017-01-01,100000000");
     if (d.empty()) {
       ++empty;
     } else {
@@ -66,10 +66,10 @@ TEST(PredefinedTags, DatesOutsideTheCalendarAreEmpty) {
     }
   }
   EXPECT_GT(empty, 900);  // all but the few draws that land before 10000
-  EXPECT_EQ(Result(pmiDateRange, u"9999-12-31,0"), u"9999-12-31");
-  EXPECT_EQ(Result(pmiDateTimeRange, u"9999-12-31 23:59:59"), u"9999-12-31 23:59:59");
+  EXPECT_EQ(Result(ptDateRange, u"9999-12-31,0"), u"9999-12-31");
+  EXPECT_EQ(Result(ptDateTimeRange, u"9999-12-31 23:59:59"), u"9999-12-31 23:59:59");
   for (int i = 0; i < 200; ++i) {
-    const String t = Result(pmiDateTimeRange, u"9999-12-31 23:59:00,120");
+    const String t = Result(ptDateTimeRange, u"9999-12-31 23:59:00,120");
     ASSERT_TRUE(t.empty() || U8(t).substr(0, 17) == "9999-12-31 23:59:") << U8(t);
   }
 }
@@ -101,7 +101,7 @@ TEST(PredefinedTags, RowRangeReads64BitNumbersAndARowPastThe64BitRangeIsEmpty) {
       {u"0,-2", 4611686018427387906, u""},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(U8(Result(pmiRowRange, c.params, c.row)), U8(c.expected))
+    EXPECT_EQ(U8(Result(ptRowRange, c.params, c.row)), U8(c.expected))
         << U8(c.params) << " row " << c.row;
 
   // The row program's steps give the same; an empty result leaves the text around it.

@@ -42,7 +42,7 @@ struct RowProgramTest : ::testing::Test {
   }
   ScratchDir scratch;
   rtl::TStringList rotates;
-  TQuorvane q;
+  TRowValueGenerator q;
 };
 
 TEST_F(RowProgramTest, PlansWhereTheTextIsKnownAndFallsBackWhereDrawsCanFormATag) {
@@ -196,7 +196,7 @@ TEST_F(RowProgramTest, MacroExpansionPastTheValueCapIsRefusedNamingTheTag) {
   for (int i = 1; i <= 24; ++i)
     macros.Add(u"<T" + rtl::IntToStr(i) + u">=<T" + rtl::IntToStr(i - 1) + u"><T" +
                rtl::IntToStr(i - 1) + u">");
-  q.SetMacroses(macros);
+  q.SetMacroTagLines(macros);
   try {
     q.Compile(Lines({u"a=x<T24>"}), true);
     FAIL() << "no refusal";
@@ -289,12 +289,12 @@ struct ValueCase {
   std::vector<std::string> forms;  // per column: the value as a regular expression, or "NULL"
 };
 
-void ExpectPlannedAndGeneralAgree(TQuorvane& q, const ValueCase& c, int rows = 60) {
+void ExpectPlannedAndGeneralAgree(TRowValueGenerator& q, const ValueCase& c, int rows = 60) {
   SCOPED_TRACE(U8(c.what));
   rtl::TStringList columns;
   for (const String& line : c.columns) columns.Add(line);
   TRowProgramOptions planned;
-  planned.rotateRegExp = q.RotateRegExp();
+  planned.rotateAsPatterns = q.RotateAsPatterns();
   TRowProgramOptions general = planned;
   general.plan = false;
   const auto a = TRowProgram::Compile(columns, q.MacroTags(), q.Rotates(), planned);
@@ -453,7 +453,7 @@ TEST_F(RowProgramTest, TagsInRotateLinesReadAsPatternsKeepTheirParametersAsWritt
              U8(u"%%LIST:" + sku + u"%%\n%%LIST:" + escaped + u"%%\n[0-9]%%NUM:0.5,1.5%%\n"));
   rotates.Add(u"<P>=" + PathString(scratch / "P.txt"));
   q.LoadRotates(rotates);
-  q.SetRotateRegExp(true);
+  q.SetRotateAsPatterns(true);
   const ValueCase c{u"list names with dots, escaped or not, and decimals",
                     {u"a=<P>"},
                     {"SKU-[12]|[0-9][01]\\.[0-9]"}};

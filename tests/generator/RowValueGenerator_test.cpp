@@ -27,7 +27,7 @@ rtl::TStringList Lines(std::initializer_list<const char16_t*> lines) {
 }
 
 // A scratch folder for rotate files, removed after each test.
-class QuorvaneTest : public ::testing::Test {
+class RowValueGeneratorTest : public ::testing::Test {
  protected:
   String File(const std::string& name, const std::string& bytes) {
     const auto path = dir_ / name;
@@ -36,7 +36,8 @@ class QuorvaneTest : public ::testing::Test {
   }
 
   // Generates `rows` rows and returns column `col` of each.
-  std::vector<String> Column(TQuorvane& q, const rtl::TStringList& cols, int col, int rows) {
+  std::vector<String> Column(TRowValueGenerator& q, const rtl::TStringList& cols, int col,
+                             int rows) {
     std::vector<String> out;
     rtl::TStringList values;
     for (int r = 1; r <= rows; ++r) {
@@ -49,8 +50,8 @@ class QuorvaneTest : public ::testing::Test {
   test_support::ScratchDir dir_;
 };
 
-TEST_F(QuorvaneTest, FixedFormatSettings) {
-  TQuorvane q;
+TEST_F(RowValueGeneratorTest, FixedFormatSettings) {
+  TRowValueGenerator q;
   const rtl::TFormatSettings& fs = q.FmtStngs();
   EXPECT_EQ(fs.DateSeparator, u'-');
   EXPECT_EQ(fs.TimeSeparator, u':');
@@ -58,12 +59,12 @@ TEST_F(QuorvaneTest, FixedFormatSettings) {
   EXPECT_EQ(fs.LongDateFormat, u"yyyy-mm-dd");
   EXPECT_EQ(fs.ShortTimeFormat, u"hh:nn");
   EXPECT_EQ(fs.LongTimeFormat, u"hh:nn:ss");
-  EXPECT_EQ(q.AllowedPMacroses(), 1023);
-  EXPECT_TRUE(q.PredefinedMacroses());
-  EXPECT_FALSE(q.RotateRegExp());
+  EXPECT_EQ(q.AllowedPredefinedTags(), 1023);
+  EXPECT_TRUE(q.EvaluatePredefinedTags());
+  EXPECT_FALSE(q.RotateAsPatterns());
 }
 
-TEST_F(QuorvaneTest, MacroTagsExpandAsGroups) {
+TEST_F(RowValueGeneratorTest, MacroTagsExpandAsGroups) {
   struct Case {
     std::vector<const char16_t*> macros;
     const char16_t* column;
@@ -80,26 +81,26 @@ TEST_F(QuorvaneTest, MacroTagsExpandAsGroups) {
       {{u"%A%=%B%", u"%C%=c", u"%B%=%C%"}, u"%A%", u"((%C%))"},
   };
   for (const Case& c : cases) {
-    TQuorvane q;
+    TRowValueGenerator q;
     rtl::TStringList macros;
     for (const char16_t* m : c.macros) macros.Add(m);
-    q.SetMacroses(macros);
+    q.SetMacroTagLines(macros);
     String s = c.column;
-    q.ProcessMacroses(s, true);
+    q.ExpandMacroTags(s, true);
     EXPECT_EQ(U8(s), U8(c.expanded)) << U8(c.column);
   }
 
-  TQuorvane q;
-  q.SetMacroses(Lines({u"%A%=%B%", u"%C%=c", u"%B%=%C%"}));
-  ASSERT_EQ(q.Macroses().Count(), 3);
-  EXPECT_EQ(q.Macroses().Get(0), u"%B%=%C%");
-  EXPECT_EQ(q.Macroses().Get(1), u"%A%=%B%");
-  EXPECT_EQ(q.Macroses().Get(2), u"%C%=c");
+  TRowValueGenerator q;
+  q.SetMacroTagLines(Lines({u"%A%=%B%", u"%C%=c", u"%B%=%C%"}));
+  ASSERT_EQ(q.MacroTagLines().Count(), 3);
+  EXPECT_EQ(q.MacroTagLines().Get(0), u"%B%=%C%");
+  EXPECT_EQ(q.MacroTagLines().Get(1), u"%A%=%B%");
+  EXPECT_EQ(q.MacroTagLines().Get(2), u"%C%=c");
 }
 
-TEST_F(QuorvaneTest, MacroTagsGenerateEveryRow) {
-  TQuorvane q;
-  q.SetMacroses(Lines({u"%A%=%B%-%B%", u"%B%=[a-z]", u"%X%=[0-9]{2}"}));
+TEST_F(RowValueGeneratorTest, MacroTagsGenerateEveryRow) {
+  TRowValueGenerator q;
+  q.SetMacroTagLines(Lines({u"%A%=%B%-%B%", u"%B%=[a-z]", u"%X%=[0-9]{2}"}));
   rtl::RandSeed(17);
   const rtl::TStringList cols = Lines({u"C=%A%", u"D=A%x%B"});
   rtl::TStringList values;
@@ -117,20 +118,20 @@ TEST_F(QuorvaneTest, MacroTagsGenerateEveryRow) {
 
   // Without a pattern: each occurrence replaced by its own generated value.
   String s = u"%B%%B%%B%%B%%B%%B%";
-  q.ProcessMacroses(s, false);
+  q.ExpandMacroTags(s, false);
   ASSERT_EQ(s.size(), 6u);
   EXPECT_GT(std::set<char16_t>(s.begin(), s.end()).size(), 1u) << U8(s);
 }
 
-TEST_F(QuorvaneTest, RotateListRepeatsItsShuffledOrder) {
-  TQuorvane q;
+TEST_F(RowValueGeneratorTest, RotateListRepeatsItsShuffledOrder) {
+  TRowValueGenerator q;
   q.LoadRotates(Lines({(u"%R%=" + File("r.txt", "x\r\ny\nz\n")).c_str()}));
   const auto v = Column(q, Lines({u"C=%R%"}), 0, 7);
   EXPECT_EQ(std::set<String>(v.begin(), v.begin() + 3), (std::set<String>{u"x", u"y", u"z"}));
   for (int i = 3; i < 7; ++i) EXPECT_EQ(v[static_cast<size_t>(i)], v[static_cast<size_t>(i - 3)]);
 
   // Two occurrences in one value take two successive lines.
-  TQuorvane q2;
+  TRowValueGenerator q2;
   q2.LoadRotates(Lines({(u"%R%=" + File("r2.txt", "x\ny\nz")).c_str()}));
   const auto w = Column(q2, Lines({u"C=%R%,%R%,%R%"}), 0, 2);
   EXPECT_EQ(w[0], w[1]);
@@ -138,7 +139,7 @@ TEST_F(QuorvaneTest, RotateListRepeatsItsShuffledOrder) {
             (std::set<char16_t>{u',', u'x', u'y', u'z'}));
 }
 
-TEST_F(QuorvaneTest, RotateShuffleIsUniform) {
+TEST_F(RowValueGeneratorTest, RotateShuffleIsUniform) {
   const String path = File("abc.txt", "a\nb\nc\n");
   rtl::RandSeed(2718);
   std::map<String, int> orders;
@@ -153,17 +154,17 @@ TEST_F(QuorvaneTest, RotateShuffleIsUniform) {
   for (const auto& [order, count] : orders) EXPECT_NEAR(count, 1000, 150) << U8(order);
 }
 
-TEST_F(QuorvaneTest, RotateLinesLiteralOrAsPatterns) {
+TEST_F(RowValueGeneratorTest, RotateLinesLiteralOrAsPatterns) {
   const String oneLine = u"%D%=" + File("d.txt", "[0-9]\n");
   const rtl::TStringList cols = Lines({u"C=<%D%>"});
   {
-    TQuorvane q;
+    TRowValueGenerator q;
     q.LoadRotates(Lines({oneLine.c_str()}));
     for (const String& v : Column(q, cols, 0, 3)) EXPECT_EQ(v, u"<[0-9]>");
   }
   {
-    TQuorvane q;
-    q.SetRotateRegExp(true);
+    TRowValueGenerator q;
+    q.SetRotateAsPatterns(true);
     q.LoadRotates(Lines({oneLine.c_str()}));
     for (const String& v : Column(q, cols, 0, 20)) {
       ASSERT_EQ(v.size(), 3u) << U8(v);
@@ -171,32 +172,32 @@ TEST_F(QuorvaneTest, RotateLinesLiteralOrAsPatterns) {
     }
   }
   {
-    TQuorvane q;  // an empty file replaces its tag by nothing
+    TRowValueGenerator q;  // an empty file replaces its tag by nothing
     q.LoadRotates(Lines({(u"%E%=" + File("e.txt", "")).c_str()}));
     EXPECT_EQ(Column(q, Lines({u"C=a%E%b"}), 0, 1)[0], u"ab");
   }
 }
 
-TEST_F(QuorvaneTest, TagsBroughtByRotateLinesAreEvaluated) {
+TEST_F(RowValueGeneratorTest, TagsBroughtByRotateLinesAreEvaluated) {
   // The column's own pattern cannot yield a '%'; the tag comes with the rotate line. The
   // rotate tag is found whatever the case of its letters.
-  TQuorvane q;
+  TRowValueGenerator q;
   q.LoadRotates(Lines({(u"city=" + File("t.txt", "n%%ROW%%\n")).c_str()}));
   const std::vector<String> v = Column(q, Lines({u"C=CITY", u"D=[a-z]"}), 0, 3);
   EXPECT_EQ(v, (std::vector<String>{u"n1", u"n2", u"n3"}));
 }
 
-TEST_F(QuorvaneTest, ReferencesCanCompleteLaterTags) {
+TEST_F(RowValueGeneratorTest, ReferencesCanCompleteLaterTags) {
   // B's reference brings "W" between "%%RO" and "%%": the row tag exists only afterwards.
-  TQuorvane q;
+  TRowValueGenerator q;
   rtl::TStringList values;
   q.GenerateValues(5, Lines({u"A=W", u"B=%%RO%%=A%%%%", u"C=x%%=A%%ROW%%"}), values, false);
   EXPECT_EQ(values.Get(1), u"5");
   EXPECT_EQ(values.Get(2), u"xWROW%%");  // no "%%" before ROW: not a tag
 }
 
-TEST_F(QuorvaneTest, TagsFollowAValueThatChangesFromRowToRow) {
-  TQuorvane q;
+TEST_F(RowValueGeneratorTest, TagsFollowAValueThatChangesFromRowToRow) {
+  TRowValueGenerator q;
   rtl::RandSeed(31);
   rtl::TStringList values;
   const rtl::TStringList cols = Lines({u"A=(%%ROW%%|%%row%%x|y|%%ROW:10%%)"});
@@ -212,13 +213,13 @@ TEST_F(QuorvaneTest, TagsFollowAValueThatChangesFromRowToRow) {
   const rtl::TStringList lone = Lines({u"A=%%ROW%%"});
   q.GenerateValues(1, lone, values, false);
   EXPECT_EQ(values.Get(0), u"1");
-  q.SetAllowedPMacroses(kAllPMacroses & ~PMacrosBit(pmiRow));
+  q.SetAllowedPredefinedTags(kAllPredefinedTags & ~PredefinedTagBit(ptRow));
   q.GenerateValues(2, lone, values, false);
   EXPECT_EQ(values.Get(0), u"%%ROW%%");
 }
 
-TEST_F(QuorvaneTest, UnreadableRotateFileRaises) {
-  TQuorvane q;
+TEST_F(RowValueGeneratorTest, UnreadableRotateFileRaises) {
+  TRowValueGenerator q;
   const String missing = rtl::S((dir_ / "missing.txt").string());
   const rtl::TStringList rotates =
       Lines({(u"%A%=" + File("a.txt", "a")).c_str(), (u"%M%=" + missing).c_str()});
@@ -231,8 +232,8 @@ TEST_F(QuorvaneTest, UnreadableRotateFileRaises) {
   EXPECT_EQ(q.RotateCount(), 2);  // the lists up to the failing one were created
 }
 
-TEST_F(QuorvaneTest, ValuesFollowColumnIndexesAndReuseTheList) {
-  TQuorvane q;
+TEST_F(RowValueGeneratorTest, ValuesFollowColumnIndexesAndReuseTheList) {
+  TRowValueGenerator q;
   const rtl::TStringList cols = Lines({u"A=x{2}", u"no equals sign", u"=y", u"B="});
   rtl::TStringList values = Lines({u"stale"});
   q.GenerateValues(1, cols, values, false);
@@ -269,8 +270,8 @@ TEST_F(QuorvaneTest, ValuesFollowColumnIndexesAndReuseTheList) {
   EXPECT_EQ(values.Get(0) + values.Get(1), u"tu");
 }
 
-TEST_F(QuorvaneTest, ColumnReferences) {
-  TQuorvane q;
+TEST_F(RowValueGeneratorTest, ColumnReferences) {
+  TRowValueGenerator q;
   rtl::RandSeed(123);
   const rtl::TStringList same = Lines({u"A=[0-9]{3}", u"B=%%=a%%"});
   rtl::TStringList values;
@@ -295,12 +296,12 @@ TEST_F(QuorvaneTest, ColumnReferences) {
   EXPECT_GT(differ, 180);
 
   // With predefined tags off, nothing is evaluated.
-  q.SetPredefinedMacroses(false);
+  q.SetEvaluatePredefinedTags(false);
   q.GenerateValues(1, Lines({u"A=%%ROW%%"}), values, false);
   EXPECT_EQ(values.Get(0), u"%%ROW%%");
 }
 
-TEST_F(QuorvaneTest, LoneTagsGiveWhatTheFullPassGives) {
+TEST_F(RowValueGeneratorTest, LoneTagsGiveWhatTheFullPassGives) {
   // A value that is a single tag takes a shortcut; it must agree with the full pass of the
   // template interface, draws included, for lone tags and for texts that only look like one.
   const char16_t* texts[] = {
@@ -329,7 +330,7 @@ TEST_F(QuorvaneTest, LoneTagsGiveWhatTheFullPassGives) {
       u"%%=A%%%%=C%%",
   };
   for (const char16_t* text : texts) {
-    TQuorvane lone, full;
+    TRowValueGenerator lone, full;
     const rtl::TStringList cols =
         Lines({u"A=a%%ROW%%", (u"T=" + String(text)).c_str(), u"C=c%%ROW:7%%"});
     rtl::TStringList values;
@@ -346,8 +347,8 @@ TEST_F(QuorvaneTest, LoneTagsGiveWhatTheFullPassGives) {
   }
 }
 
-TEST_F(QuorvaneTest, LoneTagShortcutFollowsChangesOfItsSetting) {
-  TQuorvane q;
+TEST_F(RowValueGeneratorTest, LoneTagShortcutFollowsChangesOfItsSetting) {
+  TRowValueGenerator q;
   rtl::TStringList values;
   // The referenced column is found again whenever the column list changes.
   rtl::TStringList cols = Lines({u"A=x", u"B=y", u"T=%%=B%%"});
@@ -366,20 +367,20 @@ TEST_F(QuorvaneTest, LoneTagShortcutFollowsChangesOfItsSetting) {
   const rtl::TStringList right = Lines({u"T=%%=A%%", u"A=%%ROW:5%%"});
   q.GenerateValues(1, right, values, false);
   EXPECT_EQ(values.Get(0) + u"|" + values.Get(1), u"5|5");
-  q.SetAllowedPMacroses(kAllPMacroses & ~PMacrosBit(pmiRowRange));
+  q.SetAllowedPredefinedTags(kAllPredefinedTags & ~PredefinedTagBit(ptRowRange));
   q.GenerateValues(2, right, values, false);
   EXPECT_EQ(values.Get(0) + u"|" + values.Get(1), u"%%ROW:5%%|%%ROW:5%%");
-  q.SetAllowedPMacroses(kAllPMacroses & ~PMacrosBit(pmiColumn));
+  q.SetAllowedPredefinedTags(kAllPredefinedTags & ~PredefinedTagBit(ptColumn));
   q.GenerateValues(3, right, values, false);
   EXPECT_EQ(values.Get(0) + u"|" + values.Get(1), u"%%=A%%|7");
-  q.SetAllowedPMacroses(kAllPMacroses);
+  q.SetAllowedPredefinedTags(kAllPredefinedTags);
 
   // New macro tags change the value, and with it the tag.
   const rtl::TStringList macro = Lines({u"T=%M%"});
-  q.SetMacroses(Lines({u"%M%=%%ROW%%"}));
+  q.SetMacroTagLines(Lines({u"%M%=%%ROW%%"}));
   q.GenerateValues(2, macro, values, true);
   EXPECT_EQ(values.Get(0), u"2");
-  q.SetMacroses(Lines({u"%M%=%%ROW:100%%"}));
+  q.SetMacroTagLines(Lines({u"%M%=%%ROW:100%%"}));
   q.GenerateValues(2, macro, values, true);
   EXPECT_EQ(values.Get(0), u"101");
 
@@ -398,10 +399,10 @@ TEST_F(QuorvaneTest, LoneTagShortcutFollowsChangesOfItsSetting) {
   EXPECT_EQ(offset[1], offset[3]);
 }
 
-TEST_F(QuorvaneTest, RotateNamesAreLookedForAgainAfterLoadRotates) {
+TEST_F(RowValueGeneratorTest, RotateNamesAreLookedForAgainAfterLoadRotates) {
   // A value found free of rotate names is not searched again while it repeats, until the
   // rotate lists change.
-  TQuorvane q;
+  TRowValueGenerator q;
   const rtl::TStringList cols = Lines({u"C=%A%-%%ROW%%"});
   q.LoadRotates(Lines({(u"%B%=" + File("b.txt", "b\n")).c_str()}));
   rtl::TStringList values;
@@ -413,14 +414,14 @@ TEST_F(QuorvaneTest, RotateNamesAreLookedForAgainAfterLoadRotates) {
   EXPECT_EQ(values.Get(0), u"a-3");
 }
 
-TEST_F(QuorvaneTest, DateRangesGiveTheDrawnDayExactly) {
+TEST_F(RowValueGeneratorTest, DateRangesGiveTheDrawnDayExactly) {
   // Each row draws one day offset; the value is the start moved by that many days and
   // formatted, across leap days, the ends of the calendar and negative day numbers.
   const char16_t* ranges[] = {u"1899-12-30,1900-03-05", u"1999-12-25,2000-03-05",
                               u"9999-12-01,9999-12-31", u"1899-12-01,1900-01-10",
                               u"2017-01-01,30",         u"2016-02-29"};
   for (const char16_t* range : ranges) {
-    TQuorvane q;
+    TRowValueGenerator q;
     const String params(range);
     const size_t comma = params.find(u',');
     rtl::TDateTime start = 0;
@@ -450,8 +451,8 @@ TEST_F(QuorvaneTest, DateRangesGiveTheDrawnDayExactly) {
   }
 }
 
-TEST_F(QuorvaneTest, ColumnReferencesStopAtTheValueCap) {
-  TQuorvane q;
+TEST_F(RowValueGeneratorTest, ColumnReferencesStopAtTheValueCap) {
+  TRowValueGenerator q;
   const rtl::TStringList cols = Lines({u"A=a{4000000}", u"B=(%%=A%%){1000}x"});
   rtl::TStringList values;
   q.GenerateValues(1, cols, values, false);
@@ -466,7 +467,7 @@ struct TagCase {
   const char16_t* expected;
 };
 
-TEST_F(QuorvaneTest, PredefinedTagsExact) {
+TEST_F(RowValueGeneratorTest, PredefinedTagsExact) {
   const TagCase cases[] = {
       {u"%%ROW%%", 1, u"1"},
       {u"%%row%%", 3, u"3"},
@@ -504,7 +505,7 @@ TEST_F(QuorvaneTest, PredefinedTagsExact) {
        u"2017/02/03-2017-02-03"},
       {u"%%FORMATDT:yyyy,bad%%", 1, u""},
   };
-  TQuorvane q;
+  TRowValueGenerator q;
   for (const TagCase& c : cases) {
     String out;
     q.GenerateValue(c.text, false, out, c.row, nullptr, nullptr, false);
@@ -512,25 +513,25 @@ TEST_F(QuorvaneTest, PredefinedTagsExact) {
   }
 
   // A kind left out of the allowed set is not evaluated.
-  q.SetAllowedPMacroses(kAllPMacroses & ~PMacrosBit(pmiRow));
+  q.SetAllowedPredefinedTags(kAllPredefinedTags & ~PredefinedTagBit(ptRow));
   String out;
   q.GenerateValue(u"%%ROW%%/%%ROW:5%%", false, out, 2, nullptr, nullptr, false);
   EXPECT_EQ(out, u"%%ROW%%/6");
 }
 
-TEST_F(QuorvaneTest, PrefixesFollowFromTheTemplates) {
+TEST_F(RowValueGeneratorTest, PrefixesFollowFromTheTemplates) {
   const char16_t* prefixes[] = {u"%%=",         u"%%ROW%%",    u"%%ROW:",  u"%%DATE%%",
                                 u"%%DATE:",     u"%%TIME%%",   u"%%TIME:", u"%%DATETIME%%",
                                 u"%%DATETIME:", u"%%FORMATDT:"};
-  for (int k = 0; k < kPMacrosCount; ++k) {
-    const auto kind = static_cast<TPMacrosIndex>(k);
-    EXPECT_EQ(String(PMacrosPrefix(kind)), prefixes[k]);
-    EXPECT_EQ(PMacrosHasParams(kind), String(prefixes[k]).back() != u'%');
+  for (int k = 0; k < kPredefinedTagCount; ++k) {
+    const auto kind = static_cast<TPredefinedTagKind>(k);
+    EXPECT_EQ(String(PredefinedTagPrefix(kind)), prefixes[k]);
+    EXPECT_EQ(PredefinedTagHasParams(kind), String(prefixes[k]).back() != u'%');
   }
 }
 
-TEST_F(QuorvaneTest, CurrentDateAndTime) {
-  TQuorvane q;
+TEST_F(RowValueGeneratorTest, CurrentDateAndTime) {
+  TRowValueGenerator q;
   const std::regex date("[0-9]{4}-[0-9]{2}-[0-9]{2}");
   const std::regex slashes("[0-9]{2}/[0-9]{2}/[0-9]{4}");
   String out;
@@ -548,7 +549,8 @@ TEST_F(QuorvaneTest, CurrentDateAndTime) {
 
 // Draws `n` values of a tag and returns the smallest and largest (texts that sort as
 // their moments) after checking each against `valid`.
-std::pair<String, String> Spread(TQuorvane& q, const String& tag, int n, const std::regex& valid) {
+std::pair<String, String> Spread(TRowValueGenerator& q, const String& tag, int n,
+                                 const std::regex& valid) {
   String lo, hi, out;
   for (int i = 0; i < n; ++i) {
     q.GenerateValue(tag, false, out, 1, nullptr, nullptr, false);
@@ -559,8 +561,8 @@ std::pair<String, String> Spread(TQuorvane& q, const String& tag, int n, const s
   return {lo, hi};
 }
 
-TEST_F(QuorvaneTest, RandomRangesIncludeBothEnds) {
-  TQuorvane q;
+TEST_F(RowValueGeneratorTest, RandomRangesIncludeBothEnds) {
+  TRowValueGenerator q;
   rtl::RandSeed(4242);
   const std::regex date("[0-9]{4}-[0-9]{2}-[0-9]{2}");
   const std::regex time("[0-9]{2}:[0-9]{2}:[0-9]{2}");
@@ -607,10 +609,10 @@ TEST_F(QuorvaneTest, RandomRangesIncludeBothEnds) {
   EXPECT_GT(newest, u"2012");
 }
 
-TEST_F(QuorvaneTest, FormatSeparatorStaysInTheRow) {
+TEST_F(RowValueGeneratorTest, FormatSeparatorStaysInTheRow) {
   // A format with `/` switches the row's copy of the settings, never the generator's own:
   // dates are still read with `-` afterwards, in the same row and in the next.
-  TQuorvane q;
+  TRowValueGenerator q;
   const rtl::TStringList cols =
       Lines({u"A=%%FORMATDT:dd/mm/yyyy,2017-05-06%%", u"B=%%DATE:2017-05-06%%"});
   rtl::TStringList values;
@@ -622,9 +624,9 @@ TEST_F(QuorvaneTest, FormatSeparatorStaysInTheRow) {
   EXPECT_EQ(q.FmtStngs().DateSeparator, u'-');
 }
 
-TEST_F(QuorvaneTest, GroupTagsKeepTheirValueUntilStartGroup) {
-  TQuorvane q;
-  q.SetMacroses(Lines({u"%G%=[0-9]{9}"}));
+TEST_F(RowValueGeneratorTest, GroupTagsKeepTheirValueUntilStartGroup) {
+  TRowValueGenerator q;
+  q.SetMacroTagLines(Lines({u"%G%=[0-9]{9}"}));
   rtl::RandSeed(8);
   String first, second;
   q.GenerateValue(u"%!G!%-%!g!%", false, first, 1, nullptr, nullptr, true);

@@ -29,11 +29,9 @@ class TScratchSettingsTest : public ::testing::Test {
 // Starts a run with AStart (a click or a key on Generate) and waits until it has ended and
 // its result is shown (the window finishes a run from its event loop); false when it did not
 // end within ATimeoutMs.
-inline bool RunAndWait(TQuorvaneMainForm& f, const std::function<void()>& AStart,
-                       int ATimeoutMs = 120000) {
+inline bool RunAndWait(TMainForm& f, const std::function<void()>& AStart, int ATimeoutMs = 120000) {
   bool finished = false;
-  const auto c =
-      QObject::connect(&f, &TQuorvaneMainForm::RunFinished, [&finished] { finished = true; });
+  const auto c = QObject::connect(&f, &TMainForm::RunFinished, [&finished] { finished = true; });
   AStart();
   const bool ended = QTest::qWaitFor([&finished] { return finished; }, ATimeoutMs);
   QObject::disconnect(c);
@@ -41,6 +39,6 @@ inline bool RunAndWait(TQuorvaneMainForm& f, const std::function<void()>& AStart
 }
 
 // Clicks Generate and waits until the run has ended and its result is shown.
-inline void GenerateAndWait(TQuorvaneMainForm& f) {
+inline void GenerateAndWait(TMainForm& f) {
   ASSERT_TRUE(RunAndWait(f, [&f] { f.GenerateButtonClick(); })) << "the run did not end";
 }

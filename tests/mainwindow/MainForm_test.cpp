@@ -47,10 +47,10 @@
 
 namespace {
 
-void Generate(TQuorvaneMainForm& f) { GenerateAndWait(f); }
+void Generate(TMainForm& f) { GenerateAndWait(f); }
 
 // The statements the SQL page shows, one per line as a text box would hold them.
-QString SqlText(const TQuorvaneMainForm& f) {
+QString SqlText(const TMainForm& f) {
   QStringList lines;
   for (int i = 0; i < f.SQLLines().Count(); ++i) lines += QS(f.SQLLines()[i]);
   return lines.join(QLatin1Char('\n'));
@@ -74,16 +74,14 @@ std::vector<std::string> FileLines(const QString& path) {
 
 class MainFormTest : public TScratchSettingsTest {
  protected:
-  std::unique_ptr<TQuorvaneMainForm> NewForm() {
-    auto form = std::make_unique<TQuorvaneMainForm>();
+  std::unique_ptr<TMainForm> NewForm() {
+    auto form = std::make_unique<TMainForm>();
     form->show();
     QApplication::processEvents();
     return form;
   }
   QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
-  static void SetColumns(TQuorvaneMainForm& f, const QString& text) {
-    f.RegExpMemo->setPlainText(text);
-  }
+  static void SetColumns(TMainForm& f, const QString& text) { f.ColumnsMemo->setPlainText(text); }
   static QString Cell(TListViewEx* view, int row, int column) {
     return view->model()->data(view->model()->index(row, column)).toString();
   }
@@ -96,10 +94,10 @@ TEST_F(MainFormTest, StartWithoutSettingsFileShowsTheDesignedDefaults) {
   EXPECT_EQ(f->EditionLabel->text(), QStringLiteral("64-Bit Edition"));
   EXPECT_TRUE(f->CopyrightLabel->text().startsWith(QStringLiteral("Copyright \u00A9 2013-")));
   EXPECT_EQ(f->LinkLabel->text(), QStringLiteral("Quorvane on the web"));
-  EXPECT_EQ(f->RegExpMemo->toPlainText(), QStringLiteral("Column1=[0-9]{6}\nColumn2=[A-Z]{5,10}"));
+  EXPECT_EQ(f->ColumnsMemo->toPlainText(), QStringLiteral("Column1=[0-9]{6}\nColumn2=[A-Z]{5,10}"));
   EXPECT_TRUE(f->MacroMemo->toPlainText().isEmpty());
   EXPECT_TRUE(f->RotateMemo->toPlainText().isEmpty());
-  EXPECT_FALSE(f->RotateRegExpCheckBox->isChecked());
+  EXPECT_FALSE(f->RotateAsPatternsCheckBox->isChecked());
   EXPECT_EQ(f->RowsEdit->text(), QStringLiteral("1000"));
   EXPECT_EQ(f->DelimiterEdit->text(), QStringLiteral(","));
   EXPECT_TRUE(f->QuoteCheckBox->isChecked());
@@ -108,8 +106,8 @@ TEST_F(MainFormTest, StartWithoutSettingsFileShowsTheDesignedDefaults) {
   EXPECT_TRUE(f->AliasSymbolCheckBox->isChecked());
   EXPECT_EQ(f->AliasSymbolComboBox->currentText(), QStringLiteral("@"));
   EXPECT_EQ(f->AliasSymbolComboBox->count(), 2);
-  EXPECT_TRUE(f->PredefinedMacrosesCheckBox->isChecked());
-  EXPECT_EQ(f->PageControl1->currentIndex(), 0);
+  EXPECT_TRUE(f->PredefinedTagsCheckBox->isChecked());
+  EXPECT_EQ(f->ResultPages->currentIndex(), 0);
   EXPECT_EQ(f->GenerateButton->text(), QStringLiteral("Generate List >>"));
   EXPECT_TRUE(f->OutputFileEdit->text().isEmpty());
   EXPECT_EQ(f->OutFileFormatComboBox->currentIndex(), 0);
@@ -121,17 +119,17 @@ TEST_F(MainFormTest, StartWithoutSettingsFileShowsTheDesignedDefaults) {
   EXPECT_FALSE(f->ColumnsLoadButton->isEnabled());
   EXPECT_FALSE(f->ColumnsDeleteButton->isEnabled());
   for (QWidget* hidden : std::initializer_list<QWidget*>{
-           f->BreakButton, f->ProgressBar1, f->ElapsedLabel, f->ElapsedTitleLabel,
+           f->BreakButton, f->RunProgressBar, f->ElapsedLabel, f->ElapsedTitleLabel,
            f->ProcessedLabel, f->ProcessedTitleLabel, f->FileCompletedLabel, f->FileWaitLabel,
            f->SQLCompletedLabel, f->SQLWaitLabel})
     EXPECT_TRUE(hidden->isHidden()) << hidden->objectName().toStdString();
   EXPECT_FALSE(f->ResultView->isHidden());
-  EXPECT_TRUE(f->ResultView2->isHidden());
+  EXPECT_TRUE(f->ResultTextView->isHidden());
   EXPECT_EQ(f->ResultView->ColumnsCount(), 0);
   EXPECT_EQ(f->ResultLabel->text(), QStringLiteral("Result list (0):"));
 
   // The ten predefined tags, the four value tags, and a %%LIST%% line per built-in list.
-  const QStringList templates = f->PMacroMemo->toPlainText().split(QLatin1Char('\n'));
+  const QStringList templates = f->PredefinedTagsMemo->toPlainText().split(QLatin1Char('\n'));
   ASSERT_EQ(templates.size(), 20);
   EXPECT_EQ(templates[0], QStringLiteral("%%=Name%%"));
   EXPECT_EQ(templates[9], QStringLiteral("%%FORMATDT:yyyy-mm-dd hh:nn:ss,Start,End%%"));
@@ -140,19 +138,19 @@ TEST_F(MainFormTest, StartWithoutSettingsFileShowsTheDesignedDefaults) {
                          QStringLiteral("%%LIST:Name%%"), QStringLiteral("%%UUID%%")}));
   EXPECT_EQ(templates[14], QStringLiteral("%%LIST:first_names%%"));
   EXPECT_EQ(templates[19], QStringLiteral("%%LIST:companies%%"));
-  EXPECT_TRUE(f->PMacroMemo->isReadOnly());
-  EXPECT_TRUE(f->PMacroMemo->toolTip().contains(QStringLiteral("%%UUID%%")));
+  EXPECT_TRUE(f->PredefinedTagsMemo->isReadOnly());
+  EXPECT_TRUE(f->PredefinedTagsMemo->toolTip().contains(QStringLiteral("%%UUID%%")));
   EXPECT_TRUE(f->PatternWarningsLabel->isHidden());
 
   // Control names.
   EXPECT_EQ(f->findChild<QPushButton*>(QStringLiteral("GenerateButton")), f->GenerateButton);
-  EXPECT_EQ(f->findChild<QPlainTextEdit*>(QStringLiteral("RegExpMemo")), f->RegExpMemo);
+  EXPECT_EQ(f->findChild<QPlainTextEdit*>(QStringLiteral("ColumnsMemo")), f->ColumnsMemo);
 }
 
 TEST_F(MainFormTest, PatternWarningsShowUnderTheColumnsWithoutBlockingGenerate) {
   auto f = NewForm();
   QLabel* label = f->PatternWarningsLabel;
-  const int columnsHeight = f->RegExpMemo->height();
+  const int columnsHeight = f->ColumnsMemo->height();
   SetColumns(*f, QStringLiteral("Phone=\\d{3}\nCode=[A-Z]+"));
   // Shown a moment after the typing stops.
   EXPECT_TRUE(label->isHidden());
@@ -164,8 +162,8 @@ TEST_F(MainFormTest, PatternWarningsShowUnderTheColumnsWithoutBlockingGenerate) 
                            "column Code: + after \"[A-Z]\" is an ordinary character here; repeat "
                            "with a count, such as [A-Z]{1,10}"));
   // The label takes the bottom of the memo's room.
-  EXPECT_EQ(f->RegExpMemo->height() + label->height() + 2, columnsHeight);
-  EXPECT_LE(f->RegExpMemo->geometry().bottom(), label->geometry().top());
+  EXPECT_EQ(f->ColumnsMemo->height() + label->height() + 2, columnsHeight);
+  EXPECT_LE(f->ColumnsMemo->geometry().bottom(), label->geometry().top());
 
   // Generate runs as typed.
   EXPECT_TRUE(f->GenerateButton->isEnabled());
@@ -177,32 +175,33 @@ TEST_F(MainFormTest, PatternWarningsShowUnderTheColumnsWithoutBlockingGenerate) 
   // Other inputs count too: the SQL page with a semicolon between values.
   SetColumns(*f, QStringLiteral("Zip=[0-9]{5}"));
   f->DelimiterEdit->setText(QStringLiteral(";"));
-  f->PageControl1->setCurrentIndex(pgSQL);
+  f->ResultPages->setCurrentIndex(pgSQL);
   f->UpdatePatternWarnings();
   EXPECT_FALSE(label->isHidden());
   EXPECT_TRUE(label->text().startsWith(QStringLiteral("delimiter: SQL statements join")));
   f->DelimiterEdit->setText(QStringLiteral(","));
   ASSERT_TRUE(QTest::qWaitFor([&] { return label->isHidden(); }, 5000));
-  EXPECT_EQ(f->RegExpMemo->height(), columnsHeight);
+  EXPECT_EQ(f->ColumnsMemo->height(), columnsHeight);
 }
 
 TEST_F(MainFormTest, ResizeMovesAndStretchesTheAnchoredControls) {
   auto f = NewForm();
-  const QRect pages = f->PageControl1->geometry(), macros = f->MacroMemo->geometry(),
-              pmacros = f->PMacroMemo->geometry(), rotate = f->RotateMemo->geometry(),
-              close = f->CloseButton->geometry(), edition = f->EditionLabel->geometry(),
-              regexp = f->RegExpMemo->geometry(), list = f->ColumnsListBox->geometry();
-  f->PageControl1->setCurrentIndex(1);
+  const QRect pages = f->ResultPages->geometry(), macros = f->MacroMemo->geometry(),
+              predefinedTags = f->PredefinedTagsMemo->geometry(),
+              rotate = f->RotateMemo->geometry(), close = f->CloseButton->geometry(),
+              edition = f->EditionLabel->geometry(), regexp = f->ColumnsMemo->geometry(),
+              list = f->ColumnsListBox->geometry();
+  f->ResultPages->setCurrentIndex(1);
   QApplication::processEvents();
   const int outputWidth = f->OutputFileEdit->width();
   f->resize(f->width() + 100, f->height() + 50);
   QApplication::processEvents();
-  EXPECT_EQ(f->PageControl1->geometry(), pages.adjusted(0, 0, 100, 50));
+  EXPECT_EQ(f->ResultPages->geometry(), pages.adjusted(0, 0, 100, 50));
   // The columns memo and the macro memo share the new height; the stored sets move down.
-  EXPECT_EQ(f->RegExpMemo->geometry(), regexp.adjusted(0, 0, 0, 25));
+  EXPECT_EQ(f->ColumnsMemo->geometry(), regexp.adjusted(0, 0, 0, 25));
   EXPECT_EQ(f->ColumnsListBox->geometry(), list.translated(0, 25));
   EXPECT_EQ(f->MacroMemo->geometry(), macros.adjusted(0, 25, 0, 50));
-  EXPECT_EQ(f->PMacroMemo->geometry(), pmacros.adjusted(0, 0, 0, 50));
+  EXPECT_EQ(f->PredefinedTagsMemo->geometry(), predefinedTags.adjusted(0, 0, 0, 50));
   EXPECT_EQ(f->RotateMemo->geometry(), rotate.translated(0, 50));
   EXPECT_EQ(f->CloseButton->geometry(), close.translated(100, 50));
   EXPECT_EQ(f->EditionLabel->geometry(), edition.translated(0, 50));
@@ -213,10 +212,10 @@ TEST_F(MainFormTest, ResizeMovesAndStretchesTheAnchoredControls) {
   EXPECT_GT(f->minimumHeight(), 0);
   f->resize(f->minimumSize());
   QApplication::processEvents();
-  EXPECT_EQ(f->RegExpMemo->geometry(), regexp);
+  EXPECT_EQ(f->ColumnsMemo->geometry(), regexp);
   EXPECT_EQ(f->ColumnsListBox->geometry(), list);
   EXPECT_GE(f->MacroMemo->height(), 4 * f->MacroMemo->fontMetrics().lineSpacing());
-  EXPECT_LT(f->MacroMemo->geometry().bottom(), f->Label5->geometry().top());
+  EXPECT_LT(f->MacroMemo->geometry().bottom(), f->RotateLinesLabel->geometry().top());
 }
 
 TEST_F(MainFormTest, ListRunWithHeaderFillsTableAndLineView) {
@@ -226,7 +225,7 @@ TEST_F(MainFormTest, ListRunWithHeaderFillsTableAndLineView) {
   ASSERT_EQ(f->PreviewLines().Count(), 4);
   EXPECT_EQ(f->PreviewLines()[0], u"\"Column1\",\"Column2\"");
   EXPECT_EQ(f->ResultView->ItemsCount(), 3);
-  EXPECT_EQ(f->ResultView2->ItemsCount(), 4);
+  EXPECT_EQ(f->ResultTextView->ItemsCount(), 4);
   ASSERT_EQ(f->ResultView->ColumnsCount(), 3);
   EXPECT_EQ(QS(f->ResultView->ColumnCaption(0)), QStringLiteral("#"));
   EXPECT_EQ(QS(f->ResultView->ColumnCaption(1)), QStringLiteral("Column1"));
@@ -237,13 +236,13 @@ TEST_F(MainFormTest, ListRunWithHeaderFillsTableAndLineView) {
   // The table shows the values without their quotes; the line view the lines as written.
   const QString value = Cell(f->ResultView, 2, 1);
   EXPECT_EQ(value.size(), 6);
-  EXPECT_EQ(Cell(f->ResultView2, 3, 0), QS(f->PreviewLines()[3]));
-  EXPECT_TRUE(
-      Cell(f->ResultView2, 3, 0).startsWith(QStringLiteral("\"") + value + QStringLiteral("\",")));
-  EXPECT_EQ(Cell(f->ResultView2, 0, 0), QStringLiteral("\"Column1\",\"Column2\""));
+  EXPECT_EQ(Cell(f->ResultTextView, 3, 0), QS(f->PreviewLines()[3]));
+  EXPECT_TRUE(Cell(f->ResultTextView, 3, 0)
+                  .startsWith(QStringLiteral("\"") + value + QStringLiteral("\",")));
+  EXPECT_EQ(Cell(f->ResultTextView, 0, 0), QStringLiteral("\"Column1\",\"Column2\""));
   EXPECT_EQ(f->ResultLabel->text(), QStringLiteral("Result list (3):"));  // rows, not the header
   EXPECT_TRUE(f->GenerateButton->isEnabled());
-  EXPECT_TRUE(f->ProgressBar1->isHidden());
+  EXPECT_TRUE(f->RunProgressBar->isHidden());
   for (const int width : f->PreviewColumnWidths()) {
     EXPECT_GE(width, f->Preview().Sizes().MinWidth);
     EXPECT_LE(width, f->Preview().Sizes().MaxWidth);
@@ -251,7 +250,7 @@ TEST_F(MainFormTest, ListRunWithHeaderFillsTableAndLineView) {
 
   f->ResultTabSet->setCurrentIndex(1);
   EXPECT_TRUE(f->ResultView->isHidden());
-  EXPECT_FALSE(f->ResultView2->isHidden());
+  EXPECT_FALSE(f->ResultTextView->isHidden());
 }
 
 TEST_F(MainFormTest, ListRunWithoutHeaderStillHasColumnCaptions) {
@@ -262,7 +261,7 @@ TEST_F(MainFormTest, ListRunWithoutHeaderStillHasColumnCaptions) {
   Generate(*f);
   EXPECT_EQ(f->PreviewLines().Count(), 3);
   EXPECT_EQ(f->ResultView->ItemsCount(), 3);
-  EXPECT_EQ(f->ResultView2->ItemsCount(), 3);
+  EXPECT_EQ(f->ResultTextView->ItemsCount(), 3);
   ASSERT_EQ(f->ResultView->ColumnsCount(), 3);
   EXPECT_EQ(QS(f->ResultView->ColumnCaption(1)), QStringLiteral("Wide"));
   EXPECT_EQ(QS(f->ResultView->ColumnCaption(2)), QStringLiteral("Tiny"));
@@ -275,7 +274,7 @@ TEST_F(MainFormTest, ListRunWithoutHeaderStillHasColumnCaptions) {
 
 TEST_F(MainFormTest, FileRunWritesTheFileAndReportsTheRows) {
   auto f = NewForm();
-  f->PageControl1->setCurrentIndex(1);
+  f->ResultPages->setCurrentIndex(1);
   EXPECT_EQ(f->GenerateButton->text(), QStringLiteral("Generate File >>"));
   f->OutputFileEdit->setText(Path("out.csv"));
   f->RowsEdit->setText(QStringLiteral("5"));
@@ -294,7 +293,7 @@ TEST_F(MainFormTest, FileRunWritesTheFileAndReportsTheRows) {
 
 TEST_F(MainFormTest, SqlRunShowsTheStatements) {
   auto f = NewForm();
-  f->PageControl1->setCurrentIndex(2);
+  f->ResultPages->setCurrentIndex(2);
   EXPECT_EQ(f->GenerateButton->text(), QStringLiteral("Generate List >>"));
   f->SQLTableNameEdit->setText(QStringLiteral("dbo.T"));
   f->SQLEscapeNamesCheckBox->setChecked(true);
@@ -327,7 +326,7 @@ TEST_F(MainFormTest, JsonLinesAndTheSqlChoicesAreRunAndSurviveANewWindow) {
     SetColumns(*f, QStringLiteral("id=%%ROW%%\nq=say \"hi\""));
     f->RowsEdit->setText(QStringLiteral("3"));
 
-    f->PageControl1->setCurrentIndex(1);
+    f->ResultPages->setCurrentIndex(1);
     f->OutputFileEdit->setText(Path("out.jsonl"));
     f->OutFileRowsComboBox->setCurrentIndex(1);
     Generate(*f);
@@ -349,7 +348,7 @@ TEST_F(MainFormTest, JsonLinesAndTheSqlChoicesAreRunAndSurviveANewWindow) {
     EXPECT_EQ(FileLines(Path("out.jsonl")).size(), 3u);
     f->OutFileFormatComboBox->setCurrentIndex(0);
 
-    f->PageControl1->setCurrentIndex(2);
+    f->ResultPages->setCurrentIndex(2);
     f->SQLTableNameEdit->setText(QStringLiteral("t"));
     f->SQLCreateTableCheckBox->setChecked(true);
     f->SQLTransactionCheckBox->setChecked(true);
@@ -391,7 +390,7 @@ TEST_F(MainFormTest, RefusedInputsShowTheirMessages) {
        QStringLiteral("'12a' is not a valid integer value")},
   };
   for (const Case& c : cases) {
-    f->PageControl1->setCurrentIndex(c.page);
+    f->ResultPages->setCurrentIndex(c.page);
     f->RowsEdit->setText(QString::fromLatin1(c.rows));
     f->SQLTableNameEdit->setText(QString::fromLatin1(c.table));
     f->OutputFileEdit->setText(QString::fromLatin1(c.file));
@@ -429,7 +428,7 @@ TEST_F(MainFormTest, RowsThatWillNotFitInMemoryAreRefusedOrStoppedWithAMessage) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rows);
-    f->PageControl1->setCurrentIndex(c.page);
+    f->ResultPages->setCurrentIndex(c.page);
     f->RowsEdit->setText(QString::fromLatin1(c.rows));
     SetColumns(*f, QString::fromLatin1(c.column));
     TBoxSeen seen;
@@ -446,7 +445,7 @@ TEST_F(MainFormTest, RowsThatWillNotFitInMemoryAreRefusedOrStoppedWithAMessage) 
 TEST_F(MainFormTest, WriteErrorInTheWorkerIsReportedWithTheRowsWritten) {
   if (!QFile::exists(QStringLiteral("/dev/full"))) GTEST_SKIP() << "no /dev/full";
   auto f = NewForm();
-  f->PageControl1->setCurrentIndex(1);
+  f->ResultPages->setCurrentIndex(1);
   f->OutputFileEdit->setText(QStringLiteral("/dev/full"));
   f->RowsEdit->setText(QStringLiteral("200000"));
   TBoxSeen seen;
@@ -465,8 +464,8 @@ TEST_F(MainFormTest, MacroTagsGrowingPastTheValueCapAreRefusedAndNothingIsWritte
   QString macros = QStringLiteral("<T0>=ab\n");
   for (int i = 1; i <= 24; ++i) macros += QStringLiteral("<T%1>=<T%2><T%2>\n").arg(i).arg(i - 1);
   f->MacroMemo->setPlainText(macros);
-  f->RegExpMemo->setPlainText(QStringLiteral("a=<T24>"));
-  f->PageControl1->setCurrentIndex(1);
+  f->ColumnsMemo->setPlainText(QStringLiteral("a=<T24>"));
+  f->ResultPages->setCurrentIndex(1);
   f->OutputFileEdit->setText(Path("out.csv"));
   TBoxSeen seen;
   CloseNextBox(seen);
@@ -479,7 +478,7 @@ TEST_F(MainFormTest, MacroTagsGrowingPastTheValueCapAreRefusedAndNothingIsWritte
 }
 
 // Clicks Break once the worker has written some rows.
-void BreakWhenRunning(TQuorvaneMainForm& f, std::function<void()> action) {
+void BreakWhenRunning(TMainForm& f, std::function<void()> action) {
   auto* timer = new QTimer(&f);
   timer->setInterval(5);
   QObject::connect(timer, &QTimer::timeout, [timer, &f, action] {
@@ -492,7 +491,7 @@ void BreakWhenRunning(TQuorvaneMainForm& f, std::function<void()> action) {
 
 TEST_F(MainFormTest, BreakStopsALongFileRunAfterACompleteRow) {
   auto f = NewForm();
-  f->PageControl1->setCurrentIndex(1);
+  f->ResultPages->setCurrentIndex(1);
   f->OutputFileEdit->setText(Path("long.csv"));
   f->RowsEdit->setText(QStringLiteral("2000000000"));
   bool pageRefused = false;
@@ -511,9 +510,9 @@ TEST_F(MainFormTest, BreakStopsALongFileRunAfterACompleteRow) {
     while (counterSeen.isEmpty()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     breakVisible = !f->BreakButton->isHidden() && f->BreakButton->isEnabled();
     // Page changes are refused while the run lasts.
-    QTabBar* tabs = f->PageControl1->tabBar();
+    QTabBar* tabs = f->ResultPages->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(2).center());
-    pageRefused = f->PageControl1->currentIndex() == 1;
+    pageRefused = f->ResultPages->currentIndex() == 1;
     QTest::mouseClick(f->BreakButton, Qt::LeftButton);
   });
   Generate(*f);
@@ -530,14 +529,14 @@ TEST_F(MainFormTest, BreakStopsALongFileRunAfterACompleteRow) {
   EXPECT_EQ(lines.back().front(), '"');
   EXPECT_EQ(lines.back().back(), '"');
   // After the run the page can change again.
-  QTabBar* tabs = f->PageControl1->tabBar();
+  QTabBar* tabs = f->ResultPages->tabBar();
   QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(2).center());
-  EXPECT_EQ(f->PageControl1->currentIndex(), 2);
+  EXPECT_EQ(f->ResultPages->currentIndex(), 2);
 }
 
 TEST_F(MainFormTest, ClosingDuringARunBreaksItAndClosesAfterwards) {
   auto f = NewForm();
-  f->PageControl1->setCurrentIndex(1);
+  f->ResultPages->setCurrentIndex(1);
   f->OutputFileEdit->setText(Path("closing.csv"));
   f->RowsEdit->setText(QStringLiteral("2000000000"));
   bool stayedOpen = false;
@@ -566,34 +565,34 @@ TEST_F(MainFormTest, SettingsSurviveCloseAndNewWindow) {
     f->QuoteCheckBox->setChecked(false);
     f->HeadersCheckBox->setChecked(false);
     f->AliasSymbolComboBox->setEditText(QStringLiteral("#"));
-    f->PageControl1->setCurrentIndex(2);
+    f->ResultPages->setCurrentIndex(2);
     f->OutFileFormatComboBox->setCurrentIndex(1);
     f->OutFileEndingsComboBox->setCurrentIndex(1);
     f->SQLTableNameEdit->setText(QStringLiteral("people"));
     f->SQLQuotesComboBox->setCurrentIndex(1);
-    f->RotateRegExpCheckBox->setChecked(true);
+    f->RotateAsPatternsCheckBox->setChecked(true);
     f->close();
   }
   auto g = NewForm();
-  EXPECT_EQ(g->RegExpMemo->toPlainText(), QStringLiteral("a=1\nb=[x-z]{2}"));
+  EXPECT_EQ(g->ColumnsMemo->toPlainText(), QStringLiteral("a=1\nb=[x-z]{2}"));
   EXPECT_EQ(g->MacroMemo->toPlainText(), QStringLiteral("TAG=[0-9]"));
   EXPECT_EQ(g->RowsEdit->text(), QStringLiteral("12"));
   EXPECT_EQ(g->DelimiterEdit->text(), QStringLiteral(","));  // empty is not stored
   EXPECT_FALSE(g->QuoteCheckBox->isChecked());
   EXPECT_FALSE(g->HeadersCheckBox->isChecked());
   EXPECT_EQ(g->AliasSymbolComboBox->currentText(), QStringLiteral("#"));
-  EXPECT_EQ(g->PageControl1->currentIndex(), 2);
+  EXPECT_EQ(g->ResultPages->currentIndex(), 2);
   EXPECT_EQ(g->GenerateButton->text(), QStringLiteral("Generate List >>"));
   EXPECT_EQ(g->OutFileFormatComboBox->currentIndex(), 1);
   EXPECT_EQ(g->OutFileEndingsComboBox->currentIndex(), 1);
   EXPECT_EQ(g->SQLTableNameEdit->text(), QStringLiteral("people"));
   EXPECT_EQ(g->SQLQuotesComboBox->currentIndex(), 1);
-  EXPECT_TRUE(g->RotateRegExpCheckBox->isChecked());
+  EXPECT_TRUE(g->RotateAsPatternsCheckBox->isChecked());
 }
 
 TEST_F(MainFormTest, GenerateSavesTheSettingsFirst) {
   auto f = NewForm();
-  f->PageControl1->setCurrentIndex(1);
+  f->ResultPages->setCurrentIndex(1);
   f->RowsEdit->setText(QStringLiteral("77"));
   TBoxSeen seen;
   CloseNextBox(seen);  // no output file: refused, but saved before
@@ -639,7 +638,7 @@ TEST_F(MainFormTest, StoredColumnSetsAreSavedLoadedAndDeleted) {
                     g->ColumnsListBox->visualRect(first).center());
   EXPECT_EQ(g->ColumnsNameEdit->text(), QStringLiteral("ABC"));
   g->ColumnsLoadButton->click();
-  EXPECT_EQ(g->RegExpMemo->toPlainText(), QStringLiteral("x=1\ny=3"));  // empty line not stored
+  EXPECT_EQ(g->ColumnsMemo->toPlainText(), QStringLiteral("x=1\ny=3"));  // empty line not stored
 
   // Delete asks first; No keeps the set.
   TBoxSeen asked;
@@ -668,7 +667,7 @@ TEST_F(MainFormTest, StoredColumnSetsAreSavedLoadedAndDeleted) {
     EXPECT_EQ(seen.text, QStringLiteral("Settings \"ABC\" not found"));
     EXPECT_EQ(seen.icon, QMessageBox::Warning);
   }
-  EXPECT_EQ(g->RegExpMemo->toPlainText(), QStringLiteral("x=1\ny=3"));
+  EXPECT_EQ(g->ColumnsMemo->toPlainText(), QStringLiteral("x=1\ny=3"));
   g->ColumnsNameEdit->clear();
   EXPECT_FALSE(g->ColumnsSaveButton->isEnabled());
 }
@@ -715,17 +714,19 @@ TEST_F(MainFormTest, CopyPutsTheSelectedLinesOnTheClipboard) {
 
   // The line view shows the header first, so the same lines are one row further down.
   f->ResultTabSet->setCurrentIndex(1);
-  f->ResultView2->selectionModel()->select(f->ResultView2->model()->index(2, 0),
-                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
-  f->ResultView2->selectionModel()->select(f->ResultView2->model()->index(5, 0),
-                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  f->ResultTextView->selectionModel()->select(
+      f->ResultTextView->model()->index(2, 0),
+      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  f->ResultTextView->selectionModel()->select(
+      f->ResultTextView->model()->index(5, 0),
+      QItemSelectionModel::Select | QItemSelectionModel::Rows);
   QGuiApplication::clipboard()->clear();
-  f->CopySelectedRows(*f->ResultView2);
+  f->CopySelectedRows(*f->ResultTextView);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
 
-  f->ResultView2->clearSelection();
+  f->ResultTextView->clearSelection();
   QGuiApplication::clipboard()->setText(QStringLiteral("old"));
-  f->CopySelectedRows(*f->ResultView2);
+  f->CopySelectedRows(*f->ResultTextView);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QString());
 }
 
@@ -733,7 +734,7 @@ TEST_F(MainFormTest, ViewOutputFileOpensTheViewerModally) {
   auto f = NewForm();
   TViewCSVFileForm viewer;
   f->SetViewer(&viewer);
-  f->PageControl1->setCurrentIndex(1);
+  f->ResultPages->setCurrentIndex(1);
   f->OutputFileEdit->setText(Path("view.csv"));
   f->RowsEdit->setText(QStringLiteral("4"));
   Generate(*f);
@@ -771,13 +772,13 @@ TEST_F(MainFormTest, SaveToFileWritesEveryCollectedLine) {
     dialog->selectFile(Path("saved"));
     QMetaObject::invokeMethod(dialog, "accept");
   });
-  f->Button2->click();
+  f->SaveListButton->click();
   const auto lines = FileLines(Path("saved.csv"));  // the default extension was added
   ASSERT_EQ(lines.size(), 4u);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(lines[i], rtl::StringToUtf8(f->PreviewLines()[i]));
 
   WhenModal([](QWidget* w) { w->close(); });  // cancelled: nothing written
-  f->Button3->click();
+  f->SaveSQLButton->click();
   EXPECT_FALSE(QFile::exists(Path("saved.sql")));
 }
 
@@ -785,7 +786,7 @@ TEST_F(MainFormTest, ExploreWithoutAFileNameDoesNothing) {
   auto f = NewForm();
   f->OutputFileEdit->clear();
   const int children = f->children().size();
-  f->Button1->click();
+  f->ExploreButton->click();
   EXPECT_EQ(f->children().size(), children);  // no call to the file manager was started
 }
 
@@ -839,7 +840,7 @@ TEST_F(MainFormTest, EveryWayOfChoosingAStoredSetKeepsTheNameBoxInStep) {
 TEST_F(MainFormTest, TabInAMemoMovesTheFocusAndCtrlTabTypesATab) {
   auto f = NewForm();
   QApplication::setActiveWindow(f.get());
-  for (TMemo* memo : {f->RegExpMemo, f->MacroMemo, f->RotateMemo}) {
+  for (TMemo* memo : {f->ColumnsMemo, f->MacroMemo, f->RotateMemo}) {
     memo->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([memo] { return QApplication::focusWidget() == memo; }, 5000))
         << memo->objectName().toStdString();
@@ -875,7 +876,7 @@ TEST_F(MainFormTest, AClickOnTheGreyedGenerateWhileTheResultIsShownStartsNoRun) 
   for (int page : {pgList, pgSQL}) {
     SCOPED_TRACE(page);
     auto f = NewForm();
-    f->PageControl1->setCurrentIndex(page);
+    f->ResultPages->setCurrentIndex(page);
     f->SQLTableNameEdit->setText(QStringLiteral("t"));
     f->RowsEdit->setText(QStringLiteral("1000"));
     int runs = 0;
@@ -900,7 +901,7 @@ TEST_F(MainFormTest, AClickOnTheGreyedGenerateWhileTheResultIsShownStartsNoRun) 
     TPressWatch watch(f->GenerateButton, [&] {
       pressed = true;
       greyed = !f->GenerateButton->isEnabled();
-      busy = f->ProgressBar1->isVisible() && f->ProgressBar1->maximum() == 0;
+      busy = f->RunProgressBar->isVisible() && f->RunProgressBar->maximum() == 0;
     });
     Generate(*f);
     QTest::qWait(100);
@@ -910,7 +911,7 @@ TEST_F(MainFormTest, AClickOnTheGreyedGenerateWhileTheResultIsShownStartsNoRun) 
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(f->IsRunning());
     EXPECT_TRUE(f->GenerateButton->isEnabled());
-    EXPECT_FALSE(f->ProgressBar1->isVisible());
+    EXPECT_FALSE(f->RunProgressBar->isVisible());
     if (page == pgList)
       EXPECT_EQ(f->ResultLabel->text(), QStringLiteral("Result list (1000):"));
     else
@@ -936,7 +937,7 @@ TEST_F(MainFormTest, AfterARunTheFocusIsWhereItWasBeforeIt) {
   ASSERT_TRUE(focusOn(f->GenerateButton));
   ASSERT_TRUE(runByKey(f->GenerateButton, Qt::Key_Space));
   EXPECT_EQ(QApplication::focusWidget(), f->GenerateButton);
-  EXPECT_TRUE(f->PredefinedMacrosesCheckBox->isChecked());
+  EXPECT_TRUE(f->PredefinedTagsCheckBox->isChecked());
 
   // Generate started from elsewhere (as a program or shortcut would): the focus stays there.
   ASSERT_TRUE(focusOn(f->RowsEdit));
@@ -952,7 +953,7 @@ TEST_F(MainFormTest, AfterARunTheFocusIsWhereItWasBeforeIt) {
 
 TEST_F(MainFormTest, ARunEndsWhileADialogIsOpen) {
   auto f = NewForm();
-  f->PageControl1->setCurrentIndex(1);
+  f->ResultPages->setCurrentIndex(1);
   f->OutputFileEdit->setText(Path("under.csv"));
   const int64_t rows = 3000000;
   f->RowsEdit->setText(QString::number(rows));
@@ -992,7 +993,7 @@ TEST_F(MainFormTest, ARunEndsWhileADialogIsOpen) {
 
 TEST_F(MainFormTest, SqlTextIsSelectedAndCopiedWhole) {
   auto f = NewForm();
-  f->PageControl1->setCurrentIndex(2);
+  f->ResultPages->setCurrentIndex(2);
   f->SQLTableNameEdit->setText(QStringLiteral("t"));
   f->RowsEdit->setText(QStringLiteral("4"));
   Generate(*f);
@@ -1012,7 +1013,7 @@ TEST_F(MainFormTest, SqlTextIsSelectedAndCopiedWhole) {
     dialog->selectFile(Path("saved"));
     QMetaObject::invokeMethod(dialog, "accept");
   });
-  f->Button3->click();
+  f->SaveSQLButton->click();
   const auto lines = FileLines(Path("saved.sql"));
   ASSERT_EQ(lines.size(), 4u);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(lines[i], rtl::StringToUtf8(f->SQLLines()[i]));
@@ -1036,7 +1037,7 @@ TEST_F(MainFormTest, ExploreSaysSoWhenNothingCanBeLaunched) {
   f->OutputFileEdit->setText(Path("out.csv"));
   TBoxSeen seen;
   CloseNextBox(seen);
-  f->Button1->click();
+  f->ExploreButton->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return seen.shown; }, 5000));
   EXPECT_EQ(seenBy->asked, Path("out.csv"));
   EXPECT_EQ(seen.title, QStringLiteral("Explore to file"));
@@ -1076,22 +1077,22 @@ TEST_F(MainFormTest, NoControlOverlapsAnotherOrCutsItsCaption) {
   f->SQLCompletedLabel->show();
   const QSet<QString> takingTurns{QStringLiteral("FileCompletedLabel/FileWaitLabel"),
                                   QStringLiteral("SQLCompletedLabel/SQLWaitLabel"),
-                                  QStringLiteral("RegExpMemo/PatternWarningsLabel")};
+                                  QStringLiteral("ColumnsMemo/PatternWarningsLabel")};
   for (const QSize size : {f->size(), f->minimumSize()}) {
     f->resize(size);
     QApplication::processEvents();
     EXPECT_EQ(Overlaps(f.get(), takingTurns).join(QStringLiteral(", ")).toStdString(), "")
         << size.width() << "x" << size.height();
     // Each page shown in turn: its controls apart and inside it.
-    for (QWidget* page : {f->FileTabSheet, f->Panel4}) {
-      f->PageControl1->setCurrentIndex(page == f->Panel4 ? 2 : 1);
+    for (QWidget* page : {f->FileTabSheet, f->SQLOptionsPanel}) {
+      f->ResultPages->setCurrentIndex(page == f->SQLOptionsPanel ? 2 : 1);
       QApplication::processEvents();
       EXPECT_EQ(Overlaps(page, takingTurns).join(QStringLiteral(", ")).toStdString(), "")
           << size.width() << "x" << size.height();
       for (QWidget* w : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         EXPECT_LE(w->geometry().right(), page->width()) << w->objectName().toStdString();
     }
-    f->PageControl1->setCurrentIndex(0);
+    f->ResultPages->setCurrentIndex(0);
   }
   // Every caption has the room it needs.
   for (QAbstractButton* b : f->findChildren<QAbstractButton*>()) {
@@ -1105,7 +1106,7 @@ TEST_F(MainFormTest, NoControlOverlapsAnotherOrCutsItsCaption) {
     EXPECT_GE(l->width(), l->sizeHint().width()) << l->objectName().toStdString();
   }
   // The completion text wraps before the format labels instead of running under them.
-  EXPECT_LT(f->FileCompletedLabel->geometry().right(), f->Label7->x());
+  EXPECT_LT(f->FileCompletedLabel->geometry().right(), f->OutFileEndingsLabel->x());
   EXPECT_GE(f->FileCompletedLabel->height(),
             f->FileCompletedLabel->heightForWidth(f->FileCompletedLabel->width()));
 }
@@ -1141,13 +1142,13 @@ TEST_F(MainFormTest, DISABLED_TimeTheSqlTextOfAMillionRows) {
   // the SQL page from the end of a 1,000,000-row run to the statements shown, and a
   // select-all and copy there, beside the same lines put into a plain text box.
   auto f = NewForm();
-  f->PageControl1->setCurrentIndex(2);
+  f->ResultPages->setCurrentIndex(2);
   f->SQLTableNameEdit->setText(QStringLiteral("people"));
   f->RowsEdit->setText(QStringLiteral("1000000"));
   QElapsedTimer shown;
   qint64 showMs = -1;
   const auto c =
-      QObject::connect(f.get(), &TQuorvaneMainForm::RunFinished, [&] { showMs = shown.elapsed(); });
+      QObject::connect(f.get(), &TMainForm::RunFinished, [&] { showMs = shown.elapsed(); });
   // From the worker's end: the watch timer notices it, Finish runs, the page shows.
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -1223,7 +1224,7 @@ TEST_F(MainFormTest, DISABLED_SaveScreenshots) {
     save(f.get(), QStringLiteral("main-list-") + theme);
     // The file page after an eight-digit run.
     SetColumns(*f, QStringLiteral("a=[0-9]"));
-    f->PageControl1->setCurrentIndex(1);
+    f->ResultPages->setCurrentIndex(1);
     // A name relative to the scratch folder, as a user might type it.
     const QString current = QDir::currentPath();
     QDir::setCurrent(dir.path());
@@ -1235,7 +1236,7 @@ TEST_F(MainFormTest, DISABLED_SaveScreenshots) {
     QDir::setCurrent(current);
     // The SQL page.
     SetColumns(*f, QStringLiteral("id=%%ROW%%\nName=[A-Z][a-z]{3,8}"));
-    f->PageControl1->setCurrentIndex(2);
+    f->ResultPages->setCurrentIndex(2);
     f->SQLTableNameEdit->setText(QStringLiteral("people"));
     f->RowsEdit->setText(QStringLiteral("1000000"));
     Generate(*f);
@@ -1248,7 +1249,7 @@ TEST_F(MainFormTest, DISABLED_SaveScreenshots) {
     save(f.get(), QStringLiteral("main-minimum-") + theme);
 
     // The viewer on the list's lines, and its row-limit dialog.
-    f->PageControl1->setCurrentIndex(0);
+    f->ResultPages->setCurrentIndex(0);
     const rtl::String file = RS(Path("view.csv"));
     TLineStore head;
     for (int i = 0; i < 40; ++i) head.Add(f->PreviewLines()[i]);

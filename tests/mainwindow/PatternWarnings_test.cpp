@@ -20,10 +20,10 @@ TEST_F(WindowPatternWarnings, StartsWithADeeplyNestedColumnAndSaysWhy) {
   const std::string deep = std::string(20000, '(') + "a" + std::string(20000, ')');
   std::ofstream(dir.filePath(QStringLiteral("qvrn.ini")).toStdString(), std::ios::binary)
       << "Columns1=x=" << deep << "\r\nColumnsN=1\r\n";
-  TQuorvaneMainForm f;
+  TMainForm f;
   f.show();
   QApplication::processEvents();
-  EXPECT_EQ(f.RegExpMemo->toPlainText().size(), static_cast<qsizetype>(deep.size() + 2));
+  EXPECT_EQ(f.ColumnsMemo->toPlainText().size(), static_cast<qsizetype>(deep.size() + 2));
   EXPECT_FALSE(f.PatternWarningsLabel->isHidden());
   EXPECT_EQ(f.PatternWarningsLabel->text(),
             QStringLiteral("column x: groups nested deeper than 1000 levels count as unclosed: "
@@ -32,10 +32,10 @@ TEST_F(WindowPatternWarnings, StartsWithADeeplyNestedColumnAndSaysWhy) {
 }
 
 TEST_F(WindowPatternWarnings, ShowWhatTheCheckFinds) {
-  TQuorvaneMainForm f;
+  TMainForm f;
   f.show();
   QApplication::processEvents();
-  f.RegExpMemo->setPlainText(
+  f.ColumnsMemo->setPlainText(
       QStringLiteral("@h=[a-z]{4}\nm=%%=h%%\nn=%%LIST:firstnames%%\nd=%%DATE:2024-12-31,2024-01-"
                      "01%%\nu=[%%UUID%%]\np=%%NULL:10%%+1-[0-9]{3}"));
   f.UpdatePatternWarnings();

@@ -35,9 +35,9 @@ QPalette DarkPalette() {
 }
 
 TEST_F(ProfileViewTest, AListRunFillsTheProfileTabWithACardPerWrittenColumn) {
-  TQuorvaneMainForm f;
+  TMainForm f;
   f.show();
-  f.RegExpMemo->setPlainText(
+  f.ColumnsMemo->setPlainText(
       QStringLiteral("id=%%ROW%%\n@hidden=[a-z]{3}\nprice=%%NUM:0.00,99.99%%\n"
                      "name=%%NULL:10%%(Ann|Bo|Cy)\nnothing=%%NULL:100%%x"));
   f.RowsEdit->setText(QStringLiteral("5000"));
@@ -48,7 +48,7 @@ TEST_F(ProfileViewTest, AListRunFillsTheProfileTabWithACardPerWrittenColumn) {
   EXPECT_EQ(f.ResultTabSet->tabText(2), QStringLiteral("Profile"));
   EXPECT_FALSE(f.ProfileView->isHidden());
   EXPECT_TRUE(f.ResultView->isHidden());
-  EXPECT_TRUE(f.ResultView2->isHidden());
+  EXPECT_TRUE(f.ResultTextView->isHidden());
 
   const TProfileReport& r = f.ProfileView->Report();
   EXPECT_EQ(r.Rows, 5000u);
@@ -80,7 +80,7 @@ TEST_F(ProfileViewTest, AListRunFillsTheProfileTabWithACardPerWrittenColumn) {
   }
 
   // The next run starts from nothing: a run of other columns shows only those.
-  f.RegExpMemo->setPlainText(QStringLiteral("only=[ab]"));
+  f.ColumnsMemo->setPlainText(QStringLiteral("only=[ab]"));
   GenerateAndWait(f);
   EXPECT_EQ(f.ProfileView->CardCount(), 1);
   EXPECT_EQ(f.ProfileView->Report().Columns.at(0).Distinct, 2u);

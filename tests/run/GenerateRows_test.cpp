@@ -98,7 +98,7 @@ struct RowLoop : ::testing::Test {
   }
   TGenerateRowsSettings grs;
   TRowFormatSettings format;
-  TQuorvane quorvane;
+  TRowValueGenerator quorvane;
   TProgress progress;
   rtl::TStringList columns, lines;
 };
@@ -197,7 +197,7 @@ TEST_F(RowLoop, RotateLinesReadAsPatternsGiveTheSameRowsOnAnyThreadCount) {
   rtl::TStringList rotates;
   rotates.Add(u"<P>=" + test_support::PathString(scratch / "pats.txt"));
   quorvane.LoadRotates(rotates);
-  quorvane.SetRotateRegExp(true);
+  quorvane.SetRotateAsPatterns(true);
   format.quote = false;
   grs.seed = 9;
   String first;

@@ -31,7 +31,7 @@ struct GenerateRunTest : ::testing::Test {
 
   test_support::ScratchDir dir;
   fs::path out = dir / "out.csv";
-  TQuorvane quorvane;
+  TRowValueGenerator quorvane;
   TProgress progress;
   TMsgEvent done;
   TGenerateRun run{quorvane, progress, done};
@@ -45,8 +45,8 @@ TEST(GenerateInputs, DesignedDefaults) {
   EXPECT_EQ(in.Delimiter, u",");
   EXPECT_EQ(in.QuoteChar, u"\"");
   EXPECT_EQ(in.AliasSymbol, u"@");
-  EXPECT_TRUE(in.QuoteValues && in.WriteHeader && in.UseAliasSymbol && in.PredefinedMacroses);
-  EXPECT_FALSE(in.RotateRegExp || in.SQLEscapeNames);
+  EXPECT_TRUE(in.QuoteValues && in.WriteHeader && in.UseAliasSymbol && in.EvaluatePredefinedTags);
+  EXPECT_FALSE(in.RotateAsPatterns || in.SQLEscapeNames);
   EXPECT_EQ(in.Mode, gmList);
 }
 
@@ -115,7 +115,7 @@ TEST_F(GenerateRunTest, RefusalsComeInOrderAndLeaveTheOutputFileAlone) {
   };
   for (const Case& c : cases) {
     { std::ofstream(out, std::ios::binary) << "keep me"; }
-    TQuorvane q;
+    TRowValueGenerator q;
     TProgress p;
     TGenerateRun r(q, p, done);
     TGenerateInputs inputs;
@@ -222,7 +222,7 @@ TEST_F(GenerateRunTest, SqlModeIgnoresQuoteSettingsAndWritesNoHeader) {
 
 TEST_F(GenerateRunTest, MacroTagsAreExpandedOnceIntoTheColumns) {
   in.Columns.SetText(u"c=<D>-<D>");
-  in.Macroses.SetText(u"<D>=[0-9]");
+  in.MacroTagLines.SetText(u"<D>=[0-9]");
   in.Rows = u"50";
   in.QuoteValues = false;
   in.WriteHeader = false;
@@ -377,7 +377,7 @@ TEST_F(GenerateRunTest, EachRefusalSaysItsReasonAndTheNameAtFault) {
        TRunStatus::rsRefused, TRunRefusal::JSONLinesWithBOM, u""},
       {gmFile,
        [&](TGenerateInputs& i) {
-         i.Macroses = deepMacros;
+         i.MacroTagLines = deepMacros;
          i.Columns.SetText(u"a=x<T24>");
        },
        TRunStatus::rsInvalidInput, TRunRefusal::MacroTooLong, std::nullopt},

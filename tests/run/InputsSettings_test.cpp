@@ -47,9 +47,9 @@ TEST_F(SettingsFile, DesignedDefaultsMatchTheReferenceFileByteForByte) {
 TEST_F(SettingsFile, EveryInputSurvivesASaveAndALoad) {
   TGenerateInputs in;
   in.Columns.SetText(u"id=%%ROW%%\r\nname=[a-z]{3}=x\r\n");
-  in.Macroses.SetText(u"<D>=[0-9]\r\n");
+  in.MacroTagLines.SetText(u"<D>=[0-9]\r\n");
   in.Rotates.SetText(u"<C>=/data/cities.txt\r\n");
-  in.RotateRegExp = true;
+  in.RotateAsPatterns = true;
   in.Rows = u"25";
   in.Delimiter = u"^t";
   in.QuoteValues = false;
@@ -57,7 +57,7 @@ TEST_F(SettingsFile, EveryInputSurvivesASaveAndALoad) {
   in.WriteHeader = false;
   in.UseAliasSymbol = false;
   in.AliasSymbol = u"#";
-  in.PredefinedMacroses = false;
+  in.EvaluatePredefinedTags = false;
   in.Mode = gmSQL;
   in.OutputFile = u"/data/out \u00e9.csv";
   in.OutFileFormat = TOutFileFormat::UTF8BOM;
@@ -81,9 +81,9 @@ TEST_F(SettingsFile, EveryInputSurvivesASaveAndALoad) {
   TStoredSettingsList backSets;
   ASSERT_TRUE(LoadSettings(Name(), back, backSets));
   EXPECT_EQ(back.Columns.Text(), in.Columns.Text());
-  EXPECT_EQ(back.Macroses.Text(), in.Macroses.Text());
+  EXPECT_EQ(back.MacroTagLines.Text(), in.MacroTagLines.Text());
   EXPECT_EQ(back.Rotates.Text(), in.Rotates.Text());
-  EXPECT_EQ(back.RotateRegExp, true);
+  EXPECT_EQ(back.RotateAsPatterns, true);
   EXPECT_EQ(back.Rows, u"25");
   EXPECT_EQ(back.Delimiter, u"^t");
   EXPECT_EQ(back.QuoteValues, false);
@@ -91,7 +91,7 @@ TEST_F(SettingsFile, EveryInputSurvivesASaveAndALoad) {
   EXPECT_EQ(back.WriteHeader, false);
   EXPECT_EQ(back.UseAliasSymbol, false);
   EXPECT_EQ(back.AliasSymbol, u"#");
-  EXPECT_EQ(back.PredefinedMacroses, false);
+  EXPECT_EQ(back.EvaluatePredefinedTags, false);
   EXPECT_EQ(back.Mode, gmSQL);
   EXPECT_EQ(back.OutputFile, in.OutputFile);
   EXPECT_EQ(back.OutFileFormat, TOutFileFormat::UTF8BOM);
@@ -264,7 +264,7 @@ TEST(SettingsList, HugeCountsCostNoMoreThanTheKeysThatExist) {
   TStoredSettingsList sets;
   LoadSettingsFromList(lst, in, sets);
   EXPECT_EQ(in.Columns.Text(), u"a=1\r\nb=2\r\n");
-  EXPECT_EQ(in.Macroses.Count(), 0);
+  EXPECT_EQ(in.MacroTagLines.Count(), 0);
   EXPECT_EQ(in.Rotates.Text(), u"<R>=r.txt\r\n");
   ASSERT_EQ(sets.Count(), 1);
   EXPECT_EQ(sets.GetSettings(0).Name(), u"s");

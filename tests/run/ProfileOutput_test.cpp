@@ -28,7 +28,7 @@ struct ProfiledRun {
   }
   std::string JSON() const { return ProfileJSON(profile.Report()); }
 
-  TQuorvane quorvane;
+  TRowValueGenerator quorvane;
   TProgress progress;
   TMsgEvent done;
   TGenerateRun run{quorvane, progress, done};
@@ -83,7 +83,7 @@ TEST(ProfileRun, SameProfileForAnyThreadCountAndBesideTheWrittenRows) {
   EXPECT_EQ(one.JSON(), four.JSON());
   EXPECT_EQ(one.JSON(), withRows.JSON());
   // The lines of the run with a profile are those of a run without one.
-  TQuorvane q;
+  TRowValueGenerator q;
   TProgress p;
   TMsgEvent done;
   TGenerateRun plain(q, p, done);

@@ -77,7 +77,7 @@ TRowPathsCase RandomCase(uint64_t seed, int64_t rows) {
   c.seed = seed;
   c.rows = rows;
   c.threads = 2 + static_cast<int>(below(3));
-  c.rotateRegExp = below(3) == 0;
+  c.rotateAsPatterns = below(3) == 0;
   c.predefined = below(8) != 0;
   c.sql = below(4) == 0;
   const size_t columns = 1 + below(4);
@@ -108,7 +108,7 @@ std::string Shown(const TRowPathsCase& c) {
     for (const String& l : r.lines) out += " [" + rtl::StringToUtf8(l) + "]";
     out += "\n";
   }
-  out += std::string("  ") + (c.rotateRegExp ? "lines as patterns" : "lines as text") +
+  out += std::string("  ") + (c.rotateAsPatterns ? "lines as patterns" : "lines as text") +
          (c.predefined ? "" : ", tags off") + (c.sql ? ", SQL" : "") + ", " +
          std::to_string(c.rows) + " rows, " + std::to_string(c.threads) + " threads\n";
   return out;
@@ -165,7 +165,7 @@ TEST(RowPathsSwitch, GeneralPassOnlyTakesEveryColumnThroughTheTextPass) {
   const auto general = TRowProgram::Compile(columns, macros, rotates, options);
   EXPECT_EQ(rtl::StringToUtf8(general->Describe(0)), "A: general | B: general");
   EXPECT_EQ(rtl::StringToUtf8(general->Describe(1)), "A: general | B: general");
-  options.rotateRegExp = true;  // names are found in the pattern, not in what it draws
+  options.rotateAsPatterns = true;  // names are found in the pattern, not in what it draws
   const auto patternLines = TRowProgram::Compile(columns, macros, rotates, options);
   EXPECT_EQ(rtl::StringToUtf8(patternLines->Describe(0)), "A: whole | B: general");
   EXPECT_EQ(rtl::StringToUtf8(patternLines->Describe(1)), "A: pattern with lines | B: general");
@@ -175,7 +175,7 @@ TEST(RowPathsSwitch, GeneralPassOnlyTakesEveryColumnThroughTheTextPass) {
 TEST_F(RowPaths, RotateLinesAsPatternsOnSeveralThreads) {
   TRowPathsCase c;
   c.rotates = {{u"<P>", {u"[0-9]{3}", u"[A-Z]{2}", u"x(a|b)"}}};
-  c.rotateRegExp = true;
+  c.rotateAsPatterns = true;
   c.columns = {u"a=<P>", u"b=<P>x"};
   c.rows = 3 * kBlockRows;
   c.threads = 4;

@@ -47,7 +47,7 @@ struct TRowPathsCase {
   std::vector<TNamedLines> rotates;  // a rotate list: its name and the lines of its file
   // Files that %%LIST:Name%% tags read, by a name relative to the working folder.
   std::vector<TNamedLines> listFiles;
-  bool rotateRegExp = false;
+  bool rotateAsPatterns = false;
   bool predefined = true;
   bool sql = false;  // SQL INSERT lines (NULL as a word) instead of delimited text
   int64_t rows = 24;
@@ -57,9 +57,9 @@ struct TRowPathsCase {
 
 // The tags that read the clock give other values a moment later: left as text here, so
 // two runs of a case can be compared byte for byte.
-constexpr TPMacrosIndexSet kRowPathsTags =
-    kAllPMacroses & ~(PMacrosBit(pmiDate) | PMacrosBit(pmiTime) | PMacrosBit(pmiDateTime) |
-                      PMacrosBit(pmiFormatDT));
+constexpr TPredefinedTagSet kRowPathsTags =
+    kAllPredefinedTags & ~(PredefinedTagBit(ptDate) | PredefinedTagBit(ptTime) |
+                           PredefinedTagBit(ptDateTime) | PredefinedTagBit(ptFormatDT));
 
 // Rows kept one string each, in the order the pipeline hands them over.
 class TRowCollector : public TRowSink {
@@ -231,7 +231,7 @@ inline std::string CompareRowPaths(const TRowPathsCase& C, const std::filesystem
   TMacroTags macros;
   macros.Set(macroLines);
   TRowProgramOptions options;
-  options.rotateRegExp = C.rotateRegExp;
+  options.rotateAsPatterns = C.rotateAsPatterns;
   options.predefined = C.predefined;
   options.allowed = kRowPathsTags;
   TRowProgramOptions generalOptions = options;
