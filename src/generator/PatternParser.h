@@ -48,8 +48,8 @@ struct TPatternAtom {
   size_t begin;  // the atom's text is [begin, end), without its quantifier
   size_t end;
   TPatternQuantifier quantifier;
-  size_t
-      sequenceEnd;  // where the sequence holding the atom ends: its group's ')' or the text's end
+  // Where the sequence holding the atom ends: its group's ')' or the text's end.
+  size_t sequenceEnd;
 };
 
 // A part read as nothing, with the rest of the sequence it stands in.
