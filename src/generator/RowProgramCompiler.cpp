@@ -84,8 +84,10 @@ class TRowProgram::Compiler {
     for (int l = 0; l < lists; ++l) {
       if (linePatterns) MarkLineTags(l);
       for (const String& line : P.FRotates->List(l).Lines()) {
-        // Lines may bring value tags as text: their lists are read now, not while rows are made.
-        if (P.FOptions.predefined && !linePatterns) P.FValueTags.ResolveListsIn(line);
+        // Lines may bring value tags as text: their lists and weights are read now, not
+        // while rows are made.
+        if (P.FOptions.predefined && !linePatterns)
+          P.FValueTags.ResolveTagsIn(line, RotateListWhere(l));
         FLineUnits[static_cast<size_t>(l)].AddText(line);
         if (line.empty()) FLineEmpty[static_cast<size_t>(l)] = true;
       }
@@ -100,7 +102,11 @@ class TRowProgram::Compiler {
         col.pattern = line.substr(eq + 1);
       }
       if (P.FOptions.expandMacros) FMacros.Expand(col.pattern, true);
-      if (P.FOptions.predefined) P.FValueTags.MarkTags(col.pattern);
+      if (P.FOptions.predefined) {
+        const size_t firstPlan = P.FValueTags.Plans().size();
+        P.FValueTags.MarkTags(col.pattern);
+        P.FValueTags.RefuseBadPicks(firstPlan, u"Column \"" + P.FNames[c] + u"\"");
+      }
       if (!col.pattern.empty())
         col.compiled = std::make_shared<const TCompiledPattern>(col.pattern);
       StageA(c);
@@ -132,6 +138,8 @@ class TRowProgram::Compiler {
  private:
   bool HasLists() const { return P.FRotates && P.FRotates->Count() > 0; }
 
+  String RotateListWhere(int l) const { return u"Rotate list " + P.FRotates->List(l).Name(); }
+
   // Lines read as patterns get their value tags marked as a column's pattern does, so the
   // tags' parameters (a file name with a dot) stay as written.
   void MarkLineTags(int l) {
@@ -140,7 +148,9 @@ class TRowProgram::Compiler {
     for (String line : P.FRotates->List(l).Lines()) {
       if (line.find(u"%%") != String::npos) {
         const String written = line;
+        const size_t firstPlan = P.FValueTags.Plans().size();
         P.FValueTags.MarkTags(line);
+        P.FValueTags.RefuseBadPicks(firstPlan, RotateListWhere(l));
         if (line != written) {
           if (swap.at.empty())
             swap.at.assign(static_cast<size_t>(P.FRotates->List(l).Count()),
