@@ -87,7 +87,8 @@ class TRowProgram::Compiler {
         // Lines may bring value tags as text: their lists and weights are read now, not
         // while rows are made.
         if (P.FOptions.predefined && !linePatterns)
-          P.FValueTags.ResolveTagsIn(line, RotateListWhere(l));
+          P.FValueTags.ResolveTagsIn(line, u"Rotate list " + P.FRotates->List(l).Name(),
+                                     P.FRotates->List(l).Name());
         FLineUnits[static_cast<size_t>(l)].AddText(line);
         if (line.empty()) FLineEmpty[static_cast<size_t>(l)] = true;
       }
@@ -105,7 +106,7 @@ class TRowProgram::Compiler {
       if (P.FOptions.predefined) {
         const size_t firstPlan = P.FValueTags.Plans().size();
         P.FValueTags.MarkTags(col.pattern);
-        P.FValueTags.RefuseBadPicks(firstPlan, u"Column \"" + P.FNames[c] + u"\"");
+        P.FValueTags.RefuseBadPicks(firstPlan, u"Column \"" + P.FNames[c] + u"\"", P.FNames[c]);
       }
       if (!col.pattern.empty())
         col.compiled = std::make_shared<const TCompiledPattern>(col.pattern);
@@ -138,8 +139,6 @@ class TRowProgram::Compiler {
  private:
   bool HasLists() const { return P.FRotates && P.FRotates->Count() > 0; }
 
-  String RotateListWhere(int l) const { return u"Rotate list " + P.FRotates->List(l).Name(); }
-
   // Lines read as patterns get their value tags marked as a column's pattern does, so the
   // tags' parameters (a file name with a dot) stay as written.
   void MarkLineTags(int l) {
@@ -150,7 +149,8 @@ class TRowProgram::Compiler {
         const String written = line;
         const size_t firstPlan = P.FValueTags.Plans().size();
         P.FValueTags.MarkTags(line);
-        P.FValueTags.RefuseBadPicks(firstPlan, RotateListWhere(l));
+        P.FValueTags.RefuseBadPicks(firstPlan, u"Rotate list " + P.FRotates->List(l).Name(),
+                                    P.FRotates->List(l).Name());
         if (line != written) {
           if (swap.at.empty())
             swap.at.assign(static_cast<size_t>(P.FRotates->List(l).Count()),

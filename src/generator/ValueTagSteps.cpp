@@ -242,7 +242,7 @@ void TValueTagTable::MarkTags(String& APattern) {
   }
 }
 
-void TValueTagTable::ResolveTagsIn(StringView AText, StringView AWhere) {
+void TValueTagTable::ResolveTagsIn(StringView AText, StringView AWhat, StringView AWhere) {
   for (const TValueTagKind kind : {TValueTagKind::List, TValueTagKind::Pick}) {
     const TValueTagForm& form = kForms[static_cast<size_t>(kind)];
     for (size_t at = FindPrefix(form.prefix, AText, 0); at != StringView::npos;) {
@@ -255,7 +255,7 @@ void TValueTagTable::ResolveTagsIn(StringView AText, StringView AWhere) {
         TValueTagPlan plan;
         ReadPick(params, plan);
         if (!plan.pick)
-          throw EBadTagParameters(String(AWhere) + u": " + plan.problem, String(AWhere));
+          throw EBadTagParameters(String(AWhat) + u": " + plan.problem, String(AWhere));
         FPicks.emplace(String(params), plan.pick);
       }
       at = FindPrefix(form.prefix, AText, end);
@@ -263,10 +263,10 @@ void TValueTagTable::ResolveTagsIn(StringView AText, StringView AWhere) {
   }
 }
 
-void TValueTagTable::RefuseBadPicks(size_t AFirst, StringView AWhere) const {
+void TValueTagTable::RefuseBadPicks(size_t AFirst, StringView AWhat, StringView AWhere) const {
   for (size_t i = AFirst; i < FPlans.size(); ++i) {
     if (FPlans[i].kind == TValueTagKind::Pick && !FPlans[i].pick)
-      throw EBadTagParameters(String(AWhere) + u": " + FPlans[i].problem, String(AWhere));
+      throw EBadTagParameters(String(AWhat) + u": " + FPlans[i].problem, String(AWhere));
   }
 }
 

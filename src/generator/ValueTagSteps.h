@@ -63,11 +63,12 @@ class TValueTagTable {
   // Resolves the %%LIST%% names and reads the %%PICK%% tags written in AText (rotate lines
   // that bring tags as text), so the general pass finds them without reading files or
   // building tables while rows are made. A %%PICK%% tag that cannot be read raises
-  // EBadTagParameters naming AWhere.
-  void ResolveTagsIn(rtl::StringView AText, rtl::StringView AWhere);
-  // Raises EBadTagParameters naming AWhere when a plan from AFirst on is a %%PICK%% tag
-  // whose parameters cannot be read.
-  void RefuseBadPicks(size_t AFirst, rtl::StringView AWhere) const;
+  // EBadTagParameters for AWhere (the column or rotate list: its message starts with
+  // AWhat, "Column \"c\"", its Where is AWhere).
+  void ResolveTagsIn(rtl::StringView AText, rtl::StringView AWhat, rtl::StringView AWhere);
+  // Raises EBadTagParameters as ResolveTagsIn does when a plan from AFirst on is a
+  // %%PICK%% tag whose parameters cannot be read.
+  void RefuseBadPicks(size_t AFirst, rtl::StringView AWhat, rtl::StringView AWhere) const;
   // Plans a tag that the text a pattern draws forms where the row program knows it stands;
   // returns the plan's index. A %%LIST%% file is read now (may raise rtl::EFileError).
   uint32_t PlanText(TValueTagKind AKind, rtl::StringView AParams);
