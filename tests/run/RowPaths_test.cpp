@@ -216,7 +216,8 @@ TEST_F(RowPaths, WeightedPicksAgreeOnEveryPathAndThreadCount) {
     c.rotates = {{u"<P>", {u"%%PICK:r=1,s=2.5,t=0%%", u"u", u"%%PICK:v\\=w=3,x%%[0-9]"}}};
     c.rotateAsPatterns = asPatterns;
     c.columns = {u"a=%%PICK:US=40,GB=20,DE=15%%-%%NUM:1,9%%", u"b=<P>%%UUID%%",
-                 u"c=\\%\\%PICK:p=1,q=(2|3)\\%\\%%%PICK:e\\,f%%", u"d=%%=a%%/%%PICK:1,2=0.5%%"};
+                 u"c=\\%\\%PICK:p=1,q=(2|3)\\%\\%%%PICK:e\\,f%%", u"d=%%=a%%/%%PICK:1,2=0.5%%",
+                 u"e=\\%\\%PICK:x=1,y=3\\%\\%"};
     c.rows = 3 * kBlockRows;
     c.threads = 3;
     c.seed = 5;
