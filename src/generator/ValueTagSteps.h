@@ -81,7 +81,7 @@ class TValueTagTable {
   // %%PICK%% plan without a table raises EBadTagParameters.
   static void Append(const TValueTagPlan& APlan, rtl::String& AOut, bool& ANull);
   // The general pass over a value's text: value tags written as text (each kind over the
-  // whole text, in the order NUM, NULL, LIST, UUID), then the marks. Linear in the length
+  // whole text, in the order NUM, NULL, LIST, UUID, PICK), then the marks. Linear in the length
   // of S. ANull is set when a %%NULL%% drew a NULL. A %%LIST%% name (or %%PICK%% tag) that
   // only drawn text forms is read the first time it is met (once for all threads); a file
   // that cannot be read raises rtl::EFileError, a %%PICK%% tag that cannot be read
