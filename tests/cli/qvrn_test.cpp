@@ -740,7 +740,7 @@ TEST_F(Qvrn, AListFileThatCannotBeReadIsAFileErrorAndNothingIsWritten) {
 TEST_F(Qvrn, WeightedPicksRepeatOnAnyThreadCountAndBadWeightsRefuseTheRun) {
   const std::vector<std::string> columns = {"-n",     "20000",
                                             "--seed", "11",
-                                            "-c",     "country=%%PICK:US=40,GB=20,DE=15,XX=0%%",
+                                            "-c",     "country=%%PICK:US=40,GB=20,DE=15,never=0%%",
                                             "-c",     "code=[A-Z]{2}-%%PICK:a\\,b=2.5,c\\=d%%"};
   std::string first;
   for (const char* threads : {"1", "3"}) {
@@ -748,7 +748,7 @@ TEST_F(Qvrn, WeightedPicksRepeatOnAnyThreadCountAndBadWeightsRefuseTheRun) {
     args.insert(args.end(), {"--threads", threads});
     const Result r = Run(args);
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out.find("XX"), std::string::npos);
+    EXPECT_EQ(r.out.find("never"), std::string::npos);
     EXPECT_NE(r.out.find("-a,b\""), std::string::npos);
     EXPECT_NE(r.out.find("-c=d\""), std::string::npos);
     if (first.empty()) {
