@@ -300,6 +300,15 @@ class TextCheck final : TPatternParseListener {
              u"give a built-in list (qvrn --lists) or a file, such as %%LIST:cities%%");
       else
         CheckListName(tag, parameters);
+    } else if (form.name == u"PICK") {
+      // Unlike the tags above, which yield nothing, such a tag stops the run.
+      TPickTable table;
+      String problem;
+      if (!ParsePick(parameters, table, problem))
+        Warn(TPatternFinding::pfBadTagParameters,
+             String(tag) + u" " + problem + u", so the run is refused",
+             u"give values with weights of 0 or more, not all 0, such as "
+             u"%%PICK:US=40,GB=20,DE=15%% (\\, \\= \\\\ for a comma, = or \\ in a value)");
     }
   }
 

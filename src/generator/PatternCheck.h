@@ -27,7 +27,8 @@ enum class TPatternFinding {
   pfBadQuantifier,     // {x}, {1, 3}, {5,2}: numbers that do not say what was meant
   pfUnclosed,          // ( [ { without its end: the rest yields nothing
   pfUnknownTag,        // %%DATA:...%%: no predefined tag, stays as text
-  pfBadTagParameters,  // %%NUM:a,b%%, %%NULL:x%%: the tag yields nothing
+  pfBadTagParameters,  // %%NUM:a,b%%, %%NULL:x%%: the tag yields nothing; %%PICK:a=-1%%:
+                       // the run is refused
   pfNameInName,        // a tag name inside another tag's name
   pfNameInText,        // a tag name in ordinary text (the a in Banana for a tag A)
   pfRotateNameSyntax,  // a rotate name with pattern syntax does not survive generation

@@ -34,7 +34,13 @@ constexpr const char16_t* kTagHelp =
     u"  %%LIST:Name%%              a random line of a built-in list or of a text file\n"
     u"                             e.g. %%LIST:first_names%%, %%LIST:/data/skus.txt%%\n"
     u"  %%UUID%%                   a random version-4 UUID, in lower case\n"
-    u"                             e.g. 1b4e28ba-2fa1-41d2-883f-0016d3cca427\n";
+    u"                             e.g. 1b4e28ba-2fa1-41d2-883f-0016d3cca427\n"
+    u"  %%PICK:Value=Weight,...%%  one of the values, each with the chance weight / sum of\n"
+    u"                             weights (a weight is a number of 0 or more, 1 when left\n"
+    u"                             out)   e.g. %%PICK:US=40,GB=20,DE=15%% -> US 8 times in 15\n"
+    u"                             values are text as written: \\, \\= \\\\ for , = \\ in a "
+    u"value;\n"
+    u"                             unreadable weights stop the run\n";
 
 constexpr const char16_t* kLanguageHelp =
     u"Patterns: each column is a line Name=Pattern.\n"

@@ -84,8 +84,11 @@ class TRowProgram::Compiler {
     for (int l = 0; l < lists; ++l) {
       if (linePatterns) MarkLineTags(l);
       for (const String& line : P.FRotates->List(l).Lines()) {
-        // Lines may bring value tags as text: their lists are read now, not while rows are made.
-        if (P.FOptions.predefined && !linePatterns) P.FValueTags.ResolveListsIn(line);
+        // Lines may bring value tags as text: their lists and weights are read now, not
+        // while rows are made.
+        if (P.FOptions.predefined && !linePatterns)
+          P.FValueTags.ResolveTagsIn(line, u"Rotate list " + P.FRotates->List(l).Name(),
+                                     P.FRotates->List(l).Name());
         FLineUnits[static_cast<size_t>(l)].AddText(line);
         if (line.empty()) FLineEmpty[static_cast<size_t>(l)] = true;
       }
@@ -100,7 +103,11 @@ class TRowProgram::Compiler {
         col.pattern = line.substr(eq + 1);
       }
       if (P.FOptions.expandMacros) FMacros.Expand(col.pattern, true);
-      if (P.FOptions.predefined) P.FValueTags.MarkTags(col.pattern);
+      if (P.FOptions.predefined) {
+        const size_t firstPlan = P.FValueTags.Plans().size();
+        P.FValueTags.MarkTags(col.pattern);
+        P.FValueTags.RefuseBadPicks(firstPlan, u"Column \"" + P.FNames[c] + u"\"", P.FNames[c]);
+      }
       if (!col.pattern.empty())
         col.compiled = std::make_shared<const TCompiledPattern>(col.pattern);
       StageA(c);
@@ -140,7 +147,10 @@ class TRowProgram::Compiler {
     for (String line : P.FRotates->List(l).Lines()) {
       if (line.find(u"%%") != String::npos) {
         const String written = line;
+        const size_t firstPlan = P.FValueTags.Plans().size();
         P.FValueTags.MarkTags(line);
+        P.FValueTags.RefuseBadPicks(firstPlan, u"Rotate list " + P.FRotates->List(l).Name(),
+                                    P.FRotates->List(l).Name());
         if (line != written) {
           if (swap.at.empty())
             swap.at.assign(static_cast<size_t>(P.FRotates->List(l).Count()),

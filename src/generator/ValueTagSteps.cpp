@@ -35,7 +35,7 @@ constexpr std::array<TValueTagForm, kValueTagTemplates.size()> kForms = [] {
   }
   return forms;
 }();
-static_assert(static_cast<size_t>(TValueTagKind::Uuid) + 1 == kValueTagTemplates.size(),
+static_assert(static_cast<size_t>(TValueTagKind::Pick) + 1 == kValueTagTemplates.size(),
               "one template per kind");
 
 size_t FindPrefix(StringView Prefix, StringView S, size_t From) {
@@ -54,6 +54,17 @@ size_t TagEnd(const TValueTagForm& form, StringView S, size_t At, StringView& AP
   return close + 2;
 }
 
+// A %%PICK%% tag's parameters read into a table, or the problem that stops them.
+void ReadPick(StringView AParams, TValueTagPlan& APlan) {
+  TPickTable table;
+  String problem;
+  if (ParsePick(AParams, table, problem)) {
+    APlan.pick = std::make_shared<const TPickTable>(std::move(table));
+  } else {
+    APlan.problem = u"%%PICK:" + String(AParams) + u"%% " + problem;
+  }
+}
+
 }  // namespace
 
 struct TValueTagTable::TLateLists {
@@ -61,18 +72,25 @@ struct TValueTagTable::TLateLists {
   // changed or removed while the table lives, so a reader walks the chain without the lock.
   struct TLink {
     String name;
-    const rtl::TUtf8Lines* lines;  // owned by sources
+    const rtl::TUtf8Lines* lines;  // owned by sources; null for a %%PICK%% table
+    const TPickTable* pick;        // owned by picks
     const TLink* next;
   };
   std::atomic<const TLink*> head{nullptr};
   std::mutex lock;          // held while a list is read and linked
   TListTagSources sources;  // reads a name as the lists of the compiled tags are read
   std::vector<std::unique_ptr<const TLink>> links;  // the chain's owner
+  std::vector<std::unique_ptr<const TPickTable>> picks;
 
-  const rtl::TUtf8Lines* Find(StringView AName) const {
+  const TLink* Find(StringView AName, bool APick) const {
     for (const TLink* l = head.load(std::memory_order_acquire); l != nullptr; l = l->next)
-      if (l->name == AName) return l->lines;
+      if ((l->pick != nullptr) == APick && l->name == AName) return l;
     return nullptr;
+  }
+  void Link(StringView AName, const rtl::TUtf8Lines* ALines, const TPickTable* APick) {
+    links.push_back(std::make_unique<const TLink>(
+        TLink{String(AName), ALines, APick, head.load(std::memory_order_relaxed)}));
+    head.store(links.back().get(), std::memory_order_release);
   }
 };
 
@@ -94,6 +112,7 @@ TValueTagPlan TValueTagTable::Plan(TValueTagKind AKind, StringView AParams) {
     case TValueTagKind::Null: plan.valid = ParseNullPercent(AParams, plan.chance); break;
     case TValueTagKind::List: plan.listName.assign(AParams); break;
     case TValueTagKind::Uuid: break;
+    case TValueTagKind::Pick: ReadPick(AParams, plan); break;
   }
   return plan;
 }
@@ -223,14 +242,31 @@ void TValueTagTable::MarkTags(String& APattern) {
   }
 }
 
-void TValueTagTable::ResolveListsIn(StringView AText) {
-  const TValueTagForm& form = kForms[static_cast<size_t>(TValueTagKind::List)];
-  for (size_t at = FindPrefix(form.prefix, AText, 0); at != StringView::npos;) {
-    StringView name;
-    const size_t end = TagEnd(form, AText, at, name);
-    if (end == StringView::npos) return;
-    FSources.Resolve(name);
-    at = FindPrefix(form.prefix, AText, end);
+void TValueTagTable::ResolveTagsIn(StringView AText, StringView AWhat, StringView AWhere) {
+  for (const TValueTagKind kind : {TValueTagKind::List, TValueTagKind::Pick}) {
+    const TValueTagForm& form = kForms[static_cast<size_t>(kind)];
+    for (size_t at = FindPrefix(form.prefix, AText, 0); at != StringView::npos;) {
+      StringView params;
+      const size_t end = TagEnd(form, AText, at, params);
+      if (end == StringView::npos) break;
+      if (kind == TValueTagKind::List) {
+        FSources.Resolve(params);
+      } else if (FPicks.find(params) == FPicks.end()) {
+        TValueTagPlan plan;
+        ReadPick(params, plan);
+        if (!plan.pick)
+          throw EBadTagParameters(String(AWhat) + u": " + plan.problem, String(AWhere));
+        FPicks.emplace(String(params), plan.pick);
+      }
+      at = FindPrefix(form.prefix, AText, end);
+    }
+  }
+}
+
+void TValueTagTable::RefuseBadPicks(size_t AFirst, StringView AWhat, StringView AWhere) const {
+  for (size_t i = AFirst; i < FPlans.size(); ++i) {
+    if (FPlans[i].kind == TValueTagKind::Pick && !FPlans[i].pick)
+      throw EBadTagParameters(String(AWhat) + u": " + FPlans[i].problem, String(AWhere));
   }
 }
 
@@ -243,14 +279,27 @@ uint32_t TValueTagTable::PlanText(TValueTagKind AKind, StringView AParams) {
 const rtl::TUtf8Lines* TValueTagTable::TextList(StringView AName) const {
   if (const rtl::TUtf8Lines* lines = FSources.Find(AName)) return lines;
   TLateLists& late = *FLate;
-  if (const rtl::TUtf8Lines* lines = late.Find(AName)) return lines;
+  if (const TLateLists::TLink* l = late.Find(AName, false)) return l->lines;
   const std::lock_guard<std::mutex> guard(late.lock);
-  if (const rtl::TUtf8Lines* lines = late.Find(AName)) return lines;  // read meanwhile
-  const rtl::TUtf8Lines* lines = late.sources.Resolve(AName).get();   // may raise EFileError
-  late.links.push_back(std::make_unique<const TLateLists::TLink>(
-      TLateLists::TLink{String(AName), lines, late.head.load(std::memory_order_relaxed)}));
-  late.head.store(late.links.back().get(), std::memory_order_release);
+  if (const TLateLists::TLink* l = late.Find(AName, false)) return l->lines;  // read meanwhile
+  const rtl::TUtf8Lines* lines = late.sources.Resolve(AName).get();  // may raise EFileError
+  late.Link(AName, lines, nullptr);
   return lines;
+}
+
+const TPickTable& TValueTagTable::TextPick(StringView AParams) const {
+  const auto found = FPicks.find(AParams);
+  if (found != FPicks.end()) return *found->second;
+  TLateLists& late = *FLate;
+  if (const TLateLists::TLink* l = late.Find(AParams, true)) return *l->pick;
+  const std::lock_guard<std::mutex> guard(late.lock);
+  if (const TLateLists::TLink* l = late.Find(AParams, true)) return *l->pick;  // read meanwhile
+  TValueTagPlan plan;
+  ReadPick(AParams, plan);
+  if (!plan.pick) throw EBadTagParameters(plan.problem);
+  late.picks.push_back(std::make_unique<const TPickTable>(*plan.pick));
+  late.Link(AParams, nullptr, late.picks.back().get());
+  return *late.picks.back();
 }
 
 const TValueTagPlan* TValueTagTable::PlanOfMark(char16_t AUnit) const {
@@ -272,6 +321,10 @@ void TValueTagTable::Append(const TValueTagPlan& APlan, String& AOut, bool& ANul
         APlan.lines->AppendLine(rtl::RandomInt(APlan.lines->Count()), AOut);
       return;
     case TValueTagKind::Uuid: AppendUuid(AOut); return;
+    case TValueTagKind::Pick:
+      if (!APlan.pick) throw EBadTagParameters(APlan.problem);
+      AppendPick(*APlan.pick, AOut);
+      return;
   }
 }
 
@@ -291,6 +344,8 @@ void TValueTagTable::Evaluate(String& S, bool& ANull, String& AScratch) const {
         // Each line equally likely, as Append draws.
         const rtl::TUtf8Lines* lines = TextList(params);
         if (lines->Count() > 0) lines->AppendLine(rtl::RandomInt(lines->Count()), out);
+      } else if (form.kind == TValueTagKind::Pick) {
+        AppendPick(TextPick(params), out);
       } else {
         Append(Plan(form.kind, params), out, ANull);
       }
@@ -325,11 +380,15 @@ String TValueTagTable::ResultUnits(const TValueTagPlan& APlan) const {
     case TValueTagKind::Num: return u"-.0123456789";
     case TValueTagKind::Null: return {};
     case TValueTagKind::Uuid: return u"-0123456789abcdef";
-    case TValueTagKind::List: {
-      // Every ASCII unit the lines hold, and one wide unit standing for all others.
+    case TValueTagKind::List:
+    case TValueTagKind::Pick: {
+      // Every ASCII unit the lines or values hold, and one wide unit standing for all others.
       TUnitSet seen;
       if (APlan.lines) {
         for (int i = 0; i < APlan.lines->Count(); ++i) seen.AddText(APlan.lines->Get(i));
+      }
+      if (APlan.pick) {
+        for (const String& v : APlan.pick->Values) seen.AddText(v);
       }
       String units;
       for (char16_t c = 0; c < 128; ++c)

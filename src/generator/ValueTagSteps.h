@@ -1,4 +1,5 @@
-// The value tags of a run (%%NUM:Min,Max%%, %%NULL:Percent%%, %%LIST:Name%%, %%UUID%%) as
+// The value tags of a run (%%NUM:Min,Max%%, %%NULL:Percent%%, %%LIST:Name%%, %%UUID%%,
+// %%PICK:Value=Weight,...%%) as
 // steps. Their parameters are read as they stand, never as pattern text: when a run is
 // compiled each tag in a column's pattern is replaced by a mark (two units the pattern
 // language passes through as literals and no text holds: U+FDD0 and a number), so the
@@ -16,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -23,7 +25,7 @@
 #include "rtl/StringList.h"
 #include "rtl/Strings.h"
 
-enum class TValueTagKind : uint8_t { Num, Null, List, Uuid };
+enum class TValueTagKind : uint8_t { Num, Null, List, Uuid, Pick };
 
 // The first unit of a mark; the second is kValueTagMarkBase + the plan's index.
 constexpr char16_t kValueTagMark = 0xFDD0;
@@ -37,6 +39,10 @@ struct TValueTagPlan {
   TNullChance chance;
   std::shared_ptr<const rtl::TUtf8Lines> lines;
   rtl::String listName;  // List: the name as written
+  // Pick: the table, or null when the parameters cannot be read; then problem says why
+  // (the tag and its fault) and a draw raises EBadTagParameters with it.
+  std::shared_ptr<const TPickTable> pick;
+  rtl::String problem;
 };
 
 class TValueTagTable {
@@ -54,9 +60,15 @@ class TValueTagTable {
   // would not draw whole stays text. Names of %%LIST%% tags that are marked are resolved
   // now (built-in lists, else files read once): a missing file raises rtl::EFileError.
   void MarkTags(rtl::String& APattern);
-  // Resolves the %%LIST%% names written in AText (rotate lines that bring tags as text), so
-  // the general pass finds them without reading files while rows are made.
-  void ResolveListsIn(rtl::StringView AText);
+  // Resolves the %%LIST%% names and reads the %%PICK%% tags written in AText (rotate lines
+  // that bring tags as text), so the general pass finds them without reading files or
+  // building tables while rows are made. A %%PICK%% tag that cannot be read raises
+  // EBadTagParameters for AWhere (the column or rotate list: its message starts with
+  // AWhat, "Column \"c\"", its Where is AWhere).
+  void ResolveTagsIn(rtl::StringView AText, rtl::StringView AWhat, rtl::StringView AWhere);
+  // Raises EBadTagParameters as ResolveTagsIn does when a plan from AFirst on is a
+  // %%PICK%% tag whose parameters cannot be read.
+  void RefuseBadPicks(size_t AFirst, rtl::StringView AWhat, rtl::StringView AWhere) const;
   // Plans a tag that the text a pattern draws forms where the row program knows it stands;
   // returns the plan's index. A %%LIST%% file is read now (may raise rtl::EFileError).
   uint32_t PlanText(TValueTagKind AKind, rtl::StringView AParams);
@@ -65,13 +77,15 @@ class TValueTagTable {
   // The plan a mark's second unit names, or null.
   const TValueTagPlan* PlanOfMark(char16_t AUnit) const;
 
-  // One draw of a plan: its text appended to AOut, or ANull set (%%NULL%% drew a NULL).
+  // One draw of a plan: its text appended to AOut, or ANull set (%%NULL%% drew a NULL). A
+  // %%PICK%% plan without a table raises EBadTagParameters.
   static void Append(const TValueTagPlan& APlan, rtl::String& AOut, bool& ANull);
   // The general pass over a value's text: value tags written as text (each kind over the
-  // whole text, in the order NUM, NULL, LIST, UUID), then the marks. Linear in the length
-  // of S. ANull is set when a %%NULL%% drew a NULL. A %%LIST%% name that only drawn text
-  // forms is read the first time it is met (once for all threads); a file that cannot be
-  // read raises rtl::EFileError.
+  // whole text, in the order NUM, NULL, LIST, UUID, PICK), then the marks. Linear in the length
+  // of S. ANull is set when a %%NULL%% drew a NULL. A %%LIST%% name (or %%PICK%% tag) that
+  // only drawn text forms is read the first time it is met (once for all threads); a file
+  // that cannot be read raises rtl::EFileError, a %%PICK%% tag that cannot be read
+  // EBadTagParameters.
   void Evaluate(rtl::String& S, bool& ANull, rtl::String& AScratch) const;
 
   // The characters a result of the plan may hold (for the row program's analysis).
@@ -83,11 +97,16 @@ class TValueTagTable {
   void ResolveList(TValueTagPlan& APlan);
   // The lines of a %%LIST%% name met as text while rows are made.
   const rtl::TUtf8Lines* TextList(rtl::StringView AName) const;
+  // The table of a %%PICK%% tag's parameters met as text while rows are made.
+  const TPickTable& TextPick(rtl::StringView AParams) const;
 
   std::vector<TValueTagPlan> FPlans;
   // The lists read while compiling, by their names as written: the general pass finds them
   // here without a lock (nothing is added while rows are made).
   TListTagSources FSources;
+  // The %%PICK%% tables of the rotate lines, by their parameters as written (read-only
+  // while rows are made, as FSources).
+  std::map<rtl::String, std::shared_ptr<const TPickTable>, std::less<>> FPicks;
   // Lists named only by text drawn while rows are made, read under a lock the first time
   // and found without it after that.
   struct TLateLists;

@@ -1,5 +1,6 @@
 #include "generator/ValueTags.h"
 
+#include <algorithm>
 #include <exception>
 #include <limits>
 #include <map>
@@ -179,6 +180,140 @@ void AppendUuid(rtl::String& AOut) {
     // Dashes after 8, 12, 16 and 20 hexadecimal digits.
     if (nibble == 24 || nibble == 20 || nibble == 16 || nibble == 12) AOut.push_back(u'-');
   }
+}
+
+namespace {
+
+// One item of a %%PICK%% tag as read: its value with the escapes undone, its weight text.
+struct PickItem {
+  rtl::String value;
+  rtl::StringView weight;
+  bool weighted = false;
+};
+
+// Splits the parameters into items; false when a backslash ends them.
+bool ReadPickItems(rtl::StringView AParams, std::vector<PickItem>& AItems) {
+  PickItem item;
+  bool inWeight = false;
+  size_t weightFrom = 0;
+  for (size_t i = 0; i <= AParams.size(); ++i) {
+    if (i == AParams.size() || (AParams[i] == u',')) {
+      if (inWeight) item.weight = AParams.substr(weightFrom, i - weightFrom);
+      AItems.push_back(std::move(item));
+      item = PickItem{};
+      inWeight = false;
+      continue;
+    }
+    if (inWeight) {
+      // A weight is a number: a backslash in it makes it no number, read below.
+      continue;
+    }
+    const char16_t c = AParams[i];
+    if (c == u'\\') {
+      if (++i == AParams.size()) return false;
+      item.value.push_back(AParams[i]);
+    } else if (c == u'=') {
+      inWeight = true;
+      item.weighted = true;
+      weightFrom = i + 1;
+    } else {
+      item.value.push_back(c);
+    }
+  }
+  return true;
+}
+
+rtl::String Shown(rtl::StringView s) { return u"\"" + rtl::String(s) + u"\""; }
+
+}  // namespace
+
+bool ParsePick(rtl::StringView AParams, TPickTable& ATable, rtl::String& AProblem) {
+  if (AParams.empty()) {
+    AProblem = u"has no items";
+    return false;
+  }
+  std::vector<PickItem> items;
+  if (!ReadPickItems(AParams, items)) {
+    AProblem = u"ends in a lone backslash";
+    return false;
+  }
+  // Each weight as digits before and after the point; the common scale is the most digits
+  // after the point any weight has (at most kMaxPickWeightScale).
+  std::vector<Decimal> weights(items.size());
+  size_t scale = 0;
+  for (size_t i = 0; i < items.size(); ++i) {
+    Decimal& d = weights[i];
+    if (!items[i].weighted) {
+      d.whole = u"1";
+    } else if (!ReadDecimal(items[i].weight, true, d)) {
+      AProblem = u"has a weight that is no number: " + Shown(items[i].weight);
+      return false;
+    }
+    if (d.negative && (d.whole.find_first_not_of(u'0') != rtl::StringView::npos ||
+                       d.fraction.find_first_not_of(u'0') != rtl::StringView::npos)) {
+      AProblem = u"has a negative weight: " + Shown(TrimBlanks(items[i].weight));
+      return false;
+    }
+    if (d.fraction.size() > kMaxPickWeightScale)
+      d.fraction = d.fraction.substr(0, kMaxPickWeightScale);
+    scale = std::max(scale, d.fraction.size());
+  }
+  const uint64_t count = items.size();
+  const uint64_t most = std::numeric_limits<uint64_t>::max() / count;
+  std::vector<uint64_t> scaled(items.size());
+  uint64_t sum = 0;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (!ScaledMagnitude(weights[i], static_cast<int>(scale), most, scaled[i]) ||
+        scaled[i] > most - sum) {
+      AProblem =
+          u"has weights too large to draw exactly (their sum times the number of "
+          u"items must stay below 2^64 at the finest decimal)";
+      return false;
+    }
+    sum += scaled[i];
+  }
+  if (sum == 0) {
+    AProblem = u"has only weights of zero";
+    return false;
+  }
+  // Vose's alias method in whole numbers: each value's share Count * weight in columns of
+  // Span = sum; a column short of Span is filled up from a value with more than Span.
+  TPickTable table;
+  table.Span = sum;
+  table.Keep.assign(items.size(), sum);
+  table.Alias.resize(items.size());
+  std::vector<uint64_t> share(items.size());
+  std::vector<uint32_t> small, large;
+  for (size_t i = 0; i < items.size(); ++i) {
+    share[i] = scaled[i] * count;
+    table.Alias[i] = static_cast<uint32_t>(i);
+    (share[i] < sum ? small : large).push_back(static_cast<uint32_t>(i));
+  }
+  while (!small.empty() && !large.empty()) {
+    const uint32_t s = small.back();
+    small.pop_back();
+    const uint32_t l = large.back();
+    table.Keep[s] = share[s];
+    table.Alias[s] = l;
+    share[l] -= sum - share[s];
+    if (share[l] < sum) {
+      large.pop_back();
+      small.push_back(l);
+    }
+  }
+  // Whole numbers leave no remainder: what is left fills its column exactly.
+  table.Values.reserve(items.size());
+  for (PickItem& item : items) table.Values.push_back(std::move(item.value));
+  ATable = std::move(table);
+  return true;
+}
+
+void AppendPick(const TPickTable& ATable, rtl::String& AOut) {
+  const uint64_t count = ATable.Values.size();
+  const uint64_t draw = rtl::Random64(count * ATable.Span);
+  const uint64_t column = draw / ATable.Span;
+  const uint64_t point = draw % ATable.Span;
+  AOut += ATable.Values[point < ATable.Keep[column] ? column : ATable.Alias[column]];
 }
 
 std::shared_ptr<const rtl::TUtf8Lines> ResolveListTag(rtl::StringView AName) {

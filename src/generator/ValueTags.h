@@ -1,4 +1,5 @@
-// The value tags %%NUM:Min,Max%%, %%NULL:Percent%%, %%LIST:Name%% and %%UUID%%: their
+// The value tags %%NUM:Min,Max%%, %%NULL:Percent%%, %%LIST:Name%%, %%UUID%% and
+// %%PICK:Value=Weight,...%%: their
 // parameters read once (when a run is prepared) and one draw each per row, appended to a
 // value without allocating. Draws come from the calling thread's random source (rtl/Random.h).
 //
@@ -8,25 +9,31 @@
 //   if (ParseNullPercent(u"12.5", c) && DrawNull(c)) ...          // NULL one time in eight
 //   AppendUuid(value);                                            // "1b4e28ba-2fa1-41d2-883f-0016d3cca427"
 //   auto lines = ResolveListTag(u"cities");                       // built-in list or file
+//   TPickTable pick;  rtl::String problem;
+//   if (ParsePick(u"US=40,GB=20,DE=15", pick, problem)) AppendPick(pick, value);  // "GB"
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "rtl/Random.h"
 #include "rtl/StringList.h"
 #include "rtl/Strings.h"
+#include "rtl/SysUtils.h"
 #include "rtl/TextLines.h"
 
-// The templates of the four tags, as the tag lists show them (the same form as
+// The templates of the tags, as the tag lists show them (the same form as
 // kPredefinedTagTemplates: a name with parameters ends in ':' before them).
 inline constexpr std::array kValueTagTemplates = std::to_array<rtl::StringView>({
     u"%%NUM:Min,Max%%",
     u"%%NULL:Percent%%",
     u"%%LIST:Name%%",
     u"%%UUID%%",
+    u"%%PICK:Value=Weight,...%%",
 });
 
 // --- %%NUM:Min,Max%% -------------------------------------------------------------------
@@ -105,6 +112,47 @@ class TListTagSources {
 
  private:
   std::map<rtl::String, std::shared_ptr<const rtl::TUtf8Lines>, std::less<>> FLists;
+};
+
+// --- %%PICK:Value=Weight,...%% ---------------------------------------------------------
+
+// Values with weights, drawn in O(1) by an alias table: the draw picks one of Count equal
+// columns and a point within it; each column holds Span units, the first Keep of which draw
+// the column's own value and the rest its alias. Weights are kept as integers (scaled by a
+// common power of ten), so the chances are exact and a weight of 0 is never drawn.
+struct TPickTable {
+  std::vector<rtl::String> Values;
+  std::vector<uint64_t> Keep;
+  std::vector<uint32_t> Alias;
+  uint64_t Span = 0;  // the sum of the scaled weights; Count * Span fits 64 bits
+};
+
+// The most digits after the point a weight keeps (further digits are dropped).
+constexpr int kMaxPickWeightScale = 9;
+
+// Reads "Value=Weight,Value,...": items split at commas, each a value and optionally '='
+// and a weight (a non-negative decimal number, blanks around it ignored; 1 when left
+// out). A backslash takes the next character as it is (\, \, \= \%). False (ATable
+// unchanged) with AProblem saying what is wrong: no items, a weight that is no number, a
+// negative weight, only weights of zero, a lone backslash at the end, or weights too large
+// to draw exactly.
+bool ParsePick(rtl::StringView AParams, TPickTable& ATable, rtl::String& AProblem);
+
+// Appends one value drawn with the chance weight / sum of weights; one draw of the
+// calling thread's random source, no allocation beyond the value's text.
+void AppendPick(const TPickTable& ATable, rtl::String& AOut);
+
+// A %%PICK%% tag whose parameters cannot be read: raised when a run is prepared (Where is
+// the name of the column or rotate list that holds it) or, for a tag that only text drawn for a
+// row forms, while rows are made (Where empty). The message names the tag and the fault.
+class EBadTagParameters : public rtl::Exception {
+ public:
+  explicit EBadTagParameters(rtl::String AMessage, rtl::String AWhere = {})
+      : rtl::Exception(std::move(AMessage)), FWhere(std::move(AWhere)) {}
+  const rtl::String& Where() const { return FWhere; }
+
+ private:
+  rtl::String FWhere;
 };
 
 inline bool DrawNull(const TNullChance& AChance) {

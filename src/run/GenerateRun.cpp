@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "generator/RowValueGenerator.h"
+#include "generator/ValueTags.h"
 #include "progress/MsgEvent.h"
 #include "progress/Progress.h"
 #include "rtl/Random.h"
@@ -173,6 +174,10 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
       FGRS.program = FGenerator.Compile(FColumns, true);
     } catch (const EMacroExpansionTooLong& e) {
       Refuse(TRunRefusal::MacroTooLong, e.Message(), e.Tag(), TRunStatus::rsInvalidInput,
+             std::current_exception());
+      return false;
+    } catch (const EBadTagParameters& e) {
+      Refuse(TRunRefusal::TagParameters, e.Message(), e.Where(), TRunStatus::rsInvalidInput,
              std::current_exception());
       return false;
     }

@@ -46,6 +46,8 @@ enum class TRunRefusal {
   NoOutputFile,      // a file run without an output file name
   JSONLinesWithBOM,  // JSON Lines asked for with a byte-order mark
   MacroTooLong,      // a macro tag expands past the longest pattern (Subject: the tag)
+  TagParameters,     // a %%PICK%% tag whose parameters cannot be read (Subject: the column
+                     // or rotate list that holds it)
   NoWrittenColumns,  // SQL whose columns the alias symbol all leaves out
   RepeatedJSONKey,   // two written columns would be one key of JSON Lines (Subject)
   ColumnName,        // a column name SQL text or the database cannot take (Subject)

@@ -735,6 +735,51 @@ TEST_F(Qvrn, AListFileThatCannotBeReadIsAFileErrorAndNothingIsWritten) {
   EXPECT_TRUE(std::regex_match(ok.out, std::regex("([xy]\\.0\\.[0-9]\n){50}"))) << ok.out;
 }
 
+// Weighted picks: the same bytes on one thread and on three; parameters that cannot be read
+// are a warning of --check and refuse the run, naming the column, before anything is written.
+TEST_F(Qvrn, WeightedPicksRepeatOnAnyThreadCountAndBadWeightsRefuseTheRun) {
+  const std::vector<std::string> columns = {"-n",     "20000",
+                                            "--seed", "11",
+                                            "-c",     "country=%%PICK:US=40,GB=20,DE=15,never=0%%",
+                                            "-c",     "code=[A-Z]{2}-%%PICK:a\\,b=2.5,c\\=d%%"};
+  std::string first;
+  for (const char* threads : {"1", "3"}) {
+    std::vector<std::string> args = columns;
+    args.insert(args.end(), {"--threads", threads});
+    const Result r = Run(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.find("never"), std::string::npos);
+    EXPECT_NE(r.out.find("-a,b\""), std::string::npos);
+    EXPECT_NE(r.out.find("-c=d\""), std::string::npos);
+    if (first.empty()) {
+      first = r.out;
+      ASSERT_GT(first.size(), 200000u);  // several blocks of rows
+    } else {
+      EXPECT_TRUE(r.out == first) << "threads " << threads;
+    }
+  }
+
+  const std::vector<std::string> bad = {"-c", "id=%%ROW%%", "-c", "country=%%PICK:US=2,GB=-1%%"};
+  std::vector<std::string> check = bad;
+  check.push_back("--check");
+  const Result found = Run(check);
+  EXPECT_EQ(found.code, 1);
+  EXPECT_EQ(found.out,
+            "column country: %%PICK:US=2,GB=-1%% has a negative weight: \"-1\", so the run is "
+            "refused; give values with weights of 0 or more, not all 0, such as "
+            "%%PICK:US=40,GB=20,DE=15%% (\\, \\= \\\\ for a comma, = or \\ in a value)\n");
+
+  Write("keep.csv", "old content");
+  std::vector<std::string> run = bad;
+  run.insert(run.end(), {"-o", "keep.csv"});
+  const Result refused = Run(run);
+  EXPECT_EQ(refused.code, 2);
+  EXPECT_NE(refused.err.find("Column \"country\": %%PICK:US=2,GB=-1%% has a negative weight"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_EQ(ReadBytes(dir / "keep.csv"), "old content");
+}
+
 TEST_F(Qvrn, AFailedOrKilledRunLeavesTheOldFileAsItWas) {
   // A NUL character cannot go into SQL text: the run fails after rows were made.
   Write("nul.txt", std::string("a\0b\n", 4));

@@ -73,6 +73,9 @@ TEST(PatternCheck, FindsEachRegexHabitThatMeansSomethingElseHere) {
       {u"%%NUM:5%%", {F::pfBadTagParameters}},
       {u"%%NULL:150%%x", {F::pfBadTagParameters}},
       {u"%%LIST:%%", {F::pfBadTagParameters}},
+      {u"%%PICK:a=-1%%", {F::pfBadTagParameters}},
+      // A pick's values are text, not patterns: nothing in them is warned about.
+      {u"%%PICK:a.b=1,\\d=2.5,x{2,}%%", {}},
       // The text of the other tags passes through the pattern reader.
       {u"%%FORMATDT:dd.mm.yyyy%%", {F::pfDotBetween}},
       // One warning per finding in a pattern, however often it occurs.

@@ -381,6 +381,8 @@ TEST_F(GenerateRunTest, EachRefusalSaysItsReasonAndTheNameAtFault) {
          i.Columns.SetText(u"a=x<T24>");
        },
        TRunStatus::rsInvalidInput, TRunRefusal::MacroTooLong, std::nullopt},
+      {gmFile, [](TGenerateInputs& i) { i.Columns.SetText(u"a=1\ncountry=%%PICK:US=2,GB=-1%%"); },
+       TRunStatus::rsInvalidInput, TRunRefusal::TagParameters, u"country"},
       {gmSQL, [](TGenerateInputs& i) { i.Columns.SetText(u"@a=1\n@b=2"); }, TRunStatus::rsRefused,
        TRunRefusal::NoWrittenColumns, u""},
       {gmFile,

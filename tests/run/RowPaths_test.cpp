@@ -56,6 +56,9 @@ constexpr const char16_t* kPieces[] = {u"abc",
                                        u"%%LIST:l1.txt%%",
                                        u"%%LIST:first_names%%",
                                        u"%%UUID%%",
+                                       u"%%PICK:a=2,b\\,c=1,z=0%%",
+                                       u"%%PICK:q%%",
+                                       u"\\%\\%PICK:x=1,y=3\\%\\%",
                                        u"\\%\\%ROW\\%\\%",
                                        u"\\%\\%UUID\\%\\%",
                                        u"\\%\\%NUM:1,9\\%\\%",
@@ -66,9 +69,19 @@ constexpr const char16_t* kPieces[] = {u"abc",
                                        u"$M",
                                        u"$N"};
 constexpr const char16_t* kQuantifiers[] = {u"?", u"{2}", u"{0,2}"};
-constexpr const char16_t* kLines[] = {u"x",           u"",       u"y%%ROW%%", u"<B>",
-                                      u"%%NUM:1,3%%", u"q(r|s)", u"[0-9]",    u"%%=c0%%",
-                                      u"B>",          u"<",      u"%%UUID%%", u"%%LIST:l1.txt%%"};
+constexpr const char16_t* kLines[] = {u"x",
+                                      u"",
+                                      u"y%%ROW%%",
+                                      u"<B>",
+                                      u"%%NUM:1,3%%",
+                                      u"q(r|s)",
+                                      u"[0-9]",
+                                      u"%%=c0%%",
+                                      u"B>",
+                                      u"<",
+                                      u"%%UUID%%",
+                                      u"%%LIST:l1.txt%%",
+                                      u"%%PICK:r=1,s=2.5%%"};
 
 TRowPathsCase RandomCase(uint64_t seed, int64_t rows) {
   std::mt19937_64 g(seed);
@@ -192,6 +205,24 @@ TEST_F(RowPaths, AListNamedByDrawnTextOnSeveralThreads) {
   c.rows = 3 * kBlockRows;
   c.threads = 4;
   Check(c);
+}
+
+// Weighted picks written in a column, brought by rotate lines (as text and as patterns) and
+// formed by drawn text, with draws of other tags around them, over several blocks: the
+// general pass, one thread against three and a part of the run give the same bytes.
+TEST_F(RowPaths, WeightedPicksAgreeOnEveryPathAndThreadCount) {
+  for (const bool asPatterns : {false, true}) {
+    TRowPathsCase c;
+    c.rotates = {{u"<P>", {u"%%PICK:r=1,s=2.5,t=0%%", u"u", u"%%PICK:v\\=w=3,x%%[0-9]"}}};
+    c.rotateAsPatterns = asPatterns;
+    c.columns = {u"a=%%PICK:US=40,GB=20,DE=15%%-%%NUM:1,9%%", u"b=<P>%%UUID%%",
+                 u"c=\\%\\%PICK:p=1,q=(2|3)\\%\\%%%PICK:e\\,f%%", u"d=%%=a%%/%%PICK:1,2=0.5%%",
+                 u"e=\\%\\%PICK:x=1,y=3\\%\\%"};
+    c.rows = 3 * kBlockRows;
+    c.threads = 3;
+    c.seed = 5;
+    Check(c);
+  }
 }
 
 // Rows that differ are reported with their number and both texts; marks are told from

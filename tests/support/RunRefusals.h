@@ -10,7 +10,7 @@ inline constexpr TRunRefusal kEveryRunRefusal[] = {
     TRunRefusal::RowCount,     TRunRefusal::RowsPerStatement, TRunRefusal::NoTableName,
     TRunRefusal::TableName,    TRunRefusal::NoOutputFile,     TRunRefusal::JSONLinesWithBOM,
     TRunRefusal::MacroTooLong, TRunRefusal::NoWrittenColumns, TRunRefusal::RepeatedJSONKey,
-    TRunRefusal::ColumnName,   TRunRefusal::RowsDoNotFit,
+    TRunRefusal::ColumnName,   TRunRefusal::RowsDoNotFit,     TRunRefusal::TagParameters,
 };
 
 // A refused outcome with the reason, the engine's message and a name at fault.
