@@ -67,6 +67,9 @@ void ReadPick(StringView AParams, TValueTagPlan& APlan) {
 
 }  // namespace
 
+// Picks formed only by drawn text are kept for this many distinct parameter texts.
+constexpr size_t kMaxKeptTextPicks = 256;
+
 struct TValueTagTable::TLateLists {
   // A list read while rows are made. Links are put at the head of the chain and never
   // changed or removed while the table lives, so a reader walks the chain without the lock.
@@ -81,6 +84,7 @@ struct TValueTagTable::TLateLists {
   TListTagSources sources;  // reads a name as the lists of the compiled tags are read
   std::vector<std::unique_ptr<const TLink>> links;  // the chain's owner
   std::vector<std::unique_ptr<const TPickTable>> picks;
+  std::atomic<bool> picksFull{false};  // picks holds kMaxKeptTextPicks: no more are kept
 
   const TLink* Find(StringView AName, bool APick) const {
     for (const TLink* l = head.load(std::memory_order_acquire); l != nullptr; l = l->next)
@@ -292,14 +296,27 @@ const TPickTable& TValueTagTable::TextPick(StringView AParams) const {
   if (found != FPicks.end()) return *found->second;
   TLateLists& late = *FLate;
   if (const TLateLists::TLink* l = late.Find(AParams, true)) return *l->pick;
-  const std::lock_guard<std::mutex> guard(late.lock);
-  if (const TLateLists::TLink* l = late.Find(AParams, true)) return *l->pick;  // read meanwhile
+  if (!late.picksFull.load(std::memory_order_relaxed)) {
+    const std::lock_guard<std::mutex> guard(late.lock);
+    if (const TLateLists::TLink* l = late.Find(AParams, true)) return *l->pick;  // read meanwhile
+    if (late.picks.size() < kMaxKeptTextPicks) {
+      TValueTagPlan plan;
+      ReadPick(AParams, plan);
+      if (!plan.pick) throw EBadTagParameters(plan.problem);
+      late.picks.push_back(std::make_unique<const TPickTable>(*plan.pick));
+      late.Link(AParams, nullptr, late.picks.back().get());
+      return *late.picks.back();
+    }
+    late.picksFull.store(true, std::memory_order_relaxed);
+  }
+  // Text that forms a new pick row after row is read for each use: the kept picks, and the
+  // chain searched for them, stay bounded. The table lives until this thread's next use.
+  thread_local std::shared_ptr<const TPickTable> unkept;
   TValueTagPlan plan;
   ReadPick(AParams, plan);
   if (!plan.pick) throw EBadTagParameters(plan.problem);
-  late.picks.push_back(std::make_unique<const TPickTable>(*plan.pick));
-  late.Link(AParams, nullptr, late.picks.back().get());
-  return *late.picks.back();
+  unkept = std::move(plan.pick);
+  return *unkept;
 }
 
 const TValueTagPlan* TValueTagTable::PlanOfMark(char16_t AUnit) const {

@@ -206,4 +206,25 @@ TEST(PickTag, TagsBroughtAsTextAreRefusedToo) {
   }
 }
 
+// Text drawn for each row may form a new pick row after row (here the pick of a value drawn
+// beside it): beyond the picks kept, each is read for its row, and every row still gets its
+// own value.
+TEST(PickTag, PicksFormedAnewEachRowAreDrawnForTheirRow) {
+  rtl::TStringList columns;
+  columns.Add(u"a=[a-z]{12}");
+  columns.Add(u"b=\\%\\%PICK:%%=a%%\\%\\%");
+  for (const bool plan : {true, false}) {
+    TRowProgramOptions options;
+    options.plan = plan;
+    const auto program = TRowProgram::Compile(columns, TMacroTags(), nullptr, options);
+    TRowState state;
+    program->Start(state, 1);
+    rtl::RandSeed(5);
+    for (int64_t row = 1; row <= 2000; ++row) {
+      program->Generate(row, state);
+      ASSERT_EQ(state.Values()[1], state.Values()[0]) << "row " << row << (plan ? " planned" : "");
+    }
+  }
+}
+
 }  // namespace
