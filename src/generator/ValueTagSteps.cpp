@@ -65,6 +65,18 @@ void ReadPick(StringView AParams, TValueTagPlan& APlan) {
   }
 }
 
+// A %%PICK%% tag's table; EBadTagParameters when its parameters cannot be read, with AWhat
+// (when given) before the problem and AWhere as the place.
+std::shared_ptr<const TPickTable> PickOrRefuse(StringView AParams, StringView AWhat = {},
+                                               StringView AWhere = {}) {
+  TValueTagPlan plan;
+  ReadPick(AParams, plan);
+  if (!plan.pick)
+    throw EBadTagParameters(AWhat.empty() ? plan.problem : String(AWhat) + u": " + plan.problem,
+                            String(AWhere));
+  return plan.pick;
+}
+
 }  // namespace
 
 // Picks formed only by drawn text are kept for this many distinct parameter texts.
@@ -83,7 +95,7 @@ struct TValueTagTable::TLateLists {
   std::mutex lock;          // held while a list is read and linked
   TListTagSources sources;  // reads a name as the lists of the compiled tags are read
   std::vector<std::unique_ptr<const TLink>> links;  // the chain's owner
-  std::vector<std::unique_ptr<const TPickTable>> picks;
+  std::vector<std::shared_ptr<const TPickTable>> picks;
   std::atomic<bool> picksFull{false};  // picks holds kMaxKeptTextPicks: no more are kept
 
   const TLink* Find(StringView AName, bool APick) const {
@@ -256,11 +268,7 @@ void TValueTagTable::ResolveTagsIn(StringView AText, StringView AWhat, StringVie
       if (kind == TValueTagKind::List) {
         FSources.Resolve(params);
       } else if (FPicks.find(params) == FPicks.end()) {
-        TValueTagPlan plan;
-        ReadPick(params, plan);
-        if (!plan.pick)
-          throw EBadTagParameters(String(AWhat) + u": " + plan.problem, String(AWhere));
-        FPicks.emplace(String(params), plan.pick);
+        FPicks.emplace(String(params), PickOrRefuse(params, AWhat, AWhere));
       }
       at = FindPrefix(form.prefix, AText, end);
     }
@@ -300,10 +308,7 @@ const TPickTable& TValueTagTable::TextPick(StringView AParams) const {
     const std::lock_guard<std::mutex> guard(late.lock);
     if (const TLateLists::TLink* l = late.Find(AParams, true)) return *l->pick;  // read meanwhile
     if (late.picks.size() < kMaxKeptTextPicks) {
-      TValueTagPlan plan;
-      ReadPick(AParams, plan);
-      if (!plan.pick) throw EBadTagParameters(plan.problem);
-      late.picks.push_back(std::make_unique<const TPickTable>(*plan.pick));
+      late.picks.push_back(PickOrRefuse(AParams));
       late.Link(AParams, nullptr, late.picks.back().get());
       return *late.picks.back();
     }
@@ -312,10 +317,7 @@ const TPickTable& TValueTagTable::TextPick(StringView AParams) const {
   // Text that forms a new pick row after row is read for each use: the kept picks, and the
   // chain searched for them, stay bounded. The table lives until this thread's next use.
   thread_local std::shared_ptr<const TPickTable> unkept;
-  TValueTagPlan plan;
-  ReadPick(AParams, plan);
-  if (!plan.pick) throw EBadTagParameters(plan.problem);
-  unkept = std::move(plan.pick);
+  unkept = PickOrRefuse(AParams);
   return *unkept;
 }
 
