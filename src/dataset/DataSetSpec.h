@@ -1,0 +1,59 @@
+// TDataSetSpec: a data set as its file describes it: several tables made in one run, each
+// of columns written as Name=Pattern lines, with the macro tags, rotate lists and seed they
+// share. A table has a row count of its own, or is made per parent: each row of its parent
+// table gets a number of rows of it. Columns refer to other tables with %%REF:table.column%%
+// (that column of a random row of the table) and %%PARENT:column%% (that column of the
+// parent row).
+//
+//   TDataSetSpec spec;                         // usually read by ReadDataSetFile
+//   spec.tables.push_back(TTableSpec{...});
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "generator/ColumnType.h"
+#include "rtl/StringList.h"
+#include "rtl/Strings.h"
+
+// How many rows of a per-parent table each parent row gets: a whole number drawn uniformly
+// from min..max (min == max: always that many).
+struct TChildCount {
+  int64_t min = 1;
+  int64_t max = 1;
+};
+
+struct TTableSpec {
+  rtl::String name;
+  rtl::TStringList columns;      // Name=Pattern lines, in the order of the table's columns
+  int64_t rows = 0;              // a table of its own: its row count
+  rtl::String parent;            // per parent: the parent table (empty: a table of its own)
+  TChildCount perParent;         // per parent: the rows each parent row gets
+  std::vector<rtl::String> key;  // the primary key's columns (none: no primary key)
+  // Types given by the file, by column name; the other columns take the inferred type.
+  std::vector<std::pair<rtl::String, TColumnType>> types;
+  int line = 0;  // where the table starts in its file (1-based); 0: not read from a file
+
+  bool PerParent() const { return !parent.empty(); }
+};
+
+struct TDataSetSpec {
+  rtl::String file;                // the file it was read from (empty: built in code)
+  std::vector<TTableSpec> tables;  // in the file's order
+  rtl::TStringList macroTagLines;  // TagName=Pattern lines shared by every table
+  rtl::TStringList rotates;        // TagName=FilePath lines shared by every table
+  bool rotateAsPatterns = false;
+  std::optional<uint64_t> seed;
+};
+
+// One thing wrong with a data set, where it was found: the file and line when known, the
+// table and column when the problem belongs to one.
+struct TDataSetProblem {
+  rtl::String file;
+  int line = 0;
+  rtl::String table;
+  rtl::String column;
+  rtl::String message;
+};
