@@ -40,7 +40,11 @@ constexpr const char16_t* kTagHelp =
     u"                             out)   e.g. %%PICK:US=40,GB=20,DE=15%% -> US 8 times in 15\n"
     u"                             values are text as written: \\, \\= \\\\ for , = \\ in a "
     u"value;\n"
-    u"                             unreadable weights stop the run\n";
+    u"                             unreadable weights stop the run\n"
+    u"  %%REF:Table.Column%%       in a data set: that column of a random row of the table\n"
+    u"                             e.g. %%REF:customers.id%%\n"
+    u"  %%PARENT:Column%%          in a table made per parent: that column of its parent row\n"
+    u"                             e.g. %%PARENT:id%%\n";
 
 constexpr const char16_t* kLanguageHelp =
     u"Patterns: each column is a line Name=Pattern.\n"

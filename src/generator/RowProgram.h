@@ -32,6 +32,8 @@
 #include "rtl/StringList.h"
 #include "rtl/Strings.h"
 
+class TRelationNames;
+
 struct TRowProgramOptions {
   // Expand macro tags into the column patterns while compiling (a run's columns are given
   // unexpanded). Raises EMacroExpansionTooLong when a pattern grows past the value cap.
@@ -39,6 +41,9 @@ struct TRowProgramOptions {
   bool rotateAsPatterns = false;  // rotate lines are patterns
   bool predefined = true;         // evaluate predefined tags
   TPredefinedTagSet allowed = kAllPredefinedTags;
+  // Which relations the %%REF%% and %%PARENT%% tags name (a table of a data set); null:
+  // a column holding one is refused. Outlives the program.
+  const TRelationNames* relations = nullptr;
   // Plan the columns where their text is known. Off, every column takes the general text
   // passes (rotate names, then the tags of its whole text): the same values from the same
   // draws, slower. For comparing the two.

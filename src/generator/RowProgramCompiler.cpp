@@ -106,7 +106,7 @@ class TRowProgram::Compiler {
       if (P.FOptions.predefined) {
         const size_t firstPlan = P.FValueTags.Plans().size();
         P.FValueTags.MarkTags(col.pattern);
-        P.FValueTags.RefuseBadPicks(firstPlan, u"Column \"" + P.FNames[c] + u"\"", P.FNames[c]);
+        P.FValueTags.RefuseBadTags(firstPlan, u"Column \"" + P.FNames[c] + u"\"", P.FNames[c]);
       }
       if (!col.pattern.empty())
         col.compiled = std::make_shared<const TCompiledPattern>(col.pattern);
@@ -149,8 +149,8 @@ class TRowProgram::Compiler {
         const String written = line;
         const size_t firstPlan = P.FValueTags.Plans().size();
         P.FValueTags.MarkTags(line);
-        P.FValueTags.RefuseBadPicks(firstPlan, u"Rotate list " + P.FRotates->List(l).Name(),
-                                    P.FRotates->List(l).Name());
+        P.FValueTags.RefuseBadTags(firstPlan, u"Rotate list " + P.FRotates->List(l).Name(),
+                                   P.FRotates->List(l).Name());
         if (line != written) {
           if (swap.at.empty())
             swap.at.assign(static_cast<size_t>(P.FRotates->List(l).Count()),
@@ -496,6 +496,7 @@ std::shared_ptr<const TRowProgram> TRowProgram::Compile(
   program->FRotates = std::move(ARotates);
   program->FOptions = AOptions;
   program->FSettings = TagReadingSettings();
+  program->FValueTags.SetRelationNames(AOptions.relations);
   Compiler(*program, AMacros).Run(AColumns);
   return program;
 }

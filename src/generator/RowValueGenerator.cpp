@@ -21,9 +21,10 @@ void TRowValueGenerator::LoadRotates(const rtl::TStringList& ARotates) {
   FRotates->Load(ARotates);
 }
 
-std::shared_ptr<const TRowProgram> TRowValueGenerator::Compile(const rtl::TStringList& AColumns,
-                                                               bool AExpandMacros) const {
+std::shared_ptr<const TRowProgram> TRowValueGenerator::Compile(
+    const rtl::TStringList& AColumns, bool AExpandMacros, const TRelationNames* ARelations) const {
   TRowProgramOptions options;
+  options.relations = ARelations;
   options.expandMacros = AExpandMacros;
   options.rotateAsPatterns = FRotateAsPatterns;
   options.predefined = FEvaluatePredefinedTags;

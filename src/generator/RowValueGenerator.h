@@ -56,8 +56,10 @@ class TRowValueGenerator : public rtl::TObject {
 
   // The row program of these columns (lines Name=Pattern) under the current configuration.
   // With AExpandMacros the macro tags are expanded into the patterns first.
+  // ARelations names the relations of a data set's table (may be null: none).
   std::shared_ptr<const TRowProgram> Compile(const rtl::TStringList& AColumns,
-                                             bool AExpandMacros = false) const;
+                                             bool AExpandMacros = false,
+                                             const TRelationNames* ARelations = nullptr) const;
 
   // One value per line of AColumns into AValues, at the same indexes: the columns are
   // compiled for this call; the rotate lists go on where the previous call left them.

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "generator/CompiledPattern.h"
+#include "generator/RelationTags.h"
 #include "generator/TextSearch.h"
 #include "rtl/AsciiText.h"
 #include "rtl/Random.h"
@@ -35,7 +36,7 @@ constexpr std::array<TValueTagForm, kValueTagTemplates.size()> kForms = [] {
   }
   return forms;
 }();
-static_assert(static_cast<size_t>(TValueTagKind::Pick) + 1 == kValueTagTemplates.size(),
+static_assert(static_cast<size_t>(TValueTagKind::Parent) + 1 == kValueTagTemplates.size(),
               "one template per kind");
 
 size_t FindPrefix(StringView Prefix, StringView S, size_t From) {
@@ -129,6 +130,21 @@ TValueTagPlan TValueTagTable::Plan(TValueTagKind AKind, StringView AParams) {
     case TValueTagKind::List: plan.listName.assign(AParams); break;
     case TValueTagKind::Uuid: break;
     case TValueTagKind::Pick: ReadPick(AParams, plan); break;
+    case TValueTagKind::Ref:
+    case TValueTagKind::Parent: plan.listName.assign(AParams); break;
+  }
+  return plan;
+}
+
+TValueTagPlan TValueTagTable::PlanWith(TValueTagKind AKind, StringView AParams,
+                                       const TRelationNames* ANames) {
+  TValueTagPlan plan = Plan(AKind, AParams);
+  if (AKind != TValueTagKind::Ref && AKind != TValueTagKind::Parent) return plan;
+  String problem = kRelationOutsideDataSet;
+  if (ANames) plan.relation = ANames->Resolve(AKind, AParams, problem);
+  if (plan.relation < 0) {
+    const StringView t = kValueTagTemplates[static_cast<size_t>(AKind)];
+    plan.problem = String(t.substr(0, t.find(u':') + 1)) + String(AParams) + u"%% " + problem;
   }
   return plan;
 }
@@ -172,7 +188,7 @@ void TValueTagTable::MarkTags(String& APattern) {
       StringView params;
       const size_t end = TagEnd(form, APattern, at, params);
       if (end == StringView::npos) break;  // unclosed: stays as written
-      FPlans.push_back(Plan(form.kind, params));
+      FPlans.push_back(PlanWith(form.kind, params, FRelations));
       texts.emplace_back(APattern, at, end - at);
       out.append(APattern, copied, at - copied);
       out.push_back(kValueTagMark);
@@ -275,15 +291,15 @@ void TValueTagTable::ResolveTagsIn(StringView AText, StringView AWhat, StringVie
   }
 }
 
-void TValueTagTable::RefuseBadPicks(size_t AFirst, StringView AWhat, StringView AWhere) const {
+void TValueTagTable::RefuseBadTags(size_t AFirst, StringView AWhat, StringView AWhere) const {
   for (size_t i = AFirst; i < FPlans.size(); ++i) {
-    if (FPlans[i].kind == TValueTagKind::Pick && !FPlans[i].pick)
+    if (!FPlans[i].problem.empty())
       throw EBadTagParameters(String(AWhat) + u": " + FPlans[i].problem, String(AWhere));
   }
 }
 
 uint32_t TValueTagTable::PlanText(TValueTagKind AKind, StringView AParams) {
-  FPlans.push_back(Plan(AKind, AParams));
+  FPlans.push_back(PlanWith(AKind, AParams, FRelations));
   ResolveList(FPlans.back());
   return static_cast<uint32_t>(FPlans.size() - 1);
 }
@@ -344,6 +360,13 @@ void TValueTagTable::Append(const TValueTagPlan& APlan, String& AOut, bool& ANul
       if (!APlan.pick) throw EBadTagParameters(APlan.problem);
       AppendPick(*APlan.pick, AOut);
       return;
+    case TValueTagKind::Ref:
+    case TValueTagKind::Parent: {
+      TRelationValues* values = CurrentRelationValues();
+      if (APlan.relation < 0 || values == nullptr) throw EBadTagParameters(APlan.problem);
+      values->Append(APlan.relation, AOut, ANull);
+      return;
+    }
   }
 }
 
@@ -365,6 +388,10 @@ void TValueTagTable::Evaluate(String& S, bool& ANull, String& AScratch) const {
         if (lines->Count() > 0) lines->AppendLine(rtl::RandomInt(lines->Count()), out);
       } else if (form.kind == TValueTagKind::Pick) {
         AppendPick(TextPick(params), out);
+      } else if (form.kind == TValueTagKind::Ref || form.kind == TValueTagKind::Parent) {
+        // Formed by text: its relation is found by the names of the row's table.
+        TRelationValues* values = CurrentRelationValues();
+        Append(PlanWith(form.kind, params, values ? &values->Names() : nullptr), out, ANull);
       } else {
         Append(Plan(form.kind, params), out, ANull);
       }
@@ -399,6 +426,14 @@ String TValueTagTable::ResultUnits(const TValueTagPlan& APlan) const {
     case TValueTagKind::Num: return u"-.0123456789";
     case TValueTagKind::Null: return {};
     case TValueTagKind::Uuid: return u"-0123456789abcdef";
+    case TValueTagKind::Ref:
+    case TValueTagKind::Parent: {
+      // Another column's value: any unit at all.
+      String units;
+      for (char16_t c = 1; c < 128; ++c) units.push_back(c);
+      units.push_back(u'\u00e9');
+      return units;
+    }
     case TValueTagKind::List:
     case TValueTagKind::Pick: {
       // Every ASCII unit the lines or values hold, and one wide unit standing for all others.

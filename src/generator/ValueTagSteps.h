@@ -25,7 +25,9 @@
 #include "rtl/StringList.h"
 #include "rtl/Strings.h"
 
-enum class TValueTagKind : uint8_t { Num, Null, List, Uuid, Pick };
+enum class TValueTagKind : uint8_t { Num, Null, List, Uuid, Pick, Ref, Parent };
+
+class TRelationNames;
 
 // The first unit of a mark; the second is kValueTagMarkBase + the plan's index.
 constexpr char16_t kValueTagMark = 0xFDD0;
@@ -42,6 +44,9 @@ struct TValueTagPlan {
   // Pick: the table, or null when the parameters cannot be read; then problem says why
   // (the tag and its fault) and a draw raises EBadTagParameters with it.
   std::shared_ptr<const TPickTable> pick;
+  // Ref, Parent: the relation the parameters name (-1: none; then problem says why and a
+  // draw raises EBadTagParameters with it).
+  int relation = -1;
   rtl::String problem;
 };
 
@@ -67,8 +72,11 @@ class TValueTagTable {
   // AWhat, "Column \"c\"", its Where is AWhere).
   void ResolveTagsIn(rtl::StringView AText, rtl::StringView AWhat, rtl::StringView AWhere);
   // Raises EBadTagParameters as ResolveTagsIn does when a plan from AFirst on is a
-  // %%PICK%% tag whose parameters cannot be read.
-  void RefuseBadPicks(size_t AFirst, rtl::StringView AWhat, rtl::StringView AWhere) const;
+  // %%PICK%% tag whose parameters cannot be read, or a relation tag that names no relation.
+  void RefuseBadTags(size_t AFirst, rtl::StringView AWhat, rtl::StringView AWhere) const;
+  // The relations the %%REF%% and %%PARENT%% tags name (set before the tags are marked;
+  // null: they name none, outside a data set). Outlives the table.
+  void SetRelationNames(const TRelationNames* ANames) { FRelations = ANames; }
   // Plans a tag that the text a pattern draws forms where the row program knows it stands;
   // returns the plan's index. A %%LIST%% file is read now (may raise rtl::EFileError).
   uint32_t PlanText(TValueTagKind AKind, rtl::StringView AParams);
@@ -77,8 +85,9 @@ class TValueTagTable {
   // The plan a mark's second unit names, or null.
   const TValueTagPlan* PlanOfMark(char16_t AUnit) const;
 
-  // One draw of a plan: its text appended to AOut, or ANull set (%%NULL%% drew a NULL). A
-  // %%PICK%% plan without a table raises EBadTagParameters.
+  // One draw of a plan: its text appended to AOut, or ANull set (%%NULL%% drew a NULL, or a
+  // relation's value is a NULL). A %%PICK%% plan without a table, and a relation tag without
+  // a relation or outside a data set's row, raise EBadTagParameters.
   static void Append(const TValueTagPlan& APlan, rtl::String& AOut, bool& ANull);
   // The general pass over a value's text: value tags written as text (each kind over the
   // whole text, in the order NUM, NULL, LIST, UUID, PICK), then the marks. Linear in the length
@@ -94,6 +103,9 @@ class TValueTagTable {
  private:
   // A plan of the parameters; a %%LIST%% name is kept, not yet resolved.
   static TValueTagPlan Plan(TValueTagKind AKind, rtl::StringView AParams);
+  // Plan, with a relation tag's relation resolved by ANames (may be null).
+  static TValueTagPlan PlanWith(TValueTagKind AKind, rtl::StringView AParams,
+                                const TRelationNames* ANames);
   void ResolveList(TValueTagPlan& APlan);
   // The lines of a %%LIST%% name met as text while rows are made.
   const rtl::TUtf8Lines* TextList(rtl::StringView AName) const;
@@ -101,6 +113,7 @@ class TValueTagTable {
   const TPickTable& TextPick(rtl::StringView AParams) const;
 
   std::vector<TValueTagPlan> FPlans;
+  const TRelationNames* FRelations = nullptr;
   // The lists read while compiling, by their names as written: the general pass finds them
   // here without a lock (nothing is added while rows are made).
   TListTagSources FSources;

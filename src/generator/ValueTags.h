@@ -1,5 +1,5 @@
 // The value tags %%NUM:Min,Max%%, %%NULL:Percent%%, %%LIST:Name%%, %%UUID%% and
-// %%PICK:Value=Weight,...%%: their
+// %%PICK:Value=Weight,...%% (and the relation tags of data sets, generator/RelationTags.h): their
 // parameters read once (when a run is prepared) and one draw each per row, appended to a
 // value without allocating. Draws come from the calling thread's random source (rtl/Random.h).
 //
@@ -34,6 +34,8 @@ inline constexpr std::array kValueTagTemplates = std::to_array<rtl::StringView>(
     u"%%LIST:Name%%",
     u"%%UUID%%",
     u"%%PICK:Value=Weight,...%%",
+    u"%%REF:Table.Column%%",
+    u"%%PARENT:Column%%",
 });
 
 // --- %%NUM:Min,Max%% -------------------------------------------------------------------

@@ -31,6 +31,19 @@ inline uint64_t NextRandom64() {
 }
 }  // namespace detail
 
+// The calling thread's generator as it stands: saved around a draw of other rows made in the
+// middle of a row, so the row's own draws go on unchanged.
+struct TRandomState {
+  uint64_t words[4];
+};
+inline TRandomState SaveRandom() {
+  return TRandomState{
+      {detail::gRandom[0], detail::gRandom[1], detail::gRandom[2], detail::gRandom[3]}};
+}
+inline void RestoreRandom(const TRandomState& AState) {
+  for (int i = 0; i < 4; ++i) detail::gRandom[i] = AState.words[i];
+}
+
 // Seeds the calling thread's generator with a fixed number: the same seed gives the same
 // draws.
 void RandSeed(uint64_t seed);

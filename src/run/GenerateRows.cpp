@@ -14,6 +14,7 @@
 #include "progress/Progress.h"
 #include "rtl/Random.h"
 #include "run/RowSink.h"
+#include "run/RowSource.h"
 #include "textio/LineWriter.h"
 
 namespace {
@@ -45,7 +46,7 @@ class TRowPipeline {
     const int64_t last = G.firstRow + (G.partRows - 1);
     // Without fixed rotate uses every row before the part is made too (and dropped), by
     // one thread, so the lists stand where the whole run has them.
-    FSequential = !FProgram.RotateUsesFixed();
+    FSequential = G.rows ? !G.rows->InAnyOrder() : !FProgram.RotateUsesFixed();
     FFirstBlock = FSequential ? 0 : (G.firstRow - 1) / kBlockRows;
     FLastBlock = (last - 1) / kBlockRows;
     FNextBlock = FFirstBlock;
@@ -162,6 +163,8 @@ class TRowPipeline {
   void Work() {
     try {
       TRowState state;
+      // A row source makes each row from its own stream, in a cursor of this thread.
+      std::unique_ptr<TRowCursor> cursor = G.rows ? G.rows->NewCursor() : nullptr;
       bool started = false;
       for (;;) {
         int64_t b;
@@ -176,17 +179,29 @@ class TRowPipeline {
           b = FNextBlock++;
         }
         const int64_t blockFirst = b * kBlockRows + 1;
-        if (!FSequential || !started) FProgram.Start(state, blockFirst);
+        if (!FSequential || !started) {
+          if (cursor) {
+            cursor->Start(blockFirst);
+          } else {
+            FProgram.Start(state, blockFirst);
+          }
+        }
         started = true;
-        MakeBlock(b, state);
+        MakeBlock(b, state, cursor.get());
       }
     } catch (...) {
       Fail(std::current_exception());
     }
   }
 
-  void MakeBlock(int64_t b, TRowState& state) {
-    rtl::SeedStream(G.seed, static_cast<uint64_t>(b));
+  const TRowState& MakeRow(int64_t row, TRowState& own, TRowCursor* cursor) {
+    if (cursor) return cursor->Make(row);
+    FProgram.Generate(row, own);
+    return own;
+  }
+
+  void MakeBlock(int64_t b, TRowState& own, TRowCursor* cursor) {
+    if (!cursor) rtl::SeedStream(G.seed, static_cast<uint64_t>(b));
     const int64_t first = b * kBlockRows + 1;
     const int64_t partLast = G.firstRow + (G.partRows - 1);
     // Counted, not compared with the last row: the last row may be the largest 64-bit number.
@@ -196,7 +211,7 @@ class TRowPipeline {
     for (int64_t i = 0; i < count; ++i) {
       const int64_t row = first + i;
       if (FStop.load(std::memory_order_relaxed)) return;
-      FProgram.Generate(row, state);
+      const TRowState& state = MakeRow(row, own, cursor);
       if (row < G.firstRow) continue;  // before the part: made only for what follows
       const size_t rowStart = chunk->bytes.Size();
       FFormat.AppendRow(row, state.Values(), state.Nulls(), chunk->bytes, false);

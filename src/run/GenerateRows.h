@@ -20,6 +20,7 @@ class TLineWriter;
 class TProgress;
 class TRowSink;
 class TRowProgram;
+class TRowSource;
 
 // Rows per block: part of what a seed means, so it never changes with the machine.
 constexpr int64_t kBlockRows = 4096;
@@ -31,6 +32,9 @@ struct TGenerateRowsSettings {
   TLineWriter* outLines = nullptr;  // the text outputs' writer (the sink when sink is null)
   TRowSink* sink = nullptr;         // where the rows go
   std::shared_ptr<const TRowProgram> program;
+  // Makes the rows instead of the program's blocks, when set: each row from its own stream
+  // (a table of a data set). The program still names the columns.
+  std::shared_ptr<const TRowSource> rows;
   const TRowEncoder* format = nullptr;
   int64_t nRows = 0;     // rows of the whole run
   int64_t firstRow = 1;  // the rows this run writes: firstRow .. firstRow + partRows - 1
