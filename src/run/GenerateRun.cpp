@@ -161,17 +161,22 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
   try {
     // Everything that can fail on the user's input happens before the writer is made,
     // so a refused or failed run leaves an existing output file as it was.
-    FGenerator.SetMacroTagLines(AInputs.MacroTagLines);
-    // The lists are shuffled by a stream of the run's seed of their own.
-    rtl::SeedStream(FSeed, ~uint64_t{0});
-    FGenerator.LoadRotates(AInputs.Rotates);
-    FGenerator.SetRotateAsPatterns(AInputs.RotateAsPatterns);
-    FGenerator.SetEvaluatePredefinedTags(AInputs.EvaluatePredefinedTags);
     format.aliasText = AInputs.UseAliasSymbol ? AInputs.AliasSymbol : String();
     format.aliasSymbol = !format.aliasText.empty();
-    BuildColumns(AInputs);
     try {
-      FGRS.program = FGenerator.Compile(FColumns, true);
+      if (FTableProgram) {
+        FGRS.program = FTableProgram;
+        FGRS.rows = FTableRows;
+      } else {
+        FGenerator.SetMacroTagLines(AInputs.MacroTagLines);
+        // The lists are shuffled by a stream of the run's seed of their own.
+        rtl::SeedStream(FSeed, ~uint64_t{0});
+        FGenerator.LoadRotates(AInputs.Rotates);
+        FGenerator.SetRotateAsPatterns(AInputs.RotateAsPatterns);
+        FGenerator.SetEvaluatePredefinedTags(AInputs.EvaluatePredefinedTags);
+        BuildColumns(AInputs);
+        FGRS.program = FGenerator.Compile(FColumns, true);
+      }
     } catch (const EMacroExpansionTooLong& e) {
       Refuse(TRunRefusal::MacroTooLong, e.Message(), e.Tag(), TRunStatus::rsInvalidInput,
              std::current_exception());

@@ -27,6 +27,8 @@ class TProgress;
 class TMsgEvent;
 class TLineWriter;
 class TGenerateRowsThread;
+class TRowProgram;
+class TRowSource;
 
 enum class TRunStatus {
   rsCompleted,     // all rows written, or fewer after a Break
@@ -132,6 +134,14 @@ class TGenerateRun {
     FPartK = AK;
     FPartN = AN;
   }
+  // Makes the rows of AProgram with ARows (a table of a data set, compiled with the others)
+  // instead of compiling the inputs' columns, macro tags and rotate lists: Prepare takes the
+  // rest of the inputs as usual. Both outlive the run.
+  void SetTableRows(std::shared_ptr<const TRowProgram> AProgram,
+                    std::shared_ptr<const TRowSource> ARows) {
+    FTableProgram = std::move(AProgram);
+    FTableRows = std::move(ARows);
+  }
   // Every core of this machine.
   static int DefaultThreads();
   // Bounds the memory the lines a list or SQL-text run collects may take (ALimit bytes, with
@@ -199,6 +209,8 @@ class TGenerateRun {
   TDatabaseOpener FDatabaseOpener;
 
   TGenerateRowsSettings FGRS;
+  std::shared_ptr<const TRowProgram> FTableProgram;
+  std::shared_ptr<const TRowSource> FTableRows;
   rtl::TStringList FColumns;
   std::unique_ptr<TRowFormat> FFormat;       // the header line, and the rows of text outputs
   std::unique_ptr<TRowEncoder> FJSONFormat;  // the rows of JSON Lines

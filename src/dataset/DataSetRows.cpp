@@ -1,0 +1,426 @@
+#include "dataset/DataSetRows.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "generator/MacroTags.h"
+#include "generator/RelationTags.h"
+#include "generator/RowProgram.h"
+#include "generator/RowValueGenerator.h"
+#include "generator/ValueTags.h"
+#include "rtl/AsciiText.h"
+#include "rtl/Random.h"
+#include "run/RowSource.h"
+
+using rtl::String;
+using rtl::StringView;
+
+namespace {
+
+// A relation's number: a %%PARENT%% column, or a table and a column of a %%REF%%.
+constexpr int kParentRelation = 1 << 30;
+constexpr int kColumnBits = 20;
+constexpr int kColumnMask = (1 << kColumnBits) - 1;
+
+uint64_t Mix(uint64_t x) {
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
+// A table's streams follow its name, so adding or moving a table leaves the others' rows
+// as they were.
+uint64_t NameHash(StringView AName) {
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (char16_t c : AName) h = (h ^ c) * 0x100000001B3ull;
+  return h;
+}
+
+// The columns of a table: the lines that name one.
+rtl::TStringList NamedColumns(const rtl::TStringList& ALines) {
+  rtl::TStringList columns;
+  for (int i = 0; i < ALines.Count(); ++i) {
+    const String& line = ALines.Get(i);
+    const size_t eq = line.find(u'=');
+    if (eq != String::npos && eq > 0) columns.Add(line);
+  }
+  return columns;
+}
+
+int FindColumn(const rtl::TStringList& AColumns, StringView AName) {
+  int loose = -1;
+  for (int i = 0; i < AColumns.Count(); ++i) {
+    const String& line = AColumns.Get(i);
+    const StringView name = StringView(line).substr(0, line.find(u'='));
+    if (name == AName) return i;
+    if (loose < 0 && rtl::SameAsciiText(name, AName)) loose = i;
+  }
+  return loose;
+}
+
+constexpr char16_t kNotInColumns[] =
+    u"is formed while rows are made, and no column's pattern names that table: write the "
+    u"relation in a column's pattern";
+
+String Quoted(StringView AText) { return u"\"" + String(AText) + u"\""; }
+
+}  // namespace
+
+// The relations one table's tags name, numbered so that the number alone says where the
+// value comes from (nothing is stored while rows are made).
+class TDataSetRows::TTableNames final : public TRelationNames {
+ public:
+  TTableNames(const TDataSetRows& ASet, int ATable) : FSet(ASet), FTable(ATable) {}
+
+  int Resolve(TValueTagKind AKind, StringView AParams, String& AProblem) const override {
+    const TDataSetTable& me = FSet.Table(FTable);
+    if (AKind == TValueTagKind::Parent) {
+      if (me.parent < 0) {
+        AProblem =
+            u"needs a parent row, and table " + Quoted(me.spec.name) + u" is not made per parent";
+        return -1;
+      }
+      const int column = FindColumn(FSet.Table(me.parent).spec.columns, AParams);
+      if (column < 0) {
+        AProblem =
+            u"names no column of the parent table " + Quoted(FSet.Table(me.parent).spec.name);
+        return -1;
+      }
+      if (!Note(TValueTagKind::Parent, me.parent, column)) {
+        AProblem = kNotInColumns;
+        return -1;
+      }
+      return kParentRelation | column;
+    }
+    for (int t = 0; t < FSet.TableCount(); ++t) {
+      const String& name = FSet.Table(t).spec.name;
+      if (AParams.size() <= name.size() || AParams[name.size()] != u'.' ||
+          !rtl::SameAsciiText(AParams.substr(0, name.size()), name))
+        continue;
+      const int column = FindColumn(FSet.Table(t).spec.columns, AParams.substr(name.size() + 1));
+      if (column < 0) {
+        AProblem = u"names no column of table " + Quoted(name);
+        return -1;
+      }
+      if (!Note(TValueTagKind::Ref, t, column)) {
+        AProblem = kNotInColumns;
+        return -1;
+      }
+      return (t << kColumnBits) | column;
+    }
+    AProblem = u"names no table of the data set (write %%REF:Table.Column%%)";
+    return -1;
+  }
+
+  // Keeps the relations named while the table compiles (only then: rows are made by
+  // several threads, which must not change the list).
+  void SetRecording(bool AOn) { FRecording = AOn; }
+
+ private:
+  // Keeps a relation named while compiling. While rows are made (a tag formed by a rotate
+  // line or drawn text) only the relations the columns name may be used: another would be
+  // an order between tables that nobody checked. False then.
+  bool Note(TValueTagKind AKind, int ATable, int AColumn) const {
+    std::vector<TRelation>& uses = FSet.FTables[static_cast<size_t>(FTable)]->uses;
+    for (const TRelation& r : uses) {
+      if (r.kind == AKind && r.table == ATable && (r.column == AColumn || !FRecording)) return true;
+    }
+    if (!FRecording) return false;
+    uses.push_back(TRelation{AKind, ATable, AColumn});
+    return true;
+  }
+
+  const TDataSetRows& FSet;
+  int FTable;
+  bool FRecording = false;
+};
+
+// Makes rows of one table on one thread: its parent rows and the rows its references draw
+// come from cursors of their own, kept for the next row (consecutive rows mostly share
+// their parent).
+class TDataSetRows::TCursor final : public TRowCursor, public TRelationValues {
+ public:
+  TCursor(const TDataSetRows& ASet, int ATable)
+      : FSet(ASet), FTable(ATable), T(ASet.Table(ATable)), FProgram(*T.program) {
+    FProgram.Start(FState, 1);
+  }
+
+  void Start(int64_t AFirstRow) override {
+    FProgram.Start(FState, AFirstRow);
+    FNext = AFirstRow;
+    FMade = 0;
+  }
+
+  const TRowState& Make(int64_t ARow) override {
+    if (ARow == FMade) return FState;
+    // The row's draws come from its own stream; whoever asked for it goes on with its own.
+    const rtl::TRandomState outer = rtl::SaveRandom();
+    FMade = 0;
+    if (T.parent >= 0) MoveToParentOf(ARow);
+    if (ARow != FNext) FProgram.Start(FState, ARow);
+    rtl::SeedStream(T.rowSeed, static_cast<uint64_t>(ARow));
+    {
+      const TRelationScope scope(*this);
+      FMaking = ARow;
+      FProgram.Generate(ARow, FState);
+    }
+    FMade = ARow;
+    FNext = ARow + 1;
+    rtl::RestoreRandom(outer);
+    return FState;
+  }
+
+  const TRelationNames& Names() const override { return *FSet.FNames[static_cast<size_t>(FTable)]; }
+
+  void Append(int AId, String& AOut, bool& ANull) override {
+    const size_t column = static_cast<size_t>(AId & kColumnMask);
+    const TRowState* row;
+    if ((AId & kParentRelation) != 0) {
+      row = &FParent->FState;
+    } else {
+      const int table = AId >> kColumnBits;
+      // One row of each table per row: every reference of the row to that table reads it
+      // (a key of several columns, or a key and a value that belongs with it). It is drawn
+      // from this row's stream, so it is the same row every time this row is made.
+      if (FRefRows.empty()) {
+        FRefs.resize(static_cast<size_t>(FSet.TableCount()));
+        FRefRows.resize(static_cast<size_t>(FSet.TableCount()));
+      }
+      TRefRow& pick = FRefRows[static_cast<size_t>(table)];
+      if (pick.forRow != FMaking) {
+        pick.forRow = FMaking;
+        pick.row = 1 + rtl::RandomInt64(FSet.Table(table).rows);
+      }
+      row = &RefCursor(table).Make(pick.row);
+    }
+    if (row->Nulls()[column]) {
+      ANull = true;
+    } else {
+      AOut.append(row->Values()[column]);
+    }
+  }
+
+ private:
+  void MoveToParentOf(int64_t ARow) {
+    const bool sameParent =
+        FParentRow > 0 && ARow >= FFirstOfParent && ARow - FFirstOfParent < FCountOfParent;
+    if (!sameParent) {
+      if (FParentRow > 0 && ARow == FFirstOfParent + FCountOfParent) {
+        // The next row in order: the next parent that has rows.
+        const int64_t parents = FSet.Table(T.parent).rows;
+        int64_t count = 0;
+        do {
+          ++FParentRow;
+          if (FParentRow > parents) throw rtl::Exception(u"A row past the last parent's rows.");
+          count = FSet.ChildCount(FTable, FParentRow);
+        } while (count == 0);
+        FFirstOfParent = ARow;
+        FCountOfParent = count;
+      } else {
+        FSet.FindParent(FTable, ARow, FParentRow, FFirstOfParent);
+        FCountOfParent = FSet.ChildCount(FTable, FParentRow);
+      }
+    }
+    if (!FParent) FParent = std::make_unique<TCursor>(FSet, T.parent);
+    FParent->Make(FParentRow);
+  }
+
+  TCursor& RefCursor(int ATable) {
+    std::unique_ptr<TCursor>& c = FRefs[static_cast<size_t>(ATable)];
+    if (!c) c = std::make_unique<TCursor>(FSet, ATable);
+    return *c;
+  }
+
+  const TDataSetRows& FSet;
+  const int FTable;
+  const TDataSetTable& T;
+  const TRowProgram& FProgram;
+  TRowState FState;
+  int64_t FMade = 0;  // the row FState holds (0: none)
+  int64_t FNext = 1;  // the row the rotate lists stand at
+  std::unique_ptr<TCursor> FParent;
+  int64_t FParentRow = 0, FFirstOfParent = 0, FCountOfParent = 0;
+  // The row of each table the row being made refers to.
+  struct TRefRow {
+    int64_t forRow = 0;  // the row it was drawn for
+    int64_t row = 0;
+  };
+  int64_t FMaking = 0;                          // the row being made
+  std::vector<std::unique_ptr<TCursor>> FRefs;  // by table, made when first used
+  std::vector<TRefRow> FRefRows;                // by table
+};
+
+class TDataSetRows::TSource final : public TRowSource {
+ public:
+  TSource(const TDataSetRows& ASet, int ATable) : FSet(ASet), FTable(ATable) {}
+  bool InAnyOrder() const override { return FSet.Table(FTable).program->RotateUsesFixed(); }
+  std::unique_ptr<TRowCursor> NewCursor() const override {
+    return std::make_unique<TCursor>(FSet, FTable);
+  }
+
+ private:
+  const TDataSetRows& FSet;
+  int FTable;
+};
+
+TDataSetRows::TDataSetRows() = default;
+TDataSetRows::~TDataSetRows() = default;
+
+int TDataSetRows::FindTable(StringView AName) const {
+  for (size_t i = 0; i < FTables.size(); ++i)
+    if (FTables[i]->spec.name == AName) return static_cast<int>(i);
+  return -1;
+}
+
+std::shared_ptr<const TRowSource> TDataSetRows::RowsOf(int i) const {
+  return std::make_shared<TSource>(*this, i);
+}
+
+int64_t TDataSetRows::ChildCount(int i, int64_t AParent) const {
+  const TDataSetTable& t = Table(i);
+  const TChildCount& k = t.spec.perParent;
+  if (k.min >= k.max) return k.min;
+  rtl::SeedStream(t.countSeed, static_cast<uint64_t>(AParent));
+  return k.min + rtl::RandomInt64(k.max - k.min + 1);
+}
+
+void TDataSetRows::FindParent(int i, int64_t ARow, int64_t& AParent, int64_t& AFirstRow) const {
+  const std::vector<int64_t>& firsts = Table(i).firstRows;
+  const auto after = std::upper_bound(firsts.begin(), firsts.end(), ARow - 1);
+  const int64_t k = (after - firsts.begin()) - 1;
+  int64_t parent = k * kParentsPerIndexEntry + 1;
+  int64_t before = firsts[static_cast<size_t>(k)];
+  for (;;) {
+    const int64_t count = ChildCount(i, parent);
+    if (ARow - before <= count) break;
+    before += count;
+    ++parent;
+  }
+  AParent = parent;
+  AFirstRow = before + 1;
+}
+
+void TDataSetRows::CountRows(int i) {
+  TDataSetTable& t = *FTables[static_cast<size_t>(i)];
+  if (t.parent < 0) {
+    t.rows = std::max<int64_t>(0, t.spec.rows);
+    return;
+  }
+  const int64_t parents = Table(t.parent).rows;
+  t.firstRows.clear();
+  t.firstRows.reserve(static_cast<size_t>(parents / kParentsPerIndexEntry + 1));
+  int64_t total = 0;
+  for (int64_t p = 1; p <= parents; ++p) {
+    if ((p - 1) % kParentsPerIndexEntry == 0) t.firstRows.push_back(total);
+    const int64_t count = ChildCount(i, p);
+    if (count > INT64_MAX - total)
+      throw EDataSetError(u"Table " + Quoted(t.spec.name) + u" would have more than 2^63-1 rows.",
+                          t.spec.name);
+    total += count;
+  }
+  t.rows = total;
+}
+
+void TDataSetRows::OrderTables() {
+  // Depth-first over "needs": a table needs its parent and the tables it refers to.
+  enum : uint8_t { kNew, kOnPath, kDone };
+  std::vector<uint8_t> state(FTables.size(), kNew);
+  std::vector<int> path;
+  FOrder.clear();
+  auto visit = [&](auto&& self, int t) -> void {
+    state[static_cast<size_t>(t)] = kOnPath;
+    path.push_back(t);
+    const TDataSetTable& table = Table(t);
+    std::vector<int> needs;
+    if (table.parent >= 0) needs.push_back(table.parent);
+    for (const TRelation& r : table.uses) needs.push_back(r.table);
+    for (int n : needs) {
+      if (state[static_cast<size_t>(n)] == kDone) continue;
+      if (state[static_cast<size_t>(n)] == kOnPath) {
+        String tables;
+        const auto from = std::find(path.begin(), path.end(), n);
+        for (auto it = from; it != path.end(); ++it)
+          tables += Quoted(Table(*it).spec.name) + u" -> ";
+        tables += Quoted(Table(n).spec.name);
+        throw EDataSetError(u"Tables refer to each other in a cycle: " + tables +
+                                u". A table can refer only to tables that do not refer back to it.",
+                            table.spec.name);
+      }
+      self(self, n);
+    }
+    path.pop_back();
+    state[static_cast<size_t>(t)] = kDone;
+    FOrder.push_back(t);
+  };
+  for (size_t t = 0; t < FTables.size(); ++t)
+    if (state[t] == kNew) visit(visit, static_cast<int>(t));
+}
+
+void TDataSetRows::Prepare(const TDataSetSpec& ASpec, const TRowValueGenerator& AGenerator,
+                           uint64_t ASeed) {
+  FTables.clear();
+  FNames.clear();
+  FOrder.clear();
+  for (const TTableSpec& spec : ASpec.tables) {
+    auto t = std::make_unique<TDataSetTable>();
+    t->spec = spec;
+    t->spec.columns = NamedColumns(spec.columns);
+    const uint64_t name = NameHash(spec.name);
+    t->rowSeed = Mix(ASeed ^ Mix(name));
+    t->countSeed = Mix(t->rowSeed ^ 0x636F756E74ull);
+    FTables.push_back(std::move(t));
+  }
+  for (size_t i = 0; i < FTables.size(); ++i) {
+    TDataSetTable& t = *FTables[i];
+    FNames.push_back(std::make_unique<TTableNames>(*this, static_cast<int>(i)));
+    if (!t.spec.PerParent()) continue;
+    t.parent = FindTable(t.spec.parent);
+    if (t.parent < 0)
+      throw EDataSetError(u"Table " + Quoted(t.spec.name) + u": its parent table " +
+                              Quoted(t.spec.parent) + u" is not in the data set.",
+                          t.spec.name);
+  }
+  for (size_t i = 0; i < FTables.size(); ++i) {
+    TDataSetTable& t = *FTables[i];
+    const String where = u"Table " + Quoted(t.spec.name) + u": ";
+    FNames[i]->SetRecording(true);
+    try {
+      t.program = AGenerator.Compile(t.spec.columns, true, FNames[i].get());
+    } catch (const EBadTagParameters& e) {
+      throw EDataSetError(where + e.Message(), t.spec.name, e.Where());
+    } catch (const EMacroExpansionTooLong& e) {
+      throw EDataSetError(where + e.Message(), t.spec.name);
+    } catch (const rtl::Exception& e) {
+      throw EDataSetError(where + e.Message(), t.spec.name);
+    }
+    FNames[i]->SetRecording(false);
+  }
+  OrderTables();
+  for (int i : FOrder) {
+    const TDataSetTable& t = Table(i);
+    for (const TRelation& r : t.uses) {
+      const TDataSetTable& target = Table(r.table);
+      const String column = target.program->ColumnName(r.column);
+      if (!target.program->RotateUsesFixed())
+        throw EDataSetError(u"Table " + Quoted(t.spec.name) + u" refers to column " +
+                                Quoted(column) + u" of table " + Quoted(target.spec.name) +
+                                u", whose rows depend on the rows before them (a rotate list "
+                                u"used a varying number of times in a row): such a row cannot "
+                                u"be made again on its own.",
+                            t.spec.name);
+      if (r.kind == TValueTagKind::Ref && target.rows == 0)
+        throw EDataSetError(u"Table " + Quoted(t.spec.name) + u" refers to column " +
+                                Quoted(column) + u" of table " + Quoted(target.spec.name) +
+                                u", which has no rows.",
+                            t.spec.name);
+    }
+    if (t.parent >= 0 && !Table(t.parent).program->RotateUsesFixed())
+      throw EDataSetError(u"Table " + Quoted(t.spec.name) + u" is made per parent of table " +
+                              Quoted(Table(t.parent).spec.name) +
+                              u", whose rows depend on the rows before them (a rotate list used "
+                              u"a varying number of times in a row).",
+                          t.spec.name);
+    CountRows(i);
+  }
+}

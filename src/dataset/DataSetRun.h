@@ -1,0 +1,108 @@
+// TDataSetRun: one run of a whole data set. Prepare loads the shared macro tags and rotate
+// lists, compiles every table and counts the rows of the per-parent tables (a relation that
+// cannot be honoured is refused here, before anything is written); Run then makes the
+// tables one after another, parents and referred tables first, each as a generation run of
+// its own (the same threads, parts, formats and outputs as a single table's), into a folder
+// of files (one per table: customers.csv, or customers.jsonl) or a database.
+//
+//   TDataSetRun run(progress, done);
+//   run.SetSeed(7);
+//   if (run.Prepare(spec)) run.Run(target, pump, onTable);
+//   run.Outcome();       // what failed, where; or the tables' outcomes
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "dataset/DataSetRows.h"
+#include "dataset/DataSetSpec.h"
+#include "generator/RowValueGenerator.h"
+#include "run/GenerateRun.h"
+
+class TProgress;
+class TMsgEvent;
+
+enum class TDataSetTargetKind { Folder, Database };
+
+// Where a data set's rows go.
+struct TDataSetTarget {
+  TDataSetTargetKind kind = TDataSetTargetKind::Folder;
+  // The folder (created when missing). A database's kind and location are in format.
+  rtl::String folder;
+  // The form of the rows, as a single table's run takes it: delimiter, quoting, header, JSON
+  // Lines, line ends and byte-order mark for files; Database and DatabaseLocation for a
+  // database. Columns, row counts, table names and files come from the data set.
+  TGenerateInputs format;
+};
+
+// What happened to one table.
+struct TTableOutcome {
+  rtl::String table;
+  rtl::String file;  // a folder's file for the table
+  TRunOutcome run;
+};
+
+struct TDataSetOutcome {
+  TRunStatus status = TRunStatus::rsCompleted;
+  // A refusal or failure in the engine's words, naming the table (and column) at fault.
+  rtl::String message;
+  rtl::String table, column;
+  // The tables made, in the order they were made (the last one may have failed or been
+  // broken off).
+  std::vector<TTableOutcome> tables;
+  bool broken = false;
+};
+
+class TDataSetRun {
+ public:
+  // Called after each table with its outcome.
+  using TTableDone = std::function<void(const TTableOutcome&)>;
+  // Called before each table, with its name and row count.
+  using TTableStart = std::function<void(const rtl::String&, int64_t)>;
+
+  TDataSetRun(TProgress& AProgress, TMsgEvent& ACompleteEvent);
+  ~TDataSetRun();
+
+  // The seed of the whole data set (otherwise the file's, else one from the clock).
+  void SetSeed(uint64_t ASeed) { FSeed = ASeed; }
+  uint64_t Seed() const { return FUsedSeed; }
+  void SetThreads(int AThreads) { FThreads = AThreads; }
+  // Every table's K-th of N parts: the parts of each table, joined in order, are its rows.
+  void SetPart(int64_t AK, int64_t AN) {
+    FPartK = AK;
+    FPartN = AN;
+  }
+  void SetDatabaseOpener(TDatabaseOpener AOpener) { FDatabaseOpener = std::move(AOpener); }
+
+  // Loads the tags and lists and compiles the tables. False when the data set cannot be
+  // made (Outcome says why and where); nothing is written.
+  bool Prepare(const TDataSetSpec& ASpec);
+  const TDataSetRows& Rows() const { return FRows; }
+
+  // Makes every table into ATarget in order; stops at the first table that fails or is
+  // broken off.
+  const TDataSetOutcome& Run(const TDataSetTarget& ATarget, const TGenerateRun::TPump& APump,
+                             const TTableStart& AOnStart = {}, const TTableDone& AOnDone = {},
+                             uint32_t AStepMs = 1000);
+
+  const TDataSetOutcome& Outcome() const { return FOutcome; }
+
+ private:
+  void Fail(TRunStatus AStatus, const rtl::String& AMessage, const rtl::String& ATable = {},
+            const rtl::String& AColumn = {});
+
+  TProgress& FProgress;
+  TMsgEvent& FCompleteEvent;
+  TRowValueGenerator FGenerator;
+  TDataSetRows FRows;
+  std::optional<uint64_t> FSeed;
+  uint64_t FUsedSeed = 0;
+  int FThreads = TGenerateRun::DefaultThreads();
+  int64_t FPartK = 1, FPartN = 1;
+  TDatabaseOpener FDatabaseOpener;
+  bool FPrepared = false;
+  TDataSetOutcome FOutcome;
+};

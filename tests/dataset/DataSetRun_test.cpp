@@ -1,0 +1,228 @@
+// A data set made into a folder of CSV files: keys that always match, parents' values carried
+// to their children, the same bytes for any thread count and for parts joined, and the
+// relations refused before anything is written.
+#include "dataset/DataSetRun.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "progress/MsgEvent.h"
+#include "progress/Progress.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+using test_support::ReadBytes;
+using test_support::ScratchDir;
+
+TTableSpec Table(const char16_t* name, std::vector<rtl::String> columns, int64_t rows = 0,
+                 const char16_t* parent = u"", TChildCount perParent = {}) {
+  TTableSpec t;
+  t.name = name;
+  for (const rtl::String& c : columns) t.columns.Add(c);
+  t.rows = rows;
+  t.parent = parent;
+  t.perParent = perParent;
+  return t;
+}
+
+// Customers, products, orders per customer (0 to 4 each, carrying the customer's id and
+// sign-up date), order items per order (1 to 3 each, referring to a random product), and
+// reviews referring to random orders (a table made per parent, found again by its row).
+TDataSetSpec Shop() {
+  TDataSetSpec s;
+  s.seed = 11;
+  s.tables.push_back(Table(u"orders",
+                           {u"id=%%ROW%%", u"customer_id=%%PARENT:id%%",
+                            u"signed_up=%%PARENT:signed_up%%", u"total=%%NUM:1.00,500.00%%"},
+                           0, u"customers", {0, 4}));
+  s.tables.push_back(Table(
+      u"customers",
+      {u"id=%%ROW%%", u"name=[A-Z][a-z]{3,8}", u"signed_up=%%DATE:2020-01-01,2024-12-31%%"}, 60));
+  s.tables.push_back(Table(u"products", {u"id=%%ROW:100,1%%", u"sku=[A-Z]{3}-[0-9]{4}"}, 9));
+  s.tables.push_back(Table(u"order_items",
+                           {u"order_id=%%PARENT:id%%", u"product_id=%%REF:products.id%%",
+                            u"sku=%%REF:products.sku%%", u"qty=%%NUM:1,5%%"},
+                           0, u"orders", {1, 3}));
+  s.tables.push_back(Table(
+      u"reviews", {u"order_id=%%REF:orders.id%%", u"customer=%%REF:orders.customer_id%%"}, 25));
+  return s;
+}
+
+std::vector<std::vector<std::string>> ReadCsv(const std::filesystem::path& file) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream in(ReadBytes(file));
+  std::string line;
+  bool header = true;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (header) {
+      header = false;
+      continue;
+    }
+    std::vector<std::string> values;
+    std::string v;
+    std::istringstream fields(line);
+    while (std::getline(fields, v, ',')) {
+      if (v.size() >= 2 && v.front() == '"') v = v.substr(1, v.size() - 2);
+      values.push_back(v);
+    }
+    rows.push_back(values);
+  }
+  return rows;
+}
+
+struct Made {
+  TDataSetOutcome outcome;
+  std::map<std::string, std::string> files;  // table -> bytes
+};
+
+Made MakeInto(const TDataSetSpec& spec, const std::filesystem::path& folder, int threads = 2,
+              int64_t partK = 1, int64_t partN = 1) {
+  TProgress progress;
+  TMsgEvent done;
+  TDataSetRun run(progress, done);
+  run.SetThreads(threads);
+  run.SetPart(partK, partN);
+  Made made;
+  if (run.Prepare(spec)) {
+    TDataSetTarget target;
+    target.folder = test_support::PathString(folder);
+    run.Run(target, {});
+  }
+  made.outcome = run.Outcome();
+  for (const TTableOutcome& t : made.outcome.tables)
+    made.files[rtl::StringToUtf8(t.table)] = ReadBytes(rtl::StringToUtf8(t.file));
+  return made;
+}
+
+TEST(DataSetRun, KeysAlwaysMatchAndChildrenCarryTheirParentsValues) {
+  ScratchDir dir;
+  const Made made = MakeInto(Shop(), dir.path());
+  ASSERT_EQ(made.outcome.status, TRunStatus::rsCompleted)
+      << rtl::StringToUtf8(made.outcome.message);
+  // Parents and referred tables come first.
+  std::vector<std::string> order;
+  for (const TTableOutcome& t : made.outcome.tables) order.push_back(rtl::StringToUtf8(t.table));
+  const auto at = [&](const std::string& n) { return std::find(order.begin(), order.end(), n); };
+  EXPECT_LT(at("customers"), at("orders"));
+  EXPECT_LT(at("orders"), at("order_items"));
+  EXPECT_LT(at("products"), at("order_items"));
+  EXPECT_LT(at("orders"), at("reviews"));
+
+  const auto customers = ReadCsv(dir / "customers.csv");
+  const auto products = ReadCsv(dir / "products.csv");
+  const auto orders = ReadCsv(dir / "orders.csv");
+  const auto items = ReadCsv(dir / "order_items.csv");
+  const auto reviews = ReadCsv(dir / "reviews.csv");
+  ASSERT_EQ(customers.size(), 60u);
+  ASSERT_EQ(products.size(), 9u);
+  std::map<std::string, std::string> signedUp;
+  for (const auto& c : customers) signedUp[c[0]] = c[2];
+  std::map<std::string, std::string> skus;
+  for (const auto& p : products) skus[p[0]] = p[1];
+
+  // Orders: grouped by customer in the customers' order, 0 to 4 each, each with its
+  // customer's sign-up date; their ids are the row numbers.
+  std::map<std::string, int> perCustomer;
+  long lastCustomer = 0;
+  for (size_t i = 0; i < orders.size(); ++i) {
+    const auto& o = orders[i];
+    EXPECT_EQ(o[0], std::to_string(i + 1));
+    ASSERT_TRUE(signedUp.count(o[1])) << o[1];
+    EXPECT_EQ(o[2], signedUp[o[1]]);
+    EXPECT_GE(std::stol(o[1]), lastCustomer);
+    lastCustomer = std::stol(o[1]);
+    ++perCustomer[o[1]];
+  }
+  for (const auto& [c, n] : perCustomer) EXPECT_LE(n, 4) << c;
+  EXPECT_GT(orders.size(), 60u);  // 2 per customer on average: far more than 60 by chance
+  EXPECT_LT(orders.size(), 180u);
+
+  // Order items: 1 to 3 per order, in the orders' order, each product an existing one with
+  // its own sku.
+  std::map<std::string, int> perOrder;
+  for (const auto& it : items) {
+    ASSERT_TRUE(skus.count(it[1])) << it[1];
+    EXPECT_EQ(it[2], skus[it[1]]);
+    ++perOrder[it[0]];
+  }
+  EXPECT_EQ(perOrder.size(), orders.size());
+  for (const auto& [o, n] : perOrder) {
+    EXPECT_GE(n, 1) << o;
+    EXPECT_LE(n, 3) << o;
+  }
+
+  // Reviews: existing orders with their own customers.
+  std::map<std::string, std::string> customerOf;
+  for (const auto& o : orders) customerOf[o[0]] = o[1];
+  for (const auto& r : reviews) {
+    ASSERT_TRUE(customerOf.count(r[0])) << r[0];
+    EXPECT_EQ(r[1], customerOf[r[0]]);
+  }
+}
+
+TEST(DataSetRun, SameBytesForAnyThreadCountAndForPartsJoined) {
+  TDataSetSpec spec = Shop();
+  spec.tables[1].rows = 5000;  // several blocks of rows in every table
+  ScratchDir dir;
+  const Made one = MakeInto(spec, dir / "t1", 1);
+  ASSERT_EQ(one.outcome.status, TRunStatus::rsCompleted) << rtl::StringToUtf8(one.outcome.message);
+  for (int threads : {2, 3, 8}) {
+    const Made many = MakeInto(spec, dir / ("t" + std::to_string(threads)), threads);
+    EXPECT_EQ(many.files, one.files) << threads << " threads";
+  }
+  std::map<std::string, std::string> joined;
+  for (int k = 1; k <= 3; ++k) {
+    const Made part = MakeInto(spec, dir / ("p" + std::to_string(k)), 2, k, 3);
+    ASSERT_EQ(part.outcome.status, TRunStatus::rsCompleted);
+    for (const auto& [table, bytes] : part.files) joined[table] += bytes;
+  }
+  EXPECT_EQ(joined, one.files);
+}
+
+TEST(DataSetRun, RefusesRelationsItCannotHonourBeforeWritingAnything) {
+  struct Case {
+    const char* what;
+    std::function<void(TDataSetSpec&)> change;
+    const char* table;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"missing table", [](TDataSetSpec& s) { s.tables[3].columns.Add(u"x=%%REF:vendors.id%%"); },
+       "order_items", "names no table"},
+      {"missing column",
+       [](TDataSetSpec& s) { s.tables[3].columns.Add(u"x=%%REF:products.price%%"); }, "order_items",
+       "names no column of table \"products\""},
+      {"parent of a table of its own",
+       [](TDataSetSpec& s) { s.tables[2].columns.Add(u"x=%%PARENT:id%%"); }, "products",
+       "is not made per parent"},
+      {"missing parent", [](TDataSetSpec& s) { s.tables[0].parent = u"clients"; }, "orders",
+       "parent table \"clients\" is not in the data set"},
+      {"cycle", [](TDataSetSpec& s) { s.tables[1].columns.Add(u"last=%%REF:orders.id%%"); }, "",
+       "cycle"},
+      {"a table refers to itself",
+       [](TDataSetSpec& s) { s.tables[2].columns.Add(u"x=%%REF:products.id%%"); }, "products",
+       "cycle"},
+      {"nothing to refer to", [](TDataSetSpec& s) { s.tables[2].rows = 0; }, "order_items",
+       "which has no rows"},
+  };
+  for (const Case& c : cases) {
+    TDataSetSpec spec = Shop();
+    c.change(spec);
+    ScratchDir dir;
+    const Made made = MakeInto(spec, dir / "out");
+    EXPECT_EQ(made.outcome.status, TRunStatus::rsRefused) << c.what;
+    EXPECT_NE(rtl::StringToUtf8(made.outcome.message).find(c.message), std::string::npos)
+        << c.what << ": " << rtl::StringToUtf8(made.outcome.message);
+    if (*c.table) EXPECT_EQ(rtl::StringToUtf8(made.outcome.table), c.table) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(dir / "out")) << c.what;
+  }
+}
+
+}  // namespace
