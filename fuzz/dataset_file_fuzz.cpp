@@ -30,7 +30,9 @@ void CheckReadSpec(const TDataSetSpec& ASpec) {
     QUORVANE_FUZZ_CHECK(
         !t.name.empty() && t.name.find_first_of(u"/\\") == rtl::String::npos && t.name[0] != u'.',
         "a table name no file can take was read without a problem");
-    QUORVANE_FUZZ_CHECK(t.columns.Count() > 0, "a table without columns was read");
+    // No columns: a columns_from, whose set is not read here (nor its key and types held
+    // against it).
+    if (t.columns.Count() == 0) continue;
     for (int i = 0; i < t.columns.Count(); ++i)
       QUORVANE_FUZZ_CHECK(t.columns[i].find(u'=') != rtl::String::npos,
                           "a column line without '=' was read");

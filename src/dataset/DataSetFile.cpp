@@ -144,6 +144,7 @@ class TReader {
     }
     FTable = &table;
     FLabel = &label;
+    FColumnsKnown = true;
 
     ReadRowCount(ATable);
     ReadColumns(ATable);
@@ -252,6 +253,9 @@ class TReader {
   void ReadColumns(const toml::table& ATable) {
     const toml::node* columns = ATable.get("columns");
     const toml::node* from = ATable.get("columns_from");
+    // Until they are known, the key and types are not held against the columns: a second
+    // problem about what could not be read would only repeat the first.
+    FColumnsKnown = false;
     if (columns && from) {
       TableProblem(LineOf(*from), u"give columns or columns_from, not both.");
     } else if (columns) {
@@ -260,6 +264,7 @@ class TReader {
         TableProblem(LineOf(*columns), u"columns must be a list of lines Name=Pattern.");
         return;
       }
+      FColumnsKnown = true;
       for (const toml::node& line : *lines) {
         if (const auto* text = line.as_string())
           AddColumn(U(text->get()), LineOf(line));
@@ -299,7 +304,9 @@ class TReader {
     return StringView(ALine).substr(0, ALine.find(u'='));
   }
 
+  // True when AName is a column of the table, or its columns are not known.
   bool HasColumn(const String& AName) const {
+    if (!FColumnsKnown) return true;
     for (int i = 0; i < FTable->columns.Count(); ++i)
       if (ColumnName(FTable->columns[i]) == AName) return true;
     return false;
@@ -355,6 +362,7 @@ class TReader {
       if (!lines[i].empty()) AddColumn(lines[i], line);
     if (FTable->columns.Count() == before)
       TableProblem(line, u"columns_from: the column set " + Quoted(setName) + u" has no columns.");
+    FColumnsKnown = true;
   }
 
   void ReadKey(const toml::node& ANode) {
@@ -418,6 +426,7 @@ class TReader {
   TDataSetSpec& FSpec;
   std::vector<TDataSetProblem>& FProblems;
   TTableSpec* FTable = nullptr;  // the table being read
+  bool FColumnsKnown = true;     // its columns were read (key and types are held against them)
   const String* FLabel = nullptr;
 };
 

@@ -32,7 +32,8 @@ bool ReadDataSetFile(const rtl::String& APath, TDataSetSpec& ASpec,
 // The same for the file's text (UTF-8), as if it had been read from APath (which names it in
 // the problems and gives the folder of relative paths; empty: paths stay as written). Without
 // AReadColumnSets the settings file of a columns_from is not read (its form is still
-// checked), so the text alone decides what is read.
+// checked; that table's key and types are then not held against its columns), so the text
+// alone decides what is read.
 bool ReadDataSetText(std::string_view AText, const rtl::String& APath, TDataSetSpec& ASpec,
                      std::vector<TDataSetProblem>& AProblems, bool AReadColumnSets = true);
 

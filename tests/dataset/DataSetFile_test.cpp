@@ -329,7 +329,8 @@ TEST(DataSetFile, ReadsAFileAndItsColumnSet) {
             (std::vector<std::string>{"id=%%ROW%%", "amount=[1-9][0-9]"}));
   EXPECT_EQ(spec.tables[0].key, std::vector<String>{u"id"});
 
-  // A set the file does not hold, a settings file that is not there.
+  // A set the file does not hold, a settings file that is not there: one problem each, and
+  // none about a key that cannot be held against columns that could not be read.
   const std::vector<std::pair<std::string, std::string>> missing = {
       {"columns_from = { settings = \"qvrn.ini\", set = \"Invoices\" }\n",
        "has no column set \"Invoices\""},
@@ -337,7 +338,7 @@ TEST(DataSetFile, ReadsAFileAndItsColumnSet) {
   };
   for (const auto& [from, part] : missing) {
     SCOPED_TRACE(from);
-    test_support::WriteBytes(dir / "shop.toml", table + from);
+    test_support::WriteBytes(dir / "shop.toml", table + from + "key = \"id\"\n");
     problems.clear();
     EXPECT_FALSE(ReadDataSetFile(path, spec, problems));
     ASSERT_EQ(problems.size(), 1u) << Shown(problems);
