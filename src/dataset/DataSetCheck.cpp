@@ -4,6 +4,8 @@
 #include <functional>
 #include <queue>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "generator/MacroTags.h"
@@ -26,17 +28,31 @@ StringView ColumnPattern(const String& ALine) {
   return eq == String::npos ? StringView() : StringView(ALine).substr(eq + 1);
 }
 
-int FindColumn(const TTableSpec& ATable, StringView AName) {
-  for (int i = 0; i < ATable.columns.Count(); ++i)
-    if (ColumnName(ATable.columns[i]) == AName) return i;
-  return -1;
-}
+// The tables of a data set and their columns by name as written (the first of a name), so
+// that a data set of many tables is checked in time linear in its size.
+class TNameIndex {
+ public:
+  explicit TNameIndex(const TDataSetSpec& ASpec) : FColumns(ASpec.tables.size()) {
+    for (size_t t = 0; t < ASpec.tables.size(); ++t) {
+      FTables.emplace(ASpec.tables[t].name, t);
+      const rtl::TStringList& columns = ASpec.tables[t].columns;
+      for (int c = 0; c < columns.Count(); ++c)
+        FColumns[t].emplace(String(ColumnName(columns[c])), c);
+    }
+  }
+  size_t Table(StringView AName) const {
+    const auto found = FTables.find(String(AName));
+    return found == FTables.end() ? kNoTable : found->second;
+  }
+  int Column(size_t ATable, StringView AName) const {
+    const auto found = FColumns[ATable].find(String(AName));
+    return found == FColumns[ATable].end() ? -1 : found->second;
+  }
 
-size_t FindTable(const TDataSetSpec& ASpec, StringView AName) {
-  for (size_t i = 0; i < ASpec.tables.size(); ++i)
-    if (ASpec.tables[i].name == AName) return i;
-  return kNoTable;
-}
+ private:
+  std::unordered_map<String, size_t> FTables;
+  std::vector<std::unordered_map<String, int>> FColumns;
+};
 
 bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 bool IsNameChar(char16_t c) { return IsAsciiLetter(c) || (c >= u'0' && c <= u'9') || c == u'_'; }
@@ -100,19 +116,19 @@ void ForEachRelationTag(StringView AText, TFound&& AFound) {
 
 // The table and column %%REF:AParameters%% names: the longest table name followed by a dot,
 // else the text before the last dot.
-void ResolveRef(const TDataSetSpec& ASpec, StringView AParameters, TTableRelation& ARelation) {
-  size_t best = kNoTable;
-  for (size_t t = 0; t < ASpec.tables.size(); ++t) {
-    const String& name = ASpec.tables[t].name;
-    if (name.empty() || AParameters.size() <= name.size() || AParameters[name.size()] != u'.' ||
-        AParameters.substr(0, name.size()) != name)
-      continue;
-    if (best == kNoTable || name.size() > ASpec.tables[best].name.size()) best = t;
+void ResolveRef(const TNameIndex& AIndex, StringView AParameters, TTableRelation& ARelation) {
+  // A table name has at most two parts (schema.table): the name before the second dot, then
+  // the one before the first.
+  const size_t first = AParameters.find(u'.');
+  const size_t second = first == StringView::npos ? first : AParameters.find(u'.', first + 1);
+  for (const size_t dot : {second, first}) {
+    if (dot != StringView::npos && AIndex.Table(AParameters.substr(0, dot)) != kNoTable) {
+      ARelation.table = String(AParameters.substr(0, dot));
+      ARelation.column = String(AParameters.substr(dot + 1));
+      return;
+    }
   }
-  if (best != kNoTable) {
-    ARelation.table = ASpec.tables[best].name;
-    ARelation.column = String(AParameters.substr(ARelation.table.size() + 1));
-  } else if (const size_t dot = AParameters.rfind(u'.'); dot != StringView::npos) {
+  if (const size_t dot = AParameters.rfind(u'.'); dot != StringView::npos) {
     ARelation.table = String(AParameters.substr(0, dot));
     ARelation.column = String(AParameters.substr(dot + 1));
   } else {
@@ -127,7 +143,7 @@ struct TExpansionFailure {
 };
 
 std::vector<TTableRelation> Relations(const TDataSetSpec& ASpec, size_t ATable,
-                                      const TMacroTags& AMacros,
+                                      const TMacroTags& AMacros, const TNameIndex& AIndex,
                                       std::vector<TExpansionFailure>* AFailures) {
   const TTableSpec& table = ASpec.tables[ATable];
   std::vector<TTableRelation> relations;
@@ -150,14 +166,14 @@ std::vector<TTableRelation> Relations(const TDataSetSpec& ASpec, size_t ATable,
       r.holderColumn = c;
       r.holderName = String(ColumnName(line));
       if (AKind == TRelationKind::Ref) {
-        ResolveRef(ASpec, AParameters, r);
+        ResolveRef(AIndex, AParameters, r);
       } else {
         r.table = table.parent;
         r.column = String(AParameters);
       }
-      r.tableIndex = r.table.empty() ? kNoTable : FindTable(ASpec, r.table);
+      r.tableIndex = r.table.empty() ? kNoTable : AIndex.Table(r.table);
       if (r.tableIndex != kNoTable && !r.column.empty())
-        r.columnIndex = FindColumn(ASpec.tables[r.tableIndex], r.column);
+        r.columnIndex = AIndex.Column(r.tableIndex, r.column);
       relations.push_back(std::move(r));
     });
   }
@@ -168,13 +184,13 @@ std::vector<TTableRelation> Relations(const TDataSetSpec& ASpec, size_t ATable,
 // to (those that exist; a table may appear more than once).
 using TDependencies = std::vector<std::vector<size_t>>;
 
-TDependencies Dependencies(const TDataSetSpec& ASpec,
+TDependencies Dependencies(const TDataSetSpec& ASpec, const TNameIndex& AIndex,
                            const std::vector<std::vector<TTableRelation>>& ARelations) {
   TDependencies needs(ASpec.tables.size());
   for (size_t t = 0; t < ASpec.tables.size(); ++t) {
     const TTableSpec& table = ASpec.tables[t];
     if (table.PerParent())
-      if (const size_t parent = FindTable(ASpec, table.parent); parent != kNoTable)
+      if (const size_t parent = AIndex.Table(table.parent); parent != kNoTable)
         needs[t].push_back(parent);
     for (const TTableRelation& r : ARelations[t])
       if (r.kind == TRelationKind::Ref && r.tableIndex != kNoTable)
@@ -290,15 +306,14 @@ void CheckPatternsOf(const TDataSetSpec& ASpec, std::vector<TDataSetProblem>& AO
   in.Rotates = ASpec.rotates;
   in.RotateAsPatterns = ASpec.rotateAsPatterns;
   const StringView columnWhere = u"column ";
-  std::vector<String> shared;  // the warnings of macro and rotate tags, reported once
+  std::unordered_set<String> shared;  // the warnings of macro and rotate tags, reported once
   for (const TTableSpec& table : ASpec.tables) {
     in.Columns = standIns ? WithStandInTags(table.columns) : table.columns;
     for (const TPatternWarning& w : CheckPatterns(in)) {
       if (w.Where.starts_with(columnWhere)) {
         AOut.push_back({ASpec.file, table.line, table.name, w.Where.substr(columnWhere.size()),
                         u"Table " + Quoted(table.name) + u": " + w.Text()});
-      } else if (std::find(shared.begin(), shared.end(), w.Text()) == shared.end()) {
-        shared.push_back(w.Text());
+      } else if (shared.insert(w.Text()).second) {
         AOut.push_back({ASpec.file, 0, {}, {}, w.Text()});
       }
     }
@@ -310,13 +325,14 @@ void CheckPatternsOf(const TDataSetSpec& ASpec, std::vector<TDataSetProblem>& AO
 std::vector<TTableRelation> TableRelations(const TDataSetSpec& ASpec, size_t ATable) {
   TMacroTags macros;
   macros.Set(ASpec.macroTagLines);
-  return Relations(ASpec, ATable, macros, nullptr);
+  return Relations(ASpec, ATable, macros, TNameIndex(ASpec), nullptr);
 }
 
 std::vector<TDataSetProblem> CheckDataSet(const TDataSetSpec& ASpec) {
   std::vector<TDataSetProblem> out;
   TMacroTags macros;
   macros.Set(ASpec.macroTagLines);
+  const TNameIndex index(ASpec);
   std::vector<std::vector<TTableRelation>> relations(ASpec.tables.size());
   for (size_t t = 0; t < ASpec.tables.size(); ++t) {
     const TTableSpec& table = ASpec.tables[t];
@@ -324,12 +340,12 @@ std::vector<TDataSetProblem> CheckDataSet(const TDataSetSpec& ASpec) {
       out.push_back({ASpec.file, table.line, table.name, AColumn,
                      u"Table " + Quoted(table.name) + u": " + AWhat});
     };
-    const bool parentFound = table.PerParent() && FindTable(ASpec, table.parent) != kNoTable;
+    const bool parentFound = table.PerParent() && index.Table(table.parent) != kNoTable;
     if (table.PerParent() && !parentFound)
       problem({}, u"parent " + Quoted(table.parent) + u" is no table of the data set.");
 
     std::vector<TExpansionFailure> failures;
-    relations[t] = Relations(ASpec, t, macros, &failures);
+    relations[t] = Relations(ASpec, t, macros, index, &failures);
     for (const TExpansionFailure& f : failures) {
       const String name(ColumnName(table.columns[f.column]));
       problem(name, u"column " + Quoted(name) + u": " + f.message);
@@ -360,7 +376,7 @@ std::vector<TDataSetProblem> CheckDataSet(const TDataSetSpec& ASpec) {
     }
   }
 
-  const TDependencies needs = Dependencies(ASpec, relations);
+  const TDependencies needs = Dependencies(ASpec, index, relations);
   std::vector<bool> placed;
   Order(needs, placed);
   for (const std::vector<size_t>& cycle : Cycles(needs, placed)) {
@@ -384,9 +400,10 @@ std::vector<TDataSetProblem> CheckDataSet(const TDataSetSpec& ASpec) {
 std::vector<size_t> DataSetOrder(const TDataSetSpec& ASpec) {
   TMacroTags macros;
   macros.Set(ASpec.macroTagLines);
+  const TNameIndex index(ASpec);
   std::vector<std::vector<TTableRelation>> relations(ASpec.tables.size());
   for (size_t t = 0; t < ASpec.tables.size(); ++t)
-    relations[t] = Relations(ASpec, t, macros, nullptr);
+    relations[t] = Relations(ASpec, t, macros, index, nullptr);
   std::vector<bool> placed;
-  return Order(Dependencies(ASpec, relations), placed);
+  return Order(Dependencies(ASpec, index, relations), placed);
 }

@@ -36,7 +36,8 @@ struct TTableRelation {
 // columns and, within one, of the pattern, read from the pattern as the generator reads it:
 // with the macro tags expanded (a pattern too long to expand is read as it stands), tag
 // names in any ASCII case. Names are looked up exactly as written. %%REF:a.b.c%% names the
-// longest table name followed by a dot (schema.table), else the text before its last dot.
+// longest table name followed by a dot (a table name has at most two parts, schema.table),
+// else the text before its last dot.
 std::vector<TTableRelation> TableRelations(const TDataSetSpec& ASpec, size_t ATable);
 
 // Every problem of the tables' relations, their cycles and their patterns, with the table

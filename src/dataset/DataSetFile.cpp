@@ -6,6 +6,8 @@
 #include <exception>
 #include <initializer_list>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "rtl/StringList.h"
@@ -135,7 +137,7 @@ class TReader {
       if (const auto* text = name->as_string()) {
         table.name = U(text->get());
         label = u"Table " + Quoted(table.name);
-        CheckTableName(table.name, LineOf(*name));
+        CheckTableName(table.name, LineOf(*name), table.line);
       } else {
         Problem(LineOf(*name), label + u": name must be text.");
       }
@@ -145,6 +147,8 @@ class TReader {
     FTable = &table;
     FLabel = &label;
     FColumnsKnown = true;
+    FColumns.clear();
+    FColumnsInCase.clear();
 
     ReadRowCount(ATable);
     ReadColumns(ATable);
@@ -168,7 +172,7 @@ class TReader {
   }
 
   // A table's name is a database table's name and the name of its file (<name>.csv).
-  void CheckTableName(const String& AName, int ALine) {
+  void CheckTableName(const String& AName, int ALine, int ATableLine) {
     String problem = SQLNameProblem(AName, true, TNameTarget::Database);
     if (problem.empty() && AName.find_first_of(u"/\\") != String::npos)
       problem = u"Table name " + Quoted(AName) + u" holds / or \\, which a file name cannot.";
@@ -176,14 +180,13 @@ class TReader {
       Problem(ALine, problem, AName);
       return;
     }
-    for (const TTableSpec& earlier : FSpec.tables)
-      if (rtl::SameText(earlier.name, AName)) {
-        Problem(ALine,
-                u"Table " + Quoted(AName) + u" is given twice (first at line " +
-                    rtl::IntToStr(earlier.line) + u"); each table needs a name of its own.",
-                AName);
-        return;
-      }
+    // Names are compared as SameText compares them (ASCII case ignored).
+    const auto [earlier, added] = FTableLines.emplace(rtl::UpperCase(AName), ATableLine);
+    if (!added)
+      Problem(ALine,
+              u"Table " + Quoted(AName) + u" is given twice (first at line " +
+                  rtl::IntToStr(earlier->second) + u"); each table needs a name of its own.",
+              AName);
   }
 
   void ReadRowCount(const toml::table& ATable) {
@@ -292,25 +295,16 @@ class TReader {
       TableProblem(ASourceLine, problem, name);
       return;
     }
-    for (int i = 0; i < FTable->columns.Count(); ++i)
-      if (rtl::SameText(ColumnName(FTable->columns[i]), name)) {
-        TableProblem(ASourceLine, u"column " + Quoted(name) + u" is given twice.", name);
-        return;
-      }
+    if (!FColumnsInCase.insert(rtl::UpperCase(name)).second) {
+      TableProblem(ASourceLine, u"column " + Quoted(name) + u" is given twice.", name);
+      return;
+    }
+    FColumns.insert(name);
     FTable->columns.Add(ALine);
   }
 
-  static StringView ColumnName(const String& ALine) {
-    return StringView(ALine).substr(0, ALine.find(u'='));
-  }
-
   // True when AName is a column of the table, or its columns are not known.
-  bool HasColumn(const String& AName) const {
-    if (!FColumnsKnown) return true;
-    for (int i = 0; i < FTable->columns.Count(); ++i)
-      if (ColumnName(FTable->columns[i]) == AName) return true;
-    return false;
-  }
+  bool HasColumn(const String& AName) const { return !FColumnsKnown || FColumns.contains(AName); }
 
   // columns_from = { settings = "file.ini", set = "Name" }: the lines of a column set the
   // window stored in a settings file.
@@ -427,6 +421,9 @@ class TReader {
   std::vector<TDataSetProblem>& FProblems;
   TTableSpec* FTable = nullptr;  // the table being read
   bool FColumnsKnown = true;     // its columns were read (key and types are held against them)
+  std::unordered_set<String> FColumns;          // the names of its columns
+  std::unordered_set<String> FColumnsInCase;    // the same in upper case
+  std::unordered_map<String, int> FTableLines;  // the tables' names in upper case: their lines
   const String* FLabel = nullptr;
 };
 
