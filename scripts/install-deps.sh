@@ -23,11 +23,11 @@ esac
 
 # Building and running: the compiler and build tools, Qt 6 (widgets; charts, which need Qt's
 # OpenGL module; Wayland's platform plugin beside the X11 one Qt brings), qvrn's option parser,
-# and the database client libraries the programs link.
+# the database client libraries the programs link, and the TOML reader of data set files.
 program=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libqt6opengl6-dev qt6-charts-dev libgl1-mesa-dev qt6-wayland
-  libcli11-dev libsqlite3-dev libpq-dev
+  libcli11-dev libsqlite3-dev libpq-dev libtomlplusplus-dev
 )
 tools=(
   # The tests and the benchmarks.

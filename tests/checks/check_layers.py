@@ -45,6 +45,7 @@ LIBRARY_HEADERS = [
     (re.compile(r"sqlite3\.h$"), "SQLite", {"db"}),
     (re.compile(r"(libpq-fe|libpq/.*|pg_config.*)\.h$"), "libpq", {"db"}),
     (re.compile(r"CLI/"), "CLI11", {"cli"}),
+    (re.compile(r"toml\+\+/"), "toml++", {"dataset"}),
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')

@@ -56,6 +56,8 @@ class CheckLayersTest(unittest.TestCase):
              "src/run/GenerateRows.cpp:", "<sqlite3.h> is SQLite"),
             ("the option parser outside cli", "run/GenerateRun.cpp", "#include <CLI/CLI.hpp>\n",
              "src/run/GenerateRun.cpp:", "CLI11"),
+            ("the TOML reader outside dataset", "cli/qvrn.cpp", "#include <toml++/toml.h>\n",
+             "src/cli/qvrn.cpp:", "<toml++/toml.h> is toml++, which only dataset use"),
             ("the viewer includes the main window", "viewer/ViewCSVFileForm.cpp",
              '#include "mainwindow/MainForm.h"\n', "src/viewer/ViewCSVFileForm.cpp:",
              "mainwindow is not below viewer"),
