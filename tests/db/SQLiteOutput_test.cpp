@@ -96,7 +96,7 @@ TEST_F(SQLiteRun, CreatesTheFileAndTheTableAndAppendsToThemLater) {
   EXPECT_EQ(rtl::StringToUtf8(o.CompletionText),
             "Completed. 5000 rows loaded into table people of " + file.string() + ".");
   EXPECT_EQ(Select(file, "SELECT sql FROM sqlite_schema")[0][0],
-            "CREATE TABLE \"people\" (\"id\" TEXT, \"name\" TEXT, \"last\" TEXT)");
+            "CREATE TABLE \"people\" (\"id\" INTEGER, \"name\" TEXT, \"last\" TEXT)");
   const std::vector<Row> rows = Select(file, "SELECT id, name, last FROM people ORDER BY rowid");
   ASSERT_EQ(rows.size(), 5000u);
   for (size_t i = 0; i < rows.size(); ++i)
