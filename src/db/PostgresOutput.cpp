@@ -36,6 +36,46 @@ String Trimmed(const char* AText) {
   return s;
 }
 
+std::string PostgresTypeName(const TColumnType& AType) {
+  switch (AType.kind) {
+    case TColumnKind::Integer: return "bigint";
+    case TColumnKind::Numeric: return "numeric(38," + std::to_string(AType.scale) + ")";
+    case TColumnKind::Date: return "date";
+    case TColumnKind::Timestamp: return "timestamp";
+    case TColumnKind::Uuid: return "uuid";
+    case TColumnKind::Boolean: return "boolean";
+    case TColumnKind::Text: break;
+  }
+  return "text";
+}
+
+// "("a", "b")": the quoted names of a key's columns.
+std::string KeyColumns(const std::vector<String>& ANames) {
+  std::string out = "(";
+  for (size_t k = 0; k < ANames.size(); ++k) out += (k ? ", " : "") + QuoteIdentifier(ANames[k]);
+  return out + ")";
+}
+
+std::string KeyColumns(const TCreatedTable& ATable, const std::vector<size_t>& AKey) {
+  std::vector<String> names;
+  for (size_t k : AKey) names.push_back(ATable.columns[k]);
+  return KeyColumns(names);
+}
+
+// The statements that add the keys to a table the load created: after its rows, so the
+// server checks them once, over the whole table.
+std::vector<std::string> AddKeysSQL(const std::string& ATable, const TCreatedTable& ADefinition) {
+  std::vector<std::string> statements;
+  if (!ADefinition.primaryKey.empty())
+    statements.push_back("ALTER TABLE " + ATable + " ADD PRIMARY KEY " +
+                         KeyColumns(ADefinition, ADefinition.primaryKey));
+  for (const TForeignKey& fk : ADefinition.foreignKeys)
+    statements.push_back("ALTER TABLE " + ATable + " ADD FOREIGN KEY " +
+                         KeyColumns(ADefinition, fk.columns) + " REFERENCES " +
+                         QuoteTableName(fk.table) + " " + KeyColumns(fk.refColumns));
+  return statements;
+}
+
 class TPostgresOutput : public TDatabaseOutput {
  public:
   explicit TPostgresOutput(const TDatabaseRequest& ARequest)
@@ -60,20 +100,23 @@ class TPostgresOutput : public TDatabaseOutput {
     }
     PQsetNoticeProcessor(FConn, IgnoreNotice, nullptr);
     FTarget = u"table " + FTable + u" of PostgreSQL database " + rtl::Utf8ToString(PQdb(FConn));
-    std::string columns, create;
-    for (size_t k = 0; k < ARequest.Written.size(); ++k) {
-      const std::string name = QuoteIdentifier(ARequest.Columns[ARequest.Written[k]]);
-      if (k) {
-        columns += ',';
-        create += ", ";
-      }
-      columns += name;
-      create += name + " text";
-    }
     const std::string table = QuoteTableName(FTable);
     try {
+      const TCreatedTable definition = CreatedTableOf(ARequest);
+      std::string columns, create;
+      for (size_t k = 0; k < definition.columns.size(); ++k) {
+        const std::string name = QuoteIdentifier(definition.columns[k]);
+        if (k) {
+          columns += ',';
+          create += ", ";
+        }
+        columns += name;
+        create += name + " " + PostgresTypeName(definition.types[k]);
+      }
       if (PQsetClientEncoding(FConn, "UTF8") != 0) RaiseConnection();
       Exec("BEGIN", PGRES_COMMAND_OK);
+      // Keys go only to a table this load creates; one that exists keeps its own.
+      if (definition.HasKeys() && !TableExists(table)) FAddKeys = AddKeysSQL(table, definition);
       Exec("CREATE TABLE IF NOT EXISTS " + table + " (" + create + ")", PGRES_COMMAND_OK);
       Exec("COPY " + table + " (" + columns + ") FROM STDIN", PGRES_COPY_IN);
       FCopying = true;
@@ -102,6 +145,7 @@ class TPostgresOutput : public TDatabaseOutput {
       if (PQputCopyEnd(FConn, nullptr) != 1) RaiseConnection();
       // The COPY's own result says whether the server took every row.
       TakeResults(PGRES_COMMAND_OK);
+      for (const std::string& statement : FAddKeys) Exec(statement, PGRES_COMMAND_OK);
       Exec("COMMIT", PGRES_COMMAND_OK);
       Close();
     } catch (...) {
@@ -127,6 +171,19 @@ class TPostgresOutput : public TDatabaseOutput {
   void Close() noexcept {
     if (FConn) PQfinish(FConn);
     FConn = nullptr;
+  }
+
+  // Whether the (quoted) table name finds a table, as the statements would read it.
+  bool TableExists(const std::string& ATable) {
+    const char* params[] = {ATable.c_str()};
+    PGresult* r = PQexecParams(FConn, "SELECT to_regclass($1) IS NOT NULL", 1, nullptr, params,
+                               nullptr, nullptr, 0);
+    const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1;
+    const bool exists = ok && std::string(PQgetvalue(r, 0, 0)) == "t";
+    const String error = ok ? String() : Trimmed(PQresultErrorMessage(r));
+    PQclear(r);
+    if (!ok) throw EDatabaseError(HideSecrets(u"PostgreSQL: " + error, FSecrets));
+    return exists;
   }
 
   // Runs a statement and checks its result.
@@ -162,6 +219,7 @@ class TPostgresOutput : public TDatabaseOutput {
   String FTable, FTarget;
   TCopyTextFormat FFormat;
   std::vector<String> FSecrets;
+  std::vector<std::string> FAddKeys;  // run before the commit
   PGconn* FConn = nullptr;
   bool FCopying = false;
 };

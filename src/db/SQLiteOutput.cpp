@@ -12,6 +12,47 @@ using rtl::String;
 
 namespace {
 
+// SQLite's own types: whole and decimal numbers are kept as numbers; dates, times, UUIDs and
+// the rest as text, which SQLite's date functions read.
+const char* SQLiteTypeName(const TColumnType& AType) {
+  switch (AType.kind) {
+    case TColumnKind::Integer: return "INTEGER";
+    case TColumnKind::Numeric: return "NUMERIC";
+    default: return "TEXT";
+  }
+}
+
+// "("a", "b")": the quoted names of a key's columns.
+std::string KeyColumns(const std::vector<String>& ANames) {
+  std::string out = "(";
+  for (size_t k = 0; k < ANames.size(); ++k) out += (k ? ", " : "") + QuoteIdentifier(ANames[k]);
+  return out + ")";
+}
+
+std::string KeyColumns(const TCreatedTable& ATable, const std::vector<size_t>& AKey) {
+  std::vector<String> names;
+  for (size_t k : AKey) names.push_back(ATable.columns[k]);
+  return KeyColumns(names);
+}
+
+// The CREATE TABLE of the loaded columns with their types and keys. A foreign key refers to
+// a table of the same database (SQLite allows no schema there): a dotted name's last part.
+std::string CreateTableSQL(const std::string& ATable, const TCreatedTable& ADefinition) {
+  std::string columns;
+  for (size_t k = 0; k < ADefinition.columns.size(); ++k) {
+    if (k) columns += ", ";
+    columns += QuoteIdentifier(ADefinition.columns[k]) + " " + SQLiteTypeName(ADefinition.types[k]);
+  }
+  if (!ADefinition.primaryKey.empty())
+    columns += ", PRIMARY KEY " + KeyColumns(ADefinition, ADefinition.primaryKey);
+  for (const TForeignKey& fk : ADefinition.foreignKeys) {
+    const String parent = fk.table.substr(fk.table.rfind(u'.') + 1);
+    columns += ", FOREIGN KEY " + KeyColumns(ADefinition, fk.columns) + " REFERENCES " +
+               QuoteIdentifier(parent) + " " + KeyColumns(fk.refColumns);
+  }
+  return "CREATE TABLE IF NOT EXISTS " + ATable + " (" + columns + ")";
+}
+
 class TSQLiteOutput : public TDatabaseOutput {
  public:
   explicit TSQLiteOutput(const TDatabaseRequest& ARequest)
@@ -29,24 +70,22 @@ class TSQLiteOutput : public TDatabaseOutput {
     }
     // Another program writing the file: wait for it a while rather than fail at once.
     sqlite3_busy_timeout(FDb, 5000);
-    std::string columns, markers, create;
+    std::string columns, markers;
     for (size_t k = 0; k < ARequest.Written.size(); ++k) {
-      const std::string name = QuoteIdentifier(ARequest.Columns[ARequest.Written[k]]);
       if (k) {
         columns += ',';
         markers += ',';
-        create += ", ";
       }
-      columns += name;
+      columns += QuoteIdentifier(ARequest.Columns[ARequest.Written[k]]);
       markers += '?';
-      create += name + " TEXT";
     }
     const std::string table = QuoteTableName(FTable);
     try {
+      const std::string create = CreateTableSQL(table, CreatedTableOf(ARequest));
       // IMMEDIATE takes the write lock now, so no other writer can slip in between.
       Exec("BEGIN IMMEDIATE");
       FInTransaction = true;
-      Exec("CREATE TABLE IF NOT EXISTS " + table + " (" + create + ")");
+      Exec(create);
       const std::string insert =
           "INSERT INTO " + table + " (" + columns + ") VALUES (" + markers + ")";
       if (sqlite3_prepare_v3(FDb, insert.c_str(), static_cast<int>(insert.size() + 1),

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "generator/PredefinedTags.h"
 #include "rtl/Strings.h"
 
 enum class TColumnKind : uint8_t {
@@ -35,3 +36,22 @@ struct TColumnType {
 bool ParseColumnType(rtl::StringView AText, TColumnType& AType);
 // The name ParseColumnType reads back: "numeric(2)", "integer", ...
 rtl::String ColumnTypeName(const TColumnType& AType);
+
+// The type of every value a column pattern (macro tags already expanded) can yield, as the
+// generator evaluates it with the predefined tags of AAllowed: a pattern that is exactly one
+// tag and nothing else (tag names in any ASCII case) of
+//   %%ROW%%, %%ROW:First,Increment%% (whole numbers)      -> Integer
+//   %%NUM:Min,Max%% whole / with S digits after the point  -> Integer / Numeric(S)
+//   %%DATE%%, %%DATE:Start,End%%                          -> Date       (yyyy-mm-dd)
+//   %%DATETIME%%, %%DATETIME:Start,End%%                  -> Timestamp  (yyyy-mm-dd hh:nn:ss)
+//   %%UUID%%                                              -> Uuid
+// and Text for anything else. A type is inferred only when every value the tag can make is
+// one of the type: a tag whose parameters cannot be read (it yields the empty text), a row
+// range that leaves 64 bits within the first kInferredRowsLimit rows, a date range that
+// leaves the calendar, or %%DATETIME%% where the locale separates times by another
+// character than ':', stays Text; so do %%NULL%% (NULL), %%LIST%% and %%PICK%%. Rotate
+// list names are not seen here: the row program keeps Text for a column they change.
+TColumnType InferColumnType(rtl::StringView APattern,
+                            TPredefinedTagSet AAllowed = kAllPredefinedTags);
+// The rows a %%ROW:First,Increment%% column must stay within 64 bits for to be Integer.
+constexpr int64_t kInferredRowsLimit = int64_t{1} << 40;

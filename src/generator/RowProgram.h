@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+#include "generator/ColumnType.h"
 #include "generator/CompiledPattern.h"
 #include "generator/MacroTags.h"
 #include "generator/PredefinedTags.h"
@@ -94,6 +95,10 @@ class TRowProgram {
   const std::vector<rtl::String>& ColumnNames() const { return FNames; }
   // The column's pattern after macro expansion.
   const rtl::String& ColumnPattern(int i) const { return FColumns[static_cast<size_t>(i)].pattern; }
+  // The type of every value of the column (InferColumnType of its expanded pattern; Text
+  // without predefined tags, or when a rotate list's name stands in the pattern).
+  TColumnType ColumnType(int i) const { return FTypes[static_cast<size_t>(i)]; }
+  const std::vector<TColumnType>& ColumnTypes() const { return FTypes; }
 
   // --- Running ---
   // True when every row takes a fixed number of lines from each rotate list, so where the
@@ -149,6 +154,7 @@ class TRowProgram {
 
   std::vector<Column> FColumns;
   std::vector<rtl::String> FNames;
+  std::vector<TColumnType> FTypes;
   std::vector<TTagPlan> FPlans;
   TValueTagTable FValueTags;
   rtl::String FText;  // literal texts of the steps

@@ -72,6 +72,7 @@ class TRowProgram::Compiler {
     const size_t n = static_cast<size_t>(AColumns.Count());
     P.FColumns.resize(n);
     P.FNames.resize(n);
+    P.FTypes.resize(n);
     FPictures.resize(n);
     FRawUnits.resize(n);
     FFinalUnits.resize(n);
@@ -103,6 +104,8 @@ class TRowProgram::Compiler {
         col.pattern = line.substr(eq + 1);
       }
       if (P.FOptions.expandMacros) FMacros.Expand(col.pattern, true);
+      if (P.FOptions.predefined && !NamesRotateList(col.pattern))
+        P.FTypes[c] = InferColumnType(col.pattern, P.FOptions.allowed);
       if (P.FOptions.predefined) {
         const size_t firstPlan = P.FValueTags.Plans().size();
         P.FValueTags.MarkTags(col.pattern);
@@ -138,6 +141,13 @@ class TRowProgram::Compiler {
 
  private:
   bool HasLists() const { return P.FRotates && P.FRotates->Count() > 0; }
+
+  // A rotate list's name stands in APattern: its lines replace it, whatever the tags say.
+  bool NamesRotateList(StringView APattern) const {
+    for (int l = 0; HasLists() && l < P.FRotates->Count(); ++l)
+      if (PosTextEx(P.FRotates->List(l).Name(), APattern, 1) > 0) return true;
+    return false;
+  }
 
   // Lines read as patterns get their value tags marked as a column's pattern does, so the
   // tags' parameters (a file name with a dot) stay as written.

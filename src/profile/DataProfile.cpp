@@ -11,15 +11,15 @@ uint64_t CharacterCount(std::string_view s) {
   return n;
 }
 
-TColumnKind KindOf(TValueKind k) {
+TProfileKind KindOf(TValueKind k) {
   switch (k) {
-    case TValueKind::Number: return TColumnKind::Number;
-    case TValueKind::Date: return TColumnKind::Date;
-    case TValueKind::DateTime: return TColumnKind::DateTime;
-    case TValueKind::Time: return TColumnKind::Time;
+    case TValueKind::Number: return TProfileKind::Number;
+    case TValueKind::Date: return TProfileKind::Date;
+    case TValueKind::DateTime: return TProfileKind::DateTime;
+    case TValueKind::Time: return TProfileKind::Time;
     case TValueKind::Text: break;
   }
-  return TColumnKind::Text;
+  return TProfileKind::Text;
 }
 
 int Compare(const TReadValue& a, const TReadValue& b) {
@@ -27,10 +27,10 @@ int Compare(const TReadValue& a, const TReadValue& b) {
 }
 
 // A width of AUnits * 10^AExponent of a column of AKind, as a person reads it.
-std::string WidthText(TColumnKind AKind, Int128 AUnits, int AExponent) {
-  if (AKind == TColumnKind::Date)
+std::string WidthText(TProfileKind AKind, Int128 AUnits, int AExponent) {
+  if (AKind == TProfileKind::Date)
     return DecimalText(AUnits, AExponent) + (AUnits == 1 && AExponent == 0 ? " day" : " days");
-  if (AKind != TColumnKind::DateTime && AKind != TColumnKind::Time)
+  if (AKind != TProfileKind::DateTime && AKind != TProfileKind::Time)
     return DecimalText(AUnits, AExponent);
   Int128 seconds = AUnits;
   for (int e = 0; e < AExponent; ++e) seconds *= 10;
@@ -43,26 +43,26 @@ std::string WidthText(TColumnKind AKind, Int128 AUnits, int AExponent) {
   return unit(1, "second");
 }
 
-std::string EdgeText(TColumnKind AKind, Int128 AUnits, int AExponent, bool AWholeDays) {
+std::string EdgeText(TProfileKind AKind, Int128 AUnits, int AExponent, bool AWholeDays) {
   switch (AKind) {
-    case TColumnKind::Date: return DateText(static_cast<int64_t>(AUnits * Pow10Capped(AExponent)));
-    case TColumnKind::DateTime:
+    case TProfileKind::Date: return DateText(static_cast<int64_t>(AUnits * Pow10Capped(AExponent)));
+    case TProfileKind::DateTime:
       return DateTimeText(static_cast<int64_t>(AUnits * Pow10Capped(AExponent)), AWholeDays);
-    case TColumnKind::Time: return TimeText(static_cast<int64_t>(AUnits * Pow10Capped(AExponent)));
+    case TProfileKind::Time: return TimeText(static_cast<int64_t>(AUnits * Pow10Capped(AExponent)));
     default: return DecimalText(AUnits, AExponent);
   }
 }
 
 }  // namespace
 
-const char* ColumnKindName(TColumnKind AKind) {
+const char* ColumnKindName(TProfileKind AKind) {
   switch (AKind) {
-    case TColumnKind::Empty: return "null";
-    case TColumnKind::Number: return "number";
-    case TColumnKind::Date: return "date";
-    case TColumnKind::DateTime: return "datetime";
-    case TColumnKind::Time: return "time";
-    case TColumnKind::Text: return "text";
+    case TProfileKind::Empty: return "null";
+    case TProfileKind::Number: return "number";
+    case TProfileKind::Date: return "date";
+    case TProfileKind::DateTime: return "datetime";
+    case TProfileKind::Time: return "time";
+    case TProfileKind::Text: return "text";
   }
   return "text";
 }
@@ -96,36 +96,36 @@ void TColumnProfile::Add(std::string_view AValue) {
     KeepLabel(FLongest, FLongestCut, AValue);
   }
   FLengths.Add(static_cast<Int128>(length), 0);
-  if (FKind != TColumnKind::Text) ReadKind(AValue);
+  if (FKind != TProfileKind::Text) ReadKind(AValue);
 }
 
 void TColumnProfile::ReadKind(std::string_view AValue) {
   TReadValue v;
   ReadValue(AValue, v);
-  TColumnKind kind = KindOf(v.Kind);
-  if (kind == TColumnKind::Text) {
-    FKind = TColumnKind::Text;
+  TProfileKind kind = KindOf(v.Kind);
+  if (kind == TProfileKind::Text) {
+    FKind = TProfileKind::Text;
     FValues.Clear();
     return;
   }
   // Dates and dates with times share one time line (a date is its midnight).
-  if (FKind == TColumnKind::DateTime && kind == TColumnKind::Date) {
+  if (FKind == TProfileKind::DateTime && kind == TProfileKind::Date) {
     v.Units *= 86400;
-    kind = TColumnKind::DateTime;
-  } else if (FKind == TColumnKind::Date && kind == TColumnKind::DateTime) {
+    kind = TProfileKind::DateTime;
+  } else if (FKind == TProfileKind::Date && kind == TProfileKind::DateTime) {
     FMin.Units *= 86400;
     FMax.Units *= 86400;
     FValues.DaysToSeconds();
-    FKind = TColumnKind::DateTime;
+    FKind = TProfileKind::DateTime;
   }
-  if (FKind == TColumnKind::Empty) {
+  if (FKind == TProfileKind::Empty) {
     FKind = kind;
-    if (kind == TColumnKind::DateTime || kind == TColumnKind::Time)
+    if (kind == TProfileKind::DateTime || kind == TProfileKind::Time)
       FValues = TGridHistogram(TGridHistogram::Seconds);
     FMin = FMax = v;
     FMinText = FMaxText = std::string(AValue);
   } else if (kind != FKind) {
-    FKind = TColumnKind::Text;
+    FKind = TProfileKind::Text;
     FValues.Clear();
     return;
   } else {
@@ -165,7 +165,7 @@ TColumnReport TColumnProfile::Report(size_t ATop) const {
   }
   r.Kind = FKind;
   const TGridHistogram* histogram = &FLengths;
-  if (FKind != TColumnKind::Text && FKind != TColumnKind::Empty) {
+  if (FKind != TProfileKind::Text && FKind != TProfileKind::Empty) {
     r.Min = FMinText;
     r.Max = FMaxText;
     histogram = &FValues;
@@ -174,10 +174,10 @@ TColumnReport TColumnProfile::Report(size_t ATop) const {
   }
   if (any) {
     const TGridHistogram::TBins bins = histogram->Bins(kHistogramBins);
-    const TColumnKind edgeKind = r.HistogramOfLengths ? TColumnKind::Number : FKind;
+    const TProfileKind edgeKind = r.HistogramOfLengths ? TProfileKind::Number : FKind;
     r.BinWidth = WidthText(edgeKind, bins.WidthUnits, bins.Exponent);
     // Bins of whole days start at midnight: their edges are dates.
-    const bool wholeDays = edgeKind == TColumnKind::DateTime &&
+    const bool wholeDays = edgeKind == TProfileKind::DateTime &&
                            (bins.WidthUnits * Pow10Capped(bins.Exponent)) % 86400 == 0;
     for (const TGridHistogram::TBin& b : bins.Bins)
       r.Histogram.push_back({EdgeText(edgeKind, b.From, bins.Exponent, wholeDays),

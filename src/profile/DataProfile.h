@@ -25,8 +25,8 @@
 #include "profile/ValueReading.h"
 
 // What the values of a column read as, all of them (NULLs aside).
-enum class TColumnKind { Empty, Number, Date, DateTime, Time, Text };
-const char* ColumnKindName(TColumnKind AKind);
+enum class TProfileKind { Empty, Number, Date, DateTime, Time, Text };
+const char* ColumnKindName(TProfileKind AKind);
 
 struct TProfileBin {
   std::string From;  // the bin holds From <= value < To
@@ -50,7 +50,7 @@ struct TColumnReport {
   uint64_t MinLength = 0, MaxLength = 0;  // characters, of the non-NULL values
   std::string Shortest, Longest;          // the first value of each length (cut when long)
   bool ShortestCut = false, LongestCut = false;
-  TColumnKind Kind = TColumnKind::Empty;
+  TProfileKind Kind = TProfileKind::Empty;
   std::string Min, Max;  // as written, for numbers, dates and times
   // Of the values (numbers, dates, times) or of the lengths (text).
   bool HistogramOfLengths = false;
@@ -96,7 +96,7 @@ class TColumnProfile {
   uint64_t FMinLength = 0, FMaxLength = 0;
   std::string FShortest, FLongest;
   bool FShortestCut = false, FLongestCut = false;
-  TColumnKind FKind = TColumnKind::Empty;
+  TProfileKind FKind = TProfileKind::Empty;
   TReadValue FMin, FMax;
   std::string FMinText, FMaxText;
   TGridHistogram FValues{TGridHistogram::Decimal};

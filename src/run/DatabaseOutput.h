@@ -35,7 +35,28 @@ struct TDatabaseRequest {
   rtl::String Table;
   std::vector<rtl::String> Columns;  // every column's name
   std::vector<size_t> Written;       // indexes of the columns loaded, in order
+  // A table created by the output: each column's type (at the indexes of Columns; a missing
+  // one is text), the PRIMARY KEY's columns (indexes of Columns, none: no key) and the
+  // FOREIGN KEYs (their columns indexes of Columns too). Every key column must be loaded.
+  // A table that exists is loaded as it is: its own types and keys stand.
+  std::vector<TColumnType> Types;
+  std::vector<size_t> PrimaryKey;
+  std::vector<TForeignKey> ForeignKeys;
 };
+
+// The loaded columns of a request as the table an output creates declares them: their
+// names, types and keys, each key's columns as indexes among the loaded columns. Raises
+// EDatabaseError when a key names a column that is not loaded, or a foreign key's columns
+// and referred columns differ in count.
+struct TCreatedTable {
+  std::vector<rtl::String> columns;
+  std::vector<TColumnType> types;
+  std::vector<size_t> primaryKey;
+  std::vector<TForeignKey> foreignKeys;
+
+  bool HasKeys() const { return !primaryKey.empty() || !foreignKeys.empty(); }
+};
+TCreatedTable CreatedTableOf(const TDatabaseRequest& ARequest);
 
 class TDatabaseOutput : public TRowSink {
  public:

@@ -245,6 +245,7 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
       request.Table = AInputs.SQLTableName;
       request.Columns = names;
       request.Written = written;
+      request.Types = FGRS.program->ColumnTypes();
       FDatabase = FDatabaseOpener(request);
       FGRS.format = &FDatabase->Encoder();
       FGRS.sink = FDatabase.get();
@@ -283,7 +284,8 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
     }
     FFormat = std::make_unique<TRowFormat>(format, names, FWriter->LineBreakBytes());
     if (json) {
-      FJSONFormat = std::make_unique<TJSONLinesFormat>(names, written, FWriter->LineBreakBytes());
+      FJSONFormat = std::make_unique<TJSONLinesFormat>(names, written, FWriter->LineBreakBytes(),
+                                                       FGRS.program->ColumnTypes());
       FGRS.format = FJSONFormat.get();
     } else {
       FGRS.format = FFormat.get();
@@ -301,9 +303,14 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
     if (sqlText) {
       // The whole run's first and last lines: in the first part and in the last part.
       std::vector<String> columns;
-      for (size_t i : written) columns.push_back(names[i]);
+      std::vector<TColumnType> types;
+      for (size_t i : written) {
+        columns.push_back(names[i]);
+        types.push_back(FGRS.program->ColumnType(static_cast<int>(i)));
+      }
       if (FPartK == 1 && AInputs.SQLCreateTable)
-        FWriter->WriteLine(SQLCreateTableText(format.sqlTable, columns, format.sqlNameQuotes));
+        FWriter->WriteLine(
+            SQLCreateTableText(format.sqlTable, columns, format.sqlNameQuotes, types));
       if (FPartK == 1 && AInputs.SQLTransaction)
         FWriter->WriteLine(SQLBeginText(format.sqlNameQuotes));
       if (FPartK == FPartN && AInputs.SQLTransaction)

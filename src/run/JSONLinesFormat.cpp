@@ -1,5 +1,6 @@
 #include "run/JSONLinesFormat.h"
 
+#include "rtl/AsciiText.h"
 #include "run/TextEncoding.h"
 
 using rtl::String;
@@ -44,6 +45,32 @@ size_t PutJSONText(StringView v, char* d, size_t n) {
 
 }  // namespace
 
+bool IsJSONNumber(StringView AText) {
+  size_t i = 0;
+  const size_t n = AText.size();
+  auto digits = [&] {
+    const size_t from = i;
+    while (i < n && AText[i] >= u'0' && AText[i] <= u'9') ++i;
+    return i - from;
+  };
+  if (i < n && AText[i] == u'-') ++i;
+  if (i < n && AText[i] == u'0') {
+    ++i;
+  } else if (digits() == 0) {
+    return false;
+  }
+  if (i < n && AText[i] == u'.') {
+    ++i;
+    if (digits() == 0) return false;
+  }
+  if (i < n && (AText[i] == u'e' || AText[i] == u'E')) {
+    ++i;
+    if (i < n && (AText[i] == u'+' || AText[i] == u'-')) ++i;
+    if (digits() == 0) return false;
+  }
+  return i == n;
+}
+
 void AppendJSONStringBody(StringView AText, std::string& AOut) {
   const size_t at = AOut.size();
   AOut.resize(at + AText.size() * 6);
@@ -52,9 +79,16 @@ void AppendJSONStringBody(StringView AText, std::string& AOut) {
 
 TJSONLinesFormat::TJSONLinesFormat(const std::vector<String>& ANames,
                                    const std::vector<size_t>& AWritten,
-                                   const std::string& ALineBreak)
+                                   const std::string& ALineBreak,
+                                   const std::vector<TColumnType>& ATypes)
     : FWritten(AWritten), FLineEnd("}" + ALineBreak) {
   for (size_t k = 0; k < FWritten.size(); ++k) {
+    const TColumnKind kind =
+        FWritten[k] < ATypes.size() ? ATypes[FWritten[k]].kind : TColumnKind::Text;
+    FForms.push_back(kind == TColumnKind::Integer || kind == TColumnKind::Numeric
+                         ? TValueForm::Number
+                     : kind == TColumnKind::Boolean ? TValueForm::Boolean
+                                                    : TValueForm::String);
     std::string key = k == 0 ? "{\"" : ",\"";
     AppendJSONStringBody(ANames[FWritten[k]], key);
     key += "\":";
@@ -80,8 +114,20 @@ void TJSONLinesFormat::AppendRow(int64_t, const std::vector<StringView>& AValues
       for (char b : std::string_view("null")) d[n++] = b;
       continue;
     }
+    const StringView v = c < AValues.size() ? AValues[c] : StringView();
+    if (FForms[k] == TValueForm::Number && IsJSONNumber(v)) {
+      for (char16_t u : v) d[n++] = static_cast<char>(u);
+      continue;
+    }
+    if (FForms[k] == TValueForm::Boolean) {
+      const bool yes = rtl::SameAsciiText(v, u"true");
+      if (yes || rtl::SameAsciiText(v, u"false")) {
+        for (char b : std::string_view(yes ? "true" : "false")) d[n++] = b;
+        continue;
+      }
+    }
     d[n++] = '"';
-    if (c < AValues.size()) n = PutJSONText(AValues[c], d, n);
+    n = PutJSONText(v, d, n);
     d[n++] = '"';
   }
   for (char b : FLineEnd) d[n++] = b;

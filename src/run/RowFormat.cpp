@@ -367,28 +367,72 @@ void TRowFormat::AppendLine(const std::vector<StringView>& AValues, TByteBuffer&
   AOut.Commit(n);
 }
 
+String SQLTypeName(const TColumnType& AType, TSQLNameQuotes AQuotes, bool AKey) {
+  const bool mySQL = AQuotes == qBackticks, sqlServer = AQuotes == qSquareBrackets;
+  switch (AType.kind) {
+    case TColumnKind::Integer: return u"BIGINT";
+    case TColumnKind::Numeric: {
+      String name = mySQL || sqlServer ? u"DECIMAL(38," : u"NUMERIC(38,";
+      rtl::AppendInt(name, AType.scale);
+      return name + u")";
+    }
+    case TColumnKind::Date: return u"DATE";
+    case TColumnKind::Timestamp:
+      return mySQL ? u"DATETIME" : sqlServer ? u"DATETIME2" : u"TIMESTAMP";
+    case TColumnKind::Uuid: return mySQL ? u"CHAR(36)" : sqlServer ? u"UNIQUEIDENTIFIER" : u"UUID";
+    case TColumnKind::Boolean: return sqlServer ? u"BIT" : u"BOOLEAN";
+    case TColumnKind::Text: break;
+  }
+  // Text of any length: MySQL's TEXT stops at 64 KiB, SQL Server's TEXT is deprecated.
+  if (mySQL) return AKey ? u"VARCHAR(255)" : u"LONGTEXT";
+  if (sqlServer) return AKey ? u"NVARCHAR(450)" : u"NVARCHAR(MAX)";
+  return u"TEXT";
+}
+
 namespace {
 
-// The text type every created column gets: one that holds a value of any length.
-const char16_t* TextType(TSQLNameQuotes AQuotes) {
-  switch (AQuotes) {
-    case qBackticks: return u"LONGTEXT";            // MySQL's TEXT stops at 64 KiB
-    case qSquareBrackets: return u"NVARCHAR(MAX)";  // SQL Server's TEXT is deprecated
-    default: return u"TEXT";
+// "(a, b)": the quoted names of the key's columns.
+String KeyColumns(const std::vector<String>& ANames, TSQLNameQuotes AQuotes) {
+  String out = u"(";
+  for (size_t k = 0; k < ANames.size(); ++k) {
+    if (k) out += u", ";
+    out += QuoteSQLName(ANames[k], AQuotes);
   }
+  return out + u")";
+}
+
+String KeyColumns(const std::vector<String>& AColumns, const std::vector<size_t>& AKey,
+                  TSQLNameQuotes AQuotes) {
+  std::vector<String> names;
+  for (size_t k : AKey) names.push_back(k < AColumns.size() ? AColumns[k] : String());
+  return KeyColumns(names, AQuotes);
 }
 
 }  // namespace
 
 String SQLCreateTableText(const String& ATable, const std::vector<String>& AColumns,
-                          TSQLNameQuotes AQuotes) {
+                          TSQLNameQuotes AQuotes, const std::vector<TColumnType>& ATypes,
+                          const std::vector<size_t>& APrimaryKey,
+                          const std::vector<TForeignKey>& AForeignKeys) {
+  std::vector<bool> inKey(AColumns.size(), false);
+  for (size_t k : APrimaryKey)
+    if (k < inKey.size()) inKey[k] = true;
+  for (const TForeignKey& fk : AForeignKeys)
+    for (size_t k : fk.columns)
+      if (k < inKey.size()) inKey[k] = true;
   const String table = QuoteSQLName(ATable, AQuotes);
   String columns;
   for (size_t k = 0; k < AColumns.size(); ++k) {
     if (k) columns += u", ";
     columns += QuoteSQLName(AColumns[k], AQuotes);
     columns += u' ';
-    columns += TextType(AQuotes);
+    columns += SQLTypeName(k < ATypes.size() ? ATypes[k] : TColumnType{}, AQuotes, inKey[k]);
+  }
+  if (!APrimaryKey.empty())
+    columns += u", PRIMARY KEY " + KeyColumns(AColumns, APrimaryKey, AQuotes);
+  for (const TForeignKey& fk : AForeignKeys) {
+    columns += u", FOREIGN KEY " + KeyColumns(AColumns, fk.columns, AQuotes) + u" REFERENCES " +
+               QuoteSQLName(fk.table, AQuotes) + u" " + KeyColumns(fk.refColumns, AQuotes);
   }
   if (AQuotes == qSquareBrackets) {
     // SQL Server has no IF NOT EXISTS for tables: ask for the table's id, its name in a

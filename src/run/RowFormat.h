@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "generator/ColumnType.h"
 #include "rtl/Strings.h"
 #include "rtl/SysUtils.h"
 #include "run/GenerateMode.h"
@@ -174,13 +175,37 @@ class TRowFormat : public TRowEncoder {
   bool FNational = false;     // SQL Server: N'...' literals, no backslash before a line break
 };
 
+// A FOREIGN KEY of a created table: its columns (indexes, as the table's other keys give
+// them) refer to refColumns of table (a dotted name is a schema and a table).
+struct TForeignKey {
+  std::vector<size_t> columns;
+  rtl::String table;
+  std::vector<rtl::String> refColumns;
+};
+
 // The statements SQL text puts around its INSERTs, in the dialect of each name quoting
 // (none and double quotes: standard SQL, as PostgreSQL and SQLite read it; backticks: MySQL;
 // square brackets: SQL Server), without a line break:
-// a CREATE TABLE for the written columns, each of a text type, that does nothing when the
-// table exists (CREATE TABLE IF NOT EXISTS; IF OBJECT_ID(...) IS NULL for SQL Server),
+// a CREATE TABLE that does nothing when the table exists (CREATE TABLE IF NOT EXISTS; IF
+// OBJECT_ID(...) IS NULL for SQL Server) of the columns AColumns, each of its type in ATypes
+// (at the same index; a missing one is text) as SQLTypeName writes it, then the PRIMARY KEY
+// and the FOREIGN KEYs, whose column indexes are indexes of AColumns,
 rtl::String SQLCreateTableText(const rtl::String& ATable, const std::vector<rtl::String>& AColumns,
-                               TSQLNameQuotes AQuotes);
+                               TSQLNameQuotes AQuotes, const std::vector<TColumnType>& ATypes = {},
+                               const std::vector<size_t>& APrimaryKey = {},
+                               const std::vector<TForeignKey>& AForeignKeys = {});
+// The type a created column of AType gets in the dialect of AQuotes:
+//                    none, double quotes   backticks (MySQL)   brackets (SQL Server)
+//   integer          BIGINT                BIGINT              BIGINT
+//   numeric(S)       NUMERIC(38,S)         DECIMAL(38,S)       DECIMAL(38,S)
+//   date             DATE                  DATE                DATE
+//   timestamp        TIMESTAMP             DATETIME            DATETIME2
+//   uuid             UUID                  CHAR(36)            UNIQUEIDENTIFIER
+//   boolean          BOOLEAN               BOOLEAN             BIT
+//   text             TEXT                  LONGTEXT            NVARCHAR(MAX)
+// Text that is part of a key (AKey) has a bounded type where the server cannot index text
+// of any length: VARCHAR(255) in MySQL, NVARCHAR(450) in SQL Server.
+rtl::String SQLTypeName(const TColumnType& AType, TSQLNameQuotes AQuotes, bool AKey = false);
 // and the start and end of one transaction.
 rtl::String SQLBeginText(TSQLNameQuotes AQuotes);
 rtl::String SQLCommitText(TSQLNameQuotes AQuotes);

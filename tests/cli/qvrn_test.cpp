@@ -298,7 +298,7 @@ TEST_F(Qvrn, SettingsFileRunsWhatTheWindowWouldRunButNotIntoItsOutputFile) {
        "Mode=0\r\nOutFileRows=JSONLines\r\n", "id|v\n1|m\n2|m\n"},
       {"file page: its delimited text", "Mode=1\r\n", "id|v\n1|m\n2|m\n"},
       {"file page: its JSON Lines", "Mode=1\r\nOutFileRows=JSONLines\r\n",
-       "{\"id\":\"1\",\"v\":\"m\"}\n{\"id\":\"2\",\"v\":\"m\"}\n"},
+       "{\"id\":1,\"v\":\"m\"}\n{\"id\":2,\"v\":\"m\"}\n"},
       {"SQL page: its table, quoting and statement choices",
        "Mode=2\r\nSQLBatchRows=2\r\nSQLTransaction=1\r\n",
        "BEGIN TRANSACTION;\nINSERT INTO [dbo].[t] ([id],[v]) VALUES (N'1'|N'm'),\n(N'2'|N'm');\n"
@@ -1044,7 +1044,7 @@ TEST_F(Qvrn, JsonLinesReadBackWithPythonsJsonModule) {
         "odd = {'ctl\\x01-\\x1f-\\x7f end', '\\U0001F600 caf\\u00e9'}\n"
         "for i, row in enumerate(rows, 1):\n"
         "    assert list(row) == ['id', 'q', 'ws', 'odd', 'w'], list(row)\n"
-        "    assert row['id'] == str(i) and row['q'] == 'say \"hi\" \\\\o/', row\n"
+        "    assert row['id'] == i and row['q'] == 'say \"hi\" \\\\o/', row\n"
         "    assert row['ws'] == 'a\\tb\\nc\\rd' and row['odd'] in odd, row\n"
         "    assert all(c in 'abcdefghijklmnopqrstuvwxyz\\u00e9' for c in row['w']), row\n"
         "assert {r['odd'] for r in rows} == odd\n");
@@ -1148,7 +1148,7 @@ TEST_F(Qvrn, SqliteLoadsTheTableWhichReadsBackWithTheShell) {
   EXPECT_TRUE(ReadBytes(dir / "back.tsv") == ReadBytes(dir / "rows.tsv"));
   ASSERT_EQ(Shell("sqlite3 new.db .schema > schema.txt"), 0);
   EXPECT_EQ(ReadBytes(dir / "schema.txt"),
-            "CREATE TABLE IF NOT EXISTS \"people\" (\"id\" TEXT, \"name\" TEXT, \"Odd "
+            "CREATE TABLE IF NOT EXISTS \"people\" (\"id\" INTEGER, \"name\" TEXT, \"Odd "
             "\"\"Name\"\"\" TEXT);\n");
   // A table without one of the columns: SQLite's message, exit 1, the database as it was.
   r = Run({"-n", "5", "-c", "nickname=x", "--sql", "people", "--sqlite", "new.db"});
@@ -1287,7 +1287,7 @@ TEST_F(Qvrn, NullIsNullInJsonLinesAndSqlite) {
   Write(
       "nulls.py",
       "import json\n"
-      "print(','.join(r['id'] for r in map(json.loads, open('rows.jsonl')) if r['a'] is None))\n");
+      "print(','.join(str(r['id']) for r in map(json.loads, open('rows.jsonl')) if r['a'] is None))\n");
   ASSERT_EQ(Shell("python3 nulls.py > json.txt && "
                   "sqlite3 rows.db \"SELECT group_concat(id) FROM t WHERE a IS NULL ORDER BY "
                   "rowid\" > db.txt"),

@@ -79,7 +79,7 @@ TEST_F(PostgresRun, CopiesTheRowsIntoANewTableAndTheyReadBackAsMade) {
       u"Completed. 5000 rows loaded into table public.People of PostgreSQL database postgres.");
   EXPECT_EQ(Select("SELECT column_name, data_type FROM information_schema.columns "
                    "WHERE table_name = 'People' ORDER BY ordinal_position"),
-            (std::vector<Row>{{"id", "text"}, {"Odd Name", "text"}, {"last", "text"}}));
+            (std::vector<Row>{{"id", "bigint"}, {"Odd Name", "text"}, {"last", "text"}}));
   const std::vector<Row> rows =
       Select("SELECT id, \"Odd Name\", last FROM \"People\" ORDER BY id::int");
   ASSERT_EQ(rows.size(), 5000u);

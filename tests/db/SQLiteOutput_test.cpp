@@ -96,7 +96,7 @@ TEST_F(SQLiteRun, CreatesTheFileAndTheTableAndAppendsToThemLater) {
   EXPECT_EQ(rtl::StringToUtf8(o.CompletionText),
             "Completed. 5000 rows loaded into table people of " + file.string() + ".");
   EXPECT_EQ(Select(file, "SELECT sql FROM sqlite_schema")[0][0],
-            "CREATE TABLE \"people\" (\"id\" TEXT, \"name\" TEXT, \"last\" TEXT)");
+            "CREATE TABLE \"people\" (\"id\" INTEGER, \"name\" TEXT, \"last\" TEXT)");
   const std::vector<Row> rows = Select(file, "SELECT id, name, last FROM people ORDER BY rowid");
   ASSERT_EQ(rows.size(), 5000u);
   for (size_t i = 0; i < rows.size(); ++i)
@@ -235,6 +235,115 @@ TEST(SQLiteOutput, NullsEmptyTextAndEveryCharacterRoundTrip) {
       (std::vector<Row>{{std::nullopt, "", ""},
                         {std::string("nul\0tab\t", 8) + "\xC3\xA9\xF0\x9F\x98\x80\xEF\xBF\xBD", "'",
                          std::nullopt}}));
+}
+
+TEST_F(SQLiteRun, ColumnsTakeTheirInferredTypesSoNumbersCompareAsNumbers) {
+  in.Columns.SetText(
+      u"id=%%ROW%%\namount=%%NUM:0.00,99.99%%\nborn=%%DATE:2000-01-01,2000-12-31%%\n"
+      u"seen=%%DATETIME%%\nu=%%UUID%%\nmaybe=%%NULL:50%%\nn=%%NUM:-5,5%%\nname=[a-z]{3}");
+  in.Rows = u"5000";
+  const TRunOutcome& o = Execute();
+  ASSERT_EQ(o.Status, TRunStatus::rsCompleted) << rtl::StringToUtf8(o.Message);
+  EXPECT_EQ(Select(file, "SELECT sql FROM sqlite_schema")[0][0],
+            "CREATE TABLE \"people\" (\"id\" INTEGER, \"amount\" NUMERIC, \"born\" TEXT, \"seen\" "
+            "TEXT, \"u\" TEXT, \"maybe\" TEXT, \"n\" INTEGER, \"name\" TEXT)");
+  // As text the largest id would be '999'.
+  EXPECT_EQ(Select(file, "SELECT max(id), typeof(max(id)), min(n), max(n) FROM people"),
+            (std::vector<Row>{{"5000", "integer", "-5", "5"}}));
+  EXPECT_EQ(
+      Select(file,
+             "SELECT DISTINCT typeof(id), typeof(amount), typeof(born), typeof(n) FROM people "
+             "WHERE amount <> CAST(amount AS INTEGER)"),
+      (std::vector<Row>{{"integer", "real", "text", "integer"}}));
+  EXPECT_EQ(Select(file,
+                   "SELECT count(*) > 1000, sum(maybe IS NULL) > 1000 FROM people WHERE "
+                   "amount BETWEEN 0 AND 99.99 AND date(born) = born"),
+            (std::vector<Row>{{"1", "1"}}));
+}
+
+// Rows of a request loaded through the output's own encoder, then committed.
+void Load(const TDatabaseRequest& ARequest,
+          const std::vector<std::vector<rtl::StringView>>& ARows) {
+  auto out = OpenSQLiteOutput(ARequest);
+  TByteBuffer bytes;
+  std::vector<uint32_t> ends;
+  for (size_t r = 0; r < ARows.size(); ++r) {
+    out->Encoder().AppendRow(static_cast<int64_t>(r + 1), ARows[r], {}, bytes, false);
+    ends.push_back(static_cast<uint32_t>(bytes.Size()));
+  }
+  out->WriteRows(bytes.View(), ends.data(), ends.size());
+  out->Commit();
+}
+
+TDatabaseRequest KeyedRequest(const fs::path& AFile, const String& ATable) {
+  TDatabaseRequest request;
+  request.Kind = TDatabaseKind::SQLite;
+  request.Location = test_support::PathString(AFile);
+  request.Table = ATable;
+  request.Columns = {u"id", u"@tmp", u"parent", u"code"};
+  request.Written = {0, 2, 3};
+  request.Types = {TColumnType{TColumnKind::Integer}, {}, TColumnType{TColumnKind::Integer}, {}};
+  return request;
+}
+
+TEST(SQLiteOutput, CreatesThePrimaryAndForeignKeysWithTheTable) {
+  test_support::ScratchDir dir;
+  const fs::path file = dir / "k.db";
+  TDatabaseRequest parent = KeyedRequest(file, u"main.p");
+  parent.PrimaryKey = {0, 3};
+  Load(parent, {{u"1", u"", u"", u"a"}, {u"2", u"", u"", u"b"}});
+  TDatabaseRequest child = KeyedRequest(file, u"c");
+  child.PrimaryKey = {0};
+  child.ForeignKeys = {{{2, 3}, u"main.p", {u"id", u"code"}}};
+  Load(child, {{u"10", u"", u"1", u"a"}, {u"11", u"", u"2", u"a"}, {u"12", u"", u"2", u"b"}});
+  EXPECT_EQ(
+      Select(file, "SELECT sql FROM sqlite_schema WHERE type = 'table' ORDER BY name"),
+      (std::vector<Row>{
+          {"CREATE TABLE \"c\" (\"id\" INTEGER, \"parent\" INTEGER, \"code\" TEXT, PRIMARY KEY "
+           "(\"id\"), FOREIGN KEY (\"parent\", \"code\") REFERENCES \"p\" (\"id\", \"code\"))"},
+          {"CREATE TABLE \"p\" (\"id\" INTEGER, \"parent\" INTEGER, \"code\" TEXT, PRIMARY KEY "
+           "(\"id\", \"code\"))"}}));
+  // The row whose (parent, code) no row of p has is the one SQLite finds (by its rowid, which
+  // an INTEGER primary key is).
+  EXPECT_EQ(Select(file, "PRAGMA foreign_key_check"), (std::vector<Row>{{"c", "11", "p", "0"}}));
+  // The primary key holds: a second row 10 is refused and nothing of that load stays.
+  TDatabaseRequest again = KeyedRequest(file, u"c");
+  again.PrimaryKey = {0};
+  EXPECT_THROW(Load(again, {{u"13", u"", u"1", u"a"}, {u"10", u"", u"1", u"a"}}), EDatabaseError);
+  EXPECT_EQ(Select(file, "SELECT count(*) FROM c"), (std::vector<Row>{{"3"}}));
+}
+
+TEST(SQLiteOutput, AKeyOfAColumnThatIsNotLoadedIsRefusedBeforeAFileIsMade) {
+  test_support::ScratchDir dir;
+  struct Case {
+    const char* what;
+    std::function<void(TDatabaseRequest&)> change;
+    const char* message;
+  } cases[] = {
+      {"primary key", [](TDatabaseRequest& r) { r.PrimaryKey = {1}; },
+       "Column \"@tmp\" of a key of table t is not loaded: a key is made of loaded columns."},
+      {"foreign key",
+       [](TDatabaseRequest& r) {
+         r.ForeignKeys = {{{0, 1}, u"p", {u"a", u"b"}}};
+       },
+       "Column \"@tmp\" of a key of table t is not loaded: a key is made of loaded columns."},
+      {"foreign key of other counts",
+       [](TDatabaseRequest& r) {
+         r.ForeignKeys = {{{0, 2}, u"p", {u"id"}}};
+       },
+       "A foreign key of table t to p names 2 columns that refer to 1: the counts must match."},
+  };
+  for (const Case& c : cases) {
+    TDatabaseRequest request = KeyedRequest(dir / "none.db", u"t");
+    c.change(request);
+    try {
+      OpenSQLiteOutput(request);
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const EDatabaseError& e) {
+      EXPECT_EQ(rtl::StringToUtf8(e.Message()), c.message) << c.what;
+    }
+    EXPECT_FALSE(fs::exists(dir / "none.db")) << c.what;
+  }
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ TEST_F(ProfileViewTest, AListRunFillsTheProfileTabWithACardPerWrittenColumn) {
   ASSERT_EQ(f.ProfileView->CardCount(), 4);  // the hidden column is not written
   ASSERT_EQ(r.Columns.size(), 4u);
   EXPECT_EQ(r.Columns[0].Max, "5000");
-  EXPECT_EQ(r.Columns[1].Kind, TColumnKind::Number);
+  EXPECT_EQ(r.Columns[1].Kind, TProfileKind::Number);
   EXPECT_GT(r.Columns[2].Nulls, 0u);
   EXPECT_EQ(r.Columns[3].Nulls, 5000u);
   // A chart for each column with values; its bars hold every non-NULL value.

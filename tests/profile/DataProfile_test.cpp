@@ -36,7 +36,7 @@ TEST(DataProfile, FiguresOfATextColumnWithNullsAndEmptyValues) {
   EXPECT_EQ(c.MaxLength, 5u);  // characters, not bytes
   EXPECT_EQ(c.Shortest, "");
   EXPECT_EQ(c.Longest, "héllo");
-  EXPECT_EQ(c.Kind, TColumnKind::Text);
+  EXPECT_EQ(c.Kind, TProfileKind::Text);
   EXPECT_TRUE(c.Min.empty());
   EXPECT_TRUE(c.HistogramOfLengths);
   ASSERT_FALSE(c.Top.empty());
@@ -50,27 +50,27 @@ TEST(DataProfile, FiguresOfATextColumnWithNullsAndEmptyValues) {
 TEST(DataProfile, KindsOfColumns) {
   struct Case {
     std::vector<const char*> values;
-    TColumnKind kind;
+    TProfileKind kind;
     const char* min;
     const char* max;
   } cases[] = {
-      {{"10", "-2.5", nullptr, "3.25", "10.0"}, TColumnKind::Number, "-2.5", "10"},
-      {{"2024-02-29", "2023-12-31", "2024-01-01"}, TColumnKind::Date, "2023-12-31", "2024-02-29"},
+      {{"10", "-2.5", nullptr, "3.25", "10.0"}, TProfileKind::Number, "-2.5", "10"},
+      {{"2024-02-29", "2023-12-31", "2024-01-01"}, TProfileKind::Date, "2023-12-31", "2024-02-29"},
       // A date is its midnight among moments.
       {{"2024-01-01 10:00:00", "2024-01-01", "2023-06-30T23:59:59"},
-       TColumnKind::DateTime,
+       TProfileKind::DateTime,
        "2023-06-30T23:59:59",
        "2024-01-01 10:00:00"},
       {{"2024-01-01", "2024-01-02 00:00:01"},
-       TColumnKind::DateTime,
+       TProfileKind::DateTime,
        "2024-01-01",
        "2024-01-02 00:00:01"},
-      {{"08:00:00", "17:30:00", nullptr}, TColumnKind::Time, "08:00:00", "17:30:00"},
-      {{"1", "2", "n/a"}, TColumnKind::Text, "", ""},
-      {{"1", "2024-01-01"}, TColumnKind::Text, "", ""},
-      {{"12:00:00", "2024-01-01"}, TColumnKind::Text, "", ""},
-      {{"1", ""}, TColumnKind::Text, "", ""},
-      {{nullptr, nullptr}, TColumnKind::Empty, "", ""},
+      {{"08:00:00", "17:30:00", nullptr}, TProfileKind::Time, "08:00:00", "17:30:00"},
+      {{"1", "2", "n/a"}, TProfileKind::Text, "", ""},
+      {{"1", "2024-01-01"}, TProfileKind::Text, "", ""},
+      {{"12:00:00", "2024-01-01"}, TProfileKind::Text, "", ""},
+      {{"1", ""}, TProfileKind::Text, "", ""},
+      {{nullptr, nullptr}, TProfileKind::Empty, "", ""},
   };
   for (const Case& c : cases) {
     const TColumnReport r = Profile(c.values);
@@ -78,7 +78,7 @@ TEST(DataProfile, KindsOfColumns) {
     EXPECT_EQ(r.Kind, c.kind) << name;
     EXPECT_EQ(r.Min, c.min) << name;
     EXPECT_EQ(r.Max, c.max) << name;
-    EXPECT_EQ(r.HistogramOfLengths, c.kind == TColumnKind::Text) << name;
+    EXPECT_EQ(r.HistogramOfLengths, c.kind == TProfileKind::Text) << name;
     uint64_t binned = 0;
     for (const TProfileBin& b : r.Histogram) binned += b.Count;
     EXPECT_EQ(binned, r.Rows - r.Nulls) << name;
@@ -119,7 +119,7 @@ TEST(DataProfile, HostileRangesGiveBinsThatHoldEveryValue) {
       p.EndRow();
     }
     const TColumnReport r = p.Report().Columns[0];
-    ASSERT_NE(r.Kind, TColumnKind::Text);
+    ASSERT_NE(r.Kind, TProfileKind::Text);
     EXPECT_EQ(r.Min, c.min);
     if (*c.max) {
       EXPECT_EQ(r.Max, c.max);
@@ -146,7 +146,7 @@ TEST(DataProfile, DateHistogramEdgesAreDates) {
   std::vector<const char*> values;
   for (const std::string& d : days) values.push_back(d.c_str());
   const TColumnReport r = Profile(values);
-  ASSERT_EQ(r.Kind, TColumnKind::Date);
+  ASSERT_EQ(r.Kind, TProfileKind::Date);
   EXPECT_EQ(r.BinWidth, "2 days");
   ASSERT_FALSE(r.Histogram.empty());
   // Day numbers are counted from 0001-01-01, so the grid of two days starts on an odd date.

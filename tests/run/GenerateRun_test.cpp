@@ -269,20 +269,20 @@ TEST_F(GenerateRunTest, SqlTextCreatesTheTableAndWrapsTheStatementsInEachDialect
     std::u16string expected;
   } cases[] = {
       {"no quoting: standard SQL", false, TSQLQuoting::DoubleQuotes,
-       u"CREATE TABLE IF NOT EXISTS s.t (id TEXT, na\"me TEXT);\r\nBEGIN;\r\n"
+       u"CREATE TABLE IF NOT EXISTS s.t (id BIGINT, na\"me TEXT);\r\nBEGIN;\r\n"
        u"INSERT INTO s.t (id,na\"me) VALUES ('1','x'),\r\n('2','x');\r\n"
        u"INSERT INTO s.t (id,na\"me) VALUES ('3','x');\r\nCOMMIT;\r\n"},
       {"double quotes: standard SQL", true, TSQLQuoting::DoubleQuotes,
-       u"CREATE TABLE IF NOT EXISTS \"s\".\"t\" (\"id\" TEXT, \"na\"\"me\" TEXT);\r\nBEGIN;\r\n"
+       u"CREATE TABLE IF NOT EXISTS \"s\".\"t\" (\"id\" BIGINT, \"na\"\"me\" TEXT);\r\nBEGIN;\r\n"
        u"INSERT INTO \"s\".\"t\" (\"id\",\"na\"\"me\") VALUES ('1','x'),\r\n('2','x');\r\n"
        u"INSERT INTO \"s\".\"t\" (\"id\",\"na\"\"me\") VALUES ('3','x');\r\nCOMMIT;\r\n"},
       {"backticks: MySQL", true, TSQLQuoting::Backticks,
-       u"CREATE TABLE IF NOT EXISTS `s`.`t` (`id` LONGTEXT, `na\"me` LONGTEXT);\r\nSTART "
+       u"CREATE TABLE IF NOT EXISTS `s`.`t` (`id` BIGINT, `na\"me` LONGTEXT);\r\nSTART "
        u"TRANSACTION;\r\n"
        u"INSERT INTO `s`.`t` (`id`,`na\"me`) VALUES ('1','x'),\r\n('2','x');\r\n"
        u"INSERT INTO `s`.`t` (`id`,`na\"me`) VALUES ('3','x');\r\nCOMMIT;\r\n"},
       {"square brackets: SQL Server", true, TSQLQuoting::SquareBrackets,
-       u"IF OBJECT_ID(N'[s].[t]', N'U') IS NULL CREATE TABLE [s].[t] ([id] NVARCHAR(MAX), "
+       u"IF OBJECT_ID(N'[s].[t]', N'U') IS NULL CREATE TABLE [s].[t] ([id] BIGINT, "
        u"[na\"me] NVARCHAR(MAX));\r\nBEGIN TRANSACTION;\r\n"
        u"INSERT INTO [s].[t] ([id],[na\"me]) VALUES (N'1',N'x'),\r\n(N'2',N'x');\r\n"
        u"INSERT INTO [s].[t] ([id],[na\"me]) VALUES (N'3',N'x');\r\nCOMMIT TRANSACTION;\r\n"},
@@ -332,7 +332,7 @@ TEST_F(GenerateRunTest, PartsOfSqlTextHoldWholeStatementsAndTheOpeningAndClosing
   EXPECT_EQ(joined, whole);
   // 3 statements in 3 parts, each part starting one (plain slices of rows would not).
   EXPECT_EQ(parts[0],
-            u"CREATE TABLE IF NOT EXISTS t (n TEXT);\r\nBEGIN;\r\n"
+            u"CREATE TABLE IF NOT EXISTS t (n BIGINT);\r\nBEGIN;\r\n"
             u"INSERT INTO t (n) VALUES ('1'),\r\n('2'),\r\n('3'),\r\n('4');\r\n");
   EXPECT_EQ(parts[1], u"INSERT INTO t (n) VALUES ('5'),\r\n('6'),\r\n('7'),\r\n('8');\r\n");
   EXPECT_EQ(parts[2], u"INSERT INTO t (n) VALUES ('9'),\r\n('10');\r\nCOMMIT;\r\n");
@@ -438,7 +438,7 @@ TEST_F(GenerateRunTest, JsonLinesInAFileWithoutHeaderOrMark) {
   const TRunOutcome& o = Execute(gmFile);
   ASSERT_EQ(o.Status, TRunStatus::rsCompleted) << rtl::StringToUtf8(o.Message);
   EXPECT_EQ(o.CompletionText, u"Completed. 2 rows generated.");
-  EXPECT_EQ(ReadBytes(out), "{\"id\":\"1\",\"q\":\"\\\"\"}\n{\"id\":\"2\",\"q\":\"\\\"\"}\n");
+  EXPECT_EQ(ReadBytes(out), "{\"id\":1,\"q\":\"\\\"\"}\n{\"id\":2,\"q\":\"\\\"\"}\n");
 }
 
 TEST_F(GenerateRunTest, OutputChoicesThatCannotWorkAreRefusedBeforeAnythingIsWritten) {

@@ -42,3 +42,62 @@ TEST(JSONLinesFormat, KeysAreTheWrittenColumnsInOrderAndNullIsNull) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each value written in a column of each type: a number or boolean where the value is one
+// as JSON writes it, a string otherwise (so the line stays JSON), null for NULL.
+TEST(JSONLinesFormat, NumberAndBooleanColumnsWriteTheirValuesBareWhenJSONReadsThem) {
+  const TColumnType integer{TColumnKind::Integer}, numeric{TColumnKind::Numeric, 2},
+      boolean{TColumnKind::Boolean}, date{TColumnKind::Date}, uuid{TColumnKind::Uuid};
+  struct Case {
+    TColumnType type;
+    const char16_t* value;
+    const char* expected;
+  } cases[] = {
+      {integer, u"17", "17"},
+      {integer, u"-9223372036854775808", "-9223372036854775808"},
+      {integer, u"0", "0"},
+      {integer, u"-0", "-0"},
+      {numeric, u"-0.50", "-0.50"},
+      {numeric, u"99.99", "99.99"},
+      {numeric, u"1e5", "1e5"},
+      {numeric, u"2.5E-3", "2.5E-3"},
+      // Not JSON numbers: strings.
+      {integer, u"", "\"\""},
+      {integer, u"007", "\"007\""},
+      {integer, u"-", "\"-\""},
+      {integer, u"+1", "\"+1\""},
+      {integer, u" 1", "\" 1\""},
+      {integer, u"1 ", "\"1 \""},
+      {numeric, u".5", "\".5\""},
+      {numeric, u"5.", "\"5.\""},
+      {numeric, u"1e", "\"1e\""},
+      {numeric, u"0x10", "\"0x10\""},
+      {numeric, u"NaN", "\"NaN\""},
+      {numeric, u"\uFF11", "\"\xEF\xBC\x91\""},  // a full-width digit
+      {boolean, u"true", "true"},
+      {boolean, u"FALSE", "false"},
+      {boolean, u"yes", "\"yes\""},
+      {boolean, u"1", "\"1\""},
+      // Types JSON has no form of: strings, as text is.
+      {date, u"2020-01-01", "\"2020-01-01\""},
+      {uuid, u"1b4e28ba-2fa1-41d2-883f-0016d3cca427", "\"1b4e28ba-2fa1-41d2-883f-0016d3cca427\""},
+      {TColumnType{}, u"17", "\"17\""},
+  };
+  for (const Case& c : cases) {
+    TJSONLinesFormat format({u"k", u"n"}, {0, 1}, "\n", {c.type, c.type});
+    TByteBuffer out;
+    format.AppendRow(1, {c.value, u"1"}, {0, 1}, out, false);
+    EXPECT_EQ(std::string(out.View()), std::string("{\"k\":") + c.expected + ",\"n\":null}\n")
+        << rtl::StringToUtf8(ColumnTypeName(c.type)) << " " << rtl::StringToUtf8(c.value);
+  }
+  // Types are those of the columns, not of the written ones' positions.
+  TJSONLinesFormat format({u"@h", u"id", u"t"}, {1, 2}, "\n",
+                          {TColumnType{}, integer, TColumnType{}});
+  TByteBuffer out;
+  format.AppendRow(1, {u"x", u"5", u"6"}, {}, out, false);
+  EXPECT_EQ(std::string(out.View()), "{\"id\":5,\"t\":\"6\"}\n");
+}
+
+}  // namespace

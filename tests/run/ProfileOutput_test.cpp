@@ -63,14 +63,14 @@ TEST(ProfileRun, OnlyTheProfileTouchesNoFileAndCountsTheWrittenColumns) {
   EXPECT_EQ(report.Columns[0].Min, "1");
   EXPECT_EQ(report.Columns[0].Max, "30000");
   EXPECT_EQ(report.Columns[0].Distinct, 30000u);
-  EXPECT_EQ(report.Columns[1].Kind, TColumnKind::Number);
+  EXPECT_EQ(report.Columns[1].Kind, TProfileKind::Number);
   // NULLs come from the tag, as NULL and not as empty text: about a quarter, and the rest
   // are codes of 2 to 4 characters.
   const TColumnReport& code = report.Columns[2];
   EXPECT_NEAR(static_cast<double>(code.Nulls), 7500.0, 600.0);
   EXPECT_EQ(code.MinLength, 2u);
   EXPECT_EQ(code.MaxLength, 4u);
-  EXPECT_EQ(report.Columns[3].Kind, TColumnKind::Date);
+  EXPECT_EQ(report.Columns[3].Kind, TProfileKind::Date);
   EXPECT_GE(report.Columns[3].Min, "2020-01-01");
   EXPECT_LE(report.Columns[3].Max, "2024-12-31");
 }

@@ -3,7 +3,7 @@
 // year 10000, 24:00:00), so each kind is compared as text of any length. The tests and the
 // profile fuzz target recount every value into the bins with it.
 //
-//   test_support::CompareProfileText(TColumnKind::Number, "-0.50", "7") < 0
+//   test_support::CompareProfileText(TProfileKind::Number, "-0.50", "7") < 0
 #pragma once
 
 #include <algorithm>
@@ -67,11 +67,11 @@ inline int CompareMomentText(const std::string& a, const std::string& b) {
 }
 
 // Texts of a column of AKind (times hh:nn:ss, up to 99 hours for a bin's end).
-inline int CompareProfileText(TColumnKind AKind, const std::string& a, const std::string& b) {
+inline int CompareProfileText(TProfileKind AKind, const std::string& a, const std::string& b) {
   switch (AKind) {
-    case TColumnKind::Date:
-    case TColumnKind::DateTime: return CompareMomentText(a, b);
-    case TColumnKind::Time: return a < b ? -1 : b < a ? 1 : 0;
+    case TProfileKind::Date:
+    case TProfileKind::DateTime: return CompareMomentText(a, b);
+    case TProfileKind::Time: return a < b ? -1 : b < a ? 1 : 0;
     default: return CompareNumberText(a, b);
   }
 }
