@@ -164,6 +164,56 @@ TGenerateInputs MakeInputs(const Options& o) {
   return in;
 }
 
+TDataSetTarget MakeDataSetTarget(const Options& o) {
+  const auto refuse = [](bool given, const std::string& option, const char* why) {
+    if (given) throw UsageError{option + " cannot go with --dataset: " + why};
+  };
+  constexpr char kColumns[] = "the data set file gives the tables, their columns and tags";
+  refuse(!o.settingsFile.empty() || o.set.has_value(), "-s", kColumns);
+  refuse(!o.columns.empty(), "--column", kColumns);
+  refuse(!o.macros.empty(), "--macro", kColumns);
+  refuse(!o.rotates.empty(), "--rotate", kColumns);
+  refuse(o.rotateAsPatterns.has_value(), "--rotate-regexp", kColumns);
+  refuse(o.rows.has_value(), "-n", "the data set file gives each table's rows");
+  refuse(o.alias.has_value() || o.useAlias.has_value(), "--alias", "every column is written");
+  refuse(o.predefined.has_value(), "--predefined", "tags are always evaluated in a data set");
+  refuse(o.sqlTable.has_value(), "--sql", "each table keeps its own name");
+  refuse(o.sqlQuotes.has_value() || o.sqlCreate.has_value() || o.sqlBatch.has_value() ||
+             o.sqlTransaction.has_value(),
+         "an --sql option", "a data set goes into a folder or a database");
+  refuse(o.profile, "--profile", "a profile is made of one table");
+  if (o.sqlite && o.postgres)
+    throw UsageError{"--sqlite and --postgres name two databases; use one of them"};
+
+  TDataSetTarget target;
+  TGenerateInputs& in = target.format;
+  if (o.sqlite || o.postgres) {
+    RefuseTextOptions(o, o.sqlite ? "--sqlite" : "--postgres");
+    target.kind = TDataSetTargetKind::Database;
+    in.Database = o.sqlite ? TDatabaseKind::SQLite : TDatabaseKind::PostgreSQL;
+    in.DatabaseLocation = U16(o.sqlite ? *o.sqlite : *o.postgres);
+    return target;
+  }
+  if (!o.output || o.output->empty() || *o.output == "-")
+    throw UsageError{
+        "--dataset needs -o DIR (a folder for one file per table), --sqlite FILE "
+        "or --postgres CONNINFO"};
+  target.folder = U16(*o.output);
+  if (o.delimiter) in.Delimiter = U16(*o.delimiter);
+  if (o.quote) {
+    in.QuoteChar = U16(*o.quote);
+    in.QuoteValues = true;
+  }
+  if (o.quoted) in.QuoteValues = *o.quoted;
+  if (o.header) in.WriteHeader = *o.header;
+  if (o.bom) in.OutFileFormat = *o.bom ? TOutFileFormat::UTF8BOM : TOutFileFormat::UTF8;
+  if (o.eol) in.OutFileEndings = *o.eol == "unix" ? TLineEnds::Unix : TLineEnds::Windows;
+  if (o.jsonl) in.FileRows = *o.jsonl ? TFileRows::JSONLines : TFileRows::Delimited;
+  if (in.FileRows == TFileRows::JSONLines && in.OutFileFormat == TOutFileFormat::UTF8BOM)
+    throw UsageError{"--bom cannot go with JSON Lines: they are written without a byte-order mark"};
+  return target;
+}
+
 namespace {
 
 // Defines every option on the app, each writing into the options; returns --profile, whose
@@ -231,7 +281,13 @@ CLI::Option* DefineOptions(CLI::App& app, Options& o) {
                  "with --sql TABLE: load the rows into a PostgreSQL table (created when missing) "
                  "with COPY in one transaction; CONNINFO as libpq reads it, its environment "
                  "variables included   e.g. --postgres 'host=/run/postgresql dbname=test'");
-  app.add_option("-o,--output", o.output, "output file, - for standard output   e.g. -o rows.csv");
+  app.add_option("-o,--output", o.output,
+                 "output file, - for standard output; with --dataset a folder   e.g. -o rows.csv");
+  app.add_option("--dataset", o.dataset,
+                 "make every table of a data set file (TOML: tables, columns, row counts, "
+                 "%%REF%% and %%PARENT%% relations) into -o DIR (one file per table), --sqlite "
+                 "FILE or --postgres CONNINFO; with --check, report its problems   e.g. "
+                 "--dataset shop.toml -o shop/");
   addSwitch("--bom", o.bom, true, "start the output with a UTF-8 byte-order mark");
   addSwitch("--no-bom", o.bom, false, "no byte-order mark (default)");
   addSwitch("--jsonl", o.jsonl, true,
@@ -277,7 +333,8 @@ CLI::Option* DefineOptions(CLI::App& app, Options& o) {
       "  qvrn -n 1000000 --sql people --sqlite test.db\n"
       "  qvrn -s ~/.config/Quorvane/qvrn.ini --set people -n 1000000 --sql people "
       "--postgres 'dbname=test'\n"
-      "  qvrn --check -s ~/.config/Quorvane/qvrn.ini");
+      "  qvrn --check -s ~/.config/Quorvane/qvrn.ini\n"
+      "  qvrn --dataset examples/shop.toml --sqlite shop.db");
   return profileOption;
 }
 

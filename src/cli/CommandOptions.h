@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "dataset/DataSetRun.h"
 #include "run/GenerateInputs.h"
 
 namespace qvrn {
@@ -33,6 +34,8 @@ struct Options {
   std::optional<std::string> seed;
   std::optional<int> threads;
   std::optional<std::string> part;
+  // --dataset FILE: the tables of a data set file instead of one table's columns.
+  std::optional<std::string> dataset;
   bool progress = false, quiet = false;
   bool check = false, lists = false, helpPatterns = false;
   // --profile[=text|json]: the profile of the rows instead of the rows.
@@ -70,5 +73,11 @@ std::pair<int64_t, int64_t> ParsePart(const std::string& text);
 // (-s, with --set its stored column set), with the options on top. Throws UsageError for
 // options that cannot go together, and rtl::EFileError for a settings file that cannot be read.
 TGenerateInputs MakeInputs(const Options& o);
+
+// Where a data set run (--dataset) writes, from the options: a folder (-o DIR, with the file
+// options: delimiter, quoting, header, --jsonl, line ends, byte-order mark) or a database
+// (--sqlite FILE, --postgres CONNINFO: every table of the data set). Throws UsageError for
+// options that describe a single table's columns or rows, or no target.
+TDataSetTarget MakeDataSetTarget(const Options& o);
 
 }  // namespace qvrn

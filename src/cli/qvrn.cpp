@@ -23,6 +23,9 @@
 
 #include "cli/CommandOptions.h"
 #include "cli/RunRefusalText.h"
+#include "dataset/DataSetCheck.h"
+#include "dataset/DataSetFile.h"
+#include "dataset/DataSetRun.h"
 #include "db/DatabaseOutputs.h"
 #include "generator/BuiltinLists.h"
 #include "generator/PatternHelp.h"
@@ -317,6 +320,98 @@ int Run(const Options& o) {
   return kExitOk;
 }
 
+// Reads the data set file of --dataset, or says every problem it has (exit status 2).
+bool ReadDataSet(const Options& o, TDataSetSpec& spec) {
+  std::vector<TDataSetProblem> problems;
+  if (ReadDataSetFile(rtl::Utf8ToString(*o.dataset), spec, problems)) return true;
+  for (const TDataSetProblem& p : problems) Say(DataSetProblemText(p));
+  return false;
+}
+
+// --check --dataset: every problem of the file, its relations and its patterns, one per line
+// on standard output; exit 1 when there is one.
+int CheckDataSetInputs(const Options& o) {
+  TDataSetSpec spec;
+  std::vector<TDataSetProblem> problems;
+  ReadDataSetFile(rtl::Utf8ToString(*o.dataset), spec, problems);
+  // Relations are checked on a file that reads: a table that could not be read says nothing
+  // about the others.
+  if (problems.empty()) problems = CheckDataSet(spec);
+  std::string text;
+  for (const TDataSetProblem& p : problems) text += rtl::StringToUtf8(DataSetProblemText(p)) + "\n";
+  std::fputs(text.c_str(), stdout);
+  if (problems.empty() && !o.quiet) Say(std::string("No problems."));
+  return problems.empty() ? kExitOk : kExitFailure;
+}
+
+// A problem of the engine's with the data set, at its table's line of the file.
+TDataSetProblem ProblemAt(const TDataSetSpec& spec, const TDataSetOutcome& outcome) {
+  TDataSetProblem p;
+  p.file = spec.file;
+  p.table = outcome.table;
+  p.column = outcome.column;
+  p.message = outcome.message;
+  for (const TTableSpec& t : spec.tables)
+    if (t.name == outcome.table) p.line = t.line;
+  return p;
+}
+
+// --dataset: every table of the file, in order, into a folder or a database.
+int RunDataSet(const Options& o) {
+  const TDataSetTarget target = qvrn::MakeDataSetTarget(o);
+  TDataSetSpec spec;
+  if (!ReadDataSet(o, spec)) return kExitUsage;
+  TProgress progress;
+  TMsgEvent done;
+  std::unique_ptr<ProgressLine> line;
+  const bool showProgress = !o.quiet && (o.progress || ::isatty(STDERR_FILENO));
+  if (showProgress) line = std::make_unique<ProgressLine>(progress, InPlaceTerminal(STDERR_FILENO));
+  TDataSetRun run(progress, done);
+  if (o.seed) run.SetSeed(ParseSeed(*o.seed));
+  if (o.threads) run.SetThreads(*o.threads);
+  if (o.part) {
+    const auto [k, n] = ParsePart(*o.part);
+    run.SetPart(k, n);
+  }
+  run.SetDatabaseOpener(OpenDatabaseOutput);
+  if (!run.Prepare(spec)) {
+    Say(DataSetProblemText(ProblemAt(spec, run.Outcome())));
+    return run.Outcome().status == TRunStatus::rsFailed ? kExitFailure : kExitUsage;
+  }
+  if (!o.quiet) {
+    for (const TDataSetProblem& p : CheckDataSet(spec)) Say(u"warning: " + DataSetProblemText(p));
+  }
+  done.SetReCheckStateMilliseconds(100);
+  done.SetCheckStateEvent([&](TMsgEvent&) {
+    if (gInterrupted && !progress.Terminated()) progress.BreakClick();
+  });
+  auto& timer = static_cast<TManualTimer&>(progress.UpdateTimer());
+  const TDataSetOutcome& outcome = run.Run(
+      target,
+      [&] {
+        if (gInterrupted && !progress.Terminated()) progress.BreakClick();
+        timer.Fire();
+      },
+      {},
+      [&](const TTableOutcome& t) {
+        if (line) line->Clear();
+        if (!o.quiet && t.run.Status == TRunStatus::rsCompleted && !t.run.Broken)
+          Say(t.table + u": " + t.run.CompletionText);
+      });
+  if (line) line->Clear();
+  if (outcome.status != TRunStatus::rsCompleted) {
+    Say(DataSetProblemText(ProblemAt(spec, outcome)));
+    return outcome.status == TRunStatus::rsFailed ? kExitFailure : kExitUsage;
+  }
+  if (outcome.broken) {
+    Say(u"Interrupted in table " + outcome.tables.back().table + u": " +
+        rtl::IntToStr(outcome.tables.back().run.Rows) +
+        u" rows made; the tables after it were not.");
+    return kExitInterrupted;
+  }
+  return kExitOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -336,6 +431,7 @@ int main(int argc, char** argv) {
     const Options& o = parsed.options;
     if (o.helpPatterns) return PrintPatternHelp();
     if (o.lists) return PrintLists();
+    if (o.dataset) return o.check ? CheckDataSetInputs(o) : RunDataSet(o);
     if (o.check) return CheckInputs(o);
     return Run(o);
   } catch (const UsageError& e) {

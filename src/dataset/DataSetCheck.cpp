@@ -94,7 +94,10 @@ void ForEachRelationTag(StringView AText, TFound&& AFound) {
     size_t end;
     StringView parameters;
     if (AText.substr(k, 2) == u"%%") {
-      end = k + 2;
+      // A tag without parameters: no relation tag for the generator, which leaves it as
+      // text (the pattern check says so).
+      i = k + 2;
+      continue;
     } else if (k < AText.size() && AText[k] == u':') {
       const size_t close = AText.find(u"%%", k + 1);
       if (close == npos) {
@@ -261,54 +264,15 @@ std::vector<std::vector<size_t>> Cycles(const TDependencies& ANeeds,
   return cycles;
 }
 
-// True when the pattern check reads %%REF%% and %%PARENT%% as tags. Where it does not, it
-// would call them unknown and read their parameters as pattern text (the dot of
-// table.column as a random character): the check then reads a stand-in tag instead.
-bool PatternCheckKnowsRelationTags() {
-  static const bool known = [] {
-    for (const TPatternWarning& w : CheckPattern(u"%%REF:t.c%%%%PARENT:c%%"))
-      if (w.Kind == TPatternFinding::pfUnknownTag) return false;
-    return true;
-  }();
-  return known;
-}
-
-// The lines with each relation tag in their patterns replaced by %%ROW%%, a tag without
-// parameters: what the pattern check says about the text around it stays the same.
-rtl::TStringList WithStandInTags(const rtl::TStringList& ALines) {
-  rtl::TStringList lines;
-  for (int i = 0; i < ALines.Count(); ++i) {
-    const String& line = ALines[i];
-    const size_t eq = line.find(u'=');
-    if (eq == String::npos) {
-      lines.Add(line);
-      continue;
-    }
-    const StringView pattern = StringView(line).substr(eq + 1);
-    String text = line.substr(0, eq + 1);
-    size_t copied = 0;
-    ForEachRelationTag(pattern, [&](TRelationKind, StringView ATag, StringView) {
-      const size_t at = static_cast<size_t>(ATag.data() - pattern.data());
-      text.append(pattern.substr(copied, at - copied));
-      text += u"%%ROW%%";
-      copied = at + ATag.size();
-    });
-    text.append(pattern.substr(copied));
-    lines.Add(text);
-  }
-  return lines;
-}
-
 void CheckPatternsOf(const TDataSetSpec& ASpec, std::vector<TDataSetProblem>& AOut) {
-  const bool standIns = !PatternCheckKnowsRelationTags();
   TPatternCheckInputs in;
-  in.MacroTagLines = standIns ? WithStandInTags(ASpec.macroTagLines) : ASpec.macroTagLines;
+  in.MacroTagLines = ASpec.macroTagLines;
   in.Rotates = ASpec.rotates;
   in.RotateAsPatterns = ASpec.rotateAsPatterns;
   const StringView columnWhere = u"column ";
   std::unordered_set<String> shared;  // the warnings of macro and rotate tags, reported once
   for (const TTableSpec& table : ASpec.tables) {
-    in.Columns = standIns ? WithStandInTags(table.columns) : table.columns;
+    in.Columns = table.columns;
     for (const TPatternWarning& w : CheckPatterns(in)) {
       if (w.Where.starts_with(columnWhere)) {
         AOut.push_back({ASpec.file, table.line, table.name, w.Where.substr(columnWhere.size()),

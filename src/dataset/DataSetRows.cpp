@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
+#include <queue>
 
 #include "generator/MacroTags.h"
 #include "generator/RelationTags.h"
@@ -48,15 +50,13 @@ rtl::TStringList NamedColumns(const rtl::TStringList& ALines) {
   return columns;
 }
 
+// Names are matched exactly, as the data set file's check matches them.
 int FindColumn(const rtl::TStringList& AColumns, StringView AName) {
-  int loose = -1;
   for (int i = 0; i < AColumns.Count(); ++i) {
     const String& line = AColumns.Get(i);
-    const StringView name = StringView(line).substr(0, line.find(u'='));
-    if (name == AName) return i;
-    if (loose < 0 && rtl::SameAsciiText(name, AName)) loose = i;
+    if (StringView(line).substr(0, line.find(u'=')) == AName) return i;
   }
-  return loose;
+  return -1;
 }
 
 constexpr char16_t kNotInColumns[] =
@@ -93,11 +93,17 @@ class TDataSetRows::TTableNames final : public TRelationNames {
       }
       return kParentRelation | column;
     }
-    for (int t = 0; t < FSet.TableCount(); ++t) {
+    // The longest table name followed by a dot: table "a.b" of schema "a" before table "a".
+    int t = -1;
+    for (int i = 0; i < FSet.TableCount(); ++i) {
+      const String& name = FSet.Table(i).spec.name;
+      if (AParams.size() > name.size() && AParams[name.size()] == u'.' &&
+          AParams.substr(0, name.size()) == name &&
+          (t < 0 || name.size() > FSet.Table(t).spec.name.size()))
+        t = i;
+    }
+    if (t >= 0) {
       const String& name = FSet.Table(t).spec.name;
-      if (AParams.size() <= name.size() || AParams[name.size()] != u'.' ||
-          !rtl::SameAsciiText(AParams.substr(0, name.size()), name))
-        continue;
       const int column = FindColumn(FSet.Table(t).spec.columns, AParams.substr(name.size() + 1));
       if (column < 0) {
         AProblem = u"names no column of table " + Quoted(name);
@@ -323,38 +329,54 @@ void TDataSetRows::CountRows(int i) {
 }
 
 void TDataSetRows::OrderTables() {
-  // Depth-first over "needs": a table needs its parent and the tables it refers to.
-  enum : uint8_t { kNew, kOnPath, kDone };
-  std::vector<uint8_t> state(FTables.size(), kNew);
-  std::vector<int> path;
+  // A table needs its parent and the tables it refers to.
+  const size_t n = FTables.size();
+  std::vector<std::vector<int>> needs(n), neededBy(n);
+  std::vector<size_t> waiting(n, 0);
+  for (size_t t = 0; t < n; ++t) {
+    const TDataSetTable& table = *FTables[t];
+    if (table.parent >= 0) needs[t].push_back(table.parent);
+    for (const TRelation& r : table.uses) needs[t].push_back(r.table);
+    std::sort(needs[t].begin(), needs[t].end());
+    needs[t].erase(std::unique(needs[t].begin(), needs[t].end()), needs[t].end());
+    waiting[t] = needs[t].size();
+    for (int need : needs[t]) neededBy[static_cast<size_t>(need)].push_back(static_cast<int>(t));
+  }
+  // The first table in the file's order whose needs are made comes next.
+  std::priority_queue<int, std::vector<int>, std::greater<int>> ready;
+  for (size_t t = 0; t < n; ++t)
+    if (waiting[t] == 0) ready.push(static_cast<int>(t));
   FOrder.clear();
-  auto visit = [&](auto&& self, int t) -> void {
-    state[static_cast<size_t>(t)] = kOnPath;
-    path.push_back(t);
-    const TDataSetTable& table = Table(t);
-    std::vector<int> needs;
-    if (table.parent >= 0) needs.push_back(table.parent);
-    for (const TRelation& r : table.uses) needs.push_back(r.table);
-    for (int n : needs) {
-      if (state[static_cast<size_t>(n)] == kDone) continue;
-      if (state[static_cast<size_t>(n)] == kOnPath) {
-        String tables;
-        const auto from = std::find(path.begin(), path.end(), n);
-        for (auto it = from; it != path.end(); ++it)
-          tables += Quoted(Table(*it).spec.name) + u" -> ";
-        tables += Quoted(Table(n).spec.name);
-        throw EDataSetError(u"Tables refer to each other in a cycle: " + tables +
-                                u". A table can refer only to tables that do not refer back to it.",
-                            table.spec.name);
-      }
-      self(self, n);
-    }
-    path.pop_back();
-    state[static_cast<size_t>(t)] = kDone;
+  while (!ready.empty()) {
+    const int t = ready.top();
+    ready.pop();
     FOrder.push_back(t);
-  };
-  for (size_t t = 0; t < FTables.size(); ++t)
-    if (state[t] == kNew) visit(visit, static_cast<int>(t));
+    for (int user : neededBy[static_cast<size_t>(t)])
+      if (--waiting[static_cast<size_t>(user)] == 0) ready.push(user);
+  }
+  if (FOrder.size() == n) return;
+  // A cycle: follow unmade needs from an unmade table until a table comes round again.
+  std::vector<int> path;
+  std::vector<bool> onPath(n, false);
+  int t = 0;
+  while (waiting[static_cast<size_t>(t)] == 0) ++t;
+  while (!onPath[static_cast<size_t>(t)]) {
+    onPath[static_cast<size_t>(t)] = true;
+    path.push_back(t);
+    for (int need : needs[static_cast<size_t>(t)]) {
+      if (waiting[static_cast<size_t>(need)] > 0) {
+        t = need;
+        break;
+      }
+    }
+  }
+  String tables;
+  for (auto it = std::find(path.begin(), path.end(), t); it != path.end(); ++it)
+    tables += Quoted(Table(*it).spec.name) + u" -> ";
+  tables += Quoted(Table(t).spec.name);
+  throw EDataSetError(u"Tables refer to each other in a cycle: " + tables +
+                          u". A table can refer only to tables that do not refer back to it.",
+                      Table(t).spec.name);
 }
 
 void TDataSetRows::Prepare(const TDataSetSpec& ASpec, const TRowValueGenerator& AGenerator,

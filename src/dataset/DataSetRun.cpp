@@ -3,13 +3,73 @@
 #include <filesystem>
 #include <system_error>
 
+#include "dataset/DataSetCheck.h"
+#include "generator/RowProgram.h"
 #include "generator/ValueTags.h"
 #include "progress/Progress.h"
 #include "rtl/Random.h"
 
 using rtl::String;
+using rtl::StringView;
 
 namespace fs = std::filesystem;
+
+namespace {
+
+int ColumnIndex(const std::vector<String>& ANames, const String& AName) {
+  const auto at = std::find(ANames.begin(), ANames.end(), AName);
+  return at == ANames.end() ? -1 : static_cast<int>(at - ANames.begin());
+}
+
+}  // namespace
+
+void TDataSetRun::ShapeTables(const TDataSetSpec& ASpec) {
+  FShapes.assign(ASpec.tables.size(), TTableShape());
+  for (int i : FRows.Order()) {
+    const TDataSetTable& table = FRows.Table(i);
+    const std::vector<String>& names = table.program->ColumnNames();
+    TTableShape& shape = FShapes[static_cast<size_t>(i)];
+    shape.types = table.program->ColumnTypes();
+    for (const String& key : table.spec.key) {
+      const int c = ColumnIndex(names, key);
+      if (c >= 0) shape.primaryKey.push_back(static_cast<size_t>(c));
+    }
+    // A column that is one relation tag and nothing else holds the other table's values as
+    // they are: it takes that column's type, and where it holds the other table's key (all
+    // of its columns, from one row), it is a foreign key.
+    std::vector<TTableRelation> whole;
+    for (const TTableRelation& r : TableRelations(ASpec, static_cast<size_t>(i))) {
+      const size_t c = static_cast<size_t>(r.holderColumn);
+      if (r.tableIndex == kNoTable || r.columnIndex < 0 || c >= names.size()) continue;
+      const String& line = table.spec.columns.Get(r.holderColumn);
+      if (StringView(line).substr(line.find(u'=') + 1) != r.tag) continue;
+      shape.types[c] = FShapes[r.tableIndex].types[static_cast<size_t>(r.columnIndex)];
+      whole.push_back(r);
+    }
+    for (size_t target = 0; target < FShapes.size(); ++target) {
+      for (const TRelationKind kind : {TRelationKind::Parent, TRelationKind::Ref}) {
+        const TDataSetTable& other = FRows.Table(static_cast<int>(target));
+        if (other.spec.key.empty()) continue;
+        TForeignKey fk;
+        fk.table = other.spec.name;
+        for (const String& key : other.spec.key) {
+          const auto holder =
+              std::find_if(whole.begin(), whole.end(), [&](const TTableRelation& r) {
+                return r.kind == kind && r.tableIndex == target && r.column == key;
+              });
+          if (holder == whole.end()) break;
+          fk.columns.push_back(static_cast<size_t>(holder->holderColumn));
+          fk.refColumns.push_back(key);
+        }
+        if (fk.columns.size() == other.spec.key.size()) shape.foreignKeys.push_back(fk);
+      }
+    }
+    for (const auto& [name, type] : table.spec.types) {
+      const int c = ColumnIndex(names, name);
+      if (c >= 0) shape.types[static_cast<size_t>(c)] = type;
+    }
+  }
+}
 
 TDataSetRun::TDataSetRun(TProgress& AProgress, TMsgEvent& ACompleteEvent)
     : FProgress(AProgress), FCompleteEvent(ACompleteEvent) {}
@@ -35,6 +95,7 @@ bool TDataSetRun::Prepare(const TDataSetSpec& ASpec) {
     FGenerator.LoadRotates(ASpec.rotates);
     FGenerator.SetRotateAsPatterns(ASpec.rotateAsPatterns);
     FRows.Prepare(ASpec, FGenerator, FUsedSeed);
+    ShapeTables(ASpec);
   } catch (const EDataSetError& e) {
     Fail(TRunStatus::rsRefused, e.Message(), e.Table(), e.Column());
     return false;
@@ -85,7 +146,7 @@ const TDataSetOutcome& TDataSetRun::Run(const TDataSetTarget& ATarget,
     run.SetThreads(FThreads);
     run.SetPart(FPartK, FPartN);
     if (FDatabaseOpener) run.SetDatabaseOpener(FDatabaseOpener);
-    run.SetTableRows(table.program, FRows.RowsOf(i));
+    run.SetTableRows(table.program, FRows.RowsOf(i), FShapes[static_cast<size_t>(i)]);
     done.run = run.Execute(in, mode, APump, AStepMs);
     FOutcome.tables.push_back(done);
     if (AOnDone) AOnDone(done);

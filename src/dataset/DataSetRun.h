@@ -91,6 +91,9 @@ class TDataSetRun {
   const TDataSetOutcome& Outcome() const { return FOutcome; }
 
  private:
+  // The types and keys of every table: relation columns take the type of the column they
+  // copy and, when they hold another table's whole key, become a foreign key.
+  void ShapeTables(const TDataSetSpec& ASpec);
   void Fail(TRunStatus AStatus, const rtl::String& AMessage, const rtl::String& ATable = {},
             const rtl::String& AColumn = {});
 
@@ -98,6 +101,7 @@ class TDataSetRun {
   TMsgEvent& FCompleteEvent;
   TRowValueGenerator FGenerator;
   TDataSetRows FRows;
+  std::vector<TTableShape> FShapes;  // by table
   std::optional<uint64_t> FSeed;
   uint64_t FUsedSeed = 0;
   int FThreads = TGenerateRun::DefaultThreads();

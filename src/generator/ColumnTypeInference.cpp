@@ -41,7 +41,10 @@ TColumnType ValueTagType(TValueTagKind AKind, StringView AParams) {
     case TValueTagKind::Uuid: return TColumnType{TColumnKind::Uuid};
     case TValueTagKind::Null:  // NULL, or nothing
     case TValueTagKind::List:
-    case TValueTagKind::Pick: break;
+    case TValueTagKind::Pick:
+    // Another table's value: the data set gives it the type of the column it comes from.
+    case TValueTagKind::Ref:
+    case TValueTagKind::Parent: break;
   }
   return kText;
 }

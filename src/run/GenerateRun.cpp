@@ -64,6 +64,10 @@ void TGenerateRun::Refuse(TRunRefusal AReason, const String& AMessage, const Str
   FOutcome.Subject = ASubject;
 }
 
+const std::vector<TColumnType>& TGenerateRun::ColumnTypes() const {
+  return FTableProgram ? FTableShape.types : FGRS.program->ColumnTypes();
+}
+
 int TGenerateRun::DefaultThreads() {
   const unsigned n = std::thread::hardware_concurrency();
   return n == 0 ? 1 : static_cast<int>(n);
@@ -245,7 +249,9 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
       request.Table = AInputs.SQLTableName;
       request.Columns = names;
       request.Written = written;
-      request.Types = FGRS.program->ColumnTypes();
+      request.Types = ColumnTypes();
+      request.PrimaryKey = FTableShape.primaryKey;
+      request.ForeignKeys = FTableShape.foreignKeys;
       FDatabase = FDatabaseOpener(request);
       FGRS.format = &FDatabase->Encoder();
       FGRS.sink = FDatabase.get();
@@ -285,7 +291,7 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
     FFormat = std::make_unique<TRowFormat>(format, names, FWriter->LineBreakBytes());
     if (json) {
       FJSONFormat = std::make_unique<TJSONLinesFormat>(names, written, FWriter->LineBreakBytes(),
-                                                       FGRS.program->ColumnTypes());
+                                                       ColumnTypes());
       FGRS.format = FJSONFormat.get();
     } else {
       FGRS.format = FFormat.get();
@@ -306,11 +312,21 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
       std::vector<TColumnType> types;
       for (size_t i : written) {
         columns.push_back(names[i]);
-        types.push_back(FGRS.program->ColumnType(static_cast<int>(i)));
+        types.push_back(ColumnTypes()[i]);
       }
+      // The keys name columns by their index among the written ones.
+      const auto writtenIndex = [&](size_t column) {
+        return static_cast<size_t>(std::find(written.begin(), written.end(), column) -
+                                   written.begin());
+      };
+      std::vector<size_t> primaryKey;
+      for (size_t c : FTableShape.primaryKey) primaryKey.push_back(writtenIndex(c));
+      std::vector<TForeignKey> foreignKeys = FTableShape.foreignKeys;
+      for (TForeignKey& k : foreignKeys)
+        for (size_t& c : k.columns) c = writtenIndex(c);
       if (FPartK == 1 && AInputs.SQLCreateTable)
-        FWriter->WriteLine(
-            SQLCreateTableText(format.sqlTable, columns, format.sqlNameQuotes, types));
+        FWriter->WriteLine(SQLCreateTableText(format.sqlTable, columns, format.sqlNameQuotes, types,
+                                              primaryKey, foreignKeys));
       if (FPartK == 1 && AInputs.SQLTransaction)
         FWriter->WriteLine(SQLBeginText(format.sqlNameQuotes));
       if (FPartK == FPartN && AInputs.SQLTransaction)

@@ -88,6 +88,13 @@ struct TRunOutcome {
   std::exception_ptr Error;
 };
 
+// What a table declares beyond its columns' names: their types (one per column) and keys.
+struct TTableShape {
+  std::vector<TColumnType> types;
+  std::vector<size_t> primaryKey;  // column indexes
+  std::vector<TForeignKey> foreignKeys;
+};
+
 class TGenerateRun {
  public:
   // Makes the run's writer in file and SQL modes instead of opening OutputFile or
@@ -137,10 +144,13 @@ class TGenerateRun {
   // Makes the rows of AProgram with ARows (a table of a data set, compiled with the others)
   // instead of compiling the inputs' columns, macro tags and rotate lists: Prepare takes the
   // rest of the inputs as usual. Both outlive the run.
+  // AShape gives the columns' types (instead of the program's inferred ones) and the keys
+  // CREATE TABLE and a database declare.
   void SetTableRows(std::shared_ptr<const TRowProgram> AProgram,
-                    std::shared_ptr<const TRowSource> ARows) {
+                    std::shared_ptr<const TRowSource> ARows, TTableShape AShape) {
     FTableProgram = std::move(AProgram);
     FTableRows = std::move(ARows);
+    FTableShape = std::move(AShape);
   }
   // Every core of this machine.
   static int DefaultThreads();
@@ -199,6 +209,8 @@ class TGenerateRun {
   void Refuse(TRunRefusal AReason, const rtl::String& AMessage, const rtl::String& ASubject = {},
               TRunStatus AStatus = TRunStatus::rsRefused, std::exception_ptr AError = nullptr);
   void BuildColumns(const TGenerateInputs& AInputs);
+  // The types of the columns: the table shape's, or those the program inferred.
+  const std::vector<TColumnType>& ColumnTypes() const;
   // Refuses JSON Lines whose keys would repeat; true when they are distinct.
   bool CheckJSONKeys(const std::vector<size_t>& AWritten);
 
@@ -211,6 +223,7 @@ class TGenerateRun {
   TGenerateRowsSettings FGRS;
   std::shared_ptr<const TRowProgram> FTableProgram;
   std::shared_ptr<const TRowSource> FTableRows;
+  TTableShape FTableShape;
   rtl::TStringList FColumns;
   std::unique_ptr<TRowFormat> FFormat;       // the header line, and the rows of text outputs
   std::unique_ptr<TRowEncoder> FJSONFormat;  // the rows of JSON Lines

@@ -88,7 +88,7 @@ TEST(DataSetCheck, EachBrokenRelationIsOneProblem) {
        u"%%Parent:ident%% names no column \"ident\" of the parent table \"customers\"."},
       {"a parent tag without a column",
        kCustomers + Table("orders", R"("c=%%PARENT%%")", "customers"), 5, u"orders", u"c",
-       u"must name a column of the parent table: %%PARENT:column%%."},
+       u"%%PARENT%% is no predefined tag and stays as text; write %%PARENT:Column%%"},
       {"a parent that is no table",
        kCustomers + Table("orders", R"("c=%%PARENT:id%%")", "custmers"), 5, u"orders", u"",
        u"Table \"orders\": parent \"custmers\" is no table of the data set."},

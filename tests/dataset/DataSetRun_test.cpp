@@ -220,7 +220,9 @@ TEST(DataSetRun, RefusesRelationsItCannotHonourBeforeWritingAnything) {
     EXPECT_EQ(made.outcome.status, TRunStatus::rsRefused) << c.what;
     EXPECT_NE(rtl::StringToUtf8(made.outcome.message).find(c.message), std::string::npos)
         << c.what << ": " << rtl::StringToUtf8(made.outcome.message);
-    if (*c.table) EXPECT_EQ(rtl::StringToUtf8(made.outcome.table), c.table) << c.what;
+    if (*c.table) {
+      EXPECT_EQ(rtl::StringToUtf8(made.outcome.table), c.table) << c.what;
+    }
     EXPECT_FALSE(std::filesystem::exists(dir / "out")) << c.what;
   }
 }
