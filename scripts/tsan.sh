@@ -8,7 +8,8 @@
 # parts, breaks), the comparison of the row program's paths and of thread counts
 # (tests/run/RowPaths_test.cpp and the row_paths corpus), the progress counters and events
 # that worker threads change, and qvrn's runs, which use every core unless told otherwise
-# (thread counts, parts, interrupts, SQLite and the profile). The window's tests are left
+# (thread counts, parts, interrupts, SQLite and the profile), and data sets, whose rows make
+# other tables' rows again on every thread. The window's tests are left
 # out: Qt is not built with the sanitizer, so its own threads would be reported.
 #
 # The build uses clang when it is installed (QUORVANE_TSAN_CXX=g++ picks g++);
@@ -22,11 +23,11 @@ cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
   -DQUORVANE_TSAN=ON -DQUORVANE_BUILD_GUI=OFF -DQUORVANE_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build_dir" -j "$(nproc)" --target qvrn run_tests progress_tests cli_tests \
-  fuzz_rows_replay fuzz_row_paths_replay
+  dataset_tests fuzz_rows_replay fuzz_row_paths_replay
 cd "$build_dir"
 # halt_on_error: the first report ends the program, so the test fails there.
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1 history_size=4}"
 tests='^((RowLoop|RowPaths|RowPathsSwitch|GenerateRunTest|PartRange|BatchPartRange'
-tests+='|ProgressRestart|ProgressCounters|WindowWiring|MsgEvent|Qvrn)\.'
+tests+='|ProgressRestart|ProgressCounters|WindowWiring|MsgEvent|Qvrn|DataSetRun)\.'
 tests+='|fuzz_corpus\.(rows|row_paths)$)'
 ctest --output-on-failure -j "$(nproc)" -R "$tests" "$@"

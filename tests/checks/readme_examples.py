@@ -5,7 +5,8 @@ shows.
 usage: readme_examples.py QVRN MARKDOWN
 
 An example is a fenced block whose lines start with "$ " (a command; a line ending in "\\" goes
-on in the next one). The lines after a command, up to the next one, are what it prints: those
+on in the next one), run from a scratch folder that holds a copy of the repository's
+examples/ folder (next to MARKDOWN). The lines after a command, up to the next one, are what it prints: those
 starting with "qvrn:" on standard error (a trailing "(on standard error)" is a note, not
 output), the others on standard output. Line ends are compared as lines, so CR LF output
 matches the README's lines. A command with the comment "# = OTHER" claims that OTHER makes the
@@ -81,6 +82,7 @@ def main(argv):
         print(__doc__)
         return 2
     qvrn, markdown = os.path.abspath(argv[1]), argv[2]
+    shipped = os.path.join(os.path.dirname(os.path.abspath(markdown)), "examples")
     path = os.path.dirname(qvrn) + os.pathsep + os.environ.get("PATH", "")
     with open(markdown, encoding="utf-8") as f:
         blocks = examples(f.read())
@@ -89,6 +91,8 @@ def main(argv):
         with tempfile.TemporaryDirectory(prefix="quorvane-readme-") as scratch:
             folder = os.path.join(scratch, "run")
             os.mkdir(folder)
+            if os.path.isdir(shipped):
+                shutil.copytree(shipped, os.path.join(folder, "examples"))
             for number, command, shown in block:
                 count += 1
                 where = "%s:%d: $ %s" % (os.path.basename(markdown), number, command)
