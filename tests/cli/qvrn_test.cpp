@@ -1284,10 +1284,10 @@ TEST_F(Qvrn, NullIsNullInJsonLinesAndSqlite) {
   ASSERT_EQ(Run(json).code, 0);
   ASSERT_EQ(Run(db).code, 0);
   // The same seed: the same rows are NULL in both.
-  Write(
-      "nulls.py",
-      "import json\n"
-      "print(','.join(str(r['id']) for r in map(json.loads, open('rows.jsonl')) if r['a'] is None))\n");
+  Write("nulls.py",
+        "import json\n"
+        "print(','.join(str(r['id']) for r in map(json.loads, open('rows.jsonl')) if r['a'] is "
+        "None))\n");
   ASSERT_EQ(Shell("python3 nulls.py > json.txt && "
                   "sqlite3 rows.db \"SELECT group_concat(id) FROM t WHERE a IS NULL ORDER BY "
                   "rowid\" > db.txt"),
@@ -1512,3 +1512,117 @@ TEST_F(Qvrn, PostgresRefusesItsTemporarySchemaBeforeConnecting) {
 }
 
 }  // namespace
+
+// A small shop as a data set file: customers, products, orders per customer, items per order.
+constexpr char kShopDataSet[] = R"(seed = 9
+[[table]]
+name = "customers"
+rows = 300
+key = "id"
+columns = ["id=%%ROW%%", "name=[A-Z][a-z]{3,8}", "since=%%DATE:2020-01-01,2024-12-31%%"]
+
+[[table]]
+name = "orders"
+parent = "customers"
+per_parent = [0, 4]
+key = "id"
+columns = ["id=%%ROW%%", "customer_id=%%PARENT:id%%", "since=%%PARENT:since%%",
+           "total=%%NUM:1.00,900.00%%"]
+
+[[table]]
+name = "products"
+rows = 40
+key = "id"
+columns = ["id=%%ROW:10,10%%", "sku=[A-Z]{3}[0-9]{3}", "price=%%NUM:0.50,99.99%%"]
+
+[[table]]
+name = "order_items"
+parent = "orders"
+per_parent = [1, 3]
+columns = ["order_id=%%PARENT:id%%", "product_id=%%REF:products.id%%",
+           "price=%%REF:products.price%%", "qty=%%NUM:1,9%%"]
+)";
+
+TEST_F(Qvrn, DataSetIntoSqliteKeepsEveryKeyTheDatabaseChecks) {
+  if (!HaveTool("sqlite3")) GTEST_SKIP() << "sqlite3 missing";
+  Write("shop.toml", kShopDataSet);
+  const Result r = Run({"--dataset", "shop.toml", "--sqlite", "shop.db"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("qvrn: order_items: Completed."), std::string::npos) << r.err;
+  // The database finds every foreign key kept, sums the typed columns, and sees each
+  // item's price as its product's and each order's date as its customer's.
+  ASSERT_EQ(Shell("sqlite3 shop.db 'PRAGMA foreign_key_check;"
+                  " SELECT count(*) FROM pragma_foreign_key_list(\"order_items\");"
+                  " SELECT typeof(max(id)), typeof(sum(total)) FROM orders;"
+                  " SELECT count(*) FROM order_items i JOIN products p ON p.id = i.product_id"
+                  "   WHERE i.price <> p.price;"
+                  " SELECT count(*) FROM orders o JOIN customers c ON c.id = o.customer_id"
+                  "   WHERE o.since <> c.since;"
+                  " SELECT count(*) FROM (SELECT count(*) AS n FROM order_items GROUP BY order_id)"
+                  "   WHERE n NOT BETWEEN 1 AND 3;"
+                  " SELECT count(DISTINCT order_id) = (SELECT count(*) FROM orders)"
+                  "   FROM order_items;' > check.txt"),
+            0);
+  EXPECT_EQ(ReadBytes(dir / "check.txt"), "2\ninteger|real\n0\n0\n0\n1\n");
+  // Loaded twice: the second load's keys clash with the first's, and it is refused whole.
+  const Result again = Run({"--dataset", "shop.toml", "--sqlite", "shop.db"});
+  EXPECT_EQ(again.code, 1) << again.err;
+  EXPECT_NE(again.err.find("customers"), std::string::npos) << again.err;
+}
+
+TEST_F(Qvrn, DataSetFilesAreTheSameForAnyThreadCountAndForPartsJoined) {
+  Write("shop.toml", kShopDataSet);
+  ASSERT_EQ(Run({"--dataset", "shop.toml", "-o", "one", "--threads", "1"}).code, 0);
+  ASSERT_EQ(Run({"--dataset", "shop.toml", "-o", "three", "--threads", "3", "--quiet"}).code, 0);
+  for (const char* part : {"1/2", "2/2"}) {
+    const Result r = Run(
+        {"--dataset", "shop.toml", "-o", std::string("part") + part[0], "--part", part, "--quiet"});
+    ASSERT_EQ(r.code, 0) << r.err;
+  }
+  for (const char* table : {"customers", "orders", "products", "order_items"}) {
+    const std::string file = std::string(table) + ".csv";
+    const std::string whole = ReadBytes(dir / "one" / file);
+    EXPECT_FALSE(whole.empty()) << file;
+    EXPECT_EQ(ReadBytes(dir / "three" / file), whole) << file;
+    EXPECT_EQ(ReadBytes(dir / "part1" / file) + ReadBytes(dir / "part2" / file), whole) << file;
+  }
+}
+
+TEST_F(Qvrn, DataSetOptionsAndFilesAreChecked) {
+  Write("shop.toml", kShopDataSet);
+  Write("bad.toml", "[[table]]\nname = \"t\"\nrows = -1\ncolumns = [\"a=x\"]\n");
+  Write("loop.toml",
+        "[[table]]\nname = \"a\"\nrows = 3\ncolumns = [\"x=%%REF:b.y%%\"]\n"
+        "[[table]]\nname = \"b\"\nrows = 3\ncolumns = [\"y=%%REF:a.x%%\"]\n");
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    const char* said;  // on standard error
+  } cases[] = {
+      {{"--dataset", "shop.toml"}, 2, "--dataset needs -o DIR"},
+      {{"--dataset", "shop.toml", "-o", "x", "-c", "a=b"}, 2, "--column cannot go with --dataset"},
+      {{"--dataset", "shop.toml", "-o", "x", "-n", "5"}, 2, "-n cannot go with --dataset"},
+      {{"--dataset", "shop.toml", "--sql", "t", "--sqlite", "x.db"},
+       2,
+       "--sql cannot go with --dataset"},
+      {{"--dataset", "shop.toml", "--sqlite", "x.db", "-o", "x"}, 2, "-o shapes text output"},
+      {{"--dataset", "missing.toml", "-o", "x"}, 2, "missing.toml"},
+      {{"--dataset", "bad.toml", "-o", "x"}, 2, "bad.toml:3:"},
+      {{"--dataset", "loop.toml", "-o", "x"}, 2, "cycle"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.code, c.code) << c.args[1] << " " << r.err;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "x")) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "x.db")) << r.err;
+  }
+  // The check: every problem on standard output, exit 1; nothing made.
+  Result r = Run({"--check", "--dataset", "loop.toml"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("loop.toml:"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("cycle"), std::string::npos) << r.out;
+  r = Run({"--check", "--dataset", "shop.toml"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.err, "qvrn: No problems.\n");
+}
