@@ -36,33 +36,33 @@ uint64_t Characters(std::string_view s) {
 }
 
 // What the column's values read as together: one kind, dates among moments as moments.
-TColumnKind ExpectedKind(const std::vector<std::string>& AValues) {
-  TColumnKind kind = TColumnKind::Empty;
+TProfileKind ExpectedKind(const std::vector<std::string>& AValues) {
+  TProfileKind kind = TProfileKind::Empty;
   for (const std::string& v : AValues) {
     TReadValue r;
     ReadValue(v, r);
-    TColumnKind k = TColumnKind::Text;
+    TProfileKind k = TProfileKind::Text;
     switch (r.Kind) {
-      case TValueKind::Number: k = TColumnKind::Number; break;
-      case TValueKind::Date: k = TColumnKind::Date; break;
-      case TValueKind::DateTime: k = TColumnKind::DateTime; break;
-      case TValueKind::Time: k = TColumnKind::Time; break;
-      case TValueKind::Text: return TColumnKind::Text;
+      case TValueKind::Number: k = TProfileKind::Number; break;
+      case TValueKind::Date: k = TProfileKind::Date; break;
+      case TValueKind::DateTime: k = TProfileKind::DateTime; break;
+      case TValueKind::Time: k = TProfileKind::Time; break;
+      case TValueKind::Text: return TProfileKind::Text;
     }
-    if (kind == TColumnKind::Empty || kind == k) {
+    if (kind == TProfileKind::Empty || kind == k) {
       kind = k;
-    } else if ((kind == TColumnKind::Date && k == TColumnKind::DateTime) ||
-               (kind == TColumnKind::DateTime && k == TColumnKind::Date)) {
-      kind = TColumnKind::DateTime;
+    } else if ((kind == TProfileKind::Date && k == TProfileKind::DateTime) ||
+               (kind == TProfileKind::DateTime && k == TProfileKind::Date)) {
+      kind = TProfileKind::DateTime;
     } else {
-      return TColumnKind::Text;
+      return TProfileKind::Text;
     }
   }
   return kind;
 }
 
 // The bins of AReport hold exactly the points (values, or lengths as numbers) of AKind.
-void CheckBins(const TColumnReport& AReport, TColumnKind AKind,
+void CheckBins(const TColumnReport& AReport, TProfileKind AKind,
                const std::vector<std::string>& APoints) {
   const std::vector<TProfileBin>& bins = AReport.Histogram;
   QUORVANE_FUZZ_CHECK(!bins.empty(), "no histogram for a column with values");
@@ -95,7 +95,7 @@ void CheckBins(const TColumnReport& AReport, TColumnKind AKind,
 
 void CheckColumn(const TColumnReport& r, const TFedColumn& fed) {
   QUORVANE_FUZZ_CHECK(r.Rows == fed.rows && r.Nulls == fed.nulls, "rows or NULLs miscounted");
-  const TColumnKind kind = ExpectedKind(fed.values);
+  const TProfileKind kind = ExpectedKind(fed.values);
   QUORVANE_FUZZ_CHECK(r.Kind == kind, "the column's kind differs");
 
   std::map<std::string, uint64_t> counts;
@@ -115,9 +115,9 @@ void CheckColumn(const TColumnReport& r, const TFedColumn& fed) {
   }
   QUORVANE_FUZZ_CHECK(r.MinLength == shortest && r.MaxLength == longest, "lengths differ");
 
-  if (kind == TColumnKind::Text) {
+  if (kind == TProfileKind::Text) {
     QUORVANE_FUZZ_CHECK(r.HistogramOfLengths && r.Min.empty(), "a text column with a range");
-    CheckBins(r, TColumnKind::Number, lengths);
+    CheckBins(r, TProfileKind::Number, lengths);
   } else {
     QUORVANE_FUZZ_CHECK(!r.HistogramOfLengths, "a histogram of lengths for values");
     QUORVANE_FUZZ_CHECK(counts.count(r.Min) && counts.count(r.Max), "min or max not a value");
