@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <functional>
 #include <queue>
 
@@ -336,7 +337,21 @@ int64_t TDataSetRows::ChildCount(int i, int64_t AParent) const {
   const TChildCount& k = t.spec.perParent;
   if (k.min >= k.max) return k.min;
   rtl::SeedStream(t.countSeed, static_cast<uint64_t>(AParent));
-  return k.min + rtl::RandomInt64(k.max - k.min + 1);
+  if (k.mean <= 0) return k.min + rtl::RandomInt64(k.max - k.min + 1);
+  for (;;) {
+    // Poisson by inversion: walk the distribution function until it passes a uniform draw
+    // (the mean is at most a few hundred, so the walk is short and exp(-mean) stays above 0).
+    const double u = rtl::RandomUnit();
+    double p = std::exp(-k.mean), sum = p;
+    int64_t n = 0;
+    while (sum <= u && n < k.max) {
+      ++n;
+      p *= k.mean / static_cast<double>(n);
+      sum += p;
+    }
+    // Outside min..max: drawn again, so the counts within keep their proportions.
+    if (n >= k.min && sum > u) return n;
+  }
 }
 
 void TDataSetRows::FindParent(int i, int64_t ARow, int64_t& AParent, int64_t& AFirstRow) const {
