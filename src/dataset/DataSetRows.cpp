@@ -358,7 +358,7 @@ void TDataSetRows::FindParent(int i, int64_t ARow, int64_t& AParent, int64_t& AF
   const std::vector<int64_t>& firsts = Table(i).firstRows;
   const auto after = std::upper_bound(firsts.begin(), firsts.end(), ARow - 1);
   const int64_t k = (after - firsts.begin()) - 1;
-  int64_t parent = k * kParentsPerIndexEntry + 1;
+  int64_t parent = k * Table(i).parentsPerEntry + 1;
   int64_t before = firsts[static_cast<size_t>(k)];
   for (;;) {
     const int64_t count = ChildCount(i, parent);
@@ -377,11 +377,19 @@ void TDataSetRows::CountRows(int i) {
     return;
   }
   const int64_t parents = Table(t.parent).rows;
+  if (parents > kMaxParentRows)
+    throw EDataSetError(u"Table " + Quoted(t.spec.name) + u" is made per parent row of table " +
+                            Quoted(Table(t.parent).spec.name) + u", whose " +
+                            rtl::IntToStr(parents) +
+                            u" rows are more than a parent table may have (" +
+                            rtl::IntToStr(kMaxParentRows) + u").",
+                        t.spec.name);
+  t.parentsPerEntry = std::max(kParentsPerIndexEntry, parents / kMaxIndexEntries + 1);
   t.firstRows.clear();
-  t.firstRows.reserve(static_cast<size_t>(parents / kParentsPerIndexEntry + 1));
+  t.firstRows.reserve(static_cast<size_t>(parents / t.parentsPerEntry + 1));
   int64_t total = 0;
   for (int64_t p = 1; p <= parents; ++p) {
-    if ((p - 1) % kParentsPerIndexEntry == 0) t.firstRows.push_back(total);
+    if ((p - 1) % t.parentsPerEntry == 0) t.firstRows.push_back(total);
     const int64_t count = ChildCount(i, p);
     if (count > INT64_MAX - total)
       throw EDataSetError(u"Table " + Quoted(t.spec.name) + u" would have more than 2^63-1 rows.",

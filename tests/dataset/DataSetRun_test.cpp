@@ -213,6 +213,9 @@ TEST(DataSetRun, RefusesRelationsItCannotHonourBeforeWritingAnything) {
        "cycle"},
       {"nothing to refer to", [](TDataSetSpec& s) { s.tables[2].rows = 0; }, "order_items",
        "which has no rows"},
+      {"a parent table too large to count",
+       [](TDataSetSpec& s) { s.tables[1].rows = kMaxParentRows + 1; }, "orders",
+       "more than a parent table may have"},
   };
   for (const Case& c : cases) {
     TDataSetSpec spec = Shop();
