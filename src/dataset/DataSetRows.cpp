@@ -88,7 +88,7 @@ class TDataSetRows::TTableNames final : public TRelationNames {
             u"names no column of the parent table " + Quoted(FSet.Table(me.parent).spec.name);
         return -1;
       }
-      if (!Note(TValueTagKind::Parent, me.parent, column)) {
+      if (!Note(TRelationKind::Parent, me.parent, column)) {
         AProblem = kNotInColumns;
         return -1;
       }
@@ -110,7 +110,7 @@ class TDataSetRows::TTableNames final : public TRelationNames {
         AProblem = u"names no column of table " + Quoted(name);
         return -1;
       }
-      if (!Note(TValueTagKind::Ref, t, column)) {
+      if (!Note(TRelationKind::Ref, t, column)) {
         AProblem = kNotInColumns;
         return -1;
       }
@@ -128,7 +128,7 @@ class TDataSetRows::TTableNames final : public TRelationNames {
   // Keeps a relation named while compiling. While rows are made (a tag formed by a rotate
   // line or drawn text) only the relations the columns name may be used: another would be
   // an order between tables that nobody checked. False then.
-  bool Note(TValueTagKind AKind, int ATable, int AColumn) const {
+  bool Note(TRelationKind AKind, int ATable, int AColumn) const {
     std::vector<TRelation>& uses = FSet.FTables[static_cast<size_t>(FTable)]->uses;
     for (const TRelation& r : uses) {
       if (r.kind == AKind && r.table == ATable && (r.column == AColumn || !FRecording)) return true;
@@ -513,7 +513,7 @@ void TDataSetRows::Prepare(const TDataSetSpec& ASpec, const TRowValueGenerator& 
                                 u"used a varying number of times in a row): such a row cannot "
                                 u"be made again on its own.",
                             t.spec.name);
-      if (r.kind == TValueTagKind::Ref && target.rows == 0)
+      if (r.kind == TRelationKind::Ref && target.rows == 0)
         throw EDataSetError(u"Table " + Quoted(t.spec.name) + u" refers to column " +
                                 Quoted(column) + u" of table " + Quoted(target.spec.name) +
                                 u", which has no rows.",

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "dataset/DataSetCheck.h"
 #include "dataset/DataSetSpec.h"
 #include "generator/ValueTagSteps.h"
 #include "rtl/Strings.h"
@@ -49,7 +50,7 @@ constexpr int64_t kMaxParentRows = 10'000'000'000;
 
 // A value a table's tag refers to: a column of another table's random row, or of the parent.
 struct TRelation {
-  TValueTagKind kind = TValueTagKind::Ref;
+  TRelationKind kind = TRelationKind::Ref;
   int table = -1;  // the table the value comes from
   int column = -1;
 };
