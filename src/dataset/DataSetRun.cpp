@@ -85,6 +85,21 @@ void TDataSetRun::Fail(TRunStatus AStatus, const String& AMessage, const String&
   FOutcome.column = AColumn;
 }
 
+void TDataSetRun::EndSession(TDatabaseSession& ASession) {
+  if (FOutcome.status == TRunStatus::rsCompleted) {
+    try {
+      ASession.Commit();
+      FOutcome.committedTo = ASession.TargetText();
+      return;
+    } catch (const rtl::Exception& e) {
+      // The foreign keys or the commit itself, over the whole data set: no table to name.
+      Fail(TRunStatus::rsFailed, e.Message());
+    }
+  }
+  ASession.Rollback();
+  FOutcome.rolledBack = true;
+}
+
 bool TDataSetRun::Prepare(const TDataSetSpec& ASpec) {
   FOutcome = TDataSetOutcome();
   FUsedSeed = FSeed ? *FSeed : ASpec.seed ? *ASpec.seed : rtl::ClockSeed();
@@ -123,6 +138,16 @@ const TDataSetOutcome& TDataSetRun::Run(const TDataSetTarget& ATarget,
       return FOutcome;
     }
   }
+  std::unique_ptr<TDatabaseSession> session;
+  if (database && FSessionOpener) {
+    try {
+      session = FSessionOpener(ATarget.format.Database, ATarget.format.DatabaseLocation);
+    } catch (const rtl::Exception& e) {
+      Fail(TRunStatus::rsFailed, e.Message());
+      return FOutcome;
+    }
+  }
+  const TDatabaseOpener opener = session ? session->Opener() : FDatabaseOpener;
   for (int i : FRows.Order()) {
     const TDataSetTable& table = FRows.Table(i);
     TGenerateInputs in = ATarget.format;
@@ -145,7 +170,7 @@ const TDataSetOutcome& TDataSetRun::Run(const TDataSetTarget& ATarget,
     run.SetSeed(FUsedSeed);
     run.SetThreads(FThreads);
     run.SetPart(FPartK, FPartN);
-    if (FDatabaseOpener) run.SetDatabaseOpener(FDatabaseOpener);
+    if (opener) run.SetDatabaseOpener(opener);
     run.SetTableRows(table.program, FRows.RowsOf(i), FShapes[static_cast<size_t>(i)]);
     done.run = run.Execute(in, mode, APump, AStepMs);
     FOutcome.tables.push_back(done);
@@ -159,5 +184,6 @@ const TDataSetOutcome& TDataSetRun::Run(const TDataSetTarget& ATarget,
       break;
     }
   }
+  if (session) EndSession(*session);
   return FOutcome;
 }
