@@ -226,6 +226,9 @@ def parse(argv):
                          "load one into a database with %s; run qvrn --dataset %s %s ... "
                          "alone, or give -o DIR and load the joined files" % (
                              database, a.dataset, database))
+        if has_option(a.qvrn_args, None, "--check"):
+            ap.error("--check makes no data set to split: run qvrn --check --dataset %s alone"
+                     % a.dataset)
         if a.output == "-":
             ap.error("a data set needs -o DIR: the folder of the joined files, one per table")
     return a

@@ -292,6 +292,8 @@ class QvrnDaskTest(unittest.TestCase):
              r"a data set is split into parts only as files: .* with --sqlite"),
             ("into PostgreSQL", ["--parts", "2"], shop + ["--postgres", "dbname=x"], False, 2,
              r"a data set is split into parts only as files: .* with --postgres"),
+            ("a check, which makes nothing", ["--parts", "2"], shop + ["--check"], False, 2,
+             r"--check makes no data set to split: run qvrn --check --dataset set/shop\.toml"),
         ]
         kept = os.path.join(self.dir.name, "kept")
         os.mkdir(kept)
