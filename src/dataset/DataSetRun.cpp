@@ -7,7 +7,10 @@
 #include "generator/RowProgram.h"
 #include "generator/ValueTags.h"
 #include "progress/Progress.h"
+#include "rtl/FileReplace.h"
 #include "rtl/Random.h"
+#include "rtl/Streams.h"
+#include "textio/LineWriter.h"
 
 using rtl::String;
 using rtl::StringView;
@@ -129,12 +132,36 @@ const TDataSetOutcome& TDataSetRun::Run(const TDataSetTarget& ATarget,
   if (!FPrepared || FOutcome.status != TRunStatus::rsCompleted) return FOutcome;
   const bool database = ATarget.kind == TDataSetTargetKind::Database;
   const bool json = ATarget.format.FileRows == TFileRows::JSONLines;
-  if (!database) {
+  if (ATarget.kind == TDataSetTargetKind::Folder) {
     std::error_code error;
     fs::create_directories(fs::path(rtl::StringToUtf8(ATarget.folder)), error);
     if (error) {
       Fail(TRunStatus::rsFailed, u"Cannot create folder \"" + ATarget.folder + u"\": " +
                                      rtl::Utf8ToString(error.message()));
+      return FOutcome;
+    }
+  }
+  // An SQL script: every table's statements into one stream, through a temporary file that
+  // replaces the script's file only when every table is made.
+  const bool script = ATarget.kind == TDataSetTargetKind::SQLScript;
+  std::unique_ptr<rtl::TReplacementFile> scriptFile;
+  std::unique_ptr<rtl::THandleStream> scriptOut;
+  rtl::TStream* scriptStream = nullptr;
+  if (script) {
+    try {
+      if (ATarget.script == u"-") {
+        scriptOut = rtl::THandleStream::StdOutput();
+        scriptStream = scriptOut.get();
+      } else {
+        scriptFile = std::make_unique<rtl::TReplacementFile>(ATarget.script);
+        scriptStream = &scriptFile->Stream();
+      }
+      const TSQLNameQuotes quotes =
+          TGenerateRun::NameQuotesFrom(ATarget.format.SQLEscapeNames, ATarget.format.SQLQuotes);
+      if (ATarget.format.SQLTransaction && FPartK == 1)
+        ScriptLine(*scriptStream, ATarget, SQLBeginText(quotes), true);
+    } catch (const rtl::Exception& e) {
+      Fail(TRunStatus::rsFailed, e.Message());
       return FOutcome;
     }
   }
@@ -159,6 +186,14 @@ const TDataSetOutcome& TDataSetRun::Run(const TDataSetTarget& ATarget,
     if (database) {
       mode = gmSQL;
       in.SQLTableName = table.spec.name;
+    } else if (script) {
+      mode = gmSQL;
+      in.SQLTableName = table.spec.name;
+      in.SQLCreateTable = true;
+      in.SQLTransaction = false;  // one transaction round the whole script, when asked for
+      // The byte-order mark starts the script: the first table's, or the BEGIN before it.
+      if (i != FRows.Order().front() || (ATarget.format.SQLTransaction && FPartK == 1))
+        in.OutFileFormat = TOutFileFormat::UTF8;
     } else {
       fs::path file = fs::path(rtl::StringToUtf8(ATarget.folder)) /
                       (rtl::StringToUtf8(table.spec.name) + (json ? ".jsonl" : ".csv"));
@@ -171,6 +206,8 @@ const TDataSetOutcome& TDataSetRun::Run(const TDataSetTarget& ATarget,
     run.SetThreads(FThreads);
     run.SetPart(FPartK, FPartN);
     if (opener) run.SetDatabaseOpener(opener);
+    if (script)
+      run.SetFileWriterFactory([&] { return std::make_unique<TLineWriter>(*scriptStream, true); });
     run.SetTableRows(table.program, FRows.RowsOf(i), FShapes[static_cast<size_t>(i)]);
     done.run = run.Execute(in, mode, APump, AStepMs);
     FOutcome.tables.push_back(done);
@@ -185,5 +222,39 @@ const TDataSetOutcome& TDataSetRun::Run(const TDataSetTarget& ATarget,
     }
   }
   if (session) EndSession(*session);
+  if (script) EndScript(scriptFile.get(), *scriptStream, ATarget);
   return FOutcome;
+}
+
+void TDataSetRun::ScriptLine(rtl::TStream& AStream, const TDataSetTarget& ATarget,
+                             const String& ALine, bool AFirst) {
+  TLineWriter writer(AStream, true);
+  writer.SetWriteBOM(AFirst && ATarget.format.OutFileFormat == TOutFileFormat::UTF8BOM);
+  if (ATarget.format.OutFileEndings == TLineEnds::Unix) writer.SetLineBreak(u"\n");
+  writer.WriteLine(ALine);
+  writer.Close();
+}
+
+void TDataSetRun::EndScript(rtl::TReplacementFile* AFile, rtl::TStream& AStream,
+                            const TDataSetTarget& ATarget) {
+  if (FOutcome.status != TRunStatus::rsCompleted) {
+    if (AFile) AFile->Abandon();
+    return;
+  }
+  try {
+    // A script broken off keeps its complete statements and still ends its transaction.
+    if (ATarget.format.SQLTransaction && (FPartK == FPartN || FOutcome.broken))
+      ScriptLine(AStream, ATarget,
+                 SQLCommitText(TGenerateRun::NameQuotesFrom(ATarget.format.SQLEscapeNames,
+                                                            ATarget.format.SQLQuotes)),
+                 false);
+    if (AFile) {
+      AFile->Commit();
+    } else {
+      static_cast<rtl::THandleStream&>(AStream).FlushBuffer();
+    }
+  } catch (const rtl::Exception& e) {
+    if (AFile) AFile->Abandon();
+    Fail(TRunStatus::rsFailed, e.Message());
+  }
 }

@@ -25,16 +25,25 @@
 #include "generator/RowValueGenerator.h"
 #include "run/GenerateRun.h"
 
+namespace rtl {
+class TReplacementFile;
+class TStream;
+}  // namespace rtl
 class TProgress;
 class TMsgEvent;
 
-enum class TDataSetTargetKind { Folder, Database };
+// A folder of files (one per table), a database, or one SQL script of every table.
+enum class TDataSetTargetKind { Folder, Database, SQLScript };
 
 // Where a data set's rows go.
 struct TDataSetTarget {
   TDataSetTargetKind kind = TDataSetTargetKind::Folder;
   // The folder (created when missing). A database's kind and location are in format.
   rtl::String folder;
+  // The SQL script's file ("-": standard output). Its quoting, rows per statement,
+  // transaction and line ends are in format; every table starts with its CREATE TABLE
+  // (types and keys), and a transaction asked for holds the whole script.
+  rtl::String script;
   // The form of the rows, as a single table's run takes it: delimiter, quoting, header, JSON
   // Lines, line ends and byte-order mark for files; Database and DatabaseLocation for a
   // database. Columns, row counts, table names and files come from the data set.
@@ -110,6 +119,13 @@ class TDataSetRun {
   // Commits a session's transaction when every table went in (or a Break ended the run),
   // else rolls it back.
   void EndSession(TDatabaseSession& ASession);
+  // The stream the SQL script goes to, and its end: the file replaced on success, kept as it
+  // was after a failure.
+  void EndScript(rtl::TReplacementFile* AFile, rtl::TStream& AStream,
+                 const TDataSetTarget& ATarget);
+  // One line of the script outside a table's statements (BEGIN, COMMIT).
+  static void ScriptLine(rtl::TStream& AStream, const TDataSetTarget& ATarget,
+                         const rtl::String& ALine, bool AFirst);
   void Fail(TRunStatus AStatus, const rtl::String& AMessage, const rtl::String& ATable = {},
             const rtl::String& AColumn = {});
 

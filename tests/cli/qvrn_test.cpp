@@ -1792,3 +1792,60 @@ TEST_F(Qvrn, InterruptWhileLoadingADataSetCommitsTheTablesMadeSoFar) {
 }
 
 }  // namespace
+
+TEST_F(Qvrn, DataSetAsOneSqlScriptLoadsWithItsKeysAndItsPartsLoadAsTheWhole) {
+  if (!HaveTool("sqlite3")) GTEST_SKIP() << "sqlite3 missing";
+  Write("shop.toml", kShopDataSet);
+  const std::vector<std::string> script = {
+      "--dataset", "shop.toml", "--sql-script", "--sql-batch", "50",     "--sql-transaction",
+      "--eol",     "unix",      "--sql-quotes", "double",      "--quiet"};
+  std::vector<std::string> whole = script;
+  whole.insert(whole.end(), {"-o", "shop.sql"});
+  ASSERT_EQ(Run(whole).code, 0);
+  const std::string sql = ReadBytes(dir / "shop.sql");
+  // One transaction round tables that come after the tables they need.
+  EXPECT_EQ(sql.rfind("BEGIN;\n", 0), 0u) << sql.substr(0, 100);
+  EXPECT_LT(sql.find("CREATE TABLE IF NOT EXISTS \"customers\""),
+            sql.find("CREATE TABLE IF NOT EXISTS \"orders\""));
+  EXPECT_LT(sql.find("CREATE TABLE IF NOT EXISTS \"products\""),
+            sql.find("CREATE TABLE IF NOT EXISTS \"order_items\""));
+  EXPECT_EQ(sql.substr(sql.size() - 8), "COMMIT;\n");
+  ASSERT_EQ(Shell("sqlite3 shop.db < shop.sql && sqlite3 shop.db 'PRAGMA foreign_key_check;"
+                  " SELECT count(*) FROM pragma_foreign_key_list(\"orders\");"
+                  " SELECT (SELECT count(*) FROM order_items) > (SELECT count(*) FROM orders);'"
+                  " > check.txt"),
+            0);
+  EXPECT_EQ(ReadBytes(dir / "check.txt"), "1\n1\n");
+  // Standard output by default. Three parts hold each table's slices; run one after another
+  // they load the same rows as the whole script.
+  const Result out = Run(script);
+  ASSERT_EQ(out.code, 0);
+  EXPECT_TRUE(out.out == sql);
+  std::string joined;
+  for (const char* part : {"1/3", "2/3", "3/3"}) {
+    std::vector<std::string> args = script;
+    args.insert(args.end(), {"--part", part});
+    const Result r = Run(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    joined += r.out;
+  }
+  Write("parts.sql", joined);
+  const std::string dump =
+      "SELECT * FROM customers; SELECT * FROM orders; SELECT * FROM products;"
+      " SELECT * FROM order_items ORDER BY order_id, rowid;";
+  ASSERT_EQ(Shell("sqlite3 parts.db < parts.sql && sqlite3 parts.db '" + dump +
+                  "' > parts.txt && sqlite3 shop.db '" + dump + "' > whole.txt"),
+            0);
+  EXPECT_FALSE(ReadBytes(dir / "whole.txt").empty());
+  EXPECT_TRUE(ReadBytes(dir / "parts.txt") == ReadBytes(dir / "whole.txt"));
+  // A table that fails while its rows are made (drawn text forms a list that cannot be
+  // read), after another table was written: the old script is kept as it was.
+  Write("late.toml",
+        "[[table]]\nname = \"a\"\nrows = 3\ncolumns = [\"x=%%NUM:1,3%%\"]\n"
+        "[[table]]\nname = \"b\"\nrows = 3\ncolumns = [\"y=%%LIS[T]:nofile%%\"]\n");
+  const Result bad = Run({"--dataset", "late.toml", "--sql-script", "-o", "shop.sql"});
+  EXPECT_EQ(bad.code, 1) << bad.err;
+  EXPECT_NE(bad.err.find("nofile"), std::string::npos) << bad.err;
+  EXPECT_TRUE(ReadBytes(dir / "shop.sql") == sql);
+  EXPECT_EQ(TemporaryFilesOf(dir.path(), "shop.sql"), 0);
+}
