@@ -18,32 +18,33 @@
 
 // What a warning is about.
 enum class TPatternFinding {
-  pfBackslashLetter,   // \d, \w, \s...: a backslash makes a letter literal
-  pfPlusStar,          // + or * after an atom: ordinary characters
-  pfCaretInClass,      // [^...]: ^ is a member, not a negation
-  pfBackslashInClass,  // [\d]: a class has no escapes
-  pfDotBetween,        // example.com: . is one random character
-  pfOpenQuantifier,    // {2,}: exactly 2 (no open ranges)
-  pfBadQuantifier,     // {x}, {1, 3}, {5,2}: numbers that do not say what was meant
-  pfUnclosed,          // ( [ { without its end: the rest yields nothing
-  pfUnknownTag,        // %%DATA:...%%: no predefined tag, stays as text
-  pfBadTagParameters,  // %%NUM:a,b%%, %%NULL:x%%: the tag yields nothing; %%PICK:a=-1%%:
-                       // the run is refused
-  pfNameInName,        // a tag name inside another tag's name
-  pfNameInText,        // a tag name in ordinary text (the a in Banana for a tag A)
-  pfRotateNameSyntax,  // a rotate name with pattern syntax does not survive generation
-  pfSqlDelimiter,      // SQL output with a delimiter other than a comma
-  pfSpecialGroup,      // (?:...), (?=...): the ? and what follows it are literal characters
-  pfAnchor,            // ^abc$: ^ and $ are literal characters
-  pfNamedClass,        // [[:alpha:]]: a class of [ : a l p h, then a literal ]
-  pfLazyRepeat,        // a{1,3}?, a??: the last ? is a literal character
-  pfBackReference,     // \1: a literal 1
-  pfNoSuchColumn,      // %%=Name%% naming no column: the empty text
-  pfUnknownList,       // %%LIST:Name%%: no built-in list and no such file
-  pfTagRepeated,       // %%UUID%%{3}, %%ROW%%?: the quantifier takes the tag's last %
-  pfTagInClass,        // [%%UUID%%]: one character of the class, never the tag
-  pfReversedRange,     // %%DATE:2024-12-31,2024-01-01%%: counted forward from the start
-  pfQuoteIsDelimiter,  // the quote and the delimiter are the same text
+  pfBackslashLetter,         // \d, \w, \s...: a backslash makes a letter literal
+  pfPlusStar,                // + or * after an atom: ordinary characters
+  pfCaretInClass,            // [^...]: ^ is a member, not a negation
+  pfBackslashInClass,        // [\d]: a class has no escapes
+  pfDotBetween,              // example.com: . is one random character
+  pfOpenQuantifier,          // {2,}: exactly 2 (no open ranges)
+  pfBadQuantifier,           // {x}, {1, 3}, {5,2}: numbers that do not say what was meant
+  pfUnclosed,                // ( [ { without its end: the rest yields nothing
+  pfUnknownTag,              // %%DATA:...%%: no predefined tag, stays as text
+  pfBadTagParameters,        // %%NUM:a,b%%, %%NULL:x%%: the tag yields nothing; %%PICK:a=-1%%:
+                             // the run is refused
+  pfNameInName,              // a tag name inside another tag's name
+  pfNameInText,              // a tag name in ordinary text (the a in Banana for a tag A)
+  pfRotateNameSyntax,        // a rotate name with pattern syntax does not survive generation
+  pfSqlDelimiter,            // SQL output with a delimiter other than a comma
+  pfSpecialGroup,            // (?:...), (?=...): the ? and what follows it are literal characters
+  pfAnchor,                  // ^abc$: ^ and $ are literal characters
+  pfNamedClass,              // [[:alpha:]]: a class of [ : a l p h, then a literal ]
+  pfLazyRepeat,              // a{1,3}?, a??: the last ? is a literal character
+  pfBackReference,           // \1: a literal 1
+  pfNoSuchColumn,            // %%=Name%% naming no column: the empty text
+  pfUnknownList,             // %%LIST:Name%%: no built-in list and no such file
+  pfTagRepeated,             // %%UUID%%{3}, %%ROW%%?: the quantifier takes the tag's last %
+  pfTagInClass,              // [%%UUID%%]: one character of the class, never the tag
+  pfReversedRange,           // %%DATE:2024-12-31,2024-01-01%%: counted forward from the start
+  pfQuoteIsDelimiter,        // the quote and the delimiter are the same text
+  pfRelationOutsideDataSet,  // %%REF%% or %%PARENT%% in a run of one table
 };
 
 struct TPatternWarning {

@@ -1,5 +1,7 @@
 #include "run/InputCheck.h"
 
+#include "generator/ValueTagSteps.h"
+#include "rtl/AsciiText.h"
 #include "rtl/SysUtils.h"
 #include "run/GenerateRun.h"
 
@@ -30,5 +32,23 @@ std::vector<TPatternWarning> CheckGenerateInputs(const TGenerateInputs& AInputs)
                             rtl::StringReplace(AInputs.QuoteChar, u"\t", u"^t", rtl::rfReplaceAll) +
                             u"\" is also the delimiter, so a reader cannot tell where a value ends",
                         u"use another quote or delimiter, such as \" and ,"});
+  // The relation tags name other tables, which only a data set has: the run refuses them.
+  for (int i = 0; in.EvaluatePredefinedTags && i < AInputs.Columns.Count(); ++i) {
+    const rtl::String& line = AInputs.Columns.Get(i);
+    const size_t eq = line.find(u'=');
+    if (eq == rtl::String::npos || eq == 0) continue;
+    for (const TValueTagKind kind : {TValueTagKind::Ref, TValueTagKind::Parent}) {
+      const rtl::StringView prefix = TValueTagTable::Prefix(kind);
+      const size_t at = rtl::FindAsciiText(prefix, line, eq + 1);
+      if (at == rtl::String::npos) continue;
+      const size_t end = line.find(u"%%", at + prefix.size());
+      const rtl::String tag =
+          end == rtl::String::npos ? line.substr(at) : line.substr(at, end + 2 - at);
+      warnings.push_back({TPatternFinding::pfRelationOutsideDataSet,
+                          u"column " + line.substr(0, eq),
+                          tag + u" refers to another table: it works only in a data set",
+                          u"make the tables with qvrn --dataset FILE"});
+    }
+  }
   return warnings;
 }

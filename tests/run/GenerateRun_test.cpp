@@ -640,6 +640,27 @@ TEST(CheckGenerateInputs, WarnsWhenTheQuoteIsTheDelimiterOfDelimitedText) {
   }
 }
 
+// The run refuses a relation tag outside a data set; the check says so before.
+TEST(CheckGenerateInputs, WarnsOfRelationTagsOutsideADataSet) {
+  TGenerateInputs in;
+  in.Columns.Clear();
+  in.Columns.Add(u"a=x%%REF:customers.id%%");
+  in.Columns.Add(u"b=%%parent:id%%");
+  in.Columns.Add(u"c=%%PARENT%%");  // no relation tag: the pattern check's own word on it
+  std::vector<std::string> warnings;
+  for (const TPatternWarning& w : CheckGenerateInputs(in))
+    if (w.Kind == TPatternFinding::pfRelationOutsideDataSet)
+      warnings.push_back(rtl::StringToUtf8(w.Text()));
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "column a: %%REF:customers.id%% refers to another table: it works only "
+                          "in a data set; make the tables with qvrn --dataset FILE",
+                          "column b: %%parent:id%% refers to another table: it works only in a "
+                          "data set; make the tables with qvrn --dataset FILE"}));
+  in.EvaluatePredefinedTags = false;  // tags left as text: nothing refers anywhere
+  for (const TPatternWarning& w : CheckGenerateInputs(in))
+    EXPECT_NE(w.Kind, TPatternFinding::pfRelationOutsideDataSet);
+}
+
 TEST_F(GenerateRunTest, ListAndSqlRunsThatCannotFitTheirBoundAreRefusedOrStopped) {
   struct Case {
     TGenerateMode mode;
