@@ -52,7 +52,7 @@ void ExpectSame(const TDataSetSpec& a, const TDataSetSpec& b) {
 TEST(DataSetWrite, WhatIsWrittenReadsBackAsTheSameSpec) {
   const char* const files[] = {
       // Every top-level key; a key of two columns; a range per parent.
-      R"(seed = 18446744073709551615
+      R"toml(seed = 9223372036854775807
 macros = ["%%CITY%%=(Paris|Rome)", "W=[a-z]{2}"]
 rotates = ["Names=/lists/names.txt"]
 rotate_as_patterns = true
@@ -67,7 +67,7 @@ name = "b"
 parent = "a"
 per_parent = [0, 5]
 columns = ["x=%%PARENT:x%%"]
-)",
+)toml",
       // Quotes, backslashes, tabs, controls and other scripts in the patterns; a fixed count
       // and Poisson counts with a mean that is and one that is not a whole number.
       "[[table]]\nname = \"t\"\nrows = 9223372036854775807\ncolumns = ["

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -34,8 +35,8 @@ namespace {
 
 // A small shop: a table of its own with a key, one referred to, one per parent and one per
 // parent of that, with a reference. Values hold commas and quotes, so the CSV is quoted.
-constexpr char kShop[] = R"(seed = 2026
-macros = ["Word=[a-z]{3,6}"]
+constexpr char kShop[] = R"toml(seed = 2026
+macros = ["%%Word%%=[a-z]{3,6}"]
 
 [[table]]
 name = "customers"
@@ -69,7 +70,7 @@ columns = [
   "product_id=%%REF:products.id%%",
   "unit_price=%%REF:products.price%%",
 ]
-)";
+)toml";
 
 void WriteText(const QString& APath, const QByteArray& AText) {
   QFile f(APath);
@@ -174,7 +175,7 @@ TEST_F(DataSetFormTest, ListsTablesWithTheirRowCountsAndRelations) {
     const QTreeWidgetItem* item = form.TablesList->topLevelItem(static_cast<int>(i));
     EXPECT_EQ((QStringList{item->text(0), item->text(1), item->text(2)}), expected[i]);
   }
-  EXPECT_EQ(form.ProblemsMemo->toPlainText(), "No problems found.");
+  EXPECT_EQ(form.ProblemsMemo->toPlainText().toStdString(), "No problems found.");
   // The first table is selected, its columns in the box.
   EXPECT_EQ(form.ColumnsMemo->toPlainText(),
             "id=%%ROW%%\nname=%%Word%%, \"%%Word%%\"\nsigned_up=%%DATE:2020-01-01,2024-12-31%%");
@@ -216,7 +217,8 @@ TEST_F(DataSetFormTest, BrokenFilesShowTheirProblems) {
 TEST_F(DataSetFormTest, PreviewShowsTheRowsQvrnMakesWithTheSameSeed) {
   const QString out = dir.filePath("qvrn-out");
   QProcess qvrn;
-  qvrn.start(QStringLiteral(QVRN_BINARY), {"--dataset", file, "-o", out, "--seed", "77", "-q"});
+  qvrn.start(QStringLiteral(QVRN_BINARY),
+             {"--dataset", file, "-o", out, "--seed", "77", "--quiet"});
   ASSERT_TRUE(qvrn.waitForFinished(60000));
   ASSERT_EQ(qvrn.exitCode(), 0) << qvrn.readAllStandardError().toStdString();
 
