@@ -155,9 +155,11 @@ void TDataSetForm::CreateControls() {
   rightBox->addLayout(previewRow);
   PreviewTable = named(new QTableWidget(right), "PreviewTable");
   PreviewTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Rows one text line high, as in the main window's lists.
+  PreviewTable->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
   rightBox->addWidget(PreviewTable, 2);
-  splitter->setStretchFactor(0, 2);
-  splitter->setStretchFactor(1, 3);
+  splitter->setStretchFactor(0, 1);
+  splitter->setStretchFactor(1, 1);
   top->addWidget(splitter, 1);
 
   auto* output = new QGridLayout;
@@ -203,7 +205,10 @@ void TDataSetForm::CreateControls() {
   connect(ColumnsMemo, &QPlainTextEdit::textChanged, this, [this] { ColumnsEdited(); });
   connect(TargetComboBox, &QComboBox::currentIndexChanged, this, [this] { TargetChanged(); });
   TargetChanged();
-  resize(900, 620);
+  // Wide enough for a table's row count and relations beside its name.
+  const int em = fontMetrics().horizontalAdvance(QLatin1Char('M'));
+  resize(em * 104, fontMetrics().height() * 40);
+  splitter->setSizes({width() * 11 / 20, width() * 9 / 20});
 }
 
 void TDataSetForm::OpenButtonClick() {
@@ -262,8 +267,9 @@ void TDataSetForm::ShowTables() {
     auto* item = new QTreeWidgetItem(
         TablesList, {QS(table.name), TableRowsText(table), TableRelationsText(FSpec, t)});
     item->setData(0, Qt::UserRole, static_cast<int>(t));
+    item->setToolTip(2, item->text(2));
   }
-  for (int c = 0; c < 2; ++c) TablesList->resizeColumnToContents(c);
+  for (int c = 0; c < 3; ++c) TablesList->resizeColumnToContents(c);
   FShowingTable = false;
   if (TablesList->topLevelItemCount() > 0)
     TablesList->setCurrentItem(
