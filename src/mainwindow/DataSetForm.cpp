@@ -247,6 +247,7 @@ bool TDataSetForm::OpenFile(const QString& APath) {
   const bool read = ReadDataSetFile(RS(APath), spec, problems);
   if (read) problems = CheckDataSet(spec);
   FSpec = std::move(spec);
+  FReadWhole = read;
   FDrawnSeed = rtl::ClockSeed();
   FileEdit->setText(APath);
   PreviewTable->clear();
@@ -254,6 +255,10 @@ bool TDataSetForm::OpenFile(const QString& APath) {
   PreviewTable->setColumnCount(0);
   ShowTables();
   ShowProblems(problems);
+  ResultLabel->setText(read
+                           ? QString()
+                           : QStringLiteral("The file has problems: correct them in the file and "
+                                            "open it again (it cannot be saved or made as read)."));
   UpdateButtons();
   return read;
 }
@@ -371,7 +376,7 @@ void TDataSetForm::Preview() {
 
 bool TDataSetForm::SaveFile(const QString& APath) {
   const QString path = APath.isEmpty() ? FileEdit->text() : APath;
-  if (path.isEmpty()) return false;
+  if (path.isEmpty() || !FReadWhole) return false;
   QSaveFile file(path);
   const std::string text = DataSetFileText(FSpec);
   const bool saved = file.open(QIODevice::WriteOnly) &&
@@ -390,7 +395,7 @@ bool TDataSetForm::SaveFile(const QString& APath) {
 }
 
 bool TDataSetForm::Generate() {
-  if (Running() || FSpec.tables.empty()) return false;
+  if (Running() || FSpec.tables.empty() || !FReadWhole) return false;
   TDataSetTarget target;
   const QString where = TargetEdit->text().trimmed();
   if (where.isEmpty()) {
@@ -510,7 +515,7 @@ void TDataSetForm::EndRun() {
 
 void TDataSetForm::UpdateButtons() {
   const bool running = Running();
-  const bool loaded = !FSpec.tables.empty();
+  const bool loaded = !FSpec.tables.empty() && FReadWhole;
   OpenButton->setEnabled(!running);
   SaveButton->setEnabled(!running && loaded && !FileEdit->text().isEmpty());
   PreviewButton->setEnabled(SelectedTable() >= 0);

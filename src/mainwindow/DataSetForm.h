@@ -110,6 +110,9 @@ class TDataSetForm : public QWidget {
   int SelectedTable() const;
 
   TDataSetSpec FSpec;
+  // The file was read without a problem: only then is it saved over or made (what could be
+  // read of a faulty file is not all of it).
+  bool FReadWhole = false;
   uint64_t FDrawnSeed = 0;
   bool FShowingTable = false;
 

@@ -182,35 +182,51 @@ TEST_F(DataSetFormTest, ListsTablesWithTheirRowCountsAndRelations) {
 }
 
 TEST_F(DataSetFormTest, BrokenFilesShowTheirProblems) {
+  // readWhole: the file reads, and only its tables' relations are wrong (the run refuses it
+  // in words); otherwise it can be neither saved nor made, lest what could be read of it
+  // pass for all of it.
   const struct {
     const char* text;
     const char* problem;
+    bool readWhole;
   } cases[] = {
       {"[[table]]\nname = \"a\"\nrows = 3\ncolour = 1\ncolumns = [\"x=1\"]\n",
-       "unknown key \"colour\""},
+       "unknown key \"colour\"", false},
+      {"[[table]]\nname = \"a\"\nrows = 3\ncolumns = [\"x=1\"]\n[[table]]\nname = \"b\"\n"
+       "rows = -1\ncolumns = [\"y=1\"]\n",
+       "rows must be a whole number", false},
       {"[[table]]\nname = \"a\"\nparent = \"nobody\"\nper_parent = 2\ncolumns = [\"x=1\"]\n",
-       "nobody"},
-      {"[[table]]\nname = \"a\"\nrows = 3\ncolumns = [\"x=%%REF:b.y%%\"]\n", "b"},
-      {"seed = [\nnot toml", ""},
+       "nobody", true},
+      {"[[table]]\nname = \"a\"\nrows = 3\ncolumns = [\"x=%%REF:b.y%%\"]\n", "b", true},
+      {"seed = [\nnot toml", "", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     const QString path = dir.filePath("broken.toml");
     WriteText(path, c.text);
     TDataSetForm form;
-    form.OpenFile(path);
+    EXPECT_EQ(form.OpenFile(path), c.readWhole);
     const QString problems = form.ProblemsMemo->toPlainText();
     EXPECT_NE(problems, "No problems found.");
     EXPECT_TRUE(problems.contains(path)) << problems.toStdString();
     EXPECT_TRUE(problems.contains(QString::fromUtf8(c.problem))) << problems.toStdString();
-    // Preview and Generate of what could be read end in words, not a crash.
+    // Preview of what could be read ends in words, not a crash.
     form.Preview();
+    EXPECT_EQ(form.SaveButton->isEnabled(), c.readWhole);
+    EXPECT_EQ(form.GenerateButton->isEnabled(), c.readWhole);
+    EXPECT_EQ(form.SaveFile(dir.filePath("saved.toml")), c.readWhole);
     form.TargetEdit->setText(dir.filePath("out"));
     std::map<QString, std::pair<qint64, qint64>> seen;
-    if (form.GenerateButton->isEnabled()) {
+    if (c.readWhole) {
       ASSERT_TRUE(GenerateAndWait(form, seen));
-      EXPECT_FALSE(form.ResultLabel->text().isEmpty());
+      EXPECT_NE(form.LastOutcome().status, TRunStatus::rsCompleted);
+      EXPECT_TRUE(form.ResultLabel->text().contains(form.FileEdit->text()))
+          << form.ResultLabel->text().toStdString();
+    } else {
+      EXPECT_FALSE(form.Generate());
     }
+    EXPECT_FALSE(QFile::exists(dir.filePath("out/a.csv")));
+    QFile::remove(dir.filePath("saved.toml"));
   }
 }
 
