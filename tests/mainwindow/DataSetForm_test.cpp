@@ -28,6 +28,7 @@
 #include "dataset/DataSetFile.h"
 #include "mainwindow/MainForm.h"
 #include "rtl/Strings.h"
+#include "support/PostgresServer.h"
 #include "ui/QtText.h"
 #include "ui/ThemeColors.h"
 
@@ -352,6 +353,36 @@ TEST_F(DataSetFormTest, GeneratesIntoSQLiteWithEveryForeignKeyHeld) {
     sqlite3_finalize(st);
   }
   sqlite3_close(handle);
+}
+
+TEST_F(DataSetFormTest, GeneratesIntoPostgreSQLWithEveryForeignKeyHeld) {
+  using test_support::TestPostgres;
+  if (!TestPostgres::Available()) GTEST_SKIP() << TestPostgres::kMissing;
+  TestPostgres pg;
+  ASSERT_TRUE(pg.Started()) << pg.Log();
+  TDataSetForm form;
+  ASSERT_TRUE(form.OpenFile(file));
+  form.TargetComboBox->setCurrentIndex(TDataSetForm::tgPostgreSQL);
+  EXPECT_FALSE(form.BrowseButton->isEnabled());
+  form.TargetEdit->setText(QString::fromStdString(pg.ConnInfo()));
+  std::map<QString, std::pair<qint64, qint64>> seen;
+  ASSERT_TRUE(GenerateAndWait(form, seen));
+  ASSERT_EQ(form.LastOutcome().status, TRunStatus::rsCompleted)
+      << form.ResultLabel->text().toStdString();
+  for (const TTableOutcome& t : form.LastOutcome().tables)
+    EXPECT_EQ(pg.Query("SELECT count(*) FROM " + rtl::StringToUtf8(t.table) + ";"),
+              std::to_string(t.run.Rows) + "\n");
+  // The three foreign keys are declared (orders to customers, order_items to orders and to
+  // products), and no row refers to a row that is not there.
+  EXPECT_EQ(pg.Query("SELECT count(*) FROM information_schema.table_constraints "
+                     "WHERE constraint_type = 'FOREIGN KEY';"),
+            "3\n");
+  EXPECT_EQ(pg.Query("SELECT count(*) FROM orders o LEFT JOIN customers c "
+                     "ON c.id = o.customer_id WHERE c.id IS NULL;"),
+            "0\n");
+  EXPECT_EQ(pg.Query("SELECT count(*) FROM order_items i LEFT JOIN products p "
+                     "ON p.id = i.product_id WHERE p.id IS NULL;"),
+            "0\n");
 }
 
 TEST_F(DataSetFormTest, BreakStopsTheRunAndTheWindowStaysResponsive) {
