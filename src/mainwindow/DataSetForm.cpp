@@ -29,6 +29,7 @@
 #include "progress/Progress.h"
 #include "rtl/Random.h"
 #include "run/RowSource.h"
+#include "ui/Memo.h"
 #include "ui/QtText.h"
 
 namespace {
@@ -144,8 +145,8 @@ void TDataSetForm::CreateControls() {
   auto* rightBox = new QVBoxLayout(right);
   rightBox->setContentsMargins(0, 0, 0, 0);
   rightBox->addWidget(new QLabel(QStringLiteral("Columns (ColumnName=RegExp):"), right));
-  ColumnsMemo = named(new QPlainTextEdit(right), "ColumnsMemo");
-  ColumnsMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // Tab moves on, as in the main window's boxes; Ctrl+Tab types a TAB.
+  ColumnsMemo = named(new TMemo(right), "ColumnsMemo");
   rightBox->addWidget(ColumnsMemo, 1);
   auto* previewRow = new QHBoxLayout;
   PreviewButton = named(new QPushButton(QStringLiteral("Preview"), right), "PreviewButton");

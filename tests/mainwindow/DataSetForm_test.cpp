@@ -444,15 +444,19 @@ TEST_F(DataSetFormTest, DISABLED_SaveDataSetScreenshots) {
     QApplication::setPalette(palette);
     TDataSetForm form;
     form.show();
-    ASSERT_TRUE(form.OpenFile(file));
+    // Names relative to the scratch folder, as a user might type them.
+    const QString current = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    ASSERT_TRUE(form.OpenFile("shop.toml"));
     form.SeedEdit->setText("2026");
-    form.TargetEdit->setText(dir.filePath("shop-" + theme));
+    form.TargetEdit->setText("shop-" + theme);
     std::map<QString, std::pair<qint64, qint64>> seen;
     ASSERT_TRUE(GenerateAndWait(form, seen));
     SelectTable(form, "order_items");
     form.Preview();
     QApplication::processEvents();
     const QImage image = form.grab().toImage().convertToFormat(QImage::Format_RGB888);
+    QDir::setCurrent(current);
     const QString path = folder + QStringLiteral("/dataset-") + theme + QStringLiteral(".png");
     EXPECT_TRUE(image.save(path, "PNG", 0)) << path.toStdString();
   }
