@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -13,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTimer>
@@ -335,6 +337,10 @@ void TDataSetForm::Preview() {
   PreviewTable->clear();
   PreviewTable->setRowCount(0);
   PreviewTable->setColumnCount(0);
+  // Counting the rows of a per-parent table takes a while for a parent of many millions of
+  // rows (about 2.5 s for 100,000,000): the cursor says so.
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
   std::vector<TDataSetProblem> problems = CheckDataSet(FSpec);
   TProgress progress;
   TMsgEvent done;
@@ -347,6 +353,7 @@ void TDataSetForm::Preview() {
   }
   ShowProblems(problems);
   const int index = run.Rows().FindTable(FSpec.tables[static_cast<size_t>(t)].name);
+  if (index < 0) return;
   const TDataSetTable& table = run.Rows().Table(index);
   const std::vector<rtl::String>& names = table.program->ColumnNames();
   PreviewTable->setColumnCount(static_cast<int>(names.size()));
