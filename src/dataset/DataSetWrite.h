@@ -1,5 +1,5 @@
 // The data set file written back from a TDataSetSpec: the keys ReadDataSetFile reads, so that
-// reading the text again gives the same spec (the tables' line numbers aside). What the spec
+// reading the text again gives the same TDataSetSpec (the tables' line numbers aside). What it
 // does not keep is lost: the original file's comments and layout, and a columns_from (its
 // columns are written out as columns). Rotate lists keep the paths the reader resolved.
 //

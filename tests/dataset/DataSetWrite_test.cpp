@@ -27,7 +27,7 @@ TDataSetSpec Read(const std::string& AText) {
   return spec;
 }
 
-// Everything a spec holds but where its tables stood in the file.
+// Everything a TDataSetSpec holds but where its tables stood in the file.
 void ExpectSame(const TDataSetSpec& a, const TDataSetSpec& b) {
   EXPECT_EQ(a.seed, b.seed);
   EXPECT_EQ(Utf8(a.macroTagLines.Text()), Utf8(b.macroTagLines.Text()));
