@@ -49,7 +49,7 @@ void ExpectSame(const TDataSetSpec& a, const TDataSetSpec& b) {
   }
 }
 
-TEST(DataSetWrite, WhatIsWrittenReadsBackAsTheSameSpec) {
+TEST(DataSetWrite, WhatIsWrittenReadsBackAsTheSameDataSet) {
   const char* const files[] = {
       // Every top-level key; a key of two columns; a range per parent.
       R"toml(seed = 9223372036854775807
@@ -91,7 +91,7 @@ columns = ["x=%%PARENT:x%%"]
   }
 }
 
-TEST(DataSetWrite, ASpecBuiltInCodeReadsBack) {
+TEST(DataSetWrite, ADataSetBuiltInCodeReadsBack) {
   TDataSetSpec spec;
   TTableSpec table;
   table.name = u"odd";
