@@ -27,6 +27,7 @@
 #include "generator/PatternHelp.h"
 #include "generator/RowValueGenerator.h"
 #include "generator/ValueTags.h"
+#include "mainwindow/DataSetForm.h"
 #include "mainwindow/GenerateRefusals.h"
 #include "mainwindow/MemoLines.h"
 #include "progress/Progress.h"
@@ -114,6 +115,7 @@ void TMainForm::WireControls() {
 
   connect(GenerateButton, &QPushButton::clicked, this, [this] { GenerateButtonClick(); });
   connect(CloseButton, &QPushButton::clicked, this, [this] { CloseButtonClick(); });
+  connect(DataSetButton, &QPushButton::clicked, this, [this] { DataSetButtonClick(); });
   connect(LinkLabel, &TClickLabel::clicked, this, [this] { LinkLabelClick(); });
   connect(ResultPages, &QTabWidget::currentChanged, this, [this] { ResultPagesChange(); });
   connect(ResultTabSet, &QTabBar::currentChanged, this,
@@ -504,6 +506,13 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TMainForm::CloseButtonClick() { close(); }
+
+void TMainForm::DataSetButtonClick() {
+  if (!FDataSetForm) FDataSetForm = new TDataSetForm(this);
+  FDataSetForm->show();
+  FDataSetForm->raise();
+  FDataSetForm->activateWindow();
+}
 
 void TMainForm::LinkLabelClick() {
   QDesktopServices::openUrl(

@@ -57,6 +57,7 @@ class TQtProgressBar;
 class TQtProgressHost;
 class TStoredSettingsList;
 class TViewCSVFileForm;
+class TDataSetForm;
 class TVirtualListModel;
 struct TListItem;
 namespace rtl {
@@ -89,6 +90,9 @@ class TMainForm : public TVForm {
   // --- Handlers ---------------------------------------------------------------------
   void GenerateButtonClick();
   void CloseButtonClick();
+  // Shows the Data Set window (made at the first click).
+  void DataSetButtonClick();
+  TDataSetForm* DataSetWindow() const { return FDataSetForm; }
   void LinkLabelClick();
   void ResultPagesChange();
   bool ResultPagesChanging();
@@ -200,10 +204,11 @@ class TMainForm : public TVForm {
   TListViewEx* SQLMemo = nullptr;               // the SQL statements, one line each (read-only)
 
   // Bottom.
-  QLabel* CopyrightLabel = nullptr;    // "Copyright © 2013-..."
-  TClickLabel* LinkLabel = nullptr;    // "Quorvane on the web"
-  QLabel* EditionLabel = nullptr;      // "64-Bit Edition"
-  QPushButton* CloseButton = nullptr;  // "Close"
+  QLabel* CopyrightLabel = nullptr;      // "Copyright © 2013-..."
+  TClickLabel* LinkLabel = nullptr;      // "Quorvane on the web"
+  QLabel* EditionLabel = nullptr;        // "64-Bit Edition"
+  QPushButton* CloseButton = nullptr;    // "Close"
+  QPushButton* DataSetButton = nullptr;  // "Data Set..."
 
   QMenu* ResultMenu = nullptr;  // the result views' menu: "Copy"
 
@@ -279,6 +284,7 @@ class TMainForm : public TVForm {
   bool SaveLinesDialog(const std::function<void(const rtl::String&)>& ASave, bool ASql);
 
   TViewCSVFileForm* FViewer;
+  TDataSetForm* FDataSetForm = nullptr;  // a window of its own, a child of this one
   std::unique_ptr<TQtProgressHost> FProgressHost;
   std::unique_ptr<TProgress> FProgress;
   bool FPreviewHeader = false;

@@ -489,6 +489,9 @@ void TMainForm::CreateControls() {
   CloseButton = Fit(
       Place(d, new QPushButton(QStringLiteral("Close"), this), "CloseButton", 1049, 666, 81, 32));
   CloseButton->move(ResultPages->geometry().right() + 1 - CloseButton->width(), CloseButton->y());
+  DataSetButton = Fit(Place(d, new QPushButton(QStringLiteral("Data Set..."), this),
+                            "DataSetButton", 960, 666, 81, 32));
+  DataSetButton->setToolTip(QStringLiteral("Several related tables made in one run"));
 
   ResultMenu = new QMenu(this);
   ResultMenu->setObjectName(QStringLiteral("ResultMenu"));
@@ -523,6 +526,9 @@ void TMainForm::CreateControls() {
     FFileAnchors->Add(OutputFileEdit, akLeft | akTop | akRight);
   }
 
+  // Data Set... stands left of Close.
+  DataSetButton->move(CloseButton->x() - d.X(8) - DataSetButton->width(), CloseButton->y());
+
   // The left column's places at the design size; ArrangeLeftColumn shares height changes
   // between the two memos.
   FDesignHeight = height();
@@ -549,6 +555,7 @@ void TMainForm::CreateControls() {
   FAnchors->Add(LinkLabel, akLeft | akBottom);
   FAnchors->Add(EditionLabel, akLeft | akBottom);
   FAnchors->Add(CloseButton, akRight | akBottom);
+  FAnchors->Add(DataSetButton, akRight | akBottom);
 
   ApplyThemeColors();
 }

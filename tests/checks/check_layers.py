@@ -34,7 +34,7 @@ LAYERS = {
     "cli": ["dataset", "db", "run"],
     "ui": ["run"],
     "viewer": ["ui"],
-    "mainwindow": ["ui", "viewer"],
+    "mainwindow": ["ui", "viewer", "dataset", "db"],
     "app": ["mainwindow", "viewer"],
 }
 
@@ -132,7 +132,10 @@ def check_build(src):
         faults.append(where + "builds no layer %s, which LAYERS of %s names"
                       % (layer, os.path.basename(__file__)))
     for layer in sorted(links):
-        allowed = below(layer) | (window if layer == "ui" else set())
+        # The window library holds ui, viewer and mainwindow: it links what any of them is
+        # built on (each file's includes are still held to its own layer).
+        allowed = below(layer) | (set().union(*(below(w) for w in window)) | window
+                                  if layer == "ui" else set())
         for linked in sorted(links[layer] - allowed):
             faults.append(where + "%s links %s, which LAYERS does not put below %s"
                           % (layer, linked, layer))
