@@ -69,6 +69,33 @@ void RefuseTextOptions(const Options& o, const char* database) {
   refuse(o.sqlTransaction.value_or(false), "--sql-transaction");
 }
 
+// The options that shape delimited text and any file: delimiter, quoting, header, byte-order
+// mark and line ends.
+void ApplyFileOptions(const Options& o, TGenerateInputs& in) {
+  if (o.delimiter) in.Delimiter = U16(*o.delimiter);
+  if (o.quote) {
+    in.QuoteChar = U16(*o.quote);
+    in.QuoteValues = true;
+  }
+  if (o.quoted) in.QuoteValues = *o.quoted;
+  if (o.header) in.WriteHeader = *o.header;
+  if (o.bom) in.OutFileFormat = *o.bom ? TOutFileFormat::UTF8BOM : TOutFileFormat::UTF8;
+  if (o.eol) in.OutFileEndings = *o.eol == "unix" ? TLineEnds::Unix : TLineEnds::Windows;
+}
+
+// The options that shape SQL text: name quoting, rows per statement, a transaction.
+void ApplySQLTextOptions(const Options& o, TGenerateInputs& in) {
+  if (o.sqlQuotes) {
+    const std::string& q = *o.sqlQuotes;
+    in.SQLEscapeNames = q != "none";
+    in.SQLQuotes = q == "backticks"  ? TSQLQuoting::Backticks
+                   : q == "brackets" ? TSQLQuoting::SquareBrackets
+                                     : TSQLQuoting::DoubleQuotes;
+  }
+  if (o.sqlBatch) in.SQLBatchRows = *o.sqlBatch;
+  if (o.sqlTransaction) in.SQLTransaction = *o.sqlTransaction;
+}
+
 }  // namespace
 
 TGenerateInputs MakeInputs(const Options& o) {
@@ -105,13 +132,7 @@ TGenerateInputs MakeInputs(const Options& o) {
                        "'"};
     in.Rows = U16(*o.rows);
   }
-  if (o.delimiter) in.Delimiter = U16(*o.delimiter);
-  if (o.quote) {
-    in.QuoteChar = U16(*o.quote);
-    in.QuoteValues = true;
-  }
-  if (o.quoted) in.QuoteValues = *o.quoted;
-  if (o.header) in.WriteHeader = *o.header;
+  ApplyFileOptions(o, in);
   if (o.alias) {
     in.AliasSymbol = U16(*o.alias);
     in.UseAliasSymbol = true;
@@ -119,8 +140,6 @@ TGenerateInputs MakeInputs(const Options& o) {
   if (o.useAlias) in.UseAliasSymbol = *o.useAlias;
   if (o.rotateAsPatterns) in.RotateAsPatterns = *o.rotateAsPatterns;
   if (o.predefined) in.EvaluatePredefinedTags = *o.predefined;
-  if (o.bom) in.OutFileFormat = *o.bom ? TOutFileFormat::UTF8BOM : TOutFileFormat::UTF8;
-  if (o.eol) in.OutFileEndings = *o.eol == "unix" ? TLineEnds::Unix : TLineEnds::Windows;
   if (o.jsonl) {
     if (*o.jsonl && o.sqlTable)
       throw UsageError{"--jsonl and --sql ask for two outputs; use one of them"};
@@ -137,16 +156,8 @@ TGenerateInputs MakeInputs(const Options& o) {
     in.Mode = gmSQL;
     in.SQLTableName = U16(*o.sqlTable);
   }
-  if (o.sqlQuotes) {
-    const std::string& q = *o.sqlQuotes;
-    in.SQLEscapeNames = q != "none";
-    in.SQLQuotes = q == "backticks"  ? TSQLQuoting::Backticks
-                   : q == "brackets" ? TSQLQuoting::SquareBrackets
-                                     : TSQLQuoting::DoubleQuotes;
-  }
+  ApplySQLTextOptions(o, in);
   if (o.sqlCreate) in.SQLCreateTable = *o.sqlCreate;
-  if (o.sqlBatch) in.SQLBatchRows = *o.sqlBatch;
-  if (o.sqlTransaction) in.SQLTransaction = *o.sqlTransaction;
   if (o.sqlite && o.postgres)
     throw UsageError{"--sqlite and --postgres name two databases; use one of them"};
   if (o.profile && (o.sqlite || o.postgres))
@@ -204,16 +215,8 @@ TDataSetTarget MakeDataSetTarget(const Options& o) {
           "starts with its CREATE TABLE"};
     target.kind = TDataSetTargetKind::SQLScript;
     target.script = U16(o.output.value_or("-"));
-    if (o.sqlQuotes) {
-      in.SQLEscapeNames = *o.sqlQuotes != "none";
-      in.SQLQuotes = *o.sqlQuotes == "backticks"  ? TSQLQuoting::Backticks
-                     : *o.sqlQuotes == "brackets" ? TSQLQuoting::SquareBrackets
-                                                  : TSQLQuoting::DoubleQuotes;
-    }
-    if (o.sqlBatch) in.SQLBatchRows = *o.sqlBatch;
-    if (o.sqlTransaction) in.SQLTransaction = *o.sqlTransaction;
-    if (o.bom) in.OutFileFormat = *o.bom ? TOutFileFormat::UTF8BOM : TOutFileFormat::UTF8;
-    if (o.eol) in.OutFileEndings = *o.eol == "unix" ? TLineEnds::Unix : TLineEnds::Windows;
+    ApplySQLTextOptions(o, in);
+    ApplyFileOptions(o, in);  // the byte-order mark and line ends (the others are refused)
     return target;
   }
   if (o.sqlite || o.postgres) {
@@ -225,18 +228,10 @@ TDataSetTarget MakeDataSetTarget(const Options& o) {
   }
   if (!o.output || o.output->empty() || *o.output == "-")
     throw UsageError{
-        "--dataset needs -o DIR (a folder for one file per table), --sqlite FILE "
-        "or --postgres CONNINFO"};
+        "--dataset needs -o DIR (a folder for one file per table), --sqlite FILE, "
+        "--postgres CONNINFO or --sql-script"};
   target.folder = U16(*o.output);
-  if (o.delimiter) in.Delimiter = U16(*o.delimiter);
-  if (o.quote) {
-    in.QuoteChar = U16(*o.quote);
-    in.QuoteValues = true;
-  }
-  if (o.quoted) in.QuoteValues = *o.quoted;
-  if (o.header) in.WriteHeader = *o.header;
-  if (o.bom) in.OutFileFormat = *o.bom ? TOutFileFormat::UTF8BOM : TOutFileFormat::UTF8;
-  if (o.eol) in.OutFileEndings = *o.eol == "unix" ? TLineEnds::Unix : TLineEnds::Windows;
+  ApplyFileOptions(o, in);
   if (o.jsonl) in.FileRows = *o.jsonl ? TFileRows::JSONLines : TFileRows::Delimited;
   if (in.FileRows == TFileRows::JSONLines && in.OutFileFormat == TOutFileFormat::UTF8BOM)
     throw UsageError{"--bom cannot go with JSON Lines: they are written without a byte-order mark"};

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "db/OwnSessionOutput.h"
 #include "db/RecordFormats.h"
 #include "rtl/SysUtils.h"
 
@@ -266,44 +267,6 @@ std::unique_ptr<TDatabaseOutput> TPostgresSession::OpenTable(const TDatabaseRequ
   return std::make_unique<TPostgresTableLoad>(*this, ARequest);
 }
 
-// A single table's load: a session of its own, committed with the table.
-class TPostgresOutput : public TDatabaseOutput {
- public:
-  explicit TPostgresOutput(const TDatabaseRequest& ARequest)
-      : FSession(std::make_unique<TPostgresSession>(ARequest.Location)) {
-    FLoad = FSession->OpenTable(ARequest);  // a failure: the session rolls back as it goes
-  }
-
-  ~TPostgresOutput() override { Rollback(); }
-
-  const TRowEncoder& Encoder() const override { return FLoad->Encoder(); }
-  void WriteRows(std::string_view ABytes, const uint32_t* AEnds, size_t ACount) override {
-    FLoad->WriteRows(ABytes, AEnds, ACount);
-  }
-  void Flush() override {}
-
-  void Commit() override {
-    try {
-      FLoad->Commit();
-    } catch (...) {
-      Rollback();
-      throw;
-    }
-    FSession->Commit();
-  }
-
-  void Rollback() noexcept override {
-    FLoad->Rollback();
-    FSession->Rollback();
-  }
-
-  String TargetText() const override { return FLoad->TargetText(); }
-
- private:
-  std::unique_ptr<TPostgresSession> FSession;
-  std::unique_ptr<TDatabaseOutput> FLoad;
-};
-
 }  // namespace
 
 namespace {
@@ -337,7 +300,7 @@ String HideSecrets(String AText, const std::vector<String>& ASecrets) {
 }
 
 std::unique_ptr<TDatabaseOutput> OpenPostgresOutput(const TDatabaseRequest& ARequest) {
-  return std::make_unique<TPostgresOutput>(ARequest);
+  return OpenOwnSessionOutput(std::make_unique<TPostgresSession>(ARequest.Location), ARequest);
 }
 
 std::unique_ptr<TDatabaseSession> OpenPostgresSession(const String& AConnInfo) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "db/OwnSessionOutput.h"
 #include "db/RecordFormats.h"
 #include "rtl/SysUtils.h"
 
@@ -194,43 +195,10 @@ std::unique_ptr<TDatabaseOutput> TSQLiteSession::OpenTable(const TDatabaseReques
   return std::make_unique<TSQLiteTableLoad>(*this, ARequest);
 }
 
-// A single table's load: a session of its own, committed with the table.
-class TSQLiteOutput : public TDatabaseOutput {
- public:
-  explicit TSQLiteOutput(const TDatabaseRequest& ARequest)
-      : FSession(std::make_unique<TSQLiteSession>(ARequest.Location)) {
-    FLoad = FSession->OpenTable(ARequest);  // a failure: the session rolls back as it goes
-  }
-
-  ~TSQLiteOutput() override { Rollback(); }
-
-  const TRowEncoder& Encoder() const override { return FLoad->Encoder(); }
-  void WriteRows(std::string_view ABytes, const uint32_t* AEnds, size_t ACount) override {
-    FLoad->WriteRows(ABytes, AEnds, ACount);
-  }
-  void Flush() override {}
-
-  void Commit() override {
-    FLoad->Commit();
-    FSession->Commit();
-  }
-
-  void Rollback() noexcept override {
-    FLoad->Rollback();
-    FSession->Rollback();
-  }
-
-  String TargetText() const override { return FLoad->TargetText(); }
-
- private:
-  std::unique_ptr<TSQLiteSession> FSession;
-  std::unique_ptr<TDatabaseOutput> FLoad;
-};
-
 }  // namespace
 
 std::unique_ptr<TDatabaseOutput> OpenSQLiteOutput(const TDatabaseRequest& ARequest) {
-  return std::make_unique<TSQLiteOutput>(ARequest);
+  return OpenOwnSessionOutput(std::make_unique<TSQLiteSession>(ARequest.Location), ARequest);
 }
 
 std::unique_ptr<TDatabaseSession> OpenSQLiteSession(const String& AFile) {
