@@ -62,6 +62,11 @@ def split_column(line):
 def plain(path, counts):
     with open(path, "rb") as f:
         doc = tomllib.load(f)
+    # Shared macros and rotate lists would have to be passed to every single table as well.
+    unsupported = [k for k in ("macros", "rotates") if doc.get(k)]
+    unsupported += ["columns_from" for t in doc["table"] if "columns_from" in t][:1]
+    if unsupported:
+        sys.exit("dataset_tables.py: data set files with %s are not supported" % ", ".join(unsupported))
     tables = {t["name"]: t for t in doc["table"]}
     columns = {name: dict(split_column(c) for c in t["columns"]) for name, t in tables.items()}
     missing = set(tables) - set(counts)
