@@ -5,50 +5,56 @@
 # side with the same columns made as independent tables: one `qvrn -n ROWS -c ...` run per
 # table with the same row counts, every %%PARENT%% and %%REF%% replaced by a plain tag of the
 # same values (a row number by %%NUM:1,N%% of that table's rows, a copied date or price by its
-# own %%DATE%% or %%NUM%%), into the same kind of target (the databases' tables created
-# beforehand with the data set's own schema: types, primary and foreign keys). Each on one
-# thread (--threads 1) and on every core, in alternating order over several rounds; the
-# summary gives median rows/s and the data set's speed over the independent runs' (both
-# counted as all rows of all tables over the whole time).
+# own %%DATE%% or %%NUM%%), into the same kind of target, the databases' tables made with the
+# data set's own schema (types, primary and foreign keys: created before the rows, and in
+# PostgreSQL the keys added after them, timed, as the data set run does). Each on one thread
+# (--threads 1) and on every core, in alternating order over several rounds; the summary gives
+# median rows/s (all rows of all tables over the whole time) and the data set's over the
+# independent runs'.
 #
 # Also: peak memory of the data set run into files at --customers and at --memory-scale times
-# as many, and instructions per row under callgrind (--threads 1, into files), the difference
-# of two sizes (--callgrind A,B customers) over their difference in rows.
+# as many (on the --memory-threads given: 1, all or 1,all), and instructions per row under
+# callgrind (--threads 1, into files), the difference of two sizes (--callgrind A,B customers)
+# over their difference in rows.
 #
-# Every output is checked: row counts, and once the first data set's files value by value
-# (keys unique, every relation a row that exists, 0 to 5 orders per customer and 1 to 4 items
-# per order, children in their parents' order); every data set in SQLite by
+# Every output is checked: row counts; the first data set's files and those under callgrind
+# value by value (keys unique, every relation a row that exists, 0 to 5 orders per customer
+# and 1 to 4 items per order, children in their parents' order); every data set in SQLite by
 # PRAGMA foreign_key_check, in PostgreSQL by its foreign keys.
 #
-#   bench/dataset.sh [--customers N] [--reps R] [--memory-scale K] [--callgrind A,B]
-#                    [--targets files,sqlite,postgres] [--conninfo CONNINFO] [--quick]
-#                    [--no-build]
+#   bench/dataset.sh [--customers N] [--reps R] [--memory-scale K] [--memory-threads 1,all]
+#                    [--callgrind A,B] [--targets files,sqlite,postgres] [--conninfo CONNINFO]
+#                    [--quick] [--no-build]
 #
-# --quick is --customers 50000 --reps 1 --callgrind 2000,4000. PostgreSQL: a server of the
-# script's own (initdb in a temporary folder, a Unix socket there, default settings), stopped
-# at the end; under root it runs as the user nobody. --conninfo uses a server of yours (the
-# data set's tables are dropped and created in it). --callgrind 0 or --memory-scale 0 leave
-# those parts out. QVRN=/path/to/qvrn measures another build than build/qvrn.
+# Defaults: 1,000,000 customers, 3 rounds, --memory-scale 10 on all cores, --callgrind
+# 5000,10000. --quick is --customers 50000 --reps 1 --callgrind 1000,2000. PostgreSQL: a
+# server of the script's own (initdb in a temporary folder, a Unix socket there, default
+# settings), stopped at the end; under root it runs as the user nobody. --conninfo uses a
+# server of yours (the data set's tables are dropped and created in it). --callgrind 0 or
+# --memory-scale 0 leave those parts out. QVRN=/path/to/qvrn measures another build than
+# build/qvrn.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 customers=1000000
 reps=3
 memory_scale=10
-callgrind=10000,20000
+memory_threads=all
+callgrind=5000,10000
 targets=files,sqlite,postgres
 conninfo=""
 build=build
-usage() { sed -n '2,31p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit "${1:-2}"; }
+usage() { sed -n '2,36p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit "${1:-2}"; }
 while [ $# -gt 0 ]; do
   case "$1" in
     --customers) customers=$2; shift 2 ;;
     --reps) reps=$2; shift 2 ;;
     --memory-scale) memory_scale=$2; shift 2 ;;
     --callgrind) callgrind=$2; shift 2 ;;
+    --memory-threads) memory_threads=${2//,/ }; shift 2 ;;
     --targets) targets=$2; shift 2 ;;
     --conninfo) conninfo=$2; shift 2 ;;
-    --quick) customers=50000; reps=1; callgrind=2000,4000; shift ;;
+    --quick) customers=50000; reps=1; callgrind=1000,2000; shift ;;
     --no-build) build=no-build; shift ;;
     -h | --help) usage 0 ;;
     *) say "dataset.sh: unknown option $1"; usage ;;
@@ -58,6 +64,9 @@ for n in "$customers" "$reps"; do
   [[ "$n" =~ ^[1-9][0-9]*$ ]] || { say "dataset.sh: not a positive number: $n"; exit 2; }
 done
 [[ "$memory_scale" =~ ^[0-9]+$ ]] || { say "dataset.sh: not a number: $memory_scale"; exit 2; }
+for t in $memory_threads; do
+  case "$t" in 1 | all) ;; *) say "dataset.sh: --memory-threads takes 1, all or 1,all"; exit 2 ;; esac
+done
 if [ "$callgrind" = 0 ]; then
   callgrind_sizes=()
 else
@@ -294,18 +303,20 @@ python3 "$bench_dir/check/check_dataset.py" "$file" "$work/out" $counts >/dev/nu
   { say "dataset.sh: the data set's files are not sound"; exit 1; }
 say "dataset.sh: rows $counts (total $total)"
 load_plain "$file" "$counts"
+# The schema is the same at any size: taken from a small data set.
+schema_file=$(scaled_file 100)
 if want sqlite; then
-  run_dataset sqlite all "$file"
-  [ "$R_STATUS" = ok ] && [ "$R_COUNTS" = "$counts" ] || { say "dataset.sh: the first data set run into SQLite failed ($R_STATUS, $R_COUNTS)"; exit 1; }
+  run_dataset sqlite all "$schema_file"
+  [ "$R_STATUS" = ok ] || { say "dataset.sh: a data set run into SQLite failed"; exit 1; }
   sqlite3 "$work/shop.db" .schema >"$work/schema-sqlite.sql"
 fi
 if want postgres; then
   pg_drop
   pg_foreign_keys=""
-  run_dataset postgres all "$file"
+  run_dataset postgres all "$schema_file"
   pg_foreign_keys=$(pg -c "SELECT count(*) FROM pg_constraint WHERE contype = 'f'")
-  [ "$R_COUNTS" = "$counts" ] && ((pg_foreign_keys > 0)) ||
-    { say "dataset.sh: the first data set run into PostgreSQL failed ($R_STATUS, $R_COUNTS, $pg_foreign_keys foreign keys)"; exit 1; }
+  [ "$R_STATUS" = ok ] && ((pg_foreign_keys > 0)) ||
+    { say "dataset.sh: a data set run into PostgreSQL failed ($R_STATUS, $pg_foreign_keys foreign keys)"; exit 1; }
   dump_tables=()
   for t in "${tables[@]}"; do dump_tables+=(-t "\"$t\""); done
   "$pg_dump_bin" --schema-only --no-owner --no-privileges "${dump_tables[@]}" "$conninfo" >"$work/schema-postgres.sql"
@@ -343,7 +354,7 @@ if ((memory_scale > 0)); then
   big=$((customers * memory_scale))
   say "dataset.sh: data set of $big customers into files, for its peak memory"
   big_file=$(scaled_file "$big")
-  for threads in 1 all; do
+  for threads in $memory_threads; do
     run_dataset files "$threads" "$big_file"
     big_counts=$R_COUNTS
     big_total=$(sum_counts "$big_counts")
