@@ -147,8 +147,14 @@ class TDataSetRows::TTableNames final : public TRelationNames {
 // their parent).
 class TDataSetRows::TCursor final : public TRowCursor, public TRelationValues {
  public:
-  TCursor(const TDataSetRows& ASet, int ATable)
-      : FSet(ASet), FTable(ATable), T(ASet.Table(ATable)), FProgram(*T.program) {
+  // AForRelations: the cursor makes rows for other tables' relations, only the columns they
+  // read; otherwise whole rows.
+  TCursor(const TDataSetRows& ASet, int ATable, bool AForRelations)
+      : FSet(ASet),
+        FTable(ATable),
+        T(ASet.Table(ATable)),
+        FProgram(*T.program),
+        FOnly(AForRelations && T.byColumn ? &T.relationColumns : nullptr) {
     FProgram.Start(FState, 1);
   }
 
@@ -165,11 +171,16 @@ class TDataSetRows::TCursor final : public TRowCursor, public TRelationValues {
     FMade = 0;
     if (T.parent >= 0) MoveToParentOf(ARow);
     if (ARow != FNext) FProgram.Start(FState, ARow);
-    rtl::SeedStream(T.rowSeed, static_cast<uint64_t>(ARow));
     {
       const TRelationScope scope(*this);
       FMaking = ARow;
-      FProgram.Generate(ARow, FState);
+      if (T.byColumn) {
+        FProgram.GenerateByColumn(ARow, FState, Mix(T.rowSeed ^ Mix(static_cast<uint64_t>(ARow))),
+                                  FOnly);
+      } else {
+        rtl::SeedStream(T.rowSeed, static_cast<uint64_t>(ARow));
+        FProgram.Generate(ARow, FState);
+      }
     }
     FMade = ARow;
     FNext = ARow + 1;
@@ -228,13 +239,13 @@ class TDataSetRows::TCursor final : public TRowCursor, public TRelationValues {
         FCountOfParent = FSet.ChildCount(FTable, FParentRow);
       }
     }
-    if (!FParent) FParent = std::make_unique<TCursor>(FSet, T.parent);
+    if (!FParent) FParent = std::make_unique<TCursor>(FSet, T.parent, true);
     FParent->Make(FParentRow);
   }
 
   TCursor& RefCursor(int ATable) {
     std::unique_ptr<TCursor>& c = FRefs[static_cast<size_t>(ATable)];
-    if (!c) c = std::make_unique<TCursor>(FSet, ATable);
+    if (!c) c = std::make_unique<TCursor>(FSet, ATable, true);
     return *c;
   }
 
@@ -242,6 +253,7 @@ class TDataSetRows::TCursor final : public TRowCursor, public TRelationValues {
   const int FTable;
   const TDataSetTable& T;
   const TRowProgram& FProgram;
+  const std::vector<uint8_t>* FOnly;  // the columns made (null: all)
   TRowState FState;
   int64_t FMade = 0;  // the row FState holds (0: none)
   int64_t FNext = 1;  // the row the rotate lists stand at
@@ -262,7 +274,7 @@ class TDataSetRows::TSource final : public TRowSource {
   TSource(const TDataSetRows& ASet, int ATable) : FSet(ASet), FTable(ATable) {}
   bool InAnyOrder() const override { return FSet.Table(FTable).program->RotateUsesFixed(); }
   std::unique_ptr<TRowCursor> NewCursor() const override {
-    return std::make_unique<TCursor>(FSet, FTable);
+    return std::make_unique<TCursor>(FSet, FTable, false);
   }
 
  private:
@@ -419,6 +431,17 @@ void TDataSetRows::Prepare(const TDataSetSpec& ASpec, const TRowValueGenerator& 
     FNames[i]->SetRecording(false);
   }
   OrderTables();
+  // The columns other tables read of each table.
+  std::vector<std::vector<int>> read(FTables.size());
+  for (const auto& t : FTables) {
+    if (t->parent >= 0) FTables[static_cast<size_t>(t->parent)]->byColumn = true;
+    for (const TRelation& r : t->uses) read[static_cast<size_t>(r.table)].push_back(r.column);
+  }
+  for (size_t i = 0; i < FTables.size(); ++i) {
+    TDataSetTable& t = *FTables[i];
+    if (!read[i].empty()) t.byColumn = true;
+    if (t.byColumn) t.relationColumns = t.program->ColumnsFor(read[i]);
+  }
   for (int i : FOrder) {
     const TDataSetTable& t = Table(i);
     for (const TRelation& r : t.uses) {

@@ -58,6 +58,11 @@ struct TDataSetTable {
   uint64_t countSeed = 0;          // parent p's count of rows from stream (countSeed, p)
   std::vector<int64_t> firstRows;  // per parent: rows before parent k*kParentsPerIndexEntry+1
   std::vector<TRelation> uses;     // the relations its tags use (each once)
+  // A table other tables refer to (as parent or by reference) makes each column from a
+  // stream of its own, so the rows it makes for them hold only the columns they read
+  // (relationColumns, with what those columns copy).
+  bool byColumn = false;
+  std::vector<uint8_t> relationColumns;
 };
 
 class TDataSetRows {

@@ -1,5 +1,15 @@
 #include "generator/RowProgram.h"
 
+#include <algorithm>
+
+#include "rtl/Random.h"
+
+namespace {
+// Apart the seeds of a row's columns: an odd number unlike the generator's own seeding step,
+// so that no two columns' seeds run into each other's.
+constexpr uint64_t kColumnStreamStep = 0xD1B54A32D192ED03ull;
+}  // namespace
+
 using rtl::String;
 using rtl::StringView;
 
@@ -11,6 +21,7 @@ void TRowProgram::Start(TRowState& S, int64_t AFirstRow) const {
   S.FValues.resize(n);
   S.FNulls.assign(n, 0);
   S.FPassValues.resize(n);
+  S.FColumnRandom.resize(n);
   const size_t lists = FRotates ? static_cast<size_t>(FRotates->Count()) : 0;
   S.FCursor.assign(lists, 0);
   if (!FRotateUsesFixed || AFirstRow <= 1) return;
@@ -154,4 +165,88 @@ void TRowProgram::Generate(int64_t ARow, TRowState& S) const {
     S.FValues[c] = S.FRaw[c];
     S.FNulls[c] = 0;
   }
+}
+
+void TRowProgram::GenerateByColumn(int64_t ARow, TRowState& S, uint64_t AStreamKey,
+                                   const std::vector<uint8_t>* AOnly) const {
+  const size_t n = FColumns.size();
+  // Column c draws from stream c: its pattern first, then its tags, from where its pattern
+  // left the stream.
+  for (size_t c = 0; c < n; ++c) {
+    if (AOnly && !(*AOnly)[c]) continue;
+    const Column& col = FColumns[c];
+    if (col.aRandom || col.bRandom) rtl::RandSeed(AStreamKey + c * kColumnStreamStep);
+    RunStageA(c, S);
+    if (col.bRandom) S.FColumnRandom[c] = rtl::SaveRandom();
+  }
+  for (size_t c = 0; c < n; ++c) {
+    if (AOnly && !(*AOnly)[c]) continue;
+    const Column& col = FColumns[c];
+    if (col.b == BKind::None) {
+      S.FValues[c] = S.FRaw[c];
+      S.FNulls[c] = 0;
+      continue;
+    }
+    if (col.bRandom) rtl::RestoreRandom(S.FColumnRandom[c]);
+    RunStageB(c, ARow, S);
+  }
+}
+
+void TRowProgram::FindRandomStages() {
+  for (Column& col : FColumns) {
+    switch (col.a) {
+      case AKind::Whole: {
+        // A pattern of literal text alone draws nothing.
+        std::vector<TCompiledPattern::TPiece> pieces;
+        col.aRandom = col.compiled && !(col.compiled->TopPieces(pieces) &&
+                                        std::all_of(pieces.begin(), pieces.end(),
+                                                    [](const auto& p) { return p.literal; }));
+        break;
+      }
+      case AKind::Pieces:
+        col.aRandom = std::any_of(col.aSteps.begin(), col.aSteps.end(),
+                                  [](const AStep& s) { return s.kind == AStepKind::Gen; });
+        break;
+      case AKind::General:
+      case AKind::RotateAsPattern: col.aRandom = true; break;
+    }
+    col.bRandom = col.b == BKind::General;
+    if (col.b != BKind::Planned) continue;
+    for (const BStep& step : col.bSteps) {
+      if (step.kind == BStepKind::Tag) {
+        const TPredefinedTagKind k = FPlans[step.index].kind;
+        if (k != ptColumn && k != ptRow && k != ptRowRange && k != ptDate && k != ptTime &&
+            k != ptDateTime)
+          col.bRandom = true;
+      } else if (step.kind == BStepKind::Value) {
+        if (FValueTags.Plans()[step.index].kind != TValueTagKind::Parent) col.bRandom = true;
+      }
+    }
+  }
+}
+
+std::vector<uint8_t> TRowProgram::ColumnsFor(const std::vector<int>& AColumns) const {
+  const size_t n = FColumns.size();
+  // Rotate lists go on from column to column, and the general pass reads the whole row.
+  bool whole = FAnyGeneralTags;
+  for (const Column& col : FColumns) {
+    if (col.a == AKind::General || col.a == AKind::RotateAsPattern || col.b == BKind::General ||
+        std::any_of(col.aSteps.begin(), col.aSteps.end(),
+                    [](const AStep& s) { return s.kind == AStepKind::Rot; }))
+      whole = true;
+  }
+  std::vector<uint8_t> need(n, whole ? 1 : 0);
+  if (whole) return need;
+  std::vector<size_t> todo;
+  for (int c : AColumns) todo.push_back(static_cast<size_t>(c));
+  while (!todo.empty()) {
+    const size_t c = todo.back();
+    todo.pop_back();
+    if (c >= n || need[c]) continue;
+    need[c] = 1;
+    for (const BStep& step : FColumns[c].bSteps)
+      if (step.kind == BStepKind::CopyFinal || step.kind == BStepKind::CopyRaw)
+        todo.push_back(step.index);
+  }
+  return need;
 }

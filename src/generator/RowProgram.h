@@ -73,7 +73,8 @@ class TRowState {
   std::vector<rtl::String> FFinal;          // stage B text, when it differs from FRaw
   std::vector<rtl::StringView> FValues;
   std::vector<uint8_t> FNulls;
-  std::vector<rtl::StringView> FPassValues;  // what the general pass sees of the row
+  std::vector<rtl::StringView> FPassValues;      // what the general pass sees of the row
+  std::vector<rtl::TRandomState> FColumnRandom;  // by column: its stream after stage A
   TRotateCursor FCursor;
   rtl::String FPattern;  // a pattern with rotate lines spliced in
   rtl::String FScratch;
@@ -115,6 +116,18 @@ class TRowProgram {
   // increasing order when the rotate uses are not fixed).
   void Generate(int64_t ARow, TRowState& AState) const;
 
+  // Makes row ARow as Generate does, but with each stage of each column drawing from a
+  // stream of its own (of AStreamKey), so that a column's value does not depend on which
+  // other columns are made: with AOnly (null: every column) only the marked columns are
+  // made, and the others' values are left as they were. AOnly must hold what ColumnsFor
+  // gives for the columns wanted.
+  void GenerateByColumn(int64_t ARow, TRowState& AState, uint64_t AStreamKey,
+                        const std::vector<uint8_t>* AOnly) const;
+  // The columns that making AColumns by column takes (1 for each): those, the columns their
+  // values copy, and every column when rotate lists or the general text pass tie the columns
+  // of a row together.
+  std::vector<uint8_t> ColumnsFor(const std::vector<int>& AColumns) const;
+
   // The plan of column i as text, for tests and diagnostics: "whole", "general" or the
   // steps of each stage, e.g. "A: lit(x) gen rot(0) | B: piece(0) tag(%%ROW%%) copy(1)".
   rtl::String Describe(int i) const;
@@ -144,12 +157,17 @@ class TRowProgram {
     bool rawLiterals = true;  // stage A writes its literal text too (someone reads it)
     bool lineOnly = false;    // the value is one rotate line as it is: no pieces to keep
     bool drawsInA = true;     // stage A has something to do (pieces only: see RunStageA)
+    // A stage may take random draws (false only where it provably takes none): a column
+    // made by column seeds its stream only when it draws.
+    bool aRandom = true, bRandom = true;
     std::vector<AStep> aSteps;
     std::vector<BStep> bSteps;
   };
   class Compiler;
 
   void RunStageA(size_t c, TRowState& s) const;
+  // Which stages of each column may draw (Column::aRandom, bRandom).
+  void FindRandomStages();
   void RunStageB(size_t c, int64_t row, TRowState& s) const;
 
   std::vector<Column> FColumns;

@@ -508,6 +508,7 @@ std::shared_ptr<const TRowProgram> TRowProgram::Compile(
   program->FSettings = TagReadingSettings();
   program->FValueTags.SetRelationNames(AOptions.relations);
   Compiler(*program, AMacros).Run(AColumns);
+  program->FindRandomStages();
   return program;
 }
 String TRowProgram::Describe(int i) const {
