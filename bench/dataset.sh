@@ -193,6 +193,19 @@ load_plain() {
   done < <(python3 "$tables_py" plain "$file" $counts)
 }
 
+# measure_cpu COMMAND...: measure (wall time, peak memory, exit status) and M_CPU_MS, the
+# command's own processor time (user and system): steadier than wall time on a shared machine,
+# but without a database server's work.
+measure_cpu() {
+  local t0 t1
+  t0=${EPOCHREALTIME/[.,]/}
+  M_RC=0
+  /usr/bin/time -f '%M %U %S' -o "$out_dir/last.mem" "$@" >/dev/null 2>"$out_dir/last.err" || M_RC=$?
+  t1=${EPOCHREALTIME/[.,]/}
+  M_NS=$(((t1 - t0) * 1000))
+  read -r M_KB M_CPU_MS < <(tail -n 1 "$out_dir/last.mem" | awk '{ printf "%d %d\n", $1, ($2 + $3) * 1000 }')
+}
+
 # One timed run of one mode into one target. Sets R_NS, R_KB, R_STATUS and R_COUNTS.
 #   run_dataset TARGET THREADS FILE   run_independent TARGET THREADS
 thread_opt() { [ "$1" = 1 ] && echo "--threads 1" || true; }
@@ -213,8 +226,8 @@ run_dataset() {
   esac
   sync
   # shellcheck disable=SC2046
-  measure "$qvrn_bin" --dataset "$file" "${dest[@]}" --quiet $(thread_opt "$threads")
-  R_NS=$M_NS R_KB=$M_KB R_STATUS=ok R_COUNTS=""
+  measure_cpu "$qvrn_bin" --dataset "$file" "${dest[@]}" --quiet $(thread_opt "$threads")
+  R_NS=$M_NS R_KB=$M_KB R_CPU=$M_CPU_MS R_STATUS=ok R_COUNTS=""
   [ "$M_RC" -eq 0 ] || { R_STATUS="exit-$M_RC"; say "  data set into $target: $(head -c 300 "$out_dir/last.err")"; return; }
   case "$target" in
     files) R_COUNTS=$(file_counts "$work/out") ;;
@@ -233,7 +246,7 @@ run_dataset() {
   esac
 }
 run_independent() {
-  local target=$1 threads=$2 i name dest=() ns=0 kb=0
+  local target=$1 threads=$2 i name dest=() ns=0 kb=0 cpu=0
   fresh_target "$target"
   case "$target" in
     sqlite) sqlite3 "$work/shop.db" <"$work/schema-sqlite.sql" ;;
@@ -250,18 +263,19 @@ run_independent() {
     esac
     sync
     # shellcheck disable=SC2046
-    measure "$qvrn_bin" -n "${PLAIN_ROWS[$i]}" "${plain_args[@]}" --seed "$seed" "${dest[@]}" --quiet $(thread_opt "$threads")
+    measure_cpu "$qvrn_bin" -n "${PLAIN_ROWS[$i]}" "${plain_args[@]}" --seed "$seed" "${dest[@]}" --quiet $(thread_opt "$threads")
     unset -n plain_args
     ns=$((ns + M_NS))
     ((M_KB > kb)) && kb=$M_KB
+    cpu=$((cpu + M_CPU_MS))
     [ "$M_RC" -eq 0 ] || { R_STATUS="exit-$M_RC"; say "  independent $name into $target: $(head -c 300 "$out_dir/last.err")"; }
   done
   if [ "$target" = postgres ] && [ "$R_STATUS" = ok ]; then
-    measure "$psql_bin" -X -q -v ON_ERROR_STOP=1 -f "$work/schema-postgres-keys.sql" "$conninfo"
+    measure_cpu "$psql_bin" -X -q -v ON_ERROR_STOP=1 -f "$work/schema-postgres-keys.sql" "$conninfo"
     ns=$((ns + M_NS))
     [ "$M_RC" -eq 0 ] || { R_STATUS="exit-$M_RC"; say "  independent: the keys: $(head -c 300 "$out_dir/last.err")"; }
   fi
-  R_NS=$ns R_KB=$kb R_COUNTS=""
+  R_NS=$ns R_KB=$kb R_CPU=$cpu R_COUNTS=""
   [ "$R_STATUS" = ok ] || return 0
   case "$target" in
     files) R_COUNTS=$(file_counts "$work/out") ;;
@@ -271,7 +285,7 @@ run_independent() {
 }
 
 results="$work/results.tsv"
-printf 'target\tthreads\tmode\tround\trows\tns\tpeak_kb\tstatus\n' >"$results"
+printf 'target\tthreads\tmode\tround\trows\tns\tpeak_kb\tcpu_ms\tstatus\n' >"$results"
 failures=0
 # record TARGET THREADS MODE ROUND: the last run's line, its counts checked against $counts.
 record() {
@@ -281,7 +295,7 @@ record() {
     say "  $3 into $1: rows $R_COUNTS, expected $counts"
   fi
   [ "$status" = ok ] || failures=$((failures + 1))
-  printf '%s\t%s\t%s\t%s\t%d\t%d\t%s\t%s\n' "$1" "$2" "$3" "$4" "$total" "$R_NS" "$R_KB" "$status" >>"$results"
+  printf '%s\t%s\t%s\t%s\t%d\t%d\t%s\t%s\t%s\n' "$1" "$2" "$3" "$4" "$total" "$R_NS" "$R_KB" "$R_CPU" "$status" >>"$results"
   say "  round $4 $1 threads=$2 $3: $(awk -v n="$total" -v ns="$R_NS" 'BEGIN { printf "%.3f s, %.2f M rows/s", ns / 1e9, n / ns * 1e3 }'), ${R_KB} KiB peak, $status"
 }
 
@@ -365,7 +379,7 @@ if ((memory_scale > 0)); then
       say "  $big customers: rows $big_counts, not about $memory_scale times $counts"
     fi
     [ "$status" = ok ] || failures=$((failures + 1))
-    printf '%s\t%s\t%s\t%s\t%d\t%d\t%s\t%s\n' files "$threads" "dataset-x$memory_scale" 0 "$big_total" "$R_NS" "$R_KB" "$status" >>"$results"
+    printf '%s\t%s\t%s\t%s\t%d\t%d\t%s\t%s\t%s\n' files "$threads" "dataset-x$memory_scale" 0 "$big_total" "$R_NS" "$R_KB" "$R_CPU" "$status" >>"$results"
     say "  $big customers threads=$threads: $big_total rows, $(awk -v n="$big_total" -v ns="$R_NS" 'BEGIN { printf "%.3f s, %.2f M rows/s", ns / 1e9, n / ns * 1e3 }'), ${R_KB} KiB peak, $status"
     fresh_target files
   done
@@ -422,12 +436,13 @@ for r in csv.DictReader(open(sys.argv[1], newline=""), delimiter="\t"):
         failed.append("%s %s threads=%s round %s: %s" % (r["mode"], r["target"], r["threads"], r["round"], r["status"]))
         continue
     runs.setdefault((r["target"], r["threads"], r["mode"]), []).append(
-        (int(r["rows"]), int(r["ns"]), int(r["peak_kb"]), r["round"]))
+        (int(r["rows"]), int(r["ns"]), int(r["peak_kb"]), r["round"], int(r["cpu_ms"])))
 names = {"files": "files (-o DIR)", "sqlite": "SQLite", "postgres": "PostgreSQL"}
 threads = {"1": "1 thread", "all": "all cores"}
 rate = lambda v: statistics.median(n / ns * 1e9 for n, ns, *_ in v)
-print("| Into | Threads | data set rows/s | independent rows/s | data set / independent | pairs (min to max) | data set peak memory |")
-print("|---|---|---:|---:|---:|---:|---:|")
+cpu = lambda v: statistics.median(x[4] for x in v)
+print("| Into | Threads | data set rows/s | independent rows/s | data set / independent | pairs (min to max) | qvrn CPU time, independent / data set | data set peak memory |")
+print("|---|---|---:|---:|---:|---:|---:|---:|")
 for target in ("files", "sqlite", "postgres"):
     for t in ("1", "all"):
         d, i = runs.get((target, t, "dataset")), runs.get((target, t, "independent"))
@@ -435,9 +450,9 @@ for target in ("files", "sqlite", "postgres"):
             continue
         by_round = {x[3]: x[0] / x[1] for x in i}
         pairs = sorted((x[0] / x[1]) / by_round[x[3]] for x in d if x[3] in by_round)
-        print("| %s | %s | %.2f M | %.2f M | %.2f | %.2f to %.2f | %.1f MiB |" % (
+        print("| %s | %s | %.2f M | %.2f M | %.2f | %.2f to %.2f | %.2f | %.1f MiB |" % (
             names[target], threads[t], rate(d) / 1e6, rate(i) / 1e6, rate(d) / rate(i),
-            pairs[0], pairs[-1], max(x[2] for x in d) / 1024))
+            pairs[0], pairs[-1], cpu(i) / max(cpu(d), 1), max(x[2] for x in d) / 1024))
 print()
 for t in ("1", "all"):
     small = runs.get(("files", t, "dataset"))
