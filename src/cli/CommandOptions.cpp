@@ -264,7 +264,8 @@ CLI::Option* DefineOptions(CLI::App& app, Options& o) {
   app.add_option("--sql-quotes", o.sqlQuotes, "quote SQL names: none|double|backticks|brackets")
       ->check(CLI::IsMember({"none", "double", "backticks", "brackets"}));
   addSwitch("--sql-create", o.sqlCreate, true,
-            "start with a CREATE TABLE of text columns that does nothing when the table exists");
+            "start with a CREATE TABLE that does nothing when the table exists, each column of the "
+            "type its pattern makes (%%ROW%% a whole number, %%DATE%% a date; text for most)");
   addSwitch("--no-sql-create", o.sqlCreate, false, "no CREATE TABLE (default)");
   app.add_option("--sql-batch", o.sqlBatch,
                  "rows per INSERT statement (default 1); statement k holds rows (k-1)*N+1..k*N   "

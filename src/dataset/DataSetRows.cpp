@@ -170,7 +170,7 @@ class TDataSetRows::TCursor final : public TRowCursor, public TRelationValues {
     const rtl::TRandomState outer = rtl::SaveRandom();
     FMade = 0;
     if (T.parent >= 0) MoveToParentOf(ARow);
-    if (ARow != FNext) FProgram.Start(FState, ARow);
+    if (ARow != FNext) FProgram.Seek(FState, ARow);
     {
       const TRelationScope scope(*this);
       FMaking = ARow;
@@ -203,13 +203,20 @@ class TDataSetRows::TCursor final : public TRowCursor, public TRelationValues {
       if (FRefRows.empty()) {
         FRefs.resize(static_cast<size_t>(FSet.TableCount()));
         FRefRows.resize(static_cast<size_t>(FSet.TableCount()));
+        FRefCache.resize(static_cast<size_t>(FSet.TableCount()));
       }
       TRefRow& pick = FRefRows[static_cast<size_t>(table)];
       if (pick.forRow != FMaking) {
         pick.forRow = FMaking;
         pick.row = 1 + rtl::RandomInt64(FSet.Table(table).rows);
       }
-      row = &RefCursor(table).Make(pick.row);
+      const TCachedRow& cached = CachedRow(table, pick.row);
+      if (cached.nulls[column]) {
+        ANull = true;
+      } else {
+        AOut.append(cached.values[column]);
+      }
+      return;
     }
     if (row->Nulls()[column]) {
       ANull = true;
@@ -243,6 +250,34 @@ class TDataSetRows::TCursor final : public TRowCursor, public TRelationValues {
     FParent->Make(FParentRow);
   }
 
+  // The columns other tables read of row ARow of table ATable, from a small cache of the
+  // rows made last (a table of few rows, as products are to order items, is made again
+  // rarely; the cache's size does not grow with the rows).
+  struct TCachedRow {
+    int64_t row = 0;  // 0: empty
+    std::vector<String> values;
+    std::vector<uint8_t> nulls;
+  };
+  static constexpr size_t kCachedRows = 1024;
+
+  const TCachedRow& CachedRow(int ATable, int64_t ARow) {
+    std::vector<TCachedRow>& cache = FRefCache[static_cast<size_t>(ATable)];
+    if (cache.empty()) cache.resize(kCachedRows);
+    TCachedRow& slot = cache[static_cast<uint64_t>(ARow) % kCachedRows];
+    if (slot.row == ARow) return slot;
+    const TRowState& made = RefCursor(ATable).Make(ARow);
+    const std::vector<uint8_t>& read = FSet.Table(ATable).relationColumns;
+    slot.values.resize(made.Values().size());
+    slot.nulls.assign(made.Values().size(), 0);
+    for (size_t c = 0; c < read.size(); ++c) {
+      if (!read[c]) continue;
+      slot.values[c].assign(made.Values()[c]);
+      slot.nulls[c] = made.Nulls()[c];
+    }
+    slot.row = ARow;
+    return slot;
+  }
+
   TCursor& RefCursor(int ATable) {
     std::unique_ptr<TCursor>& c = FRefs[static_cast<size_t>(ATable)];
     if (!c) c = std::make_unique<TCursor>(FSet, ATable, true);
@@ -264,9 +299,10 @@ class TDataSetRows::TCursor final : public TRowCursor, public TRelationValues {
     int64_t forRow = 0;  // the row it was drawn for
     int64_t row = 0;
   };
-  int64_t FMaking = 0;                          // the row being made
-  std::vector<std::unique_ptr<TCursor>> FRefs;  // by table, made when first used
-  std::vector<TRefRow> FRefRows;                // by table
+  int64_t FMaking = 0;                             // the row being made
+  std::vector<std::unique_ptr<TCursor>> FRefs;     // by table, made when first used
+  std::vector<TRefRow> FRefRows;                   // by table
+  std::vector<std::vector<TCachedRow>> FRefCache;  // by table
 };
 
 class TDataSetRows::TSource final : public TRowSource {

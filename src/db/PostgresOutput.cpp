@@ -49,30 +49,17 @@ std::string PostgresTypeName(const TColumnType& AType) {
   return "text";
 }
 
-// "("a", "b")": the quoted names of a key's columns.
-std::string KeyColumns(const std::vector<String>& ANames) {
-  std::string out = "(";
-  for (size_t k = 0; k < ANames.size(); ++k) out += (k ? ", " : "") + QuoteIdentifier(ANames[k]);
-  return out + ")";
-}
-
-std::string KeyColumns(const TCreatedTable& ATable, const std::vector<size_t>& AKey) {
-  std::vector<String> names;
-  for (size_t k : AKey) names.push_back(ATable.columns[k]);
-  return KeyColumns(names);
-}
-
 // The statements that add the keys to a table the load created: after its rows, so the
 // server checks them once, over the whole table.
 std::vector<std::string> AddKeysSQL(const std::string& ATable, const TCreatedTable& ADefinition) {
   std::vector<std::string> statements;
   if (!ADefinition.primaryKey.empty())
     statements.push_back("ALTER TABLE " + ATable + " ADD PRIMARY KEY " +
-                         KeyColumns(ADefinition, ADefinition.primaryKey));
+                         QuoteIdentifierList(ADefinition.Names(ADefinition.primaryKey)));
   for (const TForeignKey& fk : ADefinition.foreignKeys)
     statements.push_back("ALTER TABLE " + ATable + " ADD FOREIGN KEY " +
-                         KeyColumns(ADefinition, fk.columns) + " REFERENCES " +
-                         QuoteTableName(fk.table) + " " + KeyColumns(fk.refColumns));
+                         QuoteIdentifierList(ADefinition.Names(fk.columns)) + " REFERENCES " +
+                         QuoteTableName(fk.table) + " " + QuoteIdentifierList(fk.refColumns));
   return statements;
 }
 

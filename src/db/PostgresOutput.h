@@ -1,9 +1,11 @@
 // Rows loaded into a PostgreSQL table through libpq: the connection string as libpq reads
 // it (its environment variables and password file included), the table created when
-// missing (a text column per written column), and the rows sent with COPY ... FROM STDIN
-// in text format, all inside one transaction. Commit ends the COPY and commits; Rollback
-// leaves the database as it was. Messages carry the server's error text and never a
-// password.
+// missing (per written column its type: bigint, numeric(38,S), date, timestamp, uuid,
+// boolean or text), and the rows sent with COPY ... FROM STDIN in text format, all inside
+// one transaction. The keys of a request are added to a table it created once the rows
+// are in, before the commit (the server checks them then). Commit ends the COPY and
+// commits; Rollback leaves the database as it was. Messages carry the server's error text
+// and never a password.
 //
 //   auto out = OpenPostgresOutput(request);   // raises EDatabaseError
 #pragma once

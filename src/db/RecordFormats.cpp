@@ -88,3 +88,9 @@ std::string QuoteTableName(const String& AName) {
   }
   return quoted;
 }
+
+std::string QuoteIdentifierList(const std::vector<String>& ANames) {
+  std::string out = "(";
+  for (size_t k = 0; k < ANames.size(); ++k) out += (k ? ", " : "") + QuoteIdentifier(ANames[k]);
+  return out + ")";
+}

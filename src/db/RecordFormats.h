@@ -52,3 +52,5 @@ class TValueRecordFormat : public TRowEncoder {
 std::string QuoteIdentifier(rtl::StringView AName);
 // A table name: each dotted part quoted (schema.table).
 std::string QuoteTableName(const rtl::String& AName);
+// Names as identifiers in parentheses, as a key lists its columns: ("a", "b").
+std::string QuoteIdentifierList(const std::vector<rtl::String>& ANames);

@@ -22,19 +22,6 @@ const char* SQLiteTypeName(const TColumnType& AType) {
   }
 }
 
-// "("a", "b")": the quoted names of a key's columns.
-std::string KeyColumns(const std::vector<String>& ANames) {
-  std::string out = "(";
-  for (size_t k = 0; k < ANames.size(); ++k) out += (k ? ", " : "") + QuoteIdentifier(ANames[k]);
-  return out + ")";
-}
-
-std::string KeyColumns(const TCreatedTable& ATable, const std::vector<size_t>& AKey) {
-  std::vector<String> names;
-  for (size_t k : AKey) names.push_back(ATable.columns[k]);
-  return KeyColumns(names);
-}
-
 // The CREATE TABLE of the loaded columns with their types and keys. A foreign key refers to
 // a table of the same database (SQLite allows no schema there): a dotted name's last part.
 std::string CreateTableSQL(const std::string& ATable, const TCreatedTable& ADefinition) {
@@ -44,11 +31,11 @@ std::string CreateTableSQL(const std::string& ATable, const TCreatedTable& ADefi
     columns += QuoteIdentifier(ADefinition.columns[k]) + " " + SQLiteTypeName(ADefinition.types[k]);
   }
   if (!ADefinition.primaryKey.empty())
-    columns += ", PRIMARY KEY " + KeyColumns(ADefinition, ADefinition.primaryKey);
+    columns += ", PRIMARY KEY " + QuoteIdentifierList(ADefinition.Names(ADefinition.primaryKey));
   for (const TForeignKey& fk : ADefinition.foreignKeys) {
     const String parent = fk.table.substr(fk.table.rfind(u'.') + 1);
-    columns += ", FOREIGN KEY " + KeyColumns(ADefinition, fk.columns) + " REFERENCES " +
-               QuoteIdentifier(parent) + " " + KeyColumns(fk.refColumns);
+    columns += ", FOREIGN KEY " + QuoteIdentifierList(ADefinition.Names(fk.columns)) +
+               " REFERENCES " + QuoteIdentifier(parent) + " " + QuoteIdentifierList(fk.refColumns);
   }
   return "CREATE TABLE IF NOT EXISTS " + ATable + " (" + columns + ")";
 }

@@ -1,5 +1,6 @@
 // Rows loaded into a table of an SQLite database file through libsqlite3: the file is
-// created when missing, the table when missing (a TEXT column per written column), and
+// created when missing, the table when missing (per written column one of SQLite's types:
+// INTEGER, NUMERIC, else TEXT; with the request's PRIMARY KEY and FOREIGN KEYs), and
 // every row goes through one prepared INSERT inside one transaction. Commit keeps the rows;
 // Rollback leaves the database as it was (a file this output created is removed again).
 //

@@ -113,16 +113,16 @@ TColumnType InferColumnType(StringView APattern, TPredefinedTagSet AAllowed) {
     if (IsWholeTag(inner, TValueTagTable::Prefix(kind), TValueTagTable::HasParams(kind), params))
       return ValueTagType(kind, params);
   }
-  // A predefined tag stands in what the pattern draws: the pattern must draw its own text.
-  std::vector<TCompiledPattern::TPiece> pieces;
-  if (!TCompiledPattern(inner).TopPieces(pieces) || pieces.size() != 1 || !pieces[0].literal ||
-      pieces[0].text != inner)
-    return kText;
   for (int k = 0; k < kPredefinedTagCount; ++k) {
     const auto kind = static_cast<TPredefinedTagKind>(k);
-    if ((AAllowed & PredefinedTagBit(kind)) == 0) continue;
-    if (IsWholeTag(inner, PredefinedTagPrefix(kind), PredefinedTagHasParams(kind), params))
-      return PredefinedTagType(kind, params);
+    if ((AAllowed & PredefinedTagBit(kind)) == 0 ||
+        !IsWholeTag(inner, PredefinedTagPrefix(kind), PredefinedTagHasParams(kind), params))
+      continue;
+    // A predefined tag stands in what the pattern draws: the pattern must draw its own text.
+    std::vector<TCompiledPattern::TPiece> pieces;
+    const bool drawnAsWritten = TCompiledPattern(inner).TopPieces(pieces) && pieces.size() == 1 &&
+                                pieces[0].literal && pieces[0].text == inner;
+    return drawnAsWritten ? PredefinedTagType(kind, params) : kText;
   }
   return kText;
 }

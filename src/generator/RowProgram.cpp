@@ -24,7 +24,12 @@ void TRowProgram::Start(TRowState& S, int64_t AFirstRow) const {
   S.FColumnRandom.resize(n);
   const size_t lists = FRotates ? static_cast<size_t>(FRotates->Count()) : 0;
   S.FCursor.assign(lists, 0);
-  if (!FRotateUsesFixed || AFirstRow <= 1) return;
+  Seek(S, AFirstRow);
+}
+
+void TRowProgram::Seek(TRowState& S, int64_t AFirstRow) const {
+  const size_t lists = S.FCursor.size();
+  if (!FRotateUsesFixed || lists == 0) return;
   // Row r starts at (r - 1) * uses in each list's cycle.
   for (size_t l = 0; l < lists; ++l) {
     const uint64_t count = static_cast<uint64_t>(FRotates->List(static_cast<int>(l)).Count());

@@ -108,6 +108,9 @@ class TRowProgram {
   // Prepares a state to make rows from AFirstRow on (1-based). With fixed rotate uses the
   // lists' positions are computed for that row; otherwise they start at the first line.
   void Start(TRowState& AState, int64_t AFirstRow) const;
+  // Puts the rotate lists of a state Start prepared where row ARow finds them (fixed rotate
+  // uses): rows can then be made from there on.
+  void Seek(TRowState& AState, int64_t ARow) const;
   // Puts the rotate lists at the given steps (a run whose rows go on from another state).
   void SetCursor(TRowState& AState, const TRotateCursor& ACursor) const {
     AState.FCursor = ACursor;

@@ -55,6 +55,12 @@ struct TCreatedTable {
   std::vector<TForeignKey> foreignKeys;
 
   bool HasKeys() const { return !primaryKey.empty() || !foreignKeys.empty(); }
+  // The names of a key's columns.
+  std::vector<rtl::String> Names(const std::vector<size_t>& AKey) const {
+    std::vector<rtl::String> names;
+    for (size_t k : AKey) names.push_back(columns[k]);
+    return names;
+  }
 };
 TCreatedTable CreatedTableOf(const TDatabaseRequest& ARequest);
 

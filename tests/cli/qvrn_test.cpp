@@ -1626,3 +1626,76 @@ TEST_F(Qvrn, DataSetOptionsAndFilesAreChecked) {
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_EQ(r.err, "qvrn: No problems.\n");
 }
+
+namespace {
+
+const std::vector<std::string> kTypedColumns = {"-c", "id=%%ROW%%",
+                                                "-c", "amount=%%NUM:0.00,99.99%%",
+                                                "-c", "born=%%DATE:1990-01-01,2009-12-31%%",
+                                                "-c", "seen=%%DATETIME%%",
+                                                "-c", "u=%%UUID%%",
+                                                "-c", "maybe=%%NULL:30%%",
+                                                "-c", "n=%%NUM:-3,3%%"};
+
+// Columns typed by their tags, as SQLite and a JSON reader see them.
+TEST_F(Qvrn, TypedColumnsLoadIntoSQLiteAndReadAsJSONNumbers) {
+  if (!HaveTool("sqlite3") || !HaveTool("python3")) GTEST_SKIP() << "sqlite3 or python3 missing";
+  std::vector<std::string> db = kTypedColumns, json = kTypedColumns;
+  db.insert(db.end(), {"-n", "2000", "--seed", "4", "--sql", "t", "--sqlite", "typed.db"});
+  json.insert(json.end(),
+              {"-n", "2000", "--seed", "4", "--jsonl", "--eol", "unix", "-o", "t.jsonl"});
+  Result r = Run(db);
+  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(Run(json).code, 0);
+  ASSERT_EQ(Shell("sqlite3 typed.db 'SELECT max(id), typeof(max(id)), min(n), typeof(born) FROM "
+                  "t' > max.txt"),
+            0);
+  EXPECT_EQ(ReadBytes(dir / "max.txt"), "2000|integer|-3|text\n");
+  Write("check.py",
+        "import json, re\n"
+        "raw = open('t.jsonl').read().split('\\n')[:-1]\n"
+        "rows = [json.loads(line) for line in raw]\n"
+        "assert len(rows) == 2000\n"
+        "for i, (line, row) in enumerate(zip(raw, rows), 1):\n"
+        "    assert row['id'] == i and type(row['n']) is int and -3 <= row['n'] <= 3, row\n"
+        "    assert type(row['amount']) is float and 0 <= row['amount'] <= 99.99, row\n"
+        "    assert re.search(r'\"amount\":-?[0-9]+\\.[0-9]{2},', line), line\n"
+        "    assert re.fullmatch(r'\\d{4}-\\d\\d-\\d\\d', row['born']), row\n"
+        "    assert re.fullmatch(r'\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d', row['seen']), row\n"
+        "    assert type(row['u']) is str and len(row['u']) == 36, row\n"
+        "    assert row['maybe'] in (None, ''), row\n"
+        "assert any(r['maybe'] is None for r in rows)\n");
+  EXPECT_EQ(Shell("python3 check.py > check.txt 2>&1"), 0) << ReadBytes(dir / "check.txt");
+}
+
+// The typed CREATE TABLE of standard SQL text runs in PostgreSQL and SQLite alike, and the
+// quoted values go into the typed columns.
+TEST_F(Qvrn, TypedSQLTextRunsInPostgresAndSQLite) {
+  if (!test_support::TestPostgres::Available())
+    GTEST_SKIP() << test_support::TestPostgres::kMissing;
+  if (!HaveTool("sqlite3")) GTEST_SKIP() << "sqlite3 missing";
+  test_support::TestPostgres pg;
+  ASSERT_TRUE(pg.Started()) << pg.Log();
+  std::vector<std::string> args = kTypedColumns;
+  args.insert(args.end(),
+              {"-n", "3000", "--seed", "2", "--sql", "t", "--sql-quotes", "double", "--sql-create",
+               "--sql-batch", "500", "--sql-transaction", "--eol", "unix", "-o", "t.sql"});
+  Result r = Run(args);
+  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(Shell(ShellQuote(pg.Psql()) + " -X -q -v ON_ERROR_STOP=1 " + ShellQuote(pg.ConnInfo()) +
+                  " -f t.sql >psql.txt 2>&1"),
+            0)
+      << ReadBytes(dir / "psql.txt");
+  EXPECT_EQ(pg.Query("SELECT string_agg(data_type, ',' ORDER BY ordinal_position) FROM "
+                     "information_schema.columns WHERE table_name = 't';"),
+            "bigint,numeric,date,timestamp without time zone,uuid,text,bigint\n");
+  EXPECT_EQ(pg.Query("SELECT max(id), pg_typeof(sum(amount)), min(n), count(*) FILTER (WHERE "
+                     "maybe IS NULL) > 0 FROM t;"),
+            "3000\tnumeric\t-3\tt\n");
+  ASSERT_EQ(Shell("sqlite3 typed.db < t.sql && sqlite3 typed.db 'SELECT max(id), typeof(max(id)), "
+                  "typeof(amount), typeof(u) FROM t' > max.txt"),
+            0);
+  EXPECT_EQ(ReadBytes(dir / "max.txt"), "3000|integer|real|text\n");
+}
+
+}  // namespace

@@ -150,6 +150,138 @@ TEST_F(PostgresRun, NullsAndEmptyTextStayApart) {
             (std::vector<Row>{{std::nullopt, ""}, {"\\N", std::nullopt}}));
 }
 
+TEST_F(PostgresRun, ColumnsTakeTheirInferredTypesAndTheValuesLoad) {
+  in.Columns.SetText(
+      u"id=%%ROW%%\namount=%%NUM:0.00,99.99%%\nborn=%%DATE:0001-01-01,9999-12-31%%\n"
+      u"seen=%%DATETIME:2020-01-01 00:00:00,2020-12-31 23:59:59%%\nnow=%%DATETIME%%\n"
+      u"u=%%UUID%%\nmaybe=%%NULL:50%%\nn=%%NUM:-5,5%%");
+  in.Rows = u"5000";
+  const TRunOutcome& o = run.Execute(in, gmSQL);
+  ASSERT_EQ(o.Status, TRunStatus::rsCompleted) << rtl::StringToUtf8(o.Message);
+  EXPECT_EQ(Select("SELECT column_name, data_type, numeric_precision, numeric_scale FROM "
+                   "information_schema.columns WHERE table_name = 'people' ORDER BY "
+                   "ordinal_position"),
+            (std::vector<Row>{{"id", "bigint", "64", "0"},
+                              {"amount", "numeric", "38", "2"},
+                              {"born", "date", std::nullopt, std::nullopt},
+                              {"seen", "timestamp without time zone", std::nullopt, std::nullopt},
+                              {"now", "timestamp without time zone", std::nullopt, std::nullopt},
+                              {"u", "uuid", std::nullopt, std::nullopt},
+                              {"maybe", "text", std::nullopt, std::nullopt},
+                              {"n", "bigint", "64", "0"}}));
+  // As text the largest id would be '999', and sum(amount) would not exist.
+  EXPECT_EQ(Select("SELECT max(id)::text, pg_typeof(sum(amount))::text, sum(amount) > 0, "
+                   "min(n)::text, max(n)::text, count(DISTINCT u)::text FROM people"),
+            (std::vector<Row>{{"5000", "numeric", "t", "-5", "5", "5000"}}));
+  EXPECT_EQ(Select("SELECT count(*) FILTER (WHERE seen >= '2020-01-01' AND seen < '2021-01-01' "
+                   "AND amount BETWEEN 0 AND 99.99)::text, count(*) FILTER (WHERE maybe IS "
+                   "NULL) > 1000 FROM people"),
+            (std::vector<Row>{{"5000", "t"}}));
+}
+
+// Rows of a request loaded through the output's own encoder, then committed.
+void Load(const TDatabaseRequest& ARequest, const std::vector<std::vector<rtl::StringView>>& ARows,
+          const std::vector<std::vector<uint8_t>>& ANulls = {}) {
+  auto out = OpenPostgresOutput(ARequest);
+  TByteBuffer bytes;
+  std::vector<uint32_t> ends;
+  for (size_t r = 0; r < ARows.size(); ++r) {
+    out->Encoder().AppendRow(static_cast<int64_t>(r + 1), ARows[r],
+                             r < ANulls.size() ? ANulls[r] : std::vector<uint8_t>{}, bytes, false);
+    ends.push_back(static_cast<uint32_t>(bytes.Size()));
+  }
+  out->WriteRows(bytes.View(), ends.data(), ends.size());
+  out->Commit();
+}
+
+TEST_F(PostgresRun, ANullLoadsIntoEveryTypedColumn) {
+  TDatabaseRequest request;
+  request.Kind = TDatabaseKind::PostgreSQL;
+  request.Location = rtl::Utf8ToString(pg->ConnInfo());
+  request.Table = u"v";
+  request.Columns = {u"i", u"d", u"t", u"u", u"b", u"x"};
+  request.Written = {0, 1, 2, 3, 4, 5};
+  request.Types = {{TColumnKind::Integer}, {TColumnKind::Date},    {TColumnKind::Timestamp},
+                   {TColumnKind::Uuid},    {TColumnKind::Boolean}, {TColumnKind::Numeric, 3}};
+  Load(request,
+       {{u"-9223372036854775808", u"0001-01-01", u"9999-12-31 23:59:59",
+         u"1b4e28ba-2fa1-41d2-883f-0016d3cca427", u"true", u"-0.500"},
+        {u"", u"", u"", u"", u"", u""}},
+       {{0, 0, 0, 0, 0, 0}, {1, 1, 1, 1, 1, 1}});
+  EXPECT_EQ(Select("SELECT i::text, d::text, t::text, u::text, b::text, x::text FROM v ORDER BY i "
+                   "NULLS LAST"),
+            (std::vector<Row>{{"-9223372036854775808", "0001-01-01", "9999-12-31 23:59:59",
+                               "1b4e28ba-2fa1-41d2-883f-0016d3cca427", "true", "-0.500"},
+                              Row(6)}));
+}
+
+TEST_F(PostgresRun, KeysAreAddedAfterTheRowsToATableTheLoadCreates) {
+  auto request = [&](const char16_t* table) {
+    TDatabaseRequest r;
+    r.Kind = TDatabaseKind::PostgreSQL;
+    r.Location = rtl::Utf8ToString(pg->ConnInfo());
+    r.Table = table;
+    r.Columns = {u"id", u"@tmp", u"parent"};
+    r.Written = {0, 2};
+    r.Types = {{TColumnKind::Integer}, {}, {TColumnKind::Integer}};
+    r.PrimaryKey = {0};
+    return r;
+  };
+  auto constraints = [&](const std::string& table) {
+    return Select(
+        "SELECT constraint_type::text FROM information_schema.table_constraints WHERE "
+        "table_name = '" +
+        table + "' AND constraint_type IN ('PRIMARY KEY', 'FOREIGN KEY') ORDER BY 1");
+  };
+  Load(request(u"public.parent"), {{u"1", u"", u"0"}, {u"2", u"", u"0"}});
+  TDatabaseRequest child = request(u"child");
+  child.ForeignKeys = {{{2}, u"public.parent", {u"id"}}};
+  Load(child, {{u"10", u"", u"1"}, {u"11", u"", u"2"}, {u"12", u"", u"2"}});
+  EXPECT_EQ(constraints("parent"), (std::vector<Row>{{"PRIMARY KEY"}}));
+  EXPECT_EQ(constraints("child"), (std::vector<Row>{{"FOREIGN KEY"}, {"PRIMARY KEY"}}));
+
+  // The server checks the keys over the whole table before the commit: a load that breaks
+  // one leaves nothing, and the message is the server's.
+  struct Case {
+    const char* what;
+    const char16_t* table;
+    bool foreign;
+    std::vector<std::vector<rtl::StringView>> rows;
+    const char* message;
+  } cases[] = {
+      {"a row without its parent",
+       u"orphans",
+       true,
+       {{u"1", u"", u"1"}, {u"2", u"", u"3"}},
+       "violates foreign key constraint"},
+      {"a repeated primary key",
+       u"twins",
+       false,
+       {{u"1", u"", u"0"}, {u"1", u"", u"0"}},
+       "could not create unique index"},
+  };
+  for (const Case& c : cases) {
+    TDatabaseRequest r = request(c.table);
+    if (c.foreign) r.ForeignKeys = child.ForeignKeys;
+    try {
+      Load(r, c.rows);
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const EDatabaseError& e) {
+      EXPECT_NE(rtl::StringToUtf8(e.Message()).find(c.message), std::string::npos)
+          << c.what << ": " << rtl::StringToUtf8(e.Message());
+    }
+    EXPECT_EQ(Select("SELECT to_regclass('" + rtl::StringToUtf8(c.table) + "') IS NULL"),
+              (std::vector<Row>{{"t"}}))
+        << c.what;
+  }
+
+  // A table that exists keeps its own keys: none are added, the rows go in.
+  Exec("CREATE TABLE mine (id bigint, parent bigint)");
+  Load(request(u"mine"), {{u"1", u"", u"0"}, {u"1", u"", u"0"}});
+  EXPECT_EQ(constraints("mine"), std::vector<Row>{});
+  EXPECT_EQ(Select("SELECT count(*)::text FROM mine"), (std::vector<Row>{{"2"}}));
+}
+
 TEST(PostgresOutput, MessagesNeverShowThePassword) {
   // No server is needed: the socket folder does not exist, or the string does not read.
   struct Case {

@@ -90,6 +90,9 @@ TEST(InferColumnType, AnythingElseStaysText) {
       u"%%ROW%%{2}", u"(%%ROW%%){2}", u"(%%ROW%%", u"%%ROW%%)", u"(%%ROW%%))",
       u"(%%ROW%%)|(%%ROW%%)", u"(%%ROW%%|)", u"(x)%%ROW%%", u"%%ROW%%|%%ROW%%", u"%%ROW%%?",
       u"\\%%ROW%%", u"%%DATE:2020-01-01,2020-12-31%%?", u"[0-9]+", u"[0-9]{6}", u"", u"%%ROW",
+      // Pattern syntax inside the parameters: the tag is read from the drawn text ('.' is
+      // any character, so no moment reads; an alternation splits the tag).
+      u"%%DATETIME:2020-01-01 00:00:00.500,10%%", u"%%ROW:1,1|2%%",
       // Tags of other kinds.
       u"%%NULL:10%%", u"%%NULL:0%%", u"%%TIME%%", u"%%TIME:08:00,17:00%%",
       u"%%FORMATDT:yyyy-mm-dd,2020-01-01,2020-12-31%%", u"%%LIST:cities%%", u"%%PICK:1=1,2=1%%",

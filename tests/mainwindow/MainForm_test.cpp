@@ -335,9 +335,9 @@ TEST_F(MainFormTest, JsonLinesAndTheSqlChoicesAreRunAndSurviveANewWindow) {
     Generate(*f);
     EXPECT_EQ(f->FileCompletedLabel->text(), QStringLiteral("Completed. 3 rows generated."));
     EXPECT_EQ(FileLines(Path("out.jsonl")),
-              (std::vector<std::string>{"{\"id\":\"1\",\"q\":\"say \\\"hi\\\"\"}",
-                                        "{\"id\":\"2\",\"q\":\"say \\\"hi\\\"\"}",
-                                        "{\"id\":\"3\",\"q\":\"say \\\"hi\\\"\"}"}));
+              (std::vector<std::string>{"{\"id\":1,\"q\":\"say \\\"hi\\\"\"}",
+                                        "{\"id\":2,\"q\":\"say \\\"hi\\\"\"}",
+                                        "{\"id\":3,\"q\":\"say \\\"hi\\\"\"}"}));
     // With a byte-order mark chosen: refused, the file left alone.
     f->OutFileFormatComboBox->setCurrentIndex(1);
     TBoxSeen seen;
@@ -359,7 +359,7 @@ TEST_F(MainFormTest, JsonLinesAndTheSqlChoicesAreRunAndSurviveANewWindow) {
     Generate(*f);
     EXPECT_EQ(
         SqlText(*f),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS t (id TEXT, q TEXT);\nBEGIN;\n"
+        QStringLiteral("CREATE TABLE IF NOT EXISTS t (id BIGINT, q TEXT);\nBEGIN;\n"
                        "INSERT INTO t (id,q) VALUES ('1','say \"hi\"'),\n('2','say \"hi\"');\n"
                        "INSERT INTO t (id,q) VALUES ('3','say \"hi\"');\nCOMMIT;"));
     EXPECT_EQ(f->SQLCompletedLabel->text(),

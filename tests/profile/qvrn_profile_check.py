@@ -180,7 +180,9 @@ def check_column(name, values, got):
 
 def main():
     binary = sys.argv[1]
-    rows = [json.loads(line) for line in qvrn(binary, "--jsonl").splitlines()]
+    # Numbers as written: the profile reads the values as text ("7.50", not 7.5).
+    rows = [json.loads(line, parse_int=str, parse_float=str)
+            for line in qvrn(binary, "--jsonl").splitlines()]
     profile = json.loads(qvrn(binary, "--profile=json"))
     check(len(rows) == ROWS and profile["rows"] == ROWS, "rows: %d written, %d profiled" % (len(rows), profile["rows"]))
     names = [c.split("=", 1)[0] for c in COLUMNS]
