@@ -3,7 +3,9 @@
 // read. Whatever it holds: a read without problems gives a spec that keeps every bound the
 // file format sets, each problem says what is wrong, the check and the relations of every
 // table end, and the order holds each table once, after its parent and the tables it
-// refers to when the check finds no cycle.
+// refers to when the check finds no cycle. A small data set that reads and checks cleanly is
+// then made: every row of every table comes out the same made in order and made again in
+// reverse order (as references and parents make rows again, on any thread).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +15,11 @@
 #include "FuzzSupport.h"
 #include "dataset/DataSetCheck.h"
 #include "dataset/DataSetFile.h"
+#include "dataset/DataSetRows.h"
+#include "generator/RowProgram.h"
+#include "generator/RowValueGenerator.h"
 #include "rtl/Strings.h"
+#include "run/RowSource.h"
 
 namespace {
 
@@ -45,6 +51,54 @@ void CheckReadSpec(const TDataSetSpec& ASpec) {
       QUORVANE_FUZZ_CHECK(NamesAColumn(t, k), "a key naming no column was read");
     for (const auto& [column, type] : t.types)
       QUORVANE_FUZZ_CHECK(NamesAColumn(t, column), "a type naming no column was read");
+  }
+}
+
+// Small enough to make whole on every input.
+bool SmallDataSet(const TDataSetSpec& ASpec) {
+  if (ASpec.tables.size() > 6 || ASpec.rotates.Count() > 0) return false;
+  for (const TTableSpec& t : ASpec.tables)
+    if ((!t.PerParent() && t.rows > 60) || (t.PerParent() && t.perParent.max > 3)) return false;
+  return true;
+}
+
+std::vector<std::vector<rtl::String>> RowsOf(const TRowSource& ASource, int64_t ARows,
+                                             bool AReversed) {
+  std::vector<std::vector<rtl::String>> rows(static_cast<size_t>(ARows));
+  auto cursor = ASource.NewCursor();
+  cursor->Start(AReversed ? ARows : 1);
+  for (int64_t k = 0; k < ARows; ++k) {
+    const int64_t row = AReversed ? ARows - k : k + 1;
+    const TRowState& made = cursor->Make(row);
+    std::vector<rtl::String>& values = rows[static_cast<size_t>(row - 1)];
+    for (size_t c = 0; c < made.Values().size(); ++c)
+      values.push_back(made.Nulls()[c] ? rtl::String(u"\u0000NULL")
+                                       : rtl::String(made.Values()[c]));
+  }
+  return rows;
+}
+
+void MakeDataSet(const TDataSetSpec& ASpec) {
+  TRowValueGenerator generator;
+  TDataSetRows rows;
+  try {
+    generator.SetMacroTagLines(ASpec.macroTagLines);
+    rows.Prepare(ASpec, generator, 5);
+  } catch (const rtl::Exception&) {
+    return;  // refused or unreadable (a list file): said, not made
+  }
+  for (int i : rows.Order()) {
+    const TDataSetTable& t = rows.Table(i);
+    QUORVANE_FUZZ_CHECK(t.rows <= 60 * 27, "more rows than the file allows");
+    const auto source = rows.RowsOf(i);
+    try {
+      const auto forward = RowsOf(*source, t.rows, false);
+      if (source->InAnyOrder())
+        QUORVANE_FUZZ_CHECK(RowsOf(*source, t.rows, true) == forward,
+                            "a row made again differs from the row made in order");
+    } catch (const rtl::Exception&) {
+      // A tag refused while rows are made (a %%PICK%% formed by drawn text): said, not made.
+    }
   }
 }
 
@@ -88,5 +142,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         QUORVANE_FUZZ_CHECK(position[r.tableIndex] < position[t],
                             "a table ordered before a table it needs");
     }
+  if (read && found.empty() && SmallDataSet(spec)) MakeDataSet(spec);
   return 0;
 }

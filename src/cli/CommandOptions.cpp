@@ -178,15 +178,44 @@ TDataSetTarget MakeDataSetTarget(const Options& o) {
   refuse(o.alias.has_value() || o.useAlias.has_value(), "--alias", "every column is written");
   refuse(o.predefined.has_value(), "--predefined", "tags are always evaluated in a data set");
   refuse(o.sqlTable.has_value(), "--sql", "each table keeps its own name");
-  refuse(o.sqlQuotes.has_value() || o.sqlCreate.has_value() || o.sqlBatch.has_value() ||
-             o.sqlTransaction.has_value(),
-         "an --sql option", "a data set goes into a folder or a database");
+  if (!o.sqlScript)
+    refuse(o.sqlQuotes.has_value() || o.sqlCreate.has_value() || o.sqlBatch.has_value() ||
+               o.sqlTransaction.has_value(),
+           "an --sql option", "it shapes SQL text, which a data set writes with --sql-script");
   refuse(o.profile, "--profile", "a profile is made of one table");
   if (o.sqlite && o.postgres)
     throw UsageError{"--sqlite and --postgres name two databases; use one of them"};
 
   TDataSetTarget target;
   TGenerateInputs& in = target.format;
+  if (o.sqlScript) {
+    if (o.sqlite || o.postgres)
+      throw UsageError{std::string("--sql-script and ") + (o.sqlite ? "--sqlite" : "--postgres") +
+                       " ask for two outputs; use one of them"};
+    if (o.jsonl.value_or(false))
+      throw UsageError{"--sql-script and --jsonl ask for two outputs; use one of them"};
+    if (o.delimiter || o.quote || o.quoted || o.header)
+      throw UsageError{
+          "-d, -q, --no-quote and --header shape delimited text; --sql-script "
+          "writes SQL"};
+    if (o.sqlCreate.has_value() && !*o.sqlCreate)
+      throw UsageError{
+          "--no-sql-create cannot go with --sql-script: each table of the script "
+          "starts with its CREATE TABLE"};
+    target.kind = TDataSetTargetKind::SQLScript;
+    target.script = U16(o.output.value_or("-"));
+    if (o.sqlQuotes) {
+      in.SQLEscapeNames = *o.sqlQuotes != "none";
+      in.SQLQuotes = *o.sqlQuotes == "backticks"  ? TSQLQuoting::Backticks
+                     : *o.sqlQuotes == "brackets" ? TSQLQuoting::SquareBrackets
+                                                  : TSQLQuoting::DoubleQuotes;
+    }
+    if (o.sqlBatch) in.SQLBatchRows = *o.sqlBatch;
+    if (o.sqlTransaction) in.SQLTransaction = *o.sqlTransaction;
+    if (o.bom) in.OutFileFormat = *o.bom ? TOutFileFormat::UTF8BOM : TOutFileFormat::UTF8;
+    if (o.eol) in.OutFileEndings = *o.eol == "unix" ? TLineEnds::Unix : TLineEnds::Windows;
+    return target;
+  }
   if (o.sqlite || o.postgres) {
     RefuseTextOptions(o, o.sqlite ? "--sqlite" : "--postgres");
     target.kind = TDataSetTargetKind::Database;
@@ -284,6 +313,11 @@ CLI::Option* DefineOptions(CLI::App& app, Options& o) {
                  "variables included   e.g. --postgres 'host=/run/postgresql dbname=test'");
   app.add_option("-o,--output", o.output,
                  "output file, - for standard output; with --dataset a folder   e.g. -o rows.csv");
+  app.add_flag("--sql-script", o.sqlScript,
+               "with --dataset: one SQL script of every table, each after the tables it "
+               "needs, starting with its CREATE TABLE (types, primary and foreign keys); to -o "
+               "FILE or standard output; --sql-quotes, --sql-batch and --sql-transaction (one "
+               "transaction round the whole script) apply");
   app.add_option("--dataset", o.dataset,
                  "make every table of a data set file (TOML: tables, columns, row counts, "
                  "%%REF%% and %%PARENT%% relations) into -o DIR (one file per table), --sqlite "
@@ -372,6 +406,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   if (o.quiet && o.progress)
     throw UsageError{"--quiet and --progress contradict each other; use one of them"};
   if (o.seed) ParseSeed(*o.seed);
+  if (o.sqlScript && !o.dataset)
+    throw UsageError{
+        "--sql-script writes a data set (--dataset FILE) as one script; for one "
+        "table use --sql TABLE"};
   return parsed;
 }
 

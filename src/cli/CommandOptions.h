@@ -36,6 +36,7 @@ struct Options {
   std::optional<std::string> part;
   // --dataset FILE: the tables of a data set file instead of one table's columns.
   std::optional<std::string> dataset;
+  bool sqlScript = false;  // --sql-script: a data set as one SQL script
   bool progress = false, quiet = false;
   bool check = false, lists = false, helpPatterns = false;
   // --profile[=text|json]: the profile of the rows instead of the rows.

@@ -374,6 +374,7 @@ int RunDataSet(const Options& o) {
     run.SetPart(k, n);
   }
   run.SetDatabaseOpener(OpenDatabaseOutput);
+  run.SetDatabaseSessionOpener(OpenDatabaseSession);
   if (!run.Prepare(spec)) {
     Say(DataSetProblemText(ProblemAt(spec, run.Outcome())));
     return run.Outcome().status == TRunStatus::rsFailed ? kExitFailure : kExitUsage;
@@ -401,13 +402,24 @@ int RunDataSet(const Options& o) {
   if (line) line->Clear();
   if (outcome.status != TRunStatus::rsCompleted) {
     Say(DataSetProblemText(ProblemAt(spec, outcome)));
+    if (outcome.rolledBack)
+      Say(std::string("Nothing of the data set was kept: the database is as it was."));
     return outcome.status == TRunStatus::rsFailed ? kExitFailure : kExitUsage;
   }
   if (outcome.broken) {
     Say(u"Interrupted in table " + outcome.tables.back().table + u": " +
         rtl::IntToStr(outcome.tables.back().run.Rows) +
         u" rows made; the tables after it were not.");
+    if (!outcome.committedTo.empty())
+      Say(u"Committed the tables made so far to " + outcome.committedTo + u".");
     return kExitInterrupted;
+  }
+  if (!o.quiet && !outcome.committedTo.empty()) {
+    int64_t rows = 0;
+    for (const TTableOutcome& t : outcome.tables) rows += t.run.Rows;
+    Say(u"Data set committed to " + outcome.committedTo + u": " +
+        rtl::IntToStr(static_cast<int64_t>(outcome.tables.size())) + u" tables, " +
+        rtl::IntToStr(rows) + u" rows.");
   }
   return kExitOk;
 }

@@ -234,6 +234,9 @@ class TReader {
     if (const auto* n = ANode.as_integer()) {
       count.min = count.max = n->get();
       good = true;
+    } else if (const toml::table* poisson = ANode.as_table()) {
+      ReadPoisson(*poisson);
+      return;
     } else if (const toml::array* range = ANode.as_array(); range && range->size() == 2) {
       const auto* min = range->get(0)->as_integer();
       const auto* max = range->get(1)->as_integer();
@@ -250,6 +253,39 @@ class TReader {
     TableProblem(LineOf(ANode),
                  u"per_parent must be a whole number or [min, max] with 0 <= min "
                  u"<= max <= " +
+                     rtl::IntToStr(kMaxRowsPerParent) + u".");
+  }
+
+  // { mean = M } or { mean = M, min = A, max = B }: Poisson of mean M within A..B.
+  void ReadPoisson(const toml::table& ANode) {
+    TChildCount count;
+    count.min = 0;
+    count.max = kMaxRowsPerParent;
+    bool good = true;
+    for (const auto& [key, value] : ANode) {
+      if (key.str() == "mean") {
+        const std::optional<double> mean = value.value<double>();
+        good = good && mean.has_value() && !value.is_boolean();
+        if (mean) count.mean = *mean;
+      } else if (key.str() == "min" || key.str() == "max") {
+        const auto* n = value.as_integer();
+        good = good && n != nullptr;
+        if (n) (key.str() == "min" ? count.min : count.max) = n->get();
+      } else {
+        good = false;
+      }
+    }
+    good = good && count.mean > 0 && count.mean <= kMaxPerParentMean && 0 <= count.min &&
+           count.min <= count.mean && count.mean <= count.max && count.max <= kMaxRowsPerParent;
+    if (good) {
+      FTable->perParent = count;
+      return;
+    }
+    TableProblem(LineOf(ANode),
+                 u"per_parent as a distribution is { mean = M } or { mean = M, min = A, max = B }: "
+                 u"a Poisson count of mean M (0 < M <= " +
+                     rtl::IntToStr(static_cast<int64_t>(kMaxPerParentMean)) +
+                     u") kept within A..B, 0 <= A <= M <= B <= " +
                      rtl::IntToStr(kMaxRowsPerParent) + u".");
   }
 

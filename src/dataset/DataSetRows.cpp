@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <functional>
 #include <queue>
 
@@ -87,7 +88,7 @@ class TDataSetRows::TTableNames final : public TRelationNames {
             u"names no column of the parent table " + Quoted(FSet.Table(me.parent).spec.name);
         return -1;
       }
-      if (!Note(TValueTagKind::Parent, me.parent, column)) {
+      if (!Note(TRelationKind::Parent, me.parent, column)) {
         AProblem = kNotInColumns;
         return -1;
       }
@@ -109,7 +110,7 @@ class TDataSetRows::TTableNames final : public TRelationNames {
         AProblem = u"names no column of table " + Quoted(name);
         return -1;
       }
-      if (!Note(TValueTagKind::Ref, t, column)) {
+      if (!Note(TRelationKind::Ref, t, column)) {
         AProblem = kNotInColumns;
         return -1;
       }
@@ -127,7 +128,7 @@ class TDataSetRows::TTableNames final : public TRelationNames {
   // Keeps a relation named while compiling. While rows are made (a tag formed by a rotate
   // line or drawn text) only the relations the columns name may be used: another would be
   // an order between tables that nobody checked. False then.
-  bool Note(TValueTagKind AKind, int ATable, int AColumn) const {
+  bool Note(TRelationKind AKind, int ATable, int AColumn) const {
     std::vector<TRelation>& uses = FSet.FTables[static_cast<size_t>(FTable)]->uses;
     for (const TRelation& r : uses) {
       if (r.kind == AKind && r.table == ATable && (r.column == AColumn || !FRecording)) return true;
@@ -336,14 +337,28 @@ int64_t TDataSetRows::ChildCount(int i, int64_t AParent) const {
   const TChildCount& k = t.spec.perParent;
   if (k.min >= k.max) return k.min;
   rtl::SeedStream(t.countSeed, static_cast<uint64_t>(AParent));
-  return k.min + rtl::RandomInt64(k.max - k.min + 1);
+  if (k.mean <= 0) return k.min + rtl::RandomInt64(k.max - k.min + 1);
+  for (;;) {
+    // Poisson by inversion: walk the distribution function until it passes a uniform draw
+    // (the mean is at most a few hundred, so the walk is short and exp(-mean) stays above 0).
+    const double u = rtl::RandomUnit();
+    double p = std::exp(-k.mean), sum = p;
+    int64_t n = 0;
+    while (sum <= u && n < k.max) {
+      ++n;
+      p *= k.mean / static_cast<double>(n);
+      sum += p;
+    }
+    // Outside min..max: drawn again, so the counts within keep their proportions.
+    if (n >= k.min && sum > u) return n;
+  }
 }
 
 void TDataSetRows::FindParent(int i, int64_t ARow, int64_t& AParent, int64_t& AFirstRow) const {
   const std::vector<int64_t>& firsts = Table(i).firstRows;
   const auto after = std::upper_bound(firsts.begin(), firsts.end(), ARow - 1);
   const int64_t k = (after - firsts.begin()) - 1;
-  int64_t parent = k * kParentsPerIndexEntry + 1;
+  int64_t parent = k * Table(i).parentsPerEntry + 1;
   int64_t before = firsts[static_cast<size_t>(k)];
   for (;;) {
     const int64_t count = ChildCount(i, parent);
@@ -362,11 +377,19 @@ void TDataSetRows::CountRows(int i) {
     return;
   }
   const int64_t parents = Table(t.parent).rows;
+  if (parents > kMaxParentRows)
+    throw EDataSetError(u"Table " + Quoted(t.spec.name) + u" is made per parent row of table " +
+                            Quoted(Table(t.parent).spec.name) + u", whose " +
+                            rtl::IntToStr(parents) +
+                            u" rows are more than a parent table may have (" +
+                            rtl::IntToStr(kMaxParentRows) + u").",
+                        t.spec.name);
+  t.parentsPerEntry = std::max(kParentsPerIndexEntry, parents / kMaxIndexEntries + 1);
   t.firstRows.clear();
-  t.firstRows.reserve(static_cast<size_t>(parents / kParentsPerIndexEntry + 1));
+  t.firstRows.reserve(static_cast<size_t>(parents / t.parentsPerEntry + 1));
   int64_t total = 0;
   for (int64_t p = 1; p <= parents; ++p) {
-    if ((p - 1) % kParentsPerIndexEntry == 0) t.firstRows.push_back(total);
+    if ((p - 1) % t.parentsPerEntry == 0) t.firstRows.push_back(total);
     const int64_t count = ChildCount(i, p);
     if (count > INT64_MAX - total)
       throw EDataSetError(u"Table " + Quoted(t.spec.name) + u" would have more than 2^63-1 rows.",
@@ -490,7 +513,7 @@ void TDataSetRows::Prepare(const TDataSetSpec& ASpec, const TRowValueGenerator& 
                                 u"used a varying number of times in a row): such a row cannot "
                                 u"be made again on its own.",
                             t.spec.name);
-      if (r.kind == TValueTagKind::Ref && target.rows == 0)
+      if (r.kind == TRelationKind::Ref && target.rows == 0)
         throw EDataSetError(u"Table " + Quoted(t.spec.name) + u" refers to column " +
                                 Quoted(column) + u" of table " + Quoted(target.spec.name) +
                                 u", which has no rows.",

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "dataset/DataSetCheck.h"
 #include "dataset/DataSetSpec.h"
 #include "generator/ValueTagSteps.h"
 #include "rtl/Strings.h"
@@ -38,13 +39,18 @@ class EDataSetError : public rtl::Exception {
   rtl::String FTable, FColumn;
 };
 
-// Parents whose first row is kept in a per-parent table's index: finding the parent of any
-// row takes at most this many counts drawn again.
+// A per-parent table's index keeps the first row of every k-th parent: k is 64, or more for
+// a parent table so large that the index would pass this many entries (8 MB). Finding the
+// parent of any row takes at most k counts drawn again.
 constexpr int64_t kParentsPerIndexEntry = 64;
+constexpr int64_t kMaxIndexEntries = int64_t{1} << 20;
+// The most rows a parent table may have: its rows' counts are all drawn before the first
+// row is written (about 100 seconds for this many: 20,000,000 take 0.2 s).
+constexpr int64_t kMaxParentRows = 10'000'000'000;
 
 // A value a table's tag refers to: a column of another table's random row, or of the parent.
 struct TRelation {
-  TValueTagKind kind = TValueTagKind::Ref;
+  TRelationKind kind = TRelationKind::Ref;
   int table = -1;  // the table the value comes from
   int column = -1;
 };
@@ -52,11 +58,12 @@ struct TRelation {
 struct TDataSetTable {
   TTableSpec spec;
   std::shared_ptr<const TRowProgram> program;
-  int parent = -1;                 // the parent table's index, or -1
-  int64_t rows = 0;                // the table's row count
-  uint64_t rowSeed = 0;            // row r's draws come from stream (rowSeed, r)
-  uint64_t countSeed = 0;          // parent p's count of rows from stream (countSeed, p)
-  std::vector<int64_t> firstRows;  // per parent: rows before parent k*kParentsPerIndexEntry+1
+  int parent = -1;         // the parent table's index, or -1
+  int64_t rows = 0;        // the table's row count
+  uint64_t rowSeed = 0;    // row r's draws come from stream (rowSeed, r)
+  uint64_t countSeed = 0;  // parent p's count of rows from stream (countSeed, p)
+  int64_t parentsPerEntry = kParentsPerIndexEntry;
+  std::vector<int64_t> firstRows;  // per parent: rows before parent k*parentsPerEntry+1
   std::vector<TRelation> uses;     // the relations its tags use (each once)
   // A table other tables refer to (as parent or by reference) makes each column from a
   // stream of its own, so the rows it makes for them hold only the columns they read

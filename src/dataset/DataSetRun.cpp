@@ -7,7 +7,10 @@
 #include "generator/RowProgram.h"
 #include "generator/ValueTags.h"
 #include "progress/Progress.h"
+#include "rtl/FileReplace.h"
 #include "rtl/Random.h"
+#include "rtl/Streams.h"
+#include "textio/LineWriter.h"
 
 using rtl::String;
 using rtl::StringView;
@@ -85,6 +88,21 @@ void TDataSetRun::Fail(TRunStatus AStatus, const String& AMessage, const String&
   FOutcome.column = AColumn;
 }
 
+void TDataSetRun::EndSession(TDatabaseSession& ASession) {
+  if (FOutcome.status == TRunStatus::rsCompleted) {
+    try {
+      ASession.Commit();
+      FOutcome.committedTo = ASession.TargetText();
+      return;
+    } catch (const rtl::Exception& e) {
+      // The foreign keys or the commit itself, over the whole data set: no table to name.
+      Fail(TRunStatus::rsFailed, e.Message());
+    }
+  }
+  ASession.Rollback();
+  FOutcome.rolledBack = true;
+}
+
 bool TDataSetRun::Prepare(const TDataSetSpec& ASpec) {
   FOutcome = TDataSetOutcome();
   FUsedSeed = FSeed ? *FSeed : ASpec.seed ? *ASpec.seed : rtl::ClockSeed();
@@ -114,7 +132,7 @@ const TDataSetOutcome& TDataSetRun::Run(const TDataSetTarget& ATarget,
   if (!FPrepared || FOutcome.status != TRunStatus::rsCompleted) return FOutcome;
   const bool database = ATarget.kind == TDataSetTargetKind::Database;
   const bool json = ATarget.format.FileRows == TFileRows::JSONLines;
-  if (!database) {
+  if (ATarget.kind == TDataSetTargetKind::Folder) {
     std::error_code error;
     fs::create_directories(fs::path(rtl::StringToUtf8(ATarget.folder)), error);
     if (error) {
@@ -123,6 +141,40 @@ const TDataSetOutcome& TDataSetRun::Run(const TDataSetTarget& ATarget,
       return FOutcome;
     }
   }
+  // An SQL script: every table's statements into one stream, through a temporary file that
+  // replaces the script's file only when every table is made.
+  const bool script = ATarget.kind == TDataSetTargetKind::SQLScript;
+  std::unique_ptr<rtl::TReplacementFile> scriptFile;
+  std::unique_ptr<rtl::THandleStream> scriptOut;
+  rtl::TStream* scriptStream = nullptr;
+  if (script) {
+    try {
+      if (ATarget.script == u"-") {
+        scriptOut = rtl::THandleStream::StdOutput();
+        scriptStream = scriptOut.get();
+      } else {
+        scriptFile = std::make_unique<rtl::TReplacementFile>(ATarget.script);
+        scriptStream = &scriptFile->Stream();
+      }
+      const TSQLNameQuotes quotes =
+          TGenerateRun::NameQuotesFrom(ATarget.format.SQLEscapeNames, ATarget.format.SQLQuotes);
+      if (ATarget.format.SQLTransaction && FPartK == 1)
+        ScriptLine(*scriptStream, ATarget, SQLBeginText(quotes), true);
+    } catch (const rtl::Exception& e) {
+      Fail(TRunStatus::rsFailed, e.Message());
+      return FOutcome;
+    }
+  }
+  std::unique_ptr<TDatabaseSession> session;
+  if (database && FSessionOpener) {
+    try {
+      session = FSessionOpener(ATarget.format.Database, ATarget.format.DatabaseLocation);
+    } catch (const rtl::Exception& e) {
+      Fail(TRunStatus::rsFailed, e.Message());
+      return FOutcome;
+    }
+  }
+  const TDatabaseOpener opener = session ? session->Opener() : FDatabaseOpener;
   for (int i : FRows.Order()) {
     const TDataSetTable& table = FRows.Table(i);
     TGenerateInputs in = ATarget.format;
@@ -134,6 +186,14 @@ const TDataSetOutcome& TDataSetRun::Run(const TDataSetTarget& ATarget,
     if (database) {
       mode = gmSQL;
       in.SQLTableName = table.spec.name;
+    } else if (script) {
+      mode = gmSQL;
+      in.SQLTableName = table.spec.name;
+      in.SQLCreateTable = true;
+      in.SQLTransaction = false;  // one transaction round the whole script, when asked for
+      // The byte-order mark starts the script: the first table's, or the BEGIN before it.
+      if (i != FRows.Order().front() || (ATarget.format.SQLTransaction && FPartK == 1))
+        in.OutFileFormat = TOutFileFormat::UTF8;
     } else {
       fs::path file = fs::path(rtl::StringToUtf8(ATarget.folder)) /
                       (rtl::StringToUtf8(table.spec.name) + (json ? ".jsonl" : ".csv"));
@@ -145,7 +205,9 @@ const TDataSetOutcome& TDataSetRun::Run(const TDataSetTarget& ATarget,
     run.SetSeed(FUsedSeed);
     run.SetThreads(FThreads);
     run.SetPart(FPartK, FPartN);
-    if (FDatabaseOpener) run.SetDatabaseOpener(FDatabaseOpener);
+    if (opener) run.SetDatabaseOpener(opener);
+    if (script)
+      run.SetFileWriterFactory([&] { return std::make_unique<TLineWriter>(*scriptStream, true); });
     run.SetTableRows(table.program, FRows.RowsOf(i), FShapes[static_cast<size_t>(i)]);
     done.run = run.Execute(in, mode, APump, AStepMs);
     FOutcome.tables.push_back(done);
@@ -159,5 +221,40 @@ const TDataSetOutcome& TDataSetRun::Run(const TDataSetTarget& ATarget,
       break;
     }
   }
+  if (session) EndSession(*session);
+  if (script) EndScript(scriptFile.get(), *scriptStream, ATarget);
   return FOutcome;
+}
+
+void TDataSetRun::ScriptLine(rtl::TStream& AStream, const TDataSetTarget& ATarget,
+                             const String& ALine, bool AFirst) {
+  TLineWriter writer(AStream, true);
+  writer.SetWriteBOM(AFirst && ATarget.format.OutFileFormat == TOutFileFormat::UTF8BOM);
+  if (ATarget.format.OutFileEndings == TLineEnds::Unix) writer.SetLineBreak(u"\n");
+  writer.WriteLine(ALine);
+  writer.Close();
+}
+
+void TDataSetRun::EndScript(rtl::TReplacementFile* AFile, rtl::TStream& AStream,
+                            const TDataSetTarget& ATarget) {
+  if (FOutcome.status != TRunStatus::rsCompleted) {
+    if (AFile) AFile->Abandon();
+    return;
+  }
+  try {
+    // A script broken off keeps its complete statements and still ends its transaction.
+    if (ATarget.format.SQLTransaction && (FPartK == FPartN || FOutcome.broken))
+      ScriptLine(AStream, ATarget,
+                 SQLCommitText(TGenerateRun::NameQuotesFrom(ATarget.format.SQLEscapeNames,
+                                                            ATarget.format.SQLQuotes)),
+                 false);
+    if (AFile) {
+      AFile->Commit();
+    } else {
+      static_cast<rtl::THandleStream&>(AStream).FlushBuffer();
+    }
+  } catch (const rtl::Exception& e) {
+    if (AFile) AFile->Abandon();
+    Fail(TRunStatus::rsFailed, e.Message());
+  }
 }

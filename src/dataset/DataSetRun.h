@@ -3,7 +3,10 @@
 // cannot be honoured is refused here, before anything is written); Run then makes the
 // tables one after another, parents and referred tables first, each as a generation run of
 // its own (the same threads, parts, formats and outputs as a single table's), into a folder
-// of files (one per table: customers.csv, or customers.jsonl) or a database.
+// of files (one per table: customers.csv, or customers.jsonl) or a database. With a session
+// opener, a database gets every table in one transaction: committed at the end (after a
+// Break too: the tables made and the broken table's complete rows), rolled back after any
+// failure, which leaves the database as it was.
 //
 //   TDataSetRun run(progress, done);
 //   run.SetSeed(7);
@@ -22,16 +25,25 @@
 #include "generator/RowValueGenerator.h"
 #include "run/GenerateRun.h"
 
+namespace rtl {
+class TReplacementFile;
+class TStream;
+}  // namespace rtl
 class TProgress;
 class TMsgEvent;
 
-enum class TDataSetTargetKind { Folder, Database };
+// A folder of files (one per table), a database, or one SQL script of every table.
+enum class TDataSetTargetKind { Folder, Database, SQLScript };
 
 // Where a data set's rows go.
 struct TDataSetTarget {
   TDataSetTargetKind kind = TDataSetTargetKind::Folder;
   // The folder (created when missing). A database's kind and location are in format.
   rtl::String folder;
+  // The SQL script's file ("-": standard output). Its quoting, rows per statement,
+  // transaction and line ends are in format; every table starts with its CREATE TABLE
+  // (types and keys), and a transaction asked for holds the whole script.
+  rtl::String script;
   // The form of the rows, as a single table's run takes it: delimiter, quoting, header, JSON
   // Lines, line ends and byte-order mark for files; Database and DatabaseLocation for a
   // database. Columns, row counts, table names and files come from the data set.
@@ -54,6 +66,10 @@ struct TDataSetOutcome {
   // broken off).
   std::vector<TTableOutcome> tables;
   bool broken = false;
+  // The database the whole data set was committed to, as messages name it (a session's).
+  rtl::String committedTo;
+  // A failure after a session opened: every table of the data set was rolled back.
+  bool rolledBack = false;
 };
 
 class TDataSetRun {
@@ -75,7 +91,12 @@ class TDataSetRun {
     FPartK = AK;
     FPartN = AN;
   }
+  // Without a session opener each table is a transaction of its own, through this opener.
   void SetDatabaseOpener(TDatabaseOpener AOpener) { FDatabaseOpener = std::move(AOpener); }
+  // A database target's tables all go through one session: one transaction.
+  void SetDatabaseSessionOpener(TDatabaseSessionOpener AOpener) {
+    FSessionOpener = std::move(AOpener);
+  }
 
   // Loads the tags and lists and compiles the tables. False when the data set cannot be
   // made (Outcome says why and where); nothing is written.
@@ -83,7 +104,8 @@ class TDataSetRun {
   const TDataSetRows& Rows() const { return FRows; }
 
   // Makes every table into ATarget in order; stops at the first table that fails or is
-  // broken off.
+  // broken off. A database session commits what was made after a Break and undoes all of
+  // it after a failure.
   const TDataSetOutcome& Run(const TDataSetTarget& ATarget, const TGenerateRun::TPump& APump,
                              const TTableStart& AOnStart = {}, const TTableDone& AOnDone = {},
                              uint32_t AStepMs = 1000);
@@ -94,6 +116,16 @@ class TDataSetRun {
   // The types and keys of every table: relation columns take the type of the column they
   // copy and, when they hold another table's whole key, become a foreign key.
   void ShapeTables(const TDataSetSpec& ASpec);
+  // Commits a session's transaction when every table went in (or a Break ended the run),
+  // else rolls it back.
+  void EndSession(TDatabaseSession& ASession);
+  // The stream the SQL script goes to, and its end: the file replaced on success, kept as it
+  // was after a failure.
+  void EndScript(rtl::TReplacementFile* AFile, rtl::TStream& AStream,
+                 const TDataSetTarget& ATarget);
+  // One line of the script outside a table's statements (BEGIN, COMMIT).
+  static void ScriptLine(rtl::TStream& AStream, const TDataSetTarget& ATarget,
+                         const rtl::String& ALine, bool AFirst);
   void Fail(TRunStatus AStatus, const rtl::String& AMessage, const rtl::String& ATable = {},
             const rtl::String& AColumn = {});
 
@@ -107,6 +139,7 @@ class TDataSetRun {
   int FThreads = TGenerateRun::DefaultThreads();
   int64_t FPartK = 1, FPartN = 1;
   TDatabaseOpener FDatabaseOpener;
+  TDatabaseSessionOpener FSessionOpener;
   bool FPrepared = false;
   TDataSetOutcome FOutcome;
 };

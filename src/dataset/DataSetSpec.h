@@ -19,11 +19,16 @@
 #include "rtl/Strings.h"
 
 // How many rows of a per-parent table each parent row gets: a whole number drawn uniformly
-// from min..max (min == max: always that many).
+// from min..max (min == max: always that many), or, with a mean, from the Poisson
+// distribution of that mean kept within min..max (a count outside is drawn again).
 struct TChildCount {
   int64_t min = 1;
   int64_t max = 1;
+  double mean = 0;  // > 0: Poisson (min <= mean <= max)
 };
+
+// The largest mean of a Poisson count of rows per parent.
+inline constexpr double kMaxPerParentMean = 500;
 
 struct TTableSpec {
   rtl::String name;

@@ -11,3 +11,13 @@ std::unique_ptr<TDatabaseOutput> OpenDatabaseOutput(const TDatabaseRequest& AReq
   }
   throw EDatabaseError(u"No database was named.");
 }
+
+std::unique_ptr<TDatabaseSession> OpenDatabaseSession(TDatabaseKind AKind,
+                                                      const rtl::String& ALocation) {
+  switch (AKind) {
+    case TDatabaseKind::SQLite: return OpenSQLiteSession(ALocation);
+    case TDatabaseKind::PostgreSQL: return OpenPostgresSession(ALocation);
+    case TDatabaseKind::None: break;
+  }
+  throw EDatabaseError(u"No database was named.");
+}

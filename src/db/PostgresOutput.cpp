@@ -49,13 +49,18 @@ std::string PostgresTypeName(const TColumnType& AType) {
   return "text";
 }
 
-// The statements that add the keys to a table the load created: after its rows, so the
-// server checks them once, over the whole table.
-std::vector<std::string> AddKeysSQL(const std::string& ATable, const TCreatedTable& ADefinition) {
+// The statement that adds the primary key to a table the load created: after its rows, so
+// the server checks it once, over the whole table.
+std::string AddPrimaryKeySQL(const std::string& ATable, const TCreatedTable& ADefinition) {
+  return "ALTER TABLE " + ATable + " ADD PRIMARY KEY " +
+         QuoteIdentifierList(ADefinition.Names(ADefinition.primaryKey));
+}
+
+// The statements that add the foreign keys: once every table of the transaction is loaded,
+// so the server checks each over the whole of the table it refers to.
+std::vector<std::string> AddForeignKeysSQL(const std::string& ATable,
+                                           const TCreatedTable& ADefinition) {
   std::vector<std::string> statements;
-  if (!ADefinition.primaryKey.empty())
-    statements.push_back("ALTER TABLE " + ATable + " ADD PRIMARY KEY " +
-                         QuoteIdentifierList(ADefinition.Names(ADefinition.primaryKey)));
   for (const TForeignKey& fk : ADefinition.foreignKeys)
     statements.push_back("ALTER TABLE " + ATable + " ADD FOREIGN KEY " +
                          QuoteIdentifierList(ADefinition.Names(fk.columns)) + " REFERENCES " +
@@ -63,11 +68,11 @@ std::vector<std::string> AddKeysSQL(const std::string& ATable, const TCreatedTab
   return statements;
 }
 
-class TPostgresOutput : public TDatabaseOutput {
+// The connection and its one transaction.
+class TPostgresSession : public TDatabaseSession {
  public:
-  explicit TPostgresOutput(const TDatabaseRequest& ARequest)
-      : FTable(ARequest.Table), FFormat(ARequest.Columns, ARequest.Written) {
-    const std::string conninfo = rtl::StringToUtf8(ARequest.Location);
+  explicit TPostgresSession(const String& ALocation) {
+    const std::string conninfo = rtl::StringToUtf8(ALocation);
     FSecrets = PasswordsOf(conninfo);
     char* parseError = nullptr;
     if (PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &parseError)) {
@@ -86,53 +91,24 @@ class TPostgresOutput : public TDatabaseOutput {
       throw EDatabaseError(HideSecrets(u"Cannot connect to PostgreSQL: " + reason, FSecrets));
     }
     PQsetNoticeProcessor(FConn, IgnoreNotice, nullptr);
-    FTarget = u"table " + FTable + u" of PostgreSQL database " + rtl::Utf8ToString(PQdb(FConn));
-    const std::string table = QuoteTableName(FTable);
+    FTarget = u"PostgreSQL database " + rtl::Utf8ToString(PQdb(FConn));
     try {
-      const TCreatedTable definition = CreatedTableOf(ARequest);
-      std::string columns, create;
-      for (size_t k = 0; k < definition.columns.size(); ++k) {
-        const std::string name = QuoteIdentifier(definition.columns[k]);
-        if (k) {
-          columns += ',';
-          create += ", ";
-        }
-        columns += name;
-        create += name + " " + PostgresTypeName(definition.types[k]);
-      }
       if (PQsetClientEncoding(FConn, "UTF8") != 0) RaiseConnection();
       Exec("BEGIN", PGRES_COMMAND_OK);
-      // Keys go only to a table this load creates; one that exists keeps its own.
-      if (definition.HasKeys() && !TableExists(table)) FAddKeys = AddKeysSQL(table, definition);
-      Exec("CREATE TABLE IF NOT EXISTS " + table + " (" + create + ")", PGRES_COMMAND_OK);
-      Exec("COPY " + table + " (" + columns + ") FROM STDIN", PGRES_COPY_IN);
-      FCopying = true;
     } catch (...) {
       Rollback();
       throw;
     }
   }
 
-  ~TPostgresOutput() override { Rollback(); }
+  ~TPostgresSession() override { Rollback(); }
 
-  const TRowEncoder& Encoder() const override { return FFormat; }
-
-  void WriteRows(std::string_view ABytes, const uint32_t*, size_t) override {
-    // The rows are COPY's lines already: sent as they are, a chunk at a time.
-    if (PQputCopyData(FConn, ABytes.data(), static_cast<int>(ABytes.size())) != 1)
-      RaiseConnection();
-  }
-
-  // libpq sends as its buffer fills; the rows count only once committed.
-  void Flush() override {}
+  std::unique_ptr<TDatabaseOutput> OpenTable(const TDatabaseRequest& ARequest) override;
 
   void Commit() override {
     try {
-      FCopying = false;
-      if (PQputCopyEnd(FConn, nullptr) != 1) RaiseConnection();
-      // The COPY's own result says whether the server took every row.
-      TakeResults(PGRES_COMMAND_OK);
-      for (const std::string& statement : FAddKeys) Exec(statement, PGRES_COMMAND_OK);
+      for (const std::string& statement : FForeignKeys) Exec(statement, PGRES_COMMAND_OK);
+      FForeignKeys.clear();
       Exec("COMMIT", PGRES_COMMAND_OK);
       Close();
     } catch (...) {
@@ -142,23 +118,20 @@ class TPostgresOutput : public TDatabaseOutput {
   }
 
   void Rollback() noexcept override {
+    FForeignKeys.clear();
     if (FConn == nullptr) return;
-    if (FCopying) {
-      PQputCopyEnd(FConn, "the run did not complete");
-      FCopying = false;
-      while (PGresult* r = PQgetResult(FConn)) PQclear(r);
-    }
     if (PQtransactionStatus(FConn) != PQTRANS_IDLE) PQclear(PQexec(FConn, "ROLLBACK"));
     Close();
   }
 
   String TargetText() const override { return FTarget; }
 
- private:
-  void Close() noexcept {
-    if (FConn) PQfinish(FConn);
-    FConn = nullptr;
+  // Foreign keys a loaded table asks for, added by Commit.
+  void AddForeignKeysLater(std::vector<std::string> AStatements) {
+    for (std::string& s : AStatements) FForeignKeys.push_back(std::move(s));
   }
+
+  PGconn* Conn() const { return FConn; }
 
   // Whether the (quoted) table name finds a table, as the statements would read it.
   bool TableExists(const std::string& ATable) {
@@ -203,12 +176,132 @@ class TPostgresOutput : public TDatabaseOutput {
     throw EDatabaseError(HideSecrets(u"PostgreSQL: " + Trimmed(PQerrorMessage(FConn)), FSecrets));
   }
 
-  String FTable, FTarget;
-  TCopyTextFormat FFormat;
+ private:
+  void Close() noexcept {
+    if (FConn) PQfinish(FConn);
+    FConn = nullptr;
+  }
+
+  String FTarget;
   std::vector<String> FSecrets;
-  std::vector<std::string> FAddKeys;  // run before the commit
+  std::vector<std::string> FForeignKeys;  // added by Commit
   PGconn* FConn = nullptr;
+};
+
+// One table's rows, sent with COPY on the session's connection.
+class TPostgresTableLoad : public TDatabaseOutput {
+ public:
+  TPostgresTableLoad(TPostgresSession& ASession, const TDatabaseRequest& ARequest)
+      : FSession(ASession),
+        FTarget(u"table " + ARequest.Table + u" of " + ASession.TargetText()),
+        FFormat(ARequest.Columns, ARequest.Written) {
+    const std::string table = QuoteTableName(ARequest.Table);
+    const TCreatedTable definition = CreatedTableOf(ARequest);
+    std::string columns, create;
+    for (size_t k = 0; k < definition.columns.size(); ++k) {
+      const std::string name = QuoteIdentifier(definition.columns[k]);
+      if (k) {
+        columns += ',';
+        create += ", ";
+      }
+      columns += name;
+      create += name + " " + PostgresTypeName(definition.types[k]);
+    }
+    // Keys go only to a table this load creates; one that exists keeps its own.
+    if (definition.HasKeys() && !FSession.TableExists(table)) {
+      if (!definition.primaryKey.empty()) FPrimaryKey = AddPrimaryKeySQL(table, definition);
+      FForeignKeys = AddForeignKeysSQL(table, definition);
+    }
+    FSession.Exec("CREATE TABLE IF NOT EXISTS " + table + " (" + create + ")", PGRES_COMMAND_OK);
+    FSession.Exec("COPY " + table + " (" + columns + ") FROM STDIN", PGRES_COPY_IN);
+    FCopying = true;
+  }
+
+  ~TPostgresTableLoad() override { Rollback(); }
+
+  const TRowEncoder& Encoder() const override { return FFormat; }
+
+  void WriteRows(std::string_view ABytes, const uint32_t*, size_t) override {
+    // The rows are COPY's lines already: sent as they are, a chunk at a time.
+    if (PQputCopyData(FSession.Conn(), ABytes.data(), static_cast<int>(ABytes.size())) != 1)
+      FSession.RaiseConnection();
+  }
+
+  // libpq sends as its buffer fills; the rows count only once committed.
+  void Flush() override {}
+
+  // Ends the COPY and adds the primary key; the foreign keys wait for the session's Commit.
+  void Commit() override {
+    FCopying = false;
+    if (PQputCopyEnd(FSession.Conn(), nullptr) != 1) FSession.RaiseConnection();
+    // The COPY's own result says whether the server took every row.
+    FSession.TakeResults(PGRES_COMMAND_OK);
+    if (!FPrimaryKey.empty()) FSession.Exec(FPrimaryKey, PGRES_COMMAND_OK);
+    FSession.AddForeignKeysLater(std::move(FForeignKeys));
+    FForeignKeys.clear();
+  }
+
+  // Ends a COPY still open with an error, which leaves the transaction for the session's
+  // Rollback to undo.
+  void Rollback() noexcept override {
+    PGconn* conn = FSession.Conn();
+    if (!FCopying || conn == nullptr) return;
+    FCopying = false;
+    PQputCopyEnd(conn, "the run did not complete");
+    while (PGresult* r = PQgetResult(conn)) PQclear(r);
+  }
+
+  String TargetText() const override { return FTarget; }
+
+ private:
+  TPostgresSession& FSession;
+  String FTarget;
+  TCopyTextFormat FFormat;
+  std::string FPrimaryKey;
+  std::vector<std::string> FForeignKeys;  // handed to the session by Commit
   bool FCopying = false;
+};
+
+std::unique_ptr<TDatabaseOutput> TPostgresSession::OpenTable(const TDatabaseRequest& ARequest) {
+  return std::make_unique<TPostgresTableLoad>(*this, ARequest);
+}
+
+// A single table's load: a session of its own, committed with the table.
+class TPostgresOutput : public TDatabaseOutput {
+ public:
+  explicit TPostgresOutput(const TDatabaseRequest& ARequest)
+      : FSession(std::make_unique<TPostgresSession>(ARequest.Location)) {
+    FLoad = FSession->OpenTable(ARequest);  // a failure: the session rolls back as it goes
+  }
+
+  ~TPostgresOutput() override { Rollback(); }
+
+  const TRowEncoder& Encoder() const override { return FLoad->Encoder(); }
+  void WriteRows(std::string_view ABytes, const uint32_t* AEnds, size_t ACount) override {
+    FLoad->WriteRows(ABytes, AEnds, ACount);
+  }
+  void Flush() override {}
+
+  void Commit() override {
+    try {
+      FLoad->Commit();
+    } catch (...) {
+      Rollback();
+      throw;
+    }
+    FSession->Commit();
+  }
+
+  void Rollback() noexcept override {
+    FLoad->Rollback();
+    FSession->Rollback();
+  }
+
+  String TargetText() const override { return FLoad->TargetText(); }
+
+ private:
+  std::unique_ptr<TPostgresSession> FSession;
+  std::unique_ptr<TDatabaseOutput> FLoad;
 };
 
 }  // namespace
@@ -245,4 +338,8 @@ String HideSecrets(String AText, const std::vector<String>& ASecrets) {
 
 std::unique_ptr<TDatabaseOutput> OpenPostgresOutput(const TDatabaseRequest& ARequest) {
   return std::make_unique<TPostgresOutput>(ARequest);
+}
+
+std::unique_ptr<TDatabaseSession> OpenPostgresSession(const String& AConnInfo) {
+  return std::make_unique<TPostgresSession>(AConnInfo);
 }

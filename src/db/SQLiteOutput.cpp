@@ -40,10 +40,10 @@ std::string CreateTableSQL(const std::string& ATable, const TCreatedTable& ADefi
   return "CREATE TABLE IF NOT EXISTS " + ATable + " (" + columns + ")";
 }
 
-class TSQLiteOutput : public TDatabaseOutput {
+// The file's connection and its one transaction, taken with the write lock from the start.
+class TSQLiteSession : public TDatabaseSession {
  public:
-  explicit TSQLiteOutput(const TDatabaseRequest& ARequest)
-      : FFile(ARequest.Location), FTable(ARequest.Table), FFormat(ARequest.Written) {
+  explicit TSQLiteSession(const String& AFile) : FFile(AFile) {
     const std::string file = rtl::StringToUtf8(FFile);
     FCreated = ::access(file.c_str(), F_OK) != 0;
     const int rc =
@@ -57,6 +57,73 @@ class TSQLiteOutput : public TDatabaseOutput {
     }
     // Another program writing the file: wait for it a while rather than fail at once.
     sqlite3_busy_timeout(FDb, 5000);
+    try {
+      // IMMEDIATE takes the write lock now, so no other writer can slip in between.
+      Exec("BEGIN IMMEDIATE");
+      FInTransaction = true;
+    } catch (...) {
+      Rollback();
+      throw;
+    }
+  }
+
+  ~TSQLiteSession() override { Rollback(); }
+
+  std::unique_ptr<TDatabaseOutput> OpenTable(const TDatabaseRequest& ARequest) override;
+
+  void Commit() override {
+    try {
+      Exec("COMMIT");
+      FInTransaction = false;
+      FCreated = false;  // the file now holds what was committed
+      Close();
+    } catch (...) {
+      Rollback();
+      throw;
+    }
+  }
+
+  void Rollback() noexcept override {
+    if (FDb && FInTransaction) sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+    FInTransaction = false;
+    Close();
+    if (FCreated) {
+      // The file did not exist before: leave none behind.
+      const std::string file = rtl::StringToUtf8(FFile);
+      for (const char* suffix : {"", "-journal", "-wal", "-shm"}) ::unlink((file + suffix).c_str());
+      FCreated = false;
+    }
+  }
+
+  String TargetText() const override { return FFile; }
+
+  sqlite3* Db() const { return FDb; }
+
+  void Exec(const std::string& ASql) {
+    if (sqlite3_exec(FDb, ASql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) Raise();
+  }
+
+  [[noreturn]] void Raise() {
+    throw EDatabaseError(u"SQLite (" + FFile + u"): " + rtl::Utf8ToString(sqlite3_errmsg(FDb)));
+  }
+
+ private:
+  void Close() noexcept {
+    if (FDb) sqlite3_close_v2(FDb);
+    FDb = nullptr;
+  }
+
+  String FFile;
+  sqlite3* FDb = nullptr;
+  bool FInTransaction = false;
+  bool FCreated = false;
+};
+
+// One table's rows, inserted through one prepared statement on the session's connection.
+class TSQLiteTableLoad : public TDatabaseOutput {
+ public:
+  TSQLiteTableLoad(TSQLiteSession& ASession, const TDatabaseRequest& ARequest)
+      : FSession(ASession), FTable(ARequest.Table), FFormat(ARequest.Written) {
     std::string columns, markers;
     for (size_t k = 0; k < ARequest.Written.size(); ++k) {
       if (k) {
@@ -67,24 +134,15 @@ class TSQLiteOutput : public TDatabaseOutput {
       markers += '?';
     }
     const std::string table = QuoteTableName(FTable);
-    try {
-      const std::string create = CreateTableSQL(table, CreatedTableOf(ARequest));
-      // IMMEDIATE takes the write lock now, so no other writer can slip in between.
-      Exec("BEGIN IMMEDIATE");
-      FInTransaction = true;
-      Exec(create);
-      const std::string insert =
-          "INSERT INTO " + table + " (" + columns + ") VALUES (" + markers + ")";
-      if (sqlite3_prepare_v3(FDb, insert.c_str(), static_cast<int>(insert.size() + 1),
-                             SQLITE_PREPARE_PERSISTENT, &FInsert, nullptr) != SQLITE_OK)
-        Raise();
-    } catch (...) {
-      Rollback();
-      throw;
-    }
+    FSession.Exec(CreateTableSQL(table, CreatedTableOf(ARequest)));
+    const std::string insert =
+        "INSERT INTO " + table + " (" + columns + ") VALUES (" + markers + ")";
+    if (sqlite3_prepare_v3(FSession.Db(), insert.c_str(), static_cast<int>(insert.size() + 1),
+                           SQLITE_PREPARE_PERSISTENT, &FInsert, nullptr) != SQLITE_OK)
+      FSession.Raise();
   }
 
-  ~TSQLiteOutput() override { Rollback(); }
+  ~TSQLiteTableLoad() override { Rollback(); }
 
   const TRowEncoder& Encoder() const override { return FFormat; }
 
@@ -99,73 +157,82 @@ class TSQLiteOutput : public TDatabaseOutput {
             length == kNullRecordLength
                 ? sqlite3_bind_null(FInsert, index)
                 : sqlite3_bind_text(FInsert, index, p, static_cast<int>(length), SQLITE_STATIC);
-        if (rc != SQLITE_OK) Raise();
+        if (rc != SQLITE_OK) FSession.Raise();
         if (length != kNullRecordLength) p += length;
       }
       const int rc = sqlite3_step(FInsert);
       sqlite3_reset(FInsert);
-      if (rc != SQLITE_DONE) Raise();
+      if (rc != SQLITE_DONE) FSession.Raise();
       p = ABytes.data() + AEnds[r];
     }
   }
 
-  // The rows are in the open transaction; nothing is handed on before Commit.
+  // The rows are in the open transaction; nothing is handed on before the session's Commit.
   void Flush() override {}
 
-  void Commit() override {
-    try {
-      sqlite3_finalize(FInsert);
-      FInsert = nullptr;
-      Exec("COMMIT");
-      FInTransaction = false;
-      FCreated = false;  // the file now holds what was committed
-      Close();
-    } catch (...) {
-      Rollback();
-      throw;
-    }
-  }
+  // SQLite checks the keys as each row goes in: the table's load is over.
+  void Commit() override { Rollback(); }
 
+  // The rows stay in the transaction until the session's Rollback undoes them.
   void Rollback() noexcept override {
     if (FInsert) sqlite3_finalize(FInsert);
     FInsert = nullptr;
-    if (FDb && FInTransaction) sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
-    FInTransaction = false;
-    Close();
-    if (FCreated) {
-      // The file did not exist before: leave none behind.
-      const std::string file = rtl::StringToUtf8(FFile);
-      for (const char* suffix : {"", "-journal", "-wal", "-shm"}) ::unlink((file + suffix).c_str());
-      FCreated = false;
-    }
   }
 
-  String TargetText() const override { return u"table " + FTable + u" of " + FFile; }
+  String TargetText() const override {
+    return u"table " + FTable + u" of " + FSession.TargetText();
+  }
 
  private:
-  void Close() noexcept {
-    if (FDb) sqlite3_close_v2(FDb);
-    FDb = nullptr;
-  }
-
-  void Exec(const std::string& ASql) {
-    if (sqlite3_exec(FDb, ASql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) Raise();
-  }
-
-  [[noreturn]] void Raise() {
-    throw EDatabaseError(u"SQLite (" + FFile + u"): " + rtl::Utf8ToString(sqlite3_errmsg(FDb)));
-  }
-
-  String FFile, FTable;
+  TSQLiteSession& FSession;
+  String FTable;
   TValueRecordFormat FFormat;
-  sqlite3* FDb = nullptr;
   sqlite3_stmt* FInsert = nullptr;
-  bool FInTransaction = false;
-  bool FCreated = false;
+};
+
+std::unique_ptr<TDatabaseOutput> TSQLiteSession::OpenTable(const TDatabaseRequest& ARequest) {
+  return std::make_unique<TSQLiteTableLoad>(*this, ARequest);
+}
+
+// A single table's load: a session of its own, committed with the table.
+class TSQLiteOutput : public TDatabaseOutput {
+ public:
+  explicit TSQLiteOutput(const TDatabaseRequest& ARequest)
+      : FSession(std::make_unique<TSQLiteSession>(ARequest.Location)) {
+    FLoad = FSession->OpenTable(ARequest);  // a failure: the session rolls back as it goes
+  }
+
+  ~TSQLiteOutput() override { Rollback(); }
+
+  const TRowEncoder& Encoder() const override { return FLoad->Encoder(); }
+  void WriteRows(std::string_view ABytes, const uint32_t* AEnds, size_t ACount) override {
+    FLoad->WriteRows(ABytes, AEnds, ACount);
+  }
+  void Flush() override {}
+
+  void Commit() override {
+    FLoad->Commit();
+    FSession->Commit();
+  }
+
+  void Rollback() noexcept override {
+    FLoad->Rollback();
+    FSession->Rollback();
+  }
+
+  String TargetText() const override { return FLoad->TargetText(); }
+
+ private:
+  std::unique_ptr<TSQLiteSession> FSession;
+  std::unique_ptr<TDatabaseOutput> FLoad;
 };
 
 }  // namespace
 
 std::unique_ptr<TDatabaseOutput> OpenSQLiteOutput(const TDatabaseRequest& ARequest) {
   return std::make_unique<TSQLiteOutput>(ARequest);
+}
+
+std::unique_ptr<TDatabaseSession> OpenSQLiteSession(const String& AFile) {
+  return std::make_unique<TSQLiteSession>(AFile);
 }

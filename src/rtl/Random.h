@@ -129,6 +129,9 @@ inline uint64_t Random64(uint64_t n) {
   return static_cast<uint64_t>(m >> 64);
 }
 
+// A uniform number in [0, 1) with 53 random bits.
+inline double RandomUnit() { return static_cast<double>(detail::NextRandom64() >> 11) * 0x1.0p-53; }
+
 // Random(n) for a signed count: 0 when n is 0 or negative.
 inline int32_t RandomInt(int32_t n) {
   return n <= 0 ? 0 : static_cast<int32_t>(Random(static_cast<uint32_t>(n)));

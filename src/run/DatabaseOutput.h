@@ -86,3 +86,38 @@ class TDatabaseOutput : public TRowSink {
 rtl::String TemporaryTableProblem(const rtl::String& ATable, TDatabaseKind AKind);
 
 using TDatabaseOpener = std::function<std::unique_ptr<TDatabaseOutput>(const TDatabaseRequest&)>;
+
+// One connection to a database and one transaction over several tables' loads, so that
+// related tables are kept or undone together: each table's output comes from OpenTable, is
+// loaded by a run like a single table's, and shares the connection. An output's Commit only
+// ends its table's load (its rows and primary key are in; its foreign keys wait for the
+// session's Commit, which adds them once every table is loaded); its Rollback gives up its
+// own load and the session's Rollback then undoes them all. The session outlives the
+// outputs it opened; they are loaded one at a time.
+//
+//   auto session = sessionOpener(kind, location);      // raises EDatabaseError
+//   run.SetDatabaseOpener(session->Opener());  ... one run per table ...
+//   session->Commit();                                 // or session->Rollback()
+class TDatabaseSession {
+ public:
+  virtual ~TDatabaseSession() = default;
+  // A table's load inside the transaction (the request's Kind and Location are the
+  // session's). Raises EDatabaseError.
+  virtual std::unique_ptr<TDatabaseOutput> OpenTable(const TDatabaseRequest& ARequest) = 0;
+  // Adds the loaded tables' foreign keys and ends the transaction, keeping everything.
+  // Raises EDatabaseError (the session has rolled back then).
+  virtual void Commit() = 0;
+  // Undoes every table's load: the database is as it was before the session (a database
+  // file the session created is removed).
+  virtual void Rollback() noexcept = 0;
+  // The database as the completion message names it, e.g. shop.db (never a password).
+  virtual rtl::String TargetText() const = 0;
+
+  // OpenTable as an opener for a run.
+  TDatabaseOpener Opener() {
+    return [this](const TDatabaseRequest& ARequest) { return OpenTable(ARequest); };
+  }
+};
+
+using TDatabaseSessionOpener = std::function<std::unique_ptr<TDatabaseSession>(
+    TDatabaseKind AKind, const rtl::String& ALocation)>;

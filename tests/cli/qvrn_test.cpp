@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -1699,3 +1700,152 @@ TEST_F(Qvrn, TypedSQLTextRunsInPostgresAndSQLite) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shop with a last table whose key repeats its values, which the database refuses.
+std::string ShopWithClashingLastTable() {
+  return std::string(kShopDataSet) +
+         "\n[[table]]\nname = \"tags\"\nrows = 100\nkey = \"v\"\ncolumns = [\"v=%%NUM:1,3%%\"]\n";
+}
+
+// A data set goes into the database as one transaction, in SQLite and in PostgreSQL: the
+// completion lines stay per table and the last line says the whole was committed; a last
+// table the database refuses leaves the database as it was (an SQLite file the run created
+// is gone, a PostgreSQL database has no table of the data set).
+TEST_F(Qvrn, DataSetIntoADatabaseIsCommittedWholeOrNotAtAll) {
+  Write("shop.toml", kShopDataSet);
+  Write("clash.toml", ShopWithClashingLastTable());
+  std::unique_ptr<test_support::TestPostgres> pg;
+  if (test_support::TestPostgres::Available()) {
+    pg = std::make_unique<test_support::TestPostgres>();
+    ASSERT_TRUE(pg->Started()) << pg->Log();
+  }
+  struct Target {
+    std::vector<std::string> option;
+    std::string name;  // as the messages name the database
+  };
+  std::vector<Target> targets = {{{"--sqlite", "shop.db"}, "shop.db"}};
+  if (pg) targets.push_back({{"--postgres", pg->ConnInfo()}, "PostgreSQL database postgres"});
+  for (const Target& t : targets) {
+    SCOPED_TRACE(t.name);
+    std::vector<std::string> args = {"--dataset", "clash.toml"};
+    args.insert(args.end(), t.option.begin(), t.option.end());
+    const Result failed = Run(args);
+    EXPECT_EQ(failed.code, 1) << failed.err;
+    EXPECT_NE(failed.err.find("tags"), std::string::npos) << failed.err;
+    EXPECT_TRUE(failed.err.ends_with(
+        "\nqvrn: Nothing of the data set was kept: the database is as it was.\n"))
+        << failed.err;
+    if (pg && t.option[0] == "--postgres")
+      EXPECT_EQ(pg->Query("SELECT count(*) FROM pg_tables WHERE schemaname = 'public';"), "0\n");
+    else
+      EXPECT_FALSE(fs::exists(dir / "shop.db"));
+
+    args[1] = "shop.toml";
+    const Result r = Run(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(
+        r.err, m,
+        std::regex("qvrn: customers: Completed\\. 300 rows loaded into table customers of " +
+                   t.name +
+                   "\\.\n"
+                   "qvrn: orders: Completed\\. ([0-9]+) rows loaded into table orders of .*\\.\n"
+                   "qvrn: products: Completed\\. 40 rows loaded into table products of .*\\.\n"
+                   "qvrn: order_items: Completed\\. ([0-9]+) rows loaded into table order_items "
+                   "of .*\\.\n"
+                   "qvrn: Data set committed to " +
+                   t.name + ": 4 tables, ([0-9]+) rows\\.\n")))
+        << r.err;
+    EXPECT_EQ(std::stoll(m[3]), 340 + std::stoll(m[1]) + std::stoll(m[2]));
+  }
+}
+
+// Ctrl+C in a data set's table commits the tables before it and that table's complete rows;
+// the tables after it are not made.
+TEST_F(Qvrn, InterruptWhileLoadingADataSetCommitsTheTablesMadeSoFar) {
+  if (!HaveTool("sqlite3")) GTEST_SKIP() << "sqlite3 missing";
+  Write("big.toml", std::string(kShopDataSet) +
+                        "\n[[table]]\nname = \"visits\"\nrows = 2000000000\nkey = \"id\"\n"
+                        "columns = [\"id=%%ROW%%\", \"customer_id=%%REF:customers.id%%\"]\n"
+                        "\n[[table]]\nname = \"later\"\nrows = 5\n"
+                        "columns = [\"visit=%%REF:visits.id%%\"]\n");
+  const std::string db = (dir / "big.db").string();
+  // Rows have reached the database once it spills pages to its file.
+  const std::string message = Interrupt({"--dataset", "big.toml", "--sqlite", db}, [&] {
+    return fs::exists(db) && fs::file_size(db) >= 2000000;
+  });
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(
+      message, m,
+      std::regex("qvrn: Interrupted in table visits: ([0-9]+) rows made; the tables after it "
+                 "were not\\.\nqvrn: Committed the tables made so far to .*big\\.db\\.\n$")))
+      << message;
+  ASSERT_EQ(Shell("sqlite3 big.db 'SELECT group_concat(name) FROM (SELECT name FROM sqlite_master"
+                  " WHERE type = \"table\" ORDER BY name); SELECT count(*), max(id) FROM visits;"
+                  " SELECT count(*) FROM customers; PRAGMA foreign_key_check;' > check.txt"),
+            0);
+  EXPECT_EQ(ReadBytes(dir / "check.txt"), "customers,order_items,orders,products,visits\n" +
+                                              m[1].str() + "|" + m[1].str() + "\n300\n");
+  EXPECT_GT(std::stoll(m[1]), 0);
+}
+
+}  // namespace
+
+TEST_F(Qvrn, DataSetAsOneSqlScriptLoadsWithItsKeysAndItsPartsLoadAsTheWhole) {
+  if (!HaveTool("sqlite3")) GTEST_SKIP() << "sqlite3 missing";
+  Write("shop.toml", kShopDataSet);
+  const std::vector<std::string> script = {
+      "--dataset", "shop.toml", "--sql-script", "--sql-batch", "50",     "--sql-transaction",
+      "--eol",     "unix",      "--sql-quotes", "double",      "--quiet"};
+  std::vector<std::string> whole = script;
+  whole.insert(whole.end(), {"-o", "shop.sql"});
+  ASSERT_EQ(Run(whole).code, 0);
+  const std::string sql = ReadBytes(dir / "shop.sql");
+  // One transaction round tables that come after the tables they need.
+  EXPECT_EQ(sql.rfind("BEGIN;\n", 0), 0u) << sql.substr(0, 100);
+  EXPECT_LT(sql.find("CREATE TABLE IF NOT EXISTS \"customers\""),
+            sql.find("CREATE TABLE IF NOT EXISTS \"orders\""));
+  EXPECT_LT(sql.find("CREATE TABLE IF NOT EXISTS \"products\""),
+            sql.find("CREATE TABLE IF NOT EXISTS \"order_items\""));
+  EXPECT_EQ(sql.substr(sql.size() - 8), "COMMIT;\n");
+  ASSERT_EQ(Shell("sqlite3 shop.db < shop.sql && sqlite3 shop.db 'PRAGMA foreign_key_check;"
+                  " SELECT count(*) FROM pragma_foreign_key_list(\"orders\");"
+                  " SELECT (SELECT count(*) FROM order_items) > (SELECT count(*) FROM orders);'"
+                  " > check.txt"),
+            0);
+  EXPECT_EQ(ReadBytes(dir / "check.txt"), "1\n1\n");
+  // Standard output by default. Three parts hold each table's slices; run one after another
+  // they load the same rows as the whole script.
+  const Result out = Run(script);
+  ASSERT_EQ(out.code, 0);
+  EXPECT_TRUE(out.out == sql);
+  std::string joined;
+  for (const char* part : {"1/3", "2/3", "3/3"}) {
+    std::vector<std::string> args = script;
+    args.insert(args.end(), {"--part", part});
+    const Result r = Run(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    joined += r.out;
+  }
+  Write("parts.sql", joined);
+  const std::string dump =
+      "SELECT * FROM customers; SELECT * FROM orders; SELECT * FROM products;"
+      " SELECT * FROM order_items ORDER BY order_id, rowid;";
+  ASSERT_EQ(Shell("sqlite3 parts.db < parts.sql && sqlite3 parts.db '" + dump +
+                  "' > parts.txt && sqlite3 shop.db '" + dump + "' > whole.txt"),
+            0);
+  EXPECT_FALSE(ReadBytes(dir / "whole.txt").empty());
+  EXPECT_TRUE(ReadBytes(dir / "parts.txt") == ReadBytes(dir / "whole.txt"));
+  // A table that fails while its rows are made (drawn text forms a list that cannot be
+  // read), after another table was written: the old script is kept as it was.
+  Write("late.toml",
+        "[[table]]\nname = \"a\"\nrows = 3\ncolumns = [\"x=%%NUM:1,3%%\"]\n"
+        "[[table]]\nname = \"b\"\nrows = 3\ncolumns = [\"y=%%LIS[T]:nofile%%\"]\n");
+  const Result bad = Run({"--dataset", "late.toml", "--sql-script", "-o", "shop.sql"});
+  EXPECT_EQ(bad.code, 1) << bad.err;
+  EXPECT_NE(bad.err.find("nofile"), std::string::npos) << bad.err;
+  EXPECT_TRUE(ReadBytes(dir / "shop.sql") == sql);
+  EXPECT_EQ(TemporaryFilesOf(dir.path(), "shop.sql"), 0);
+}

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "generator/RowValueGenerator.h"
 #include "progress/MsgEvent.h"
 #include "progress/Progress.h"
 #include "support/TestFiles.h"
@@ -211,6 +213,9 @@ TEST(DataSetRun, RefusesRelationsItCannotHonourBeforeWritingAnything) {
        "cycle"},
       {"nothing to refer to", [](TDataSetSpec& s) { s.tables[2].rows = 0; }, "order_items",
        "which has no rows"},
+      {"a parent table too large to count",
+       [](TDataSetSpec& s) { s.tables[1].rows = kMaxParentRows + 1; }, "orders",
+       "more than a parent table may have"},
   };
   for (const Case& c : cases) {
     TDataSetSpec spec = Shop();
@@ -224,6 +229,58 @@ TEST(DataSetRun, RefusesRelationsItCannotHonourBeforeWritingAnything) {
       EXPECT_EQ(rtl::StringToUtf8(made.outcome.table), c.table) << c.what;
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "out")) << c.what;
+  }
+}
+
+// The counts of rows per parent follow their distribution (fixed seeds, loose bounds): the
+// uniform range equally often each, the Poisson count as its probabilities say, and never
+// outside the bounds.
+TEST(DataSetRows, RowsPerParentFollowTheirDistribution) {
+  struct Case {
+    const char* what;
+    TChildCount count;
+    std::vector<double> expected;  // probability of 0, 1, ... (the last: that and above)
+  };
+  std::vector<double> poisson;  // mean 3 within 1..8: the probabilities of 1..8, scaled
+  double p = std::exp(-3.0), inside = 0;
+  for (int n = 0; n <= 8; ++n) {
+    if (n >= 1) poisson.push_back(p), inside += p;
+    p *= 3.0 / (n + 1);
+  }
+  for (double& q : poisson) q /= inside;
+  poisson.insert(poisson.begin(), 0.0);  // no parent gets 0
+  const Case cases[] = {
+      {"uniform 0..4", {0, 4, 0}, {0.2, 0.2, 0.2, 0.2, 0.2}},
+      {"Poisson of mean 3 within 1..8", {1, 8, 3.0}, poisson},
+  };
+  for (const Case& c : cases) {
+    TDataSetSpec spec;
+    spec.tables.push_back(Table(u"parents", {u"id=%%ROW%%"}, 20000));
+    spec.tables.push_back(Table(u"children", {u"p=%%PARENT:id%%"}, 0, u"parents", c.count));
+    TRowValueGenerator generator;
+    TDataSetRows rows;
+    rows.Prepare(spec, generator, 77);
+    std::vector<int64_t> seen(c.expected.size(), 0);
+    int64_t total = 0;
+    for (int64_t parent = 1; parent <= 20000; ++parent) {
+      const int64_t n = rows.ChildCount(1, parent);
+      ASSERT_GE(n, c.count.min) << c.what;
+      ASSERT_LE(n, c.count.max) << c.what;
+      ++seen[std::min<size_t>(static_cast<size_t>(n), seen.size() - 1)];
+      total += n;
+    }
+    EXPECT_EQ(rows.Table(1).rows, total) << c.what;
+    double chi2 = 0;
+    for (size_t k = 0; k < seen.size(); ++k) {
+      if (c.expected[k] == 0) {
+        EXPECT_EQ(seen[k], 0) << c.what << ": " << k;
+        continue;
+      }
+      const double e = c.expected[k] * 20000;
+      chi2 += (seen[k] - e) * (seen[k] - e) / e;
+    }
+    // Far above the 0.999 quantile of chi-square with 8 degrees of freedom (26.1).
+    EXPECT_LT(chi2, 40) << c.what;
   }
 }
 

@@ -179,19 +179,23 @@ TEST_F(PostgresRun, ColumnsTakeTheirInferredTypesAndTheValuesLoad) {
             (std::vector<Row>{{"5000", "t"}}));
 }
 
-// Rows of a request loaded through the output's own encoder, then committed.
-void Load(const TDatabaseRequest& ARequest, const std::vector<std::vector<rtl::StringView>>& ARows,
-          const std::vector<std::vector<uint8_t>>& ANulls = {}) {
-  auto out = OpenPostgresOutput(ARequest);
+// Rows loaded through an output's own encoder, then committed.
+void LoadInto(TDatabaseOutput& out, const std::vector<std::vector<rtl::StringView>>& ARows,
+              const std::vector<std::vector<uint8_t>>& ANulls = {}) {
   TByteBuffer bytes;
   std::vector<uint32_t> ends;
   for (size_t r = 0; r < ARows.size(); ++r) {
-    out->Encoder().AppendRow(static_cast<int64_t>(r + 1), ARows[r],
-                             r < ANulls.size() ? ANulls[r] : std::vector<uint8_t>{}, bytes, false);
+    out.Encoder().AppendRow(static_cast<int64_t>(r + 1), ARows[r],
+                            r < ANulls.size() ? ANulls[r] : std::vector<uint8_t>{}, bytes, false);
     ends.push_back(static_cast<uint32_t>(bytes.Size()));
   }
-  out->WriteRows(bytes.View(), ends.data(), ends.size());
-  out->Commit();
+  out.WriteRows(bytes.View(), ends.data(), ends.size());
+  out.Commit();
+}
+
+void Load(const TDatabaseRequest& ARequest, const std::vector<std::vector<rtl::StringView>>& ARows,
+          const std::vector<std::vector<uint8_t>>& ANulls = {}) {
+  LoadInto(*OpenPostgresOutput(ARequest), ARows, ANulls);
 }
 
 TEST_F(PostgresRun, ANullLoadsIntoEveryTypedColumn) {
@@ -280,6 +284,69 @@ TEST_F(PostgresRun, KeysAreAddedAfterTheRowsToATableTheLoadCreates) {
   Load(request(u"mine"), {{u"1", u"", u"0"}, {u"1", u"", u"0"}});
   EXPECT_EQ(constraints("mine"), std::vector<Row>{});
   EXPECT_EQ(Select("SELECT count(*)::text FROM mine"), (std::vector<Row>{{"2"}}));
+}
+
+// A session's tables share one transaction: their foreign keys are added by the session's
+// Commit, over every table loaded (so a table may refer to one loaded after it), and a key
+// the rows break, or a Rollback, leaves none of the tables.
+TEST_F(PostgresRun, ASessionAddsTheForeignKeysOnceEveryTableIsIn) {
+  auto request = [&](const char16_t* table, bool child) {
+    TDatabaseRequest r;
+    r.Table = table;
+    r.Columns = {u"id", u"parent"};
+    r.Written = {0, 1};
+    r.Types = {{TColumnKind::Integer}, {TColumnKind::Integer}};
+    r.PrimaryKey = {0};
+    if (child) r.ForeignKeys = {{{1}, u"parents", {u"id"}}};
+    return r;
+  };
+  const rtl::String location = rtl::Utf8ToString(pg->ConnInfo());
+  const std::string tables =
+      "SELECT count(*)::text FROM pg_tables WHERE schemaname = 'public' AND tablename IN "
+      "('parents', 'children')";
+  struct Case {
+    const char* what;
+    std::vector<std::vector<rtl::StringView>> children;
+    bool rollback;
+    const char* message;  // of the commit; empty: it commits
+  } cases[] = {
+      {"a row without its parent",
+       {{u"10", u"1"}, {u"11", u"3"}},
+       false,
+       "violates foreign key constraint"},
+      {"a rollback", {{u"10", u"1"}}, true, ""},
+      {"every parent there", {{u"10", u"1"}, {u"11", u"2"}, {u"12", u"2"}}, false, ""},
+  };
+  for (const Case& c : cases) {
+    auto session = OpenDatabaseSession(TDatabaseKind::PostgreSQL, location);
+    EXPECT_EQ(rtl::StringToUtf8(session->TargetText()), "PostgreSQL database postgres");
+    // The children first: their key waits for the parents.
+    LoadInto(*session->OpenTable(request(u"children", true)), c.children);
+    LoadInto(*session->OpenTable(request(u"parents", false)), {{u"1", u"0"}, {u"2", u"0"}});
+    // Nothing shows outside the transaction before its end.
+    EXPECT_EQ(Select(tables), (std::vector<Row>{{"0"}})) << c.what;
+    std::string message;
+    if (c.rollback) {
+      session->Rollback();
+    } else {
+      try {
+        session->Commit();
+      } catch (const EDatabaseError& e) {
+        message = rtl::StringToUtf8(e.Message());
+      }
+    }
+    if (!*c.message && !c.rollback) {
+      EXPECT_EQ(message, "") << c.what;
+      EXPECT_EQ(Select("SELECT conrelid::regclass::text, convalidated::text FROM pg_constraint "
+                       "WHERE contype = 'f'"),
+                (std::vector<Row>{{"children", "true"}}));
+      EXPECT_EQ(Select("SELECT count(*)::text FROM children c JOIN parents p ON p.id = c.parent"),
+                (std::vector<Row>{{"3"}}));
+    } else {
+      EXPECT_NE(message.find(c.message), std::string::npos) << c.what << ": " << message;
+      EXPECT_EQ(Select(tables), (std::vector<Row>{{"0"}})) << c.what;
+    }
+  }
 }
 
 TEST(PostgresOutput, MessagesNeverShowThePassword) {
