@@ -1,6 +1,6 @@
 // Fuzz target: the data set file reader and the data set check. The input is the file's
 // text; no settings file of a columns_from is read, so the input alone decides what is
-// read. Whatever it holds: a read without problems gives a spec that keeps every bound the
+// read. Whatever it holds: a read without problems gives a dataSet that keeps every bound the
 // file format sets, each problem says what is wrong, the check and the relations of every
 // table end, and the order holds each table once, after its parent and the tables it
 // refers to when the check finds no cycle. A small data set that reads and checks cleanly is
@@ -23,7 +23,7 @@
 
 namespace {
 
-bool NamesAColumn(const TTableSpec& ATable, const rtl::String& AName) {
+bool NamesAColumn(const TTableDescription& ATable, const rtl::String& AName) {
   for (int i = 0; i < ATable.columns.Count(); ++i) {
     const rtl::String& line = ATable.columns[i];
     if (rtl::StringView(line).substr(0, line.find(u'=')) == AName) return true;
@@ -31,8 +31,8 @@ bool NamesAColumn(const TTableSpec& ATable, const rtl::String& AName) {
   return false;
 }
 
-void CheckReadSpec(const TDataSetSpec& ASpec) {
-  for (const TTableSpec& t : ASpec.tables) {
+void CheckReadDescription(const TDataSetDescription& ADataSet) {
+  for (const TTableDescription& t : ADataSet.tables) {
     QUORVANE_FUZZ_CHECK(
         !t.name.empty() && t.name.find_first_of(u"/\\") == rtl::String::npos && t.name[0] != u'.',
         "a table name no file can take was read without a problem");
@@ -55,9 +55,9 @@ void CheckReadSpec(const TDataSetSpec& ASpec) {
 }
 
 // Small enough to make whole on every input.
-bool SmallDataSet(const TDataSetSpec& ASpec) {
-  if (ASpec.tables.size() > 6 || ASpec.rotates.Count() > 0) return false;
-  for (const TTableSpec& t : ASpec.tables)
+bool SmallDataSet(const TDataSetDescription& ADataSet) {
+  if (ADataSet.tables.size() > 6 || ADataSet.rotates.Count() > 0) return false;
+  for (const TTableDescription& t : ADataSet.tables)
     if ((!t.PerParent() && t.rows > 60) || (t.PerParent() && t.perParent.max > 3)) return false;
   return true;
 }
@@ -78,12 +78,12 @@ std::vector<std::vector<rtl::String>> RowsOf(const TRowSource& ASource, int64_t 
   return rows;
 }
 
-void MakeDataSet(const TDataSetSpec& ASpec) {
+void MakeDataSet(const TDataSetDescription& ADataSet) {
   TRowValueGenerator generator;
   TDataSetRows rows;
   try {
-    generator.SetMacroTagLines(ASpec.macroTagLines);
-    rows.Prepare(ASpec, generator, 5);
+    generator.SetMacroTagLines(ADataSet.macroTagLines);
+    rows.Prepare(ADataSet, generator, 5);
   } catch (const rtl::Exception&) {
     return;  // refused or unreadable (a list file): said, not made
   }
@@ -106,25 +106,25 @@ void MakeDataSet(const TDataSetSpec& ASpec) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  TDataSetSpec spec;
+  TDataSetDescription dataSet;
   std::vector<TDataSetProblem> problems;
-  const bool read = ReadDataSetText(text, u"fuzz/set.toml", spec, problems, false);
+  const bool read = ReadDataSetText(text, u"fuzz/set.toml", dataSet, problems, false);
   QUORVANE_FUZZ_CHECK(read == problems.empty(), "the result disagrees with the problems");
   for (const TDataSetProblem& p : problems) {
     QUORVANE_FUZZ_CHECK(!p.message.empty(), "a problem without a message");
     QUORVANE_FUZZ_CHECK(p.file == u"fuzz/set.toml" && p.line >= 0, "a problem in no place");
   }
-  if (read) CheckReadSpec(spec);
+  if (read) CheckReadDescription(dataSet);
 
-  const std::vector<TDataSetProblem> found = CheckDataSet(spec);
+  const std::vector<TDataSetProblem> found = CheckDataSet(dataSet);
   bool cycle = false;
   for (const TDataSetProblem& p : found) {
     QUORVANE_FUZZ_CHECK(!p.message.empty(), "a check problem without a message");
     cycle = cycle || p.message.find(u"(through parent and %%REF%%)") != rtl::String::npos;
   }
 
-  const size_t n = spec.tables.size();
-  const std::vector<size_t> order = DataSetOrder(spec);
+  const size_t n = dataSet.tables.size();
+  const std::vector<size_t> order = DataSetOrder(dataSet);
   std::vector<size_t> position(n, n);
   QUORVANE_FUZZ_CHECK(order.size() == n, "the order does not hold every table");
   for (size_t i = 0; i < order.size(); ++i) {
@@ -132,16 +132,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     position[order[i]] = i;
   }
   for (size_t t = 0; t < n; ++t)
-    for (const TTableRelation& r : TableRelations(spec, t)) {
-      QUORVANE_FUZZ_CHECK(r.holderColumn >= 0 && r.holderColumn < spec.tables[t].columns.Count(),
+    for (const TTableRelation& r : TableRelations(dataSet, t)) {
+      QUORVANE_FUZZ_CHECK(r.holderColumn >= 0 && r.holderColumn < dataSet.tables[t].columns.Count(),
                           "a relation held by no column");
       QUORVANE_FUZZ_CHECK(r.tableIndex == kNoTable || r.tableIndex < n,
                           "a relation past the tables");
       if (!cycle && r.tableIndex != kNoTable &&
-          (r.kind == TRelationKind::Ref || spec.tables[t].PerParent()))
+          (r.kind == TRelationKind::Ref || dataSet.tables[t].PerParent()))
         QUORVANE_FUZZ_CHECK(position[r.tableIndex] < position[t],
                             "a table ordered before a table it needs");
     }
-  if (read && found.empty() && SmallDataSet(spec)) MakeDataSet(spec);
+  if (read && found.empty() && SmallDataSet(dataSet)) MakeDataSet(dataSet);
   return 0;
 }

@@ -321,9 +321,9 @@ int Run(const Options& o) {
 }
 
 // Reads the data set file of --dataset, or says every problem it has (exit status 2).
-bool ReadDataSet(const Options& o, TDataSetSpec& spec) {
+bool ReadDataSet(const Options& o, TDataSetDescription& dataSet) {
   std::vector<TDataSetProblem> problems;
-  if (ReadDataSetFile(rtl::Utf8ToString(*o.dataset), spec, problems)) return true;
+  if (ReadDataSetFile(rtl::Utf8ToString(*o.dataset), dataSet, problems)) return true;
   for (const TDataSetProblem& p : problems) Say(DataSetProblemText(p));
   return false;
 }
@@ -331,12 +331,12 @@ bool ReadDataSet(const Options& o, TDataSetSpec& spec) {
 // --check --dataset: every problem of the file, its relations and its patterns, one per line
 // on standard output; exit 1 when there is one.
 int CheckDataSetInputs(const Options& o) {
-  TDataSetSpec spec;
+  TDataSetDescription dataSet;
   std::vector<TDataSetProblem> problems;
-  ReadDataSetFile(rtl::Utf8ToString(*o.dataset), spec, problems);
+  ReadDataSetFile(rtl::Utf8ToString(*o.dataset), dataSet, problems);
   // Relations are checked on a file that reads: a table that could not be read says nothing
   // about the others.
-  if (problems.empty()) problems = CheckDataSet(spec);
+  if (problems.empty()) problems = CheckDataSet(dataSet);
   std::string text;
   for (const TDataSetProblem& p : problems) text += rtl::StringToUtf8(DataSetProblemText(p)) + "\n";
   std::fputs(text.c_str(), stdout);
@@ -345,13 +345,13 @@ int CheckDataSetInputs(const Options& o) {
 }
 
 // A problem of the engine's with the data set, at its table's line of the file.
-TDataSetProblem ProblemAt(const TDataSetSpec& spec, const TDataSetOutcome& outcome) {
+TDataSetProblem ProblemAt(const TDataSetDescription& dataSet, const TDataSetOutcome& outcome) {
   TDataSetProblem p;
-  p.file = spec.file;
+  p.file = dataSet.file;
   p.table = outcome.table;
   p.column = outcome.column;
   p.message = outcome.message;
-  for (const TTableSpec& t : spec.tables)
+  for (const TTableDescription& t : dataSet.tables)
     if (t.name == outcome.table) p.line = t.line;
   return p;
 }
@@ -359,8 +359,8 @@ TDataSetProblem ProblemAt(const TDataSetSpec& spec, const TDataSetOutcome& outco
 // --dataset: every table of the file, in order, into a folder or a database.
 int RunDataSet(const Options& o) {
   const TDataSetTarget target = qvrn::MakeDataSetTarget(o);
-  TDataSetSpec spec;
-  if (!ReadDataSet(o, spec)) return kExitUsage;
+  TDataSetDescription dataSet;
+  if (!ReadDataSet(o, dataSet)) return kExitUsage;
   TProgress progress;
   TMsgEvent done;
   std::unique_ptr<ProgressLine> line;
@@ -375,12 +375,13 @@ int RunDataSet(const Options& o) {
   }
   run.SetDatabaseOpener(OpenDatabaseOutput);
   run.SetDatabaseSessionOpener(OpenDatabaseSession);
-  if (!run.Prepare(spec)) {
-    Say(DataSetProblemText(ProblemAt(spec, run.Outcome())));
+  if (!run.Prepare(dataSet)) {
+    Say(DataSetProblemText(ProblemAt(dataSet, run.Outcome())));
     return run.Outcome().status == TRunStatus::rsFailed ? kExitFailure : kExitUsage;
   }
   if (!o.quiet) {
-    for (const TDataSetProblem& p : CheckDataSet(spec)) Say(u"warning: " + DataSetProblemText(p));
+    for (const TDataSetProblem& p : CheckDataSet(dataSet))
+      Say(u"warning: " + DataSetProblemText(p));
   }
   done.SetReCheckStateMilliseconds(100);
   done.SetCheckStateEvent([&](TMsgEvent&) {
@@ -401,7 +402,7 @@ int RunDataSet(const Options& o) {
       });
   if (line) line->Clear();
   if (outcome.status != TRunStatus::rsCompleted) {
-    Say(DataSetProblemText(ProblemAt(spec, outcome)));
+    Say(DataSetProblemText(ProblemAt(dataSet, outcome)));
     if (outcome.rolledBack)
       Say(std::string("Nothing of the data set was kept: the database is as it was."));
     return outcome.status == TRunStatus::rsFailed ? kExitFailure : kExitUsage;

@@ -32,10 +32,10 @@ StringView ColumnPattern(const String& ALine) {
 // that a data set of many tables is checked in time linear in its size.
 class TNameIndex {
  public:
-  explicit TNameIndex(const TDataSetSpec& ASpec) : FColumns(ASpec.tables.size()) {
-    for (size_t t = 0; t < ASpec.tables.size(); ++t) {
-      FTables.emplace(ASpec.tables[t].name, t);
-      const rtl::TStringList& columns = ASpec.tables[t].columns;
+  explicit TNameIndex(const TDataSetDescription& ADataSet) : FColumns(ADataSet.tables.size()) {
+    for (size_t t = 0; t < ADataSet.tables.size(); ++t) {
+      FTables.emplace(ADataSet.tables[t].name, t);
+      const rtl::TStringList& columns = ADataSet.tables[t].columns;
       for (int c = 0; c < columns.Count(); ++c)
         FColumns[t].emplace(String(ColumnName(columns[c])), c);
     }
@@ -145,10 +145,10 @@ struct TExpansionFailure {
   String message;
 };
 
-std::vector<TTableRelation> Relations(const TDataSetSpec& ASpec, size_t ATable,
+std::vector<TTableRelation> Relations(const TDataSetDescription& ADataSet, size_t ATable,
                                       const TMacroTags& AMacros, const TNameIndex& AIndex,
                                       std::vector<TExpansionFailure>* AFailures) {
-  const TTableSpec& table = ASpec.tables[ATable];
+  const TTableDescription& table = ADataSet.tables[ATable];
   std::vector<TTableRelation> relations;
   String pattern;
   for (int c = 0; c < table.columns.Count(); ++c) {
@@ -187,11 +187,11 @@ std::vector<TTableRelation> Relations(const TDataSetSpec& ASpec, size_t ATable,
 // to (those that exist; a table may appear more than once).
 using TDependencies = std::vector<std::vector<size_t>>;
 
-TDependencies Dependencies(const TDataSetSpec& ASpec, const TNameIndex& AIndex,
+TDependencies Dependencies(const TDataSetDescription& ADataSet, const TNameIndex& AIndex,
                            const std::vector<std::vector<TTableRelation>>& ARelations) {
-  TDependencies needs(ASpec.tables.size());
-  for (size_t t = 0; t < ASpec.tables.size(); ++t) {
-    const TTableSpec& table = ASpec.tables[t];
+  TDependencies needs(ADataSet.tables.size());
+  for (size_t t = 0; t < ADataSet.tables.size(); ++t) {
+    const TTableDescription& table = ADataSet.tables[t];
     if (table.PerParent())
       if (const size_t parent = AIndex.Table(table.parent); parent != kNoTable)
         needs[t].push_back(parent);
@@ -264,21 +264,21 @@ std::vector<std::vector<size_t>> Cycles(const TDependencies& ANeeds,
   return cycles;
 }
 
-void CheckPatternsOf(const TDataSetSpec& ASpec, std::vector<TDataSetProblem>& AOut) {
+void CheckPatternsOf(const TDataSetDescription& ADataSet, std::vector<TDataSetProblem>& AOut) {
   TPatternCheckInputs in;
-  in.MacroTagLines = ASpec.macroTagLines;
-  in.Rotates = ASpec.rotates;
-  in.RotateAsPatterns = ASpec.rotateAsPatterns;
+  in.MacroTagLines = ADataSet.macroTagLines;
+  in.Rotates = ADataSet.rotates;
+  in.RotateAsPatterns = ADataSet.rotateAsPatterns;
   const StringView columnWhere = u"column ";
   std::unordered_set<String> shared;  // the warnings of macro and rotate tags, reported once
-  for (const TTableSpec& table : ASpec.tables) {
+  for (const TTableDescription& table : ADataSet.tables) {
     in.Columns = table.columns;
     for (const TPatternWarning& w : CheckPatterns(in)) {
       if (w.Where.starts_with(columnWhere)) {
-        AOut.push_back({ASpec.file, table.line, table.name, w.Where.substr(columnWhere.size()),
+        AOut.push_back({ADataSet.file, table.line, table.name, w.Where.substr(columnWhere.size()),
                         u"Table " + Quoted(table.name) + u": " + w.Text()});
       } else if (shared.insert(w.Text()).second) {
-        AOut.push_back({ASpec.file, 0, {}, {}, w.Text()});
+        AOut.push_back({ADataSet.file, 0, {}, {}, w.Text()});
       }
     }
   }
@@ -286,22 +286,22 @@ void CheckPatternsOf(const TDataSetSpec& ASpec, std::vector<TDataSetProblem>& AO
 
 }  // namespace
 
-std::vector<TTableRelation> TableRelations(const TDataSetSpec& ASpec, size_t ATable) {
+std::vector<TTableRelation> TableRelations(const TDataSetDescription& ADataSet, size_t ATable) {
   TMacroTags macros;
-  macros.Set(ASpec.macroTagLines);
-  return Relations(ASpec, ATable, macros, TNameIndex(ASpec), nullptr);
+  macros.Set(ADataSet.macroTagLines);
+  return Relations(ADataSet, ATable, macros, TNameIndex(ADataSet), nullptr);
 }
 
-std::vector<TDataSetProblem> CheckDataSet(const TDataSetSpec& ASpec) {
+std::vector<TDataSetProblem> CheckDataSet(const TDataSetDescription& ADataSet) {
   std::vector<TDataSetProblem> out;
   TMacroTags macros;
-  macros.Set(ASpec.macroTagLines);
-  const TNameIndex index(ASpec);
-  std::vector<std::vector<TTableRelation>> relations(ASpec.tables.size());
-  for (size_t t = 0; t < ASpec.tables.size(); ++t) {
-    const TTableSpec& table = ASpec.tables[t];
+  macros.Set(ADataSet.macroTagLines);
+  const TNameIndex index(ADataSet);
+  std::vector<std::vector<TTableRelation>> relations(ADataSet.tables.size());
+  for (size_t t = 0; t < ADataSet.tables.size(); ++t) {
+    const TTableDescription& table = ADataSet.tables[t];
     const auto problem = [&](const String& AColumn, const String& AWhat) {
-      out.push_back({ASpec.file, table.line, table.name, AColumn,
+      out.push_back({ADataSet.file, table.line, table.name, AColumn,
                      u"Table " + Quoted(table.name) + u": " + AWhat});
     };
     const bool parentFound = table.PerParent() && index.Table(table.parent) != kNoTable;
@@ -309,7 +309,7 @@ std::vector<TDataSetProblem> CheckDataSet(const TDataSetSpec& ASpec) {
       problem({}, u"parent " + Quoted(table.parent) + u" is no table of the data set.");
 
     std::vector<TExpansionFailure> failures;
-    relations[t] = Relations(ASpec, t, macros, index, &failures);
+    relations[t] = Relations(ADataSet, t, macros, index, &failures);
     for (const TExpansionFailure& f : failures) {
       const String name(ColumnName(table.columns[f.column]));
       problem(name, u"column " + Quoted(name) + u": " + f.message);
@@ -340,34 +340,34 @@ std::vector<TDataSetProblem> CheckDataSet(const TDataSetSpec& ASpec) {
     }
   }
 
-  const TDependencies needs = Dependencies(ASpec, index, relations);
+  const TDependencies needs = Dependencies(ADataSet, index, relations);
   std::vector<bool> placed;
   Order(needs, placed);
   for (const std::vector<size_t>& cycle : Cycles(needs, placed)) {
-    const TTableSpec& first = ASpec.tables[cycle.front()];
+    const TTableDescription& first = ADataSet.tables[cycle.front()];
     String message;
     if (cycle.size() == 1) {
       message = u"Table " + Quoted(first.name) + u" refers to itself";
     } else {
       message = u"Tables ";
-      for (size_t t : cycle) message += Quoted(ASpec.tables[t].name) + u" -> ";
+      for (size_t t : cycle) message += Quoted(ADataSet.tables[t].name) + u" -> ";
       message += Quoted(first.name) + u" form a cycle";
     }
     message += u" (through parent and %%REF%%): a table can only use tables made before it.";
-    out.push_back({ASpec.file, first.line, first.name, {}, message});
+    out.push_back({ADataSet.file, first.line, first.name, {}, message});
   }
 
-  CheckPatternsOf(ASpec, out);
+  CheckPatternsOf(ADataSet, out);
   return out;
 }
 
-std::vector<size_t> DataSetOrder(const TDataSetSpec& ASpec) {
+std::vector<size_t> DataSetOrder(const TDataSetDescription& ADataSet) {
   TMacroTags macros;
-  macros.Set(ASpec.macroTagLines);
-  const TNameIndex index(ASpec);
-  std::vector<std::vector<TTableRelation>> relations(ASpec.tables.size());
-  for (size_t t = 0; t < ASpec.tables.size(); ++t)
-    relations[t] = Relations(ASpec, t, macros, index, nullptr);
+  macros.Set(ADataSet.macroTagLines);
+  const TNameIndex index(ADataSet);
+  std::vector<std::vector<TTableRelation>> relations(ADataSet.tables.size());
+  for (size_t t = 0; t < ADataSet.tables.size(); ++t)
+    relations[t] = Relations(ADataSet, t, macros, index, nullptr);
   std::vector<bool> placed;
-  return Order(Dependencies(ASpec, index, relations), placed);
+  return Order(Dependencies(ADataSet, index, relations), placed);
 }

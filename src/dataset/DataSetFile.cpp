@@ -43,12 +43,12 @@ const String kTypeNames = u"text, integer, numeric, numeric(S), date, timestamp,
 
 class TReader {
  public:
-  TReader(const String& APath, bool AReadColumnSets, TDataSetSpec& ASpec,
+  TReader(const String& APath, bool AReadColumnSets, TDataSetDescription& ADataSet,
           std::vector<TDataSetProblem>& AProblems)
       : FPath(APath),
         FFolder(FolderOf(APath)),
         FReadColumnSets(AReadColumnSets),
-        FSpec(ASpec),
+        FDataSet(ADataSet),
         FProblems(AProblems) {}
 
   void Read(const toml::table& ARoot) {
@@ -57,12 +57,12 @@ class TReader {
       if (name == "seed") {
         ReadSeed(node);
       } else if (name == "macros") {
-        ReadTagLines(node, u"macros", u"TagName=Pattern", false, FSpec.macroTagLines);
+        ReadTagLines(node, u"macros", u"TagName=Pattern", false, FDataSet.macroTagLines);
       } else if (name == "rotates") {
-        ReadTagLines(node, u"rotates", u"TagName=FilePath", true, FSpec.rotates);
+        ReadTagLines(node, u"rotates", u"TagName=FilePath", true, FDataSet.rotates);
       } else if (name == "rotate_as_patterns") {
         if (const auto* b = node.as_boolean())
-          FSpec.rotateAsPatterns = b->get();
+          FDataSet.rotateAsPatterns = b->get();
         else
           Problem(LineOf(node), u"rotate_as_patterns must be true or false.");
       } else if (name == "table") {
@@ -74,7 +74,7 @@ class TReader {
                     u"[[table]] sections.");
       }
     }
-    if (FSpec.tables.empty() && !ARoot.contains("table"))
+    if (FDataSet.tables.empty() && !ARoot.contains("table"))
       Problem(0, u"The data set has no tables: add a [[table]] section for each table.");
   }
 
@@ -92,7 +92,7 @@ class TReader {
   void ReadSeed(const toml::node& ANode) {
     const auto* i = ANode.as_integer();
     if (i && i->get() >= 0)
-      FSpec.seed = static_cast<uint64_t>(i->get());
+      FDataSet.seed = static_cast<uint64_t>(i->get());
     else
       Problem(LineOf(ANode), u"seed must be a whole number >= 0.");
   }
@@ -130,7 +130,7 @@ class TReader {
 
   // Reads one [[table]] section; ANumber counts the sections from 1.
   void ReadTable(const toml::table& ATable, size_t ANumber) {
-    TTableSpec table;
+    TTableDescription table;
     table.line = LineOf(ATable);
     String label = u"Table " + rtl::IntToStr(static_cast<int64_t>(ANumber));
     if (const toml::node* name = ATable.get("name")) {
@@ -162,7 +162,7 @@ class TReader {
                          u": a table knows name, rows, parent, per_parent, key, columns, "
                          u"columns_from and types.");
 
-    FSpec.tables.push_back(std::move(table));
+    FDataSet.tables.push_back(std::move(table));
     FTable = nullptr;
     FLabel = nullptr;
   }
@@ -453,10 +453,10 @@ class TReader {
   const String& FPath;
   const String FFolder;
   const bool FReadColumnSets;
-  TDataSetSpec& FSpec;
+  TDataSetDescription& FDataSet;
   std::vector<TDataSetProblem>& FProblems;
-  TTableSpec* FTable = nullptr;  // the table being read
-  bool FColumnsKnown = true;     // its columns were read (key and types are held against them)
+  TTableDescription* FTable = nullptr;  // the table being read
+  bool FColumnsKnown = true;  // its columns were read (key and types are held against them)
   std::unordered_set<String> FColumns;          // the names of its columns
   std::unordered_set<String> FColumnsInCase;    // the same in upper case
   std::unordered_map<String, int> FTableLines;  // the tables' names in upper case: their lines
@@ -465,16 +465,16 @@ class TReader {
 
 }  // namespace
 
-bool ReadDataSetText(std::string_view AText, const String& APath, TDataSetSpec& ASpec,
+bool ReadDataSetText(std::string_view AText, const String& APath, TDataSetDescription& ADataSet,
                      std::vector<TDataSetProblem>& AProblems, bool AReadColumnSets) {
-  TDataSetSpec spec;
-  spec.file = APath;
+  TDataSetDescription dataSet;
+  dataSet.file = APath;
   const size_t first = AProblems.size();
   // A byte-order mark is no part of the text.
   if (AText.starts_with("\xEF\xBB\xBF")) AText.remove_prefix(3);
   try {
     const toml::table root = toml::parse(AText, rtl::StringToUtf8(APath));
-    TReader(APath, AReadColumnSets, spec, AProblems).Read(root);
+    TReader(APath, AReadColumnSets, dataSet, AProblems).Read(root);
   } catch (const toml::parse_error& e) {
     AProblems.push_back(
         {APath, LineOf(e.source()), {}, {}, u"TOML syntax: " + U(e.description()) + u"."});
@@ -483,22 +483,22 @@ bool ReadDataSetText(std::string_view AText, const String& APath, TDataSetSpec& 
   std::stable_sort(
       AProblems.begin() + static_cast<std::ptrdiff_t>(first), AProblems.end(),
       [](const TDataSetProblem& a, const TDataSetProblem& b) { return a.line < b.line; });
-  ASpec = std::move(spec);
+  ADataSet = std::move(dataSet);
   return AProblems.size() == first;
 }
 
-bool ReadDataSetFile(const String& APath, TDataSetSpec& ASpec,
+bool ReadDataSetFile(const String& APath, TDataSetDescription& ADataSet,
                      std::vector<TDataSetProblem>& AProblems) {
   std::string bytes;
   try {
     rtl::ReadFileBytes(APath, kDataSetFileLimit, bytes);
   } catch (const std::exception& e) {
-    ASpec = TDataSetSpec();
-    ASpec.file = APath;
+    ADataSet = TDataSetDescription();
+    ADataSet.file = APath;
     AProblems.push_back({APath, 0, {}, {}, rtl::ErrorText(e)});
     return false;
   }
-  return ReadDataSetText(bytes, APath, ASpec, AProblems);
+  return ReadDataSetText(bytes, APath, ADataSet, AProblems);
 }
 
 String DataSetProblemText(const TDataSetProblem& AProblem) {

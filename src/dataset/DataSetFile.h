@@ -4,15 +4,15 @@
 // key is a problem, never ignored), and the key and type columns of each table. What ties
 // tables together (parents, %%REF%%, cycles) is checked afterwards by CheckDataSet.
 //
-//   TDataSetSpec spec;  std::vector<TDataSetProblem> problems;
-//   if (!ReadDataSetFile(u"shop.toml", spec, problems))
+//   TDataSetDescription dataSet;  std::vector<TDataSetProblem> problems;
+//   if (!ReadDataSetFile(u"shop.toml", dataSet, problems))
 //     for (const auto& p : problems) puts(DataSetProblemText(p));  // shop.toml:12: Table ...
 #pragma once
 
 #include <string_view>
 #include <vector>
 
-#include "dataset/DataSetSpec.h"
+#include "dataset/DataSetDescription.h"
 #include "rtl/Strings.h"
 #include "rtl/TextLines.h"
 
@@ -22,11 +22,11 @@ inline constexpr rtl::TFileLimit kDataSetFileLimit = {uint64_t{16} << 20, u"a da
 // The most rows one parent row may get in a per-parent table.
 inline constexpr int64_t kMaxRowsPerParent = 1000000;
 
-// Reads the data set file APath into ASpec (replaced whole; ASpec.file = APath) and appends
+// Reads the data set file APath into ADataSet (replaced whole; ADataSet.file = APath) and appends
 // every problem found to AProblems, in the file's order. Relative paths in the file (rotate
 // lists, the settings file of columns_from) are read from APath's folder. True when the file
-// was read without a problem; otherwise ASpec holds what could be read.
-bool ReadDataSetFile(const rtl::String& APath, TDataSetSpec& ASpec,
+// was read without a problem; otherwise ADataSet holds what could be read.
+bool ReadDataSetFile(const rtl::String& APath, TDataSetDescription& ADataSet,
                      std::vector<TDataSetProblem>& AProblems);
 
 // The same for the file's text (UTF-8), as if it had been read from APath (which names it in
@@ -34,8 +34,9 @@ bool ReadDataSetFile(const rtl::String& APath, TDataSetSpec& ASpec,
 // AReadColumnSets the settings file of a columns_from is not read (its form is still
 // checked; that table's key and types are then not held against its columns), so the text
 // alone decides what is read.
-bool ReadDataSetText(std::string_view AText, const rtl::String& APath, TDataSetSpec& ASpec,
-                     std::vector<TDataSetProblem>& AProblems, bool AReadColumnSets = true);
+bool ReadDataSetText(std::string_view AText, const rtl::String& APath,
+                     TDataSetDescription& ADataSet, std::vector<TDataSetProblem>& AProblems,
+                     bool AReadColumnSets = true);
 
 // "file:line: message" (without the parts that are not known).
 rtl::String DataSetProblemText(const TDataSetProblem& AProblem);

@@ -78,14 +78,14 @@ class TDataSetRows::TTableNames final : public TRelationNames {
     const TDataSetTable& me = FSet.Table(FTable);
     if (AKind == TValueTagKind::Parent) {
       if (me.parent < 0) {
-        AProblem =
-            u"needs a parent row, and table " + Quoted(me.spec.name) + u" is not made per parent";
+        AProblem = u"needs a parent row, and table " + Quoted(me.description.name) +
+                   u" is not made per parent";
         return -1;
       }
-      const int column = FindColumn(FSet.Table(me.parent).spec.columns, AParams);
+      const int column = FindColumn(FSet.Table(me.parent).description.columns, AParams);
       if (column < 0) {
-        AProblem =
-            u"names no column of the parent table " + Quoted(FSet.Table(me.parent).spec.name);
+        AProblem = u"names no column of the parent table " +
+                   Quoted(FSet.Table(me.parent).description.name);
         return -1;
       }
       if (!Note(TRelationKind::Parent, me.parent, column)) {
@@ -97,15 +97,16 @@ class TDataSetRows::TTableNames final : public TRelationNames {
     // The longest table name followed by a dot: table "a.b" of schema "a" before table "a".
     int t = -1;
     for (int i = 0; i < FSet.TableCount(); ++i) {
-      const String& name = FSet.Table(i).spec.name;
+      const String& name = FSet.Table(i).description.name;
       if (AParams.size() > name.size() && AParams[name.size()] == u'.' &&
           AParams.substr(0, name.size()) == name &&
-          (t < 0 || name.size() > FSet.Table(t).spec.name.size()))
+          (t < 0 || name.size() > FSet.Table(t).description.name.size()))
         t = i;
     }
     if (t >= 0) {
-      const String& name = FSet.Table(t).spec.name;
-      const int column = FindColumn(FSet.Table(t).spec.columns, AParams.substr(name.size() + 1));
+      const String& name = FSet.Table(t).description.name;
+      const int column =
+          FindColumn(FSet.Table(t).description.columns, AParams.substr(name.size() + 1));
       if (column < 0) {
         AProblem = u"names no column of table " + Quoted(name);
         return -1;
@@ -324,7 +325,7 @@ TDataSetRows::~TDataSetRows() = default;
 
 int TDataSetRows::FindTable(StringView AName) const {
   for (size_t i = 0; i < FTables.size(); ++i)
-    if (FTables[i]->spec.name == AName) return static_cast<int>(i);
+    if (FTables[i]->description.name == AName) return static_cast<int>(i);
   return -1;
 }
 
@@ -334,7 +335,7 @@ std::shared_ptr<const TRowSource> TDataSetRows::RowsOf(int i) const {
 
 int64_t TDataSetRows::ChildCount(int i, int64_t AParent) const {
   const TDataSetTable& t = Table(i);
-  const TChildCount& k = t.spec.perParent;
+  const TChildCount& k = t.description.perParent;
   if (k.min >= k.max) return k.min;
   rtl::SeedStream(t.countSeed, static_cast<uint64_t>(AParent));
   if (k.mean <= 0) return k.min + rtl::RandomInt64(k.max - k.min + 1);
@@ -373,17 +374,17 @@ void TDataSetRows::FindParent(int i, int64_t ARow, int64_t& AParent, int64_t& AF
 void TDataSetRows::CountRows(int i) {
   TDataSetTable& t = *FTables[static_cast<size_t>(i)];
   if (t.parent < 0) {
-    t.rows = std::max<int64_t>(0, t.spec.rows);
+    t.rows = std::max<int64_t>(0, t.description.rows);
     return;
   }
   const int64_t parents = Table(t.parent).rows;
   if (parents > kMaxParentRows)
-    throw EDataSetError(u"Table " + Quoted(t.spec.name) + u" is made per parent row of table " +
-                            Quoted(Table(t.parent).spec.name) + u", whose " +
-                            rtl::IntToStr(parents) +
-                            u" rows are more than a parent table may have (" +
-                            rtl::IntToStr(kMaxParentRows) + u").",
-                        t.spec.name);
+    throw EDataSetError(
+        u"Table " + Quoted(t.description.name) + u" is made per parent row of table " +
+            Quoted(Table(t.parent).description.name) + u", whose " + rtl::IntToStr(parents) +
+            u" rows are more than a parent table may have (" + rtl::IntToStr(kMaxParentRows) +
+            u").",
+        t.description.name);
   t.parentsPerEntry = std::max(kParentsPerIndexEntry, parents / kMaxIndexEntries + 1);
   t.firstRows.clear();
   t.firstRows.reserve(static_cast<size_t>(parents / t.parentsPerEntry + 1));
@@ -392,8 +393,9 @@ void TDataSetRows::CountRows(int i) {
     if ((p - 1) % t.parentsPerEntry == 0) t.firstRows.push_back(total);
     const int64_t count = ChildCount(i, p);
     if (count > INT64_MAX - total)
-      throw EDataSetError(u"Table " + Quoted(t.spec.name) + u" would have more than 2^63-1 rows.",
-                          t.spec.name);
+      throw EDataSetError(
+          u"Table " + Quoted(t.description.name) + u" would have more than 2^63-1 rows.",
+          t.description.name);
     total += count;
   }
   t.rows = total;
@@ -443,23 +445,23 @@ void TDataSetRows::OrderTables() {
   }
   String tables;
   for (auto it = std::find(path.begin(), path.end(), t); it != path.end(); ++it)
-    tables += Quoted(Table(*it).spec.name) + u" -> ";
-  tables += Quoted(Table(t).spec.name);
+    tables += Quoted(Table(*it).description.name) + u" -> ";
+  tables += Quoted(Table(t).description.name);
   throw EDataSetError(u"Tables refer to each other in a cycle: " + tables +
                           u". A table can refer only to tables that do not refer back to it.",
-                      Table(t).spec.name);
+                      Table(t).description.name);
 }
 
-void TDataSetRows::Prepare(const TDataSetSpec& ASpec, const TRowValueGenerator& AGenerator,
-                           uint64_t ASeed) {
+void TDataSetRows::Prepare(const TDataSetDescription& ADataSet,
+                           const TRowValueGenerator& AGenerator, uint64_t ASeed) {
   FTables.clear();
   FNames.clear();
   FOrder.clear();
-  for (const TTableSpec& spec : ASpec.tables) {
+  for (const TTableDescription& described : ADataSet.tables) {
     auto t = std::make_unique<TDataSetTable>();
-    t->spec = spec;
-    t->spec.columns = NamedColumns(spec.columns);
-    const uint64_t name = NameHash(spec.name);
+    t->description = described;
+    t->description.columns = NamedColumns(described.columns);
+    const uint64_t name = NameHash(described.name);
     t->rowSeed = Mix(ASeed ^ Mix(name));
     t->countSeed = Mix(t->rowSeed ^ 0x636F756E74ull);
     FTables.push_back(std::move(t));
@@ -467,25 +469,25 @@ void TDataSetRows::Prepare(const TDataSetSpec& ASpec, const TRowValueGenerator& 
   for (size_t i = 0; i < FTables.size(); ++i) {
     TDataSetTable& t = *FTables[i];
     FNames.push_back(std::make_unique<TTableNames>(*this, static_cast<int>(i)));
-    if (!t.spec.PerParent()) continue;
-    t.parent = FindTable(t.spec.parent);
+    if (!t.description.PerParent()) continue;
+    t.parent = FindTable(t.description.parent);
     if (t.parent < 0)
-      throw EDataSetError(u"Table " + Quoted(t.spec.name) + u": its parent table " +
-                              Quoted(t.spec.parent) + u" is not in the data set.",
-                          t.spec.name);
+      throw EDataSetError(u"Table " + Quoted(t.description.name) + u": its parent table " +
+                              Quoted(t.description.parent) + u" is not in the data set.",
+                          t.description.name);
   }
   for (size_t i = 0; i < FTables.size(); ++i) {
     TDataSetTable& t = *FTables[i];
-    const String where = u"Table " + Quoted(t.spec.name) + u": ";
+    const String where = u"Table " + Quoted(t.description.name) + u": ";
     FNames[i]->SetRecording(true);
     try {
-      t.program = AGenerator.Compile(t.spec.columns, true, FNames[i].get());
+      t.program = AGenerator.Compile(t.description.columns, true, FNames[i].get());
     } catch (const EBadTagParameters& e) {
-      throw EDataSetError(where + e.Message(), t.spec.name, e.Where());
+      throw EDataSetError(where + e.Message(), t.description.name, e.Where());
     } catch (const EMacroExpansionTooLong& e) {
-      throw EDataSetError(where + e.Message(), t.spec.name);
+      throw EDataSetError(where + e.Message(), t.description.name);
     } catch (const rtl::Exception& e) {
-      throw EDataSetError(where + e.Message(), t.spec.name);
+      throw EDataSetError(where + e.Message(), t.description.name);
     }
     FNames[i]->SetRecording(false);
   }
@@ -507,24 +509,25 @@ void TDataSetRows::Prepare(const TDataSetSpec& ASpec, const TRowValueGenerator& 
       const TDataSetTable& target = Table(r.table);
       const String column = target.program->ColumnName(r.column);
       if (!target.program->RotateUsesFixed())
-        throw EDataSetError(u"Table " + Quoted(t.spec.name) + u" refers to column " +
-                                Quoted(column) + u" of table " + Quoted(target.spec.name) +
+        throw EDataSetError(u"Table " + Quoted(t.description.name) + u" refers to column " +
+                                Quoted(column) + u" of table " + Quoted(target.description.name) +
                                 u", whose rows depend on the rows before them (a rotate list "
                                 u"used a varying number of times in a row): such a row cannot "
                                 u"be made again on its own.",
-                            t.spec.name);
+                            t.description.name);
       if (r.kind == TRelationKind::Ref && target.rows == 0)
-        throw EDataSetError(u"Table " + Quoted(t.spec.name) + u" refers to column " +
-                                Quoted(column) + u" of table " + Quoted(target.spec.name) +
+        throw EDataSetError(u"Table " + Quoted(t.description.name) + u" refers to column " +
+                                Quoted(column) + u" of table " + Quoted(target.description.name) +
                                 u", which has no rows.",
-                            t.spec.name);
+                            t.description.name);
     }
     if (t.parent >= 0 && !Table(t.parent).program->RotateUsesFixed())
-      throw EDataSetError(u"Table " + Quoted(t.spec.name) + u" is made per parent of table " +
-                              Quoted(Table(t.parent).spec.name) +
+      throw EDataSetError(u"Table " + Quoted(t.description.name) +
+                              u" is made per parent of table " +
+                              Quoted(Table(t.parent).description.name) +
                               u", whose rows depend on the rows before them (a rotate list used "
                               u"a varying number of times in a row).",
-                          t.spec.name);
+                          t.description.name);
     CountRows(i);
   }
 }

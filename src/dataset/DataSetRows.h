@@ -8,7 +8,7 @@
 // table's row count is known before a row is made.
 //
 //   TDataSetRows rows;
-//   rows.Prepare(spec, generator, seed);      // raises EDataSetError naming table and column
+//   rows.Prepare(dataSet, generator, seed);      // raises EDataSetError naming table and column
 //   rows.Table(i).rows;                       // the row count of table i
 //   run with rows.Table(i).program and rows.RowsOf(i)
 #pragma once
@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "dataset/DataSetCheck.h"
-#include "dataset/DataSetSpec.h"
+#include "dataset/DataSetDescription.h"
 #include "generator/ValueTagSteps.h"
 #include "rtl/Strings.h"
 #include "rtl/SysUtils.h"
@@ -56,7 +56,7 @@ struct TRelation {
 };
 
 struct TDataSetTable {
-  TTableSpec spec;
+  TTableDescription description;
   std::shared_ptr<const TRowProgram> program;
   int parent = -1;         // the parent table's index, or -1
   int64_t rows = 0;        // the table's row count
@@ -79,12 +79,13 @@ class TDataSetRows {
   TDataSetRows(const TDataSetRows&) = delete;
   TDataSetRows& operator=(const TDataSetRows&) = delete;
 
-  // Compiles every table of ASpec with the generator's macro tags and rotate lists (loaded
+  // Compiles every table of ADataSet with the generator's macro tags and rotate lists (loaded
   // by the caller) and counts the rows of the per-parent tables. Raises EDataSetError for a
   // relation that cannot be honoured (a missing table or column, a cycle, a parent without
   // rows to refer to, a referred table whose rows depend on the rows before them), and the
   // generator's errors for a column (EBadTagParameters, EMacroExpansionTooLong), naming it.
-  void Prepare(const TDataSetSpec& ASpec, const TRowValueGenerator& AGenerator, uint64_t ASeed);
+  void Prepare(const TDataSetDescription& ADataSet, const TRowValueGenerator& AGenerator,
+               uint64_t ASeed);
 
   int TableCount() const { return static_cast<int>(FTables.size()); }
   const TDataSetTable& Table(int i) const { return *FTables[static_cast<size_t>(i)]; }

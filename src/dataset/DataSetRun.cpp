@@ -26,14 +26,14 @@ int ColumnIndex(const std::vector<String>& ANames, const String& AName) {
 
 }  // namespace
 
-void TDataSetRun::ShapeTables(const TDataSetSpec& ASpec) {
-  FShapes.assign(ASpec.tables.size(), TTableShape());
+void TDataSetRun::ShapeTables(const TDataSetDescription& ADataSet) {
+  FShapes.assign(ADataSet.tables.size(), TTableShape());
   for (int i : FRows.Order()) {
     const TDataSetTable& table = FRows.Table(i);
     const std::vector<String>& names = table.program->ColumnNames();
     TTableShape& shape = FShapes[static_cast<size_t>(i)];
     shape.types = table.program->ColumnTypes();
-    for (const String& key : table.spec.key) {
+    for (const String& key : table.description.key) {
       const int c = ColumnIndex(names, key);
       if (c >= 0) shape.primaryKey.push_back(static_cast<size_t>(c));
     }
@@ -41,10 +41,10 @@ void TDataSetRun::ShapeTables(const TDataSetSpec& ASpec) {
     // they are: it takes that column's type, and where it holds the other table's key (all
     // of its columns, from one row), it is a foreign key.
     std::vector<TTableRelation> whole;
-    for (const TTableRelation& r : TableRelations(ASpec, static_cast<size_t>(i))) {
+    for (const TTableRelation& r : TableRelations(ADataSet, static_cast<size_t>(i))) {
       const size_t c = static_cast<size_t>(r.holderColumn);
       if (r.tableIndex == kNoTable || r.columnIndex < 0 || c >= names.size()) continue;
-      const String& line = table.spec.columns.Get(r.holderColumn);
+      const String& line = table.description.columns.Get(r.holderColumn);
       if (StringView(line).substr(line.find(u'=') + 1) != r.tag) continue;
       shape.types[c] = FShapes[r.tableIndex].types[static_cast<size_t>(r.columnIndex)];
       whole.push_back(r);
@@ -52,10 +52,10 @@ void TDataSetRun::ShapeTables(const TDataSetSpec& ASpec) {
     for (size_t target = 0; target < FShapes.size(); ++target) {
       for (const TRelationKind kind : {TRelationKind::Parent, TRelationKind::Ref}) {
         const TDataSetTable& other = FRows.Table(static_cast<int>(target));
-        if (other.spec.key.empty()) continue;
+        if (other.description.key.empty()) continue;
         TForeignKey fk;
-        fk.table = other.spec.name;
-        for (const String& key : other.spec.key) {
+        fk.table = other.description.name;
+        for (const String& key : other.description.key) {
           const auto holder =
               std::find_if(whole.begin(), whole.end(), [&](const TTableRelation& r) {
                 return r.kind == kind && r.tableIndex == target && r.column == key;
@@ -64,10 +64,10 @@ void TDataSetRun::ShapeTables(const TDataSetSpec& ASpec) {
           fk.columns.push_back(static_cast<size_t>(holder->holderColumn));
           fk.refColumns.push_back(key);
         }
-        if (fk.columns.size() == other.spec.key.size()) shape.foreignKeys.push_back(fk);
+        if (fk.columns.size() == other.description.key.size()) shape.foreignKeys.push_back(fk);
       }
     }
-    for (const auto& [name, type] : table.spec.types) {
+    for (const auto& [name, type] : table.description.types) {
       const int c = ColumnIndex(names, name);
       if (c >= 0) shape.types[static_cast<size_t>(c)] = type;
     }
@@ -103,17 +103,17 @@ void TDataSetRun::EndSession(TDatabaseSession& ASession) {
   FOutcome.rolledBack = true;
 }
 
-bool TDataSetRun::Prepare(const TDataSetSpec& ASpec) {
+bool TDataSetRun::Prepare(const TDataSetDescription& ADataSet) {
   FOutcome = TDataSetOutcome();
-  FUsedSeed = FSeed ? *FSeed : ASpec.seed ? *ASpec.seed : rtl::ClockSeed();
+  FUsedSeed = FSeed ? *FSeed : ADataSet.seed ? *ADataSet.seed : rtl::ClockSeed();
   try {
-    FGenerator.SetMacroTagLines(ASpec.macroTagLines);
+    FGenerator.SetMacroTagLines(ADataSet.macroTagLines);
     // The lists are shuffled by a stream of the seed of their own, as a single table's are.
     rtl::SeedStream(FUsedSeed, ~uint64_t{0});
-    FGenerator.LoadRotates(ASpec.rotates);
-    FGenerator.SetRotateAsPatterns(ASpec.rotateAsPatterns);
-    FRows.Prepare(ASpec, FGenerator, FUsedSeed);
-    ShapeTables(ASpec);
+    FGenerator.LoadRotates(ADataSet.rotates);
+    FGenerator.SetRotateAsPatterns(ADataSet.rotateAsPatterns);
+    FRows.Prepare(ADataSet, FGenerator, FUsedSeed);
+    ShapeTables(ADataSet);
   } catch (const EDataSetError& e) {
     Fail(TRunStatus::rsRefused, e.Message(), e.Table(), e.Column());
     return false;
@@ -181,14 +181,14 @@ const TDataSetOutcome& TDataSetRun::Run(const TDataSetTarget& ATarget,
     in.Rows = rtl::IntToStr(table.rows);
     in.EvaluatePredefinedTags = true;
     TTableOutcome done;
-    done.table = table.spec.name;
+    done.table = table.description.name;
     TGenerateMode mode = gmFile;
     if (database) {
       mode = gmSQL;
-      in.SQLTableName = table.spec.name;
+      in.SQLTableName = table.description.name;
     } else if (script) {
       mode = gmSQL;
-      in.SQLTableName = table.spec.name;
+      in.SQLTableName = table.description.name;
       in.SQLCreateTable = true;
       in.SQLTransaction = false;  // one transaction round the whole script, when asked for
       // The byte-order mark starts the script: the first table's, or the BEGIN before it.
@@ -196,11 +196,11 @@ const TDataSetOutcome& TDataSetRun::Run(const TDataSetTarget& ATarget,
         in.OutFileFormat = TOutFileFormat::UTF8;
     } else {
       fs::path file = fs::path(rtl::StringToUtf8(ATarget.folder)) /
-                      (rtl::StringToUtf8(table.spec.name) + (json ? ".jsonl" : ".csv"));
+                      (rtl::StringToUtf8(table.description.name) + (json ? ".jsonl" : ".csv"));
       done.file = rtl::Utf8ToString(file.string());
       in.OutputFile = done.file;
     }
-    if (AOnStart) AOnStart(table.spec.name, table.rows);
+    if (AOnStart) AOnStart(table.description.name, table.rows);
     TGenerateRun run(FGenerator, FProgress, FCompleteEvent);
     run.SetSeed(FUsedSeed);
     run.SetThreads(FThreads);
@@ -213,7 +213,7 @@ const TDataSetOutcome& TDataSetRun::Run(const TDataSetTarget& ATarget,
     FOutcome.tables.push_back(done);
     if (AOnDone) AOnDone(done);
     if (done.run.Status != TRunStatus::rsCompleted) {
-      Fail(done.run.Status, done.run.Message, table.spec.name, done.run.Subject);
+      Fail(done.run.Status, done.run.Message, table.description.name, done.run.Subject);
       break;
     }
     if (done.run.Broken) {

@@ -10,7 +10,7 @@
 //
 //   TDataSetRun run(progress, done);
 //   run.SetSeed(7);
-//   if (run.Prepare(spec)) run.Run(target, pump, onTable);
+//   if (run.Prepare(dataSet)) run.Run(target, pump, onTable);
 //   run.Outcome();       // what failed, where; or the tables' outcomes
 #pragma once
 
@@ -20,8 +20,8 @@
 #include <optional>
 #include <vector>
 
+#include "dataset/DataSetDescription.h"
 #include "dataset/DataSetRows.h"
-#include "dataset/DataSetSpec.h"
 #include "generator/RowValueGenerator.h"
 #include "run/GenerateRun.h"
 
@@ -100,7 +100,7 @@ class TDataSetRun {
 
   // Loads the tags and lists and compiles the tables. False when the data set cannot be
   // made (Outcome says why and where); nothing is written.
-  bool Prepare(const TDataSetSpec& ASpec);
+  bool Prepare(const TDataSetDescription& ADataSet);
   const TDataSetRows& Rows() const { return FRows; }
 
   // Makes every table into ATarget in order; stops at the first table that fails or is
@@ -115,7 +115,7 @@ class TDataSetRun {
  private:
   // The types and keys of every table: relation columns take the type of the column they
   // copy and, when they hold another table's whole key, become a foreign key.
-  void ShapeTables(const TDataSetSpec& ASpec);
+  void ShapeTables(const TDataSetDescription& ADataSet);
   // Commits a session's transaction when every table went in (or a Break ended the run),
   // else rolls it back.
   void EndSession(TDatabaseSession& ASession);

@@ -69,7 +69,7 @@ void AppendPerParent(std::string& AOut, const TChildCount& ACount) {
   }
 }
 
-void AppendTable(std::string& AOut, const TTableSpec& ATable) {
+void AppendTable(std::string& AOut, const TTableDescription& ATable) {
   AOut += "\n[[table]]\nname = ";
   AppendQuoted(AOut, ATable.name);
   AOut += "\n";
@@ -104,12 +104,12 @@ void AppendTable(std::string& AOut, const TTableSpec& ATable) {
 
 }  // namespace
 
-std::string DataSetFileText(const TDataSetSpec& ASpec) {
+std::string DataSetFileText(const TDataSetDescription& ADataSet) {
   std::string out;
-  if (ASpec.seed) out += "seed = " + std::to_string(*ASpec.seed) + "\n";
-  if (ASpec.macroTagLines.Count() > 0) AppendLines(out, "macros", ASpec.macroTagLines);
-  if (ASpec.rotates.Count() > 0) AppendLines(out, "rotates", ASpec.rotates);
-  if (ASpec.rotateAsPatterns) out += "rotate_as_patterns = true\n";
-  for (const TTableSpec& table : ASpec.tables) AppendTable(out, table);
+  if (ADataSet.seed) out += "seed = " + std::to_string(*ADataSet.seed) + "\n";
+  if (ADataSet.macroTagLines.Count() > 0) AppendLines(out, "macros", ADataSet.macroTagLines);
+  if (ADataSet.rotates.Count() > 0) AppendLines(out, "rotates", ADataSet.rotates);
+  if (ADataSet.rotateAsPatterns) out += "rotate_as_patterns = true\n";
+  for (const TTableDescription& table : ADataSet.tables) AppendTable(out, table);
   return out;
 }

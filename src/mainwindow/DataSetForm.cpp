@@ -47,20 +47,20 @@ QString ProgressText(const QString& ATable, int64_t ADone, int64_t ATotal) {
          QStringLiteral(" rows");
 }
 
-QString ProblemLine(const TDataSetSpec& ASpec, const TDataSetOutcome& AOutcome) {
+QString ProblemLine(const TDataSetDescription& ADataSet, const TDataSetOutcome& AOutcome) {
   TDataSetProblem p;
-  p.file = ASpec.file;
+  p.file = ADataSet.file;
   p.table = AOutcome.table;
   p.column = AOutcome.column;
   p.message = AOutcome.message;
-  for (const TTableSpec& t : ASpec.tables)
+  for (const TTableDescription& t : ADataSet.tables)
     if (t.name == AOutcome.table) p.line = t.line;
   return QS(DataSetProblemText(p));
 }
 
 }  // namespace
 
-QString TableRowsText(const TTableSpec& ATable) {
+QString TableRowsText(const TTableDescription& ATable) {
   if (!ATable.PerParent())
     return Count(ATable.rows) +
            (ATable.rows == 1 ? QStringLiteral(" row") : QStringLiteral(" rows"));
@@ -73,12 +73,12 @@ QString TableRowsText(const TTableSpec& ATable) {
   return count + QStringLiteral(" per ") + QS(ATable.parent) + QStringLiteral(" row");
 }
 
-QString TableRelationsText(const TDataSetSpec& ASpec, size_t ATable) {
+QString TableRelationsText(const TDataSetDescription& ADataSet, size_t ATable) {
   QStringList parts;
-  const TTableSpec& table = ASpec.tables[ATable];
+  const TTableDescription& table = ADataSet.tables[ATable];
   if (table.PerParent()) parts += QStringLiteral("per parent: ") + QS(table.parent);
   QStringList refers;
-  for (const TTableRelation& r : TableRelations(ASpec, ATable))
+  for (const TTableRelation& r : TableRelations(ADataSet, ATable))
     if (r.kind == TRelationKind::Ref && !refers.contains(QS(r.table))) refers += QS(r.table);
   if (!refers.isEmpty()) parts += QStringLiteral("refers to: ") + refers.join(QStringLiteral(", "));
   return parts.join(QStringLiteral("; "));
@@ -245,11 +245,11 @@ void TDataSetForm::TargetChanged() {
 }
 
 bool TDataSetForm::OpenFile(const QString& APath) {
-  TDataSetSpec spec;
+  TDataSetDescription dataSet;
   std::vector<TDataSetProblem> problems;
-  const bool read = ReadDataSetFile(RS(APath), spec, problems);
-  if (read) problems = CheckDataSet(spec);
-  FSpec = std::move(spec);
+  const bool read = ReadDataSetFile(RS(APath), dataSet, problems);
+  if (read) problems = CheckDataSet(dataSet);
+  FDataSet = std::move(dataSet);
   FReadWhole = read;
   FDrawnSeed = rtl::ClockSeed();
   FileEdit->setText(APath);
@@ -270,10 +270,10 @@ void TDataSetForm::ShowTables() {
   const int keep = std::max(SelectedTable(), 0);
   FShowingTable = true;
   TablesList->clear();
-  for (size_t t = 0; t < FSpec.tables.size(); ++t) {
-    const TTableSpec& table = FSpec.tables[t];
+  for (size_t t = 0; t < FDataSet.tables.size(); ++t) {
+    const TTableDescription& table = FDataSet.tables[t];
     auto* item = new QTreeWidgetItem(
-        TablesList, {QS(table.name), TableRowsText(table), TableRelationsText(FSpec, t)});
+        TablesList, {QS(table.name), TableRowsText(table), TableRelationsText(FDataSet, t)});
     item->setData(0, Qt::UserRole, static_cast<int>(t));
     item->setToolTip(2, item->text(2));
   }
@@ -304,8 +304,8 @@ void TDataSetForm::TableSelected() {
   FShowingTable = true;
   QStringList lines;
   if (t >= 0)
-    for (int i = 0; i < FSpec.tables[static_cast<size_t>(t)].columns.Count(); ++i)
-      lines += QS(FSpec.tables[static_cast<size_t>(t)].columns.Get(i));
+    for (int i = 0; i < FDataSet.tables[static_cast<size_t>(t)].columns.Count(); ++i)
+      lines += QS(FDataSet.tables[static_cast<size_t>(t)].columns.Get(i));
   ColumnsMemo->setPlainText(lines.join(QLatin1Char('\n')));
   ColumnsMemo->setEnabled(t >= 0);
   FShowingTable = false;
@@ -315,20 +315,20 @@ void TDataSetForm::TableSelected() {
 void TDataSetForm::ColumnsEdited() {
   const int t = SelectedTable();
   if (FShowingTable || t < 0) return;
-  rtl::TStringList& columns = FSpec.tables[static_cast<size_t>(t)].columns;
+  rtl::TStringList& columns = FDataSet.tables[static_cast<size_t>(t)].columns;
   columns.Clear();
   for (const QString& line : ColumnsMemo->toPlainText().split(QLatin1Char('\n')))
     if (!line.trimmed().isEmpty()) columns.Add(RS(line));
   // The relations follow the columns as typed.
   if (QTreeWidgetItem* item = TablesList->currentItem())
-    item->setText(2, TableRelationsText(FSpec, static_cast<size_t>(t)));
+    item->setText(2, TableRelationsText(FDataSet, static_cast<size_t>(t)));
 }
 
 uint64_t TDataSetForm::Seed() const {
   bool ok = false;
   const qulonglong typed = SeedEdit->text().trimmed().toULongLong(&ok);
   if (ok) return typed;
-  return FSpec.seed ? *FSpec.seed : FDrawnSeed;
+  return FDataSet.seed ? *FDataSet.seed : FDrawnSeed;
 }
 
 void TDataSetForm::Preview() {
@@ -341,18 +341,18 @@ void TDataSetForm::Preview() {
   // rows (about 2.5 s for 100,000,000): the cursor says so.
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-  std::vector<TDataSetProblem> problems = CheckDataSet(FSpec);
+  std::vector<TDataSetProblem> problems = CheckDataSet(FDataSet);
   TProgress progress;
   TMsgEvent done;
   TDataSetRun run(progress, done);
   run.SetSeed(Seed());
-  if (!run.Prepare(FSpec)) {
-    ResultLabel->setText(ProblemLine(FSpec, run.Outcome()));
+  if (!run.Prepare(FDataSet)) {
+    ResultLabel->setText(ProblemLine(FDataSet, run.Outcome()));
     ShowProblems(problems);
     return;
   }
   ShowProblems(problems);
-  const int index = run.Rows().FindTable(FSpec.tables[static_cast<size_t>(t)].name);
+  const int index = run.Rows().FindTable(FDataSet.tables[static_cast<size_t>(t)].name);
   if (index < 0) return;
   const TDataSetTable& table = run.Rows().Table(index);
   const std::vector<rtl::String>& names = table.program->ColumnNames();
@@ -372,7 +372,7 @@ void TDataSetForm::Preview() {
             r, static_cast<int>(c),
             new QTableWidgetItem(row.Nulls()[c] ? QString() : QS(row.Values()[c])));
     }
-    ResultLabel->setText(QStringLiteral("Preview of ") + QS(table.spec.name) +
+    ResultLabel->setText(QStringLiteral("Preview of ") + QS(table.description.name) +
                          QStringLiteral(": the first ") + Count(rows) + QStringLiteral(" of ") +
                          Count(table.rows) + QStringLiteral(" rows, seed ") +
                          QString::number(run.Seed()) + QStringLiteral("."));
@@ -386,7 +386,7 @@ bool TDataSetForm::SaveFile(const QString& APath) {
   const QString path = APath.isEmpty() ? FileEdit->text() : APath;
   if (path.isEmpty() || !FReadWhole) return false;
   QSaveFile file(path);
-  const std::string text = DataSetFileText(FSpec);
+  const std::string text = DataSetFileText(FDataSet);
   const bool saved = file.open(QIODevice::WriteOnly) &&
                      file.write(text.data(), static_cast<qint64>(text.size())) ==
                          static_cast<qint64>(text.size()) &&
@@ -396,14 +396,14 @@ bool TDataSetForm::SaveFile(const QString& APath) {
                          file.errorString());
     return false;
   }
-  FSpec.file = RS(path);
+  FDataSet.file = RS(path);
   FileEdit->setText(path);
   ResultLabel->setText(QStringLiteral("Saved \"") + path + QStringLiteral("\"."));
   return true;
 }
 
 bool TDataSetForm::Generate() {
-  if (Running() || FSpec.tables.empty() || !FReadWhole) return false;
+  if (Running() || FDataSet.tables.empty() || !FReadWhole) return false;
   TDataSetTarget target;
   const QString where = TargetEdit->text().trimmed();
   if (where.isEmpty()) {
@@ -433,7 +433,7 @@ bool TDataSetForm::Generate() {
   FProgress->SetTerminated(false);
   FProgress->SetPosition(0);
   const uint64_t seed = Seed();
-  FWorker = std::thread([this, spec = FSpec, target, seed] {
+  FWorker = std::thread([this, dataSet = FDataSet, target, seed] {
     TDataSetRun run(*FProgress, *FDone);
     run.SetSeed(seed);
     run.SetDatabaseOpener(OpenDatabaseOutput);
@@ -442,7 +442,7 @@ bool TDataSetForm::Generate() {
     };
     TDataSetOutcome outcome;
     try {
-      if (run.Prepare(spec))
+      if (run.Prepare(dataSet))
         run.Run(
             target, pump,
             [this](const rtl::String& ATable, int64_t ARows) {
@@ -505,7 +505,7 @@ void TDataSetForm::EndRun() {
   FWorker.join();
   const TDataSetOutcome& o = FOutcome;
   if (o.status != TRunStatus::rsCompleted) {
-    ResultLabel->setText(ProblemLine(FSpec, o));
+    ResultLabel->setText(ProblemLine(FDataSet, o));
   } else if (o.broken) {
     ResultLabel->setText(QStringLiteral("Broken off in table ") + QS(o.tables.back().table) +
                          QStringLiteral(": ") + Count(o.tables.back().run.Rows) +
@@ -523,7 +523,7 @@ void TDataSetForm::EndRun() {
 
 void TDataSetForm::UpdateButtons() {
   const bool running = Running();
-  const bool loaded = !FSpec.tables.empty() && FReadWhole;
+  const bool loaded = !FDataSet.tables.empty() && FReadWhole;
   OpenButton->setEnabled(!running);
   SaveButton->setEnabled(!running && loaded && !FileEdit->text().isEmpty());
   PreviewButton->setEnabled(SelectedTable() >= 0);

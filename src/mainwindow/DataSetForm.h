@@ -20,8 +20,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "dataset/DataSetDescription.h"
 #include "dataset/DataSetRun.h"
-#include "dataset/DataSetSpec.h"
 
 class QComboBox;
 class QLabel;
@@ -36,9 +36,9 @@ class TMsgEvent;
 class TProgress;
 
 // How a table's row count reads in the list: "1000 rows", "0 to 5 per customers row".
-QString TableRowsText(const TTableSpec& ATable);
+QString TableRowsText(const TTableDescription& ATable);
 // The tables a table takes values from: "per parent: customers; refers to: products".
-QString TableRelationsText(const TDataSetSpec& ASpec, size_t ATable);
+QString TableRelationsText(const TDataSetDescription& ADataSet, size_t ATable);
 
 class TDataSetForm : public QWidget {
   Q_OBJECT
@@ -65,7 +65,7 @@ class TDataSetForm : public QWidget {
   void Break();
 
   bool Running() const { return FWorker.joinable(); }
-  const TDataSetSpec& Spec() const { return FSpec; }
+  const TDataSetDescription& DataSet() const { return FDataSet; }
   // The seed previews and runs use: the one typed, else the file's, else one drawn when the
   // file was opened.
   uint64_t Seed() const;
@@ -109,7 +109,7 @@ class TDataSetForm : public QWidget {
   void EndRun();
   int SelectedTable() const;
 
-  TDataSetSpec FSpec;
+  TDataSetDescription FDataSet;
   // The file was read without a problem: only then is it saved over or made (what could be
   // read of a faulty file is not all of it).
   bool FReadWhole = false;

@@ -22,12 +22,12 @@ std::string Shown(const std::vector<TDataSetProblem>& problems) {
   return text.empty() ? "(no problem)" : text;
 }
 
-// The spec of a data set file's text, which must read without a problem.
-TDataSetSpec Spec(const std::string& text) {
-  TDataSetSpec spec;
+// The dataSet of a data set file's text, which must read without a problem.
+TDataSetDescription Described(const std::string& text) {
+  TDataSetDescription dataSet;
   std::vector<TDataSetProblem> problems;
-  EXPECT_TRUE(ReadDataSetText(text, u"set.toml", spec, problems, false)) << Shown(problems);
-  return spec;
+  EXPECT_TRUE(ReadDataSetText(text, u"set.toml", dataSet, problems, false)) << Shown(problems);
+  return dataSet;
 }
 
 // [[table]] sections: a table of its own, or one per parent row of AParent.
@@ -41,12 +41,12 @@ std::string Table(const std::string& name, const std::string& columns,
 const std::string kCustomers = Table("customers", R"("id=%%ROW%%", "name=[A-Z][a-z]{3}")");
 
 TEST(DataSetCheck, AGoodDataSetHasNoProblem) {
-  const TDataSetSpec spec =
-      Spec("macros = [\"%%CUST%%=%%REF:customers.id%%\"]\n" + kCustomers +
-           Table("sales.orders", R"("id=%%ROW%%", "customer=%%PARENT:id%%", "again=%%CUST%%")",
-                 "customers") +
-           Table("items", R"("order=%%ref:sales.orders.id%%", "n=%%NUM:1,9%%", "c=%%=order%%")"));
-  EXPECT_EQ(Shown(CheckDataSet(spec)), "(no problem)");
+  const TDataSetDescription dataSet = Described(
+      "macros = [\"%%CUST%%=%%REF:customers.id%%\"]\n" + kCustomers +
+      Table("sales.orders", R"("id=%%ROW%%", "customer=%%PARENT:id%%", "again=%%CUST%%")",
+            "customers") +
+      Table("items", R"("order=%%ref:sales.orders.id%%", "n=%%NUM:1,9%%", "c=%%=order%%")"));
+  EXPECT_EQ(Shown(CheckDataSet(dataSet)), "(no problem)");
 }
 
 struct TBroken {
@@ -111,7 +111,7 @@ TEST(DataSetCheck, EachBrokenRelationIsOneProblem) {
   };
   for (const TBroken& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::vector<TDataSetProblem> problems = CheckDataSet(Spec(c.text));
+    const std::vector<TDataSetProblem> problems = CheckDataSet(Described(c.text));
     ASSERT_EQ(problems.size(), 1u) << Shown(problems);
     const TDataSetProblem& p = problems[0];
     EXPECT_EQ(p.file, u"set.toml");
@@ -123,8 +123,8 @@ TEST(DataSetCheck, EachBrokenRelationIsOneProblem) {
 }
 
 TEST(DataSetCheck, AMacroTagsWarningIsReportedOnceForAllTables) {
-  const std::vector<TDataSetProblem> problems = CheckDataSet(
-      Spec("macros = ['%%D%%=\\d']\n" + Table("a", R"("x=%%D%%")") + Table("b", R"("y=%%D%%")")));
+  const std::vector<TDataSetProblem> problems = CheckDataSet(Described(
+      "macros = ['%%D%%=\\d']\n" + Table("a", R"("x=%%D%%")") + Table("b", R"("y=%%D%%")")));
   ASSERT_EQ(problems.size(), 1u) << Shown(problems);
   EXPECT_EQ(problems[0].table, u"");
   EXPECT_NE(Utf8(problems[0].message).find("macro tag %%D%%: \\d is a literal d"),
@@ -133,14 +133,14 @@ TEST(DataSetCheck, AMacroTagsWarningIsReportedOnceForAllTables) {
 }
 
 TEST(DataSetCheck, TableRelationsNameTargetsAndHolders) {
-  const TDataSetSpec spec =
-      Spec("macros = [\"%%CUST%%=%%REF:customers.name%%\"]\n" + Table("sales", R"("id=%%ROW%%")") +
-           Table("sales.orders", R"("id=%%ROW%%")") + kCustomers +
-           Table("items",
-                 R"("n=1", "order=x%%REF:sales.orders.id%%y%%Parent:name%%", "who=%%CUST%%", )"
-                 R"("gone=%%REF:nope.id%%")",
-                 "customers"));
-  const std::vector<TTableRelation> relations = TableRelations(spec, 3);
+  const TDataSetDescription dataSet = Described(
+      "macros = [\"%%CUST%%=%%REF:customers.name%%\"]\n" + Table("sales", R"("id=%%ROW%%")") +
+      Table("sales.orders", R"("id=%%ROW%%")") + kCustomers +
+      Table("items",
+            R"("n=1", "order=x%%REF:sales.orders.id%%y%%Parent:name%%", "who=%%CUST%%", )"
+            R"("gone=%%REF:nope.id%%")",
+            "customers"));
+  const std::vector<TTableRelation> relations = TableRelations(dataSet, 3);
   ASSERT_EQ(relations.size(), 4u);
 
   // The longest table name before a dot: sales.orders, not sales.
@@ -186,12 +186,12 @@ TEST(DataSetCheck, TheClosingMarksOfOneTagNeverOpenTheNext) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.pattern);
-    TDataSetSpec spec;
-    spec.tables.emplace_back();
-    spec.tables[0].name = u"t";
-    spec.tables[0].columns.Add(u"c=" + rtl::Utf8ToString(c.pattern));
+    TDataSetDescription dataSet;
+    dataSet.tables.emplace_back();
+    dataSet.tables[0].name = u"t";
+    dataSet.tables[0].columns.Add(u"c=" + rtl::Utf8ToString(c.pattern));
     std::vector<std::string> tags;
-    for (const TTableRelation& r : TableRelations(spec, 0)) tags.push_back(Utf8(r.tag));
+    for (const TTableRelation& r : TableRelations(dataSet, 0)) tags.push_back(Utf8(r.tag));
     EXPECT_EQ(tags, c.tags);
   }
 }
@@ -224,7 +224,7 @@ TEST(DataSetCheck, OrderPutsEachTableAfterWhatItNeeds) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(DataSetOrder(Spec(c.text)), c.order);
+    EXPECT_EQ(DataSetOrder(Described(c.text)), c.order);
   }
 }
 

@@ -23,10 +23,10 @@ namespace {
 using test_support::ScratchDir;
 using test_support::TestPostgres;
 
-TTableSpec Table(const char16_t* name, std::vector<rtl::String> columns, int64_t rows,
-                 std::vector<rtl::String> key, const char16_t* parent = u"",
-                 TChildCount perParent = {}) {
-  TTableSpec t;
+TTableDescription Table(const char16_t* name, std::vector<rtl::String> columns, int64_t rows,
+                        std::vector<rtl::String> key, const char16_t* parent = u"",
+                        TChildCount perParent = {}) {
+  TTableDescription t;
   t.name = name;
   for (const rtl::String& c : columns) t.columns.Add(c);
   t.rows = rows;
@@ -38,8 +38,8 @@ TTableSpec Table(const char16_t* name, std::vector<rtl::String> columns, int64_t
 
 // Customers, products, 0 to 5 orders per customer and 1 to 4 items per order, each naming a
 // random product: whole numbers, decimals, dates and timestamps, keys and foreign keys.
-TDataSetSpec Shop() {
-  TDataSetSpec s;
+TDataSetDescription Shop() {
+  TDataSetDescription s;
   s.seed = 2026;
   s.tables.push_back(
       Table(u"customers",
@@ -60,8 +60,8 @@ TDataSetSpec Shop() {
 }
 
 // A last table whose key column repeats its values: the database refuses it.
-TDataSetSpec ShopWithClashingLastTable() {
-  TDataSetSpec s = Shop();
+TDataSetDescription ShopWithClashingLastTable() {
+  TDataSetDescription s = Shop();
   s.tables.push_back(
       Table(u"tags", {u"v=%%NUM:1,3%%", u"product_id=%%REF:products.id%%"}, 100, {u"v"}));
   return s;
@@ -140,14 +140,14 @@ std::string KindName(const Database& db) {
 
 // Loads the data set through one session. ABreakIn names a table broken off once it has
 // made 5,000 rows.
-TDataSetOutcome Load(const TDataSetSpec& spec, const Database& db,
+TDataSetOutcome Load(const TDataSetDescription& dataSet, const Database& db,
                      const std::string& breakIn = "") {
   TProgress progress;
   TMsgEvent done;
   TDataSetRun run(progress, done);
   run.SetThreads(2);
   run.SetDatabaseSessionOpener(OpenDatabaseSession);
-  if (!run.Prepare(spec)) return run.Outcome();
+  if (!run.Prepare(dataSet)) return run.Outcome();
   TDataSetTarget target;
   target.kind = TDataSetTargetKind::Database;
   target.format.Database = db.Kind();
@@ -287,11 +287,11 @@ TEST(DataSetDatabase, ATableThatExistsIsLoadedAsItIsAndAClashUndoesEverything) {
 TEST(DataSetDatabase, ABreakCommitsTheTablesMadeAndTheBrokenTablesCompleteRows) {
   for (const auto& db : Databases()) {
     SCOPED_TRACE(KindName(*db));
-    TDataSetSpec spec = Shop();
-    spec.tables.push_back(Table(u"visits", {u"id=%%ROW%%", u"customer_id=%%REF:customers.id%%"},
-                                100'000'000, {u"id"}));
-    spec.tables.push_back(Table(u"after_visits", {u"visit=%%REF:visits.id%%"}, 10, {}));
-    const TDataSetOutcome outcome = Load(spec, *db, "visits");
+    TDataSetDescription dataSet = Shop();
+    dataSet.tables.push_back(Table(u"visits", {u"id=%%ROW%%", u"customer_id=%%REF:customers.id%%"},
+                                   100'000'000, {u"id"}));
+    dataSet.tables.push_back(Table(u"after_visits", {u"visit=%%REF:visits.id%%"}, 10, {}));
+    const TDataSetOutcome outcome = Load(dataSet, *db, "visits");
     ASSERT_EQ(outcome.status, TRunStatus::rsCompleted) << rtl::StringToUtf8(outcome.message);
     ASSERT_TRUE(outcome.broken);
     EXPECT_FALSE(outcome.committedTo.empty());

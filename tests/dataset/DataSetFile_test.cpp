@@ -31,7 +31,7 @@ std::vector<std::string> Lines(const rtl::TStringList& list) {
   return lines;
 }
 
-TEST(DataSetFile, AGoodFileGivesEveryPartOfTheSpec) {
+TEST(DataSetFile, AGoodFileGivesEveryPartOfTheDescription) {
   const std::string text = R"toml(# a shop
 seed = 42
 macros = ["%%CITY%%=(Paris|Rome|Oslo)"]
@@ -62,22 +62,22 @@ parent = "orders"
 per_parent = 3
 columns = ["text=[a-z]{5}"]
 )toml";
-  TDataSetSpec spec;
+  TDataSetDescription dataSet;
   std::vector<TDataSetProblem> problems;
-  ASSERT_TRUE(ReadDataSetText(text, u"data/shop.toml", spec, problems)) << Shown(problems);
+  ASSERT_TRUE(ReadDataSetText(text, u"data/shop.toml", dataSet, problems)) << Shown(problems);
   EXPECT_EQ(Shown(problems), "(no problem)");
 
-  EXPECT_EQ(spec.file, u"data/shop.toml");
-  ASSERT_TRUE(spec.seed.has_value());
-  EXPECT_EQ(*spec.seed, 42u);
-  EXPECT_EQ(Lines(spec.macroTagLines), std::vector<std::string>{"%%CITY%%=(Paris|Rome|Oslo)"});
+  EXPECT_EQ(dataSet.file, u"data/shop.toml");
+  ASSERT_TRUE(dataSet.seed.has_value());
+  EXPECT_EQ(*dataSet.seed, 42u);
+  EXPECT_EQ(Lines(dataSet.macroTagLines), std::vector<std::string>{"%%CITY%%=(Paris|Rome|Oslo)"});
   // A relative rotate path is read from the file's folder; an absolute one stays.
-  EXPECT_EQ(Lines(spec.rotates),
+  EXPECT_EQ(Lines(dataSet.rotates),
             (std::vector<std::string>{"Names=data/names.txt", "Skus=/abs/skus.txt"}));
-  EXPECT_TRUE(spec.rotateAsPatterns);
+  EXPECT_TRUE(dataSet.rotateAsPatterns);
 
-  ASSERT_EQ(spec.tables.size(), 3u);
-  const TTableSpec& customers = spec.tables[0];
+  ASSERT_EQ(dataSet.tables.size(), 3u);
+  const TTableDescription& customers = dataSet.tables[0];
   EXPECT_EQ(customers.name, u"customers");
   EXPECT_EQ(customers.line, 7);
   EXPECT_FALSE(customers.PerParent());
@@ -95,7 +95,7 @@ columns = ["text=[a-z]{5}"]
       EXPECT_EQ(column == u"id" && type.kind == TColumnKind::Integer, true) << Utf8(column);
   }
 
-  const TTableSpec& orders = spec.tables[1];
+  const TTableDescription& orders = dataSet.tables[1];
   EXPECT_EQ(orders.name, u"orders");
   EXPECT_EQ(orders.line, 18);
   EXPECT_TRUE(orders.PerParent());
@@ -107,7 +107,7 @@ columns = ["text=[a-z]{5}"]
   EXPECT_EQ(Lines(orders.columns).back(), "a=b=c");
   EXPECT_TRUE(orders.types.empty());
 
-  const TTableSpec& notes = spec.tables[2];
+  const TTableDescription& notes = dataSet.tables[2];
   EXPECT_EQ(notes.name, u"sales.notes");  // schema.table
   EXPECT_EQ(notes.perParent.min, 3);
   EXPECT_EQ(notes.perParent.max, 3);
@@ -115,23 +115,23 @@ columns = ["text=[a-z]{5}"]
 }
 
 TEST(DataSetFile, OptionalPartsTakeTheirDefaults) {
-  TDataSetSpec spec;
+  TDataSetDescription dataSet;
   std::vector<TDataSetProblem> problems;
-  ASSERT_TRUE(ReadDataSetText("[[table]]\nname = \"t\"\nrows = 0\ncolumns = [\"a=1\"]\n", u"", spec,
-                              problems))
+  ASSERT_TRUE(ReadDataSetText("[[table]]\nname = \"t\"\nrows = 0\ncolumns = [\"a=1\"]\n", u"",
+                              dataSet, problems))
       << Shown(problems);
-  EXPECT_FALSE(spec.seed.has_value());
-  EXPECT_EQ(spec.macroTagLines.Count(), 0);
-  EXPECT_EQ(spec.rotates.Count(), 0);
-  EXPECT_FALSE(spec.rotateAsPatterns);
-  ASSERT_EQ(spec.tables.size(), 1u);
-  EXPECT_EQ(spec.tables[0].rows, 0);
+  EXPECT_FALSE(dataSet.seed.has_value());
+  EXPECT_EQ(dataSet.macroTagLines.Count(), 0);
+  EXPECT_EQ(dataSet.rotates.Count(), 0);
+  EXPECT_FALSE(dataSet.rotateAsPatterns);
+  ASSERT_EQ(dataSet.tables.size(), 1u);
+  EXPECT_EQ(dataSet.tables[0].rows, 0);
   // The largest row count TOML can write.
   ASSERT_TRUE(
       ReadDataSetText("[[table]]\nname = \"t\"\nrows = 9223372036854775807\ncolumns = [\"a=1\"]\n",
-                      u"", spec, problems))
+                      u"", dataSet, problems))
       << Shown(problems);
-  EXPECT_EQ(spec.tables[0].rows, INT64_MAX);
+  EXPECT_EQ(dataSet.tables[0].rows, INT64_MAX);
 }
 
 // One malformed file each: the one problem it has, its line, its table and a part of its
@@ -274,9 +274,9 @@ TEST(DataSetFile, EachMalformedFileGetsItsProblem) {
   };
   for (const TMalformed& c : cases) {
     SCOPED_TRACE(c.what);
-    TDataSetSpec spec;
+    TDataSetDescription dataSet;
     std::vector<TDataSetProblem> problems;
-    EXPECT_FALSE(ReadDataSetText(c.text, u"shop.toml", spec, problems, false));
+    EXPECT_FALSE(ReadDataSetText(c.text, u"shop.toml", dataSet, problems, false));
     ASSERT_EQ(problems.size(), 1u) << Shown(problems);
     const TDataSetProblem& p = problems[0];
     EXPECT_EQ(p.file, u"shop.toml");
@@ -296,9 +296,9 @@ TEST(DataSetFile, ProblemsNameTheirColumnAndComeInTheFilesOrder) {
       "columns = [\"id=1\", \"id=2\"]\n"
       "key = \"nope\"\n"
       "alpha = 2\n";
-  TDataSetSpec spec;
+  TDataSetDescription dataSet;
   std::vector<TDataSetProblem> problems;
-  EXPECT_FALSE(ReadDataSetText(text, u"f.toml", spec, problems));
+  EXPECT_FALSE(ReadDataSetText(text, u"f.toml", dataSet, problems));
   ASSERT_EQ(problems.size(), 5u) << Shown(problems);
   std::vector<int> lines;
   for (const TDataSetProblem& p : problems) lines.push_back(p.line);
@@ -308,8 +308,8 @@ TEST(DataSetFile, ProblemsNameTheirColumnAndComeInTheFilesOrder) {
   EXPECT_EQ(Utf8(DataSetProblemText(problems[1])),
             "f.toml:4: Table \"t\": rows must be a whole number from 0 to 9223372036854775807.");
   // What could be read is kept.
-  ASSERT_EQ(spec.tables.size(), 1u);
-  EXPECT_EQ(spec.tables[0].columns.Count(), 1);
+  ASSERT_EQ(dataSet.tables.size(), 1u);
+  EXPECT_EQ(dataSet.tables[0].columns.Count(), 1);
 }
 
 TEST(DataSetFile, ReadsAFileAndItsColumnSet) {
@@ -329,15 +329,15 @@ TEST(DataSetFile, ReadsAFileAndItsColumnSet) {
                                "columns_from = { settings = \"qvrn.ini\", set = \"orders\" }\n" +
                                "key = \"id\"\n");
   const String path = test_support::PathString(dir / "shop.toml");
-  TDataSetSpec spec;
+  TDataSetDescription dataSet;
   std::vector<TDataSetProblem> problems;
-  ASSERT_TRUE(ReadDataSetFile(path, spec, problems)) << Shown(problems);
-  EXPECT_EQ(spec.file, path);
-  ASSERT_EQ(spec.tables.size(), 1u);
+  ASSERT_TRUE(ReadDataSetFile(path, dataSet, problems)) << Shown(problems);
+  EXPECT_EQ(dataSet.file, path);
+  ASSERT_EQ(dataSet.tables.size(), 1u);
   // The set's name is found in any ASCII case, as the window finds it.
-  EXPECT_EQ(Lines(spec.tables[0].columns),
+  EXPECT_EQ(Lines(dataSet.tables[0].columns),
             (std::vector<std::string>{"id=%%ROW%%", "amount=[1-9][0-9]"}));
-  EXPECT_EQ(spec.tables[0].key, std::vector<String>{u"id"});
+  EXPECT_EQ(dataSet.tables[0].key, std::vector<String>{u"id"});
 
   // A set the file does not hold, a settings file that is not there: one problem each, and
   // none about a key that cannot be held against columns that could not be read.
@@ -350,7 +350,7 @@ TEST(DataSetFile, ReadsAFileAndItsColumnSet) {
     SCOPED_TRACE(from);
     test_support::WriteBytes(dir / "shop.toml", table + from + "key = \"id\"\n");
     problems.clear();
-    EXPECT_FALSE(ReadDataSetFile(path, spec, problems));
+    EXPECT_FALSE(ReadDataSetFile(path, dataSet, problems));
     ASSERT_EQ(problems.size(), 1u) << Shown(problems);
     EXPECT_EQ(problems[0].line, 4);
     EXPECT_EQ(problems[0].table, u"orders");
@@ -361,15 +361,15 @@ TEST(DataSetFile, ReadsAFileAndItsColumnSet) {
 TEST(DataSetFile, AFileThatCannotBeReadIsOneProblem) {
   test_support::ScratchDir dir;
   const String path = test_support::PathString(dir / "none.toml");
-  TDataSetSpec spec;
-  spec.tables.emplace_back();
+  TDataSetDescription dataSet;
+  dataSet.tables.emplace_back();
   std::vector<TDataSetProblem> problems;
-  EXPECT_FALSE(ReadDataSetFile(path, spec, problems));
+  EXPECT_FALSE(ReadDataSetFile(path, dataSet, problems));
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_EQ(problems[0].file, path);
   EXPECT_EQ(problems[0].line, 0);
   EXPECT_NE(problems[0].message.find(path), String::npos) << Shown(problems);
-  EXPECT_TRUE(spec.tables.empty());
+  EXPECT_TRUE(dataSet.tables.empty());
 }
 
 }  // namespace

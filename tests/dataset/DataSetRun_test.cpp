@@ -22,9 +22,9 @@ namespace {
 using test_support::ReadBytes;
 using test_support::ScratchDir;
 
-TTableSpec Table(const char16_t* name, std::vector<rtl::String> columns, int64_t rows = 0,
-                 const char16_t* parent = u"", TChildCount perParent = {}) {
-  TTableSpec t;
+TTableDescription Table(const char16_t* name, std::vector<rtl::String> columns, int64_t rows = 0,
+                        const char16_t* parent = u"", TChildCount perParent = {}) {
+  TTableDescription t;
   t.name = name;
   for (const rtl::String& c : columns) t.columns.Add(c);
   t.rows = rows;
@@ -36,8 +36,8 @@ TTableSpec Table(const char16_t* name, std::vector<rtl::String> columns, int64_t
 // Customers, products, orders per customer (0 to 4 each, carrying the customer's id and
 // sign-up date), order items per order (1 to 3 each, referring to a random product), and
 // reviews referring to random orders (a table made per parent, found again by its row).
-TDataSetSpec Shop() {
-  TDataSetSpec s;
+TDataSetDescription Shop() {
+  TDataSetDescription s;
   s.seed = 11;
   s.tables.push_back(Table(u"orders",
                            {u"id=%%ROW%%", u"customer_id=%%PARENT:id%%",
@@ -84,15 +84,15 @@ struct Made {
   std::map<std::string, std::string> files;  // table -> bytes
 };
 
-Made MakeInto(const TDataSetSpec& spec, const std::filesystem::path& folder, int threads = 2,
-              int64_t partK = 1, int64_t partN = 1) {
+Made MakeInto(const TDataSetDescription& dataSet, const std::filesystem::path& folder,
+              int threads = 2, int64_t partK = 1, int64_t partN = 1) {
   TProgress progress;
   TMsgEvent done;
   TDataSetRun run(progress, done);
   run.SetThreads(threads);
   run.SetPart(partK, partN);
   Made made;
-  if (run.Prepare(spec)) {
+  if (run.Prepare(dataSet)) {
     TDataSetTarget target;
     target.folder = test_support::PathString(folder);
     run.Run(target, {});
@@ -170,18 +170,18 @@ TEST(DataSetRun, KeysAlwaysMatchAndChildrenCarryTheirParentsValues) {
 }
 
 TEST(DataSetRun, SameBytesForAnyThreadCountAndForPartsJoined) {
-  TDataSetSpec spec = Shop();
-  spec.tables[1].rows = 5000;  // several blocks of rows in every table
+  TDataSetDescription dataSet = Shop();
+  dataSet.tables[1].rows = 5000;  // several blocks of rows in every table
   ScratchDir dir;
-  const Made one = MakeInto(spec, dir / "t1", 1);
+  const Made one = MakeInto(dataSet, dir / "t1", 1);
   ASSERT_EQ(one.outcome.status, TRunStatus::rsCompleted) << rtl::StringToUtf8(one.outcome.message);
   for (int threads : {2, 3, 8}) {
-    const Made many = MakeInto(spec, dir / ("t" + std::to_string(threads)), threads);
+    const Made many = MakeInto(dataSet, dir / ("t" + std::to_string(threads)), threads);
     EXPECT_EQ(many.files, one.files) << threads << " threads";
   }
   std::map<std::string, std::string> joined;
   for (int k = 1; k <= 3; ++k) {
-    const Made part = MakeInto(spec, dir / ("p" + std::to_string(k)), 2, k, 3);
+    const Made part = MakeInto(dataSet, dir / ("p" + std::to_string(k)), 2, k, 3);
     ASSERT_EQ(part.outcome.status, TRunStatus::rsCompleted);
     for (const auto& [table, bytes] : part.files) joined[table] += bytes;
   }
@@ -191,37 +191,38 @@ TEST(DataSetRun, SameBytesForAnyThreadCountAndForPartsJoined) {
 TEST(DataSetRun, RefusesRelationsItCannotHonourBeforeWritingAnything) {
   struct Case {
     const char* what;
-    std::function<void(TDataSetSpec&)> change;
+    std::function<void(TDataSetDescription&)> change;
     const char* table;
     const char* message;
   };
   const Case cases[] = {
-      {"missing table", [](TDataSetSpec& s) { s.tables[3].columns.Add(u"x=%%REF:vendors.id%%"); },
+      {"missing table",
+       [](TDataSetDescription& s) { s.tables[3].columns.Add(u"x=%%REF:vendors.id%%"); },
        "order_items", "names no table"},
       {"missing column",
-       [](TDataSetSpec& s) { s.tables[3].columns.Add(u"x=%%REF:products.price%%"); }, "order_items",
-       "names no column of table \"products\""},
+       [](TDataSetDescription& s) { s.tables[3].columns.Add(u"x=%%REF:products.price%%"); },
+       "order_items", "names no column of table \"products\""},
       {"parent of a table of its own",
-       [](TDataSetSpec& s) { s.tables[2].columns.Add(u"x=%%PARENT:id%%"); }, "products",
+       [](TDataSetDescription& s) { s.tables[2].columns.Add(u"x=%%PARENT:id%%"); }, "products",
        "is not made per parent"},
-      {"missing parent", [](TDataSetSpec& s) { s.tables[0].parent = u"clients"; }, "orders",
+      {"missing parent", [](TDataSetDescription& s) { s.tables[0].parent = u"clients"; }, "orders",
        "parent table \"clients\" is not in the data set"},
-      {"cycle", [](TDataSetSpec& s) { s.tables[1].columns.Add(u"last=%%REF:orders.id%%"); }, "",
-       "cycle"},
+      {"cycle", [](TDataSetDescription& s) { s.tables[1].columns.Add(u"last=%%REF:orders.id%%"); },
+       "", "cycle"},
       {"a table refers to itself",
-       [](TDataSetSpec& s) { s.tables[2].columns.Add(u"x=%%REF:products.id%%"); }, "products",
-       "cycle"},
-      {"nothing to refer to", [](TDataSetSpec& s) { s.tables[2].rows = 0; }, "order_items",
+       [](TDataSetDescription& s) { s.tables[2].columns.Add(u"x=%%REF:products.id%%"); },
+       "products", "cycle"},
+      {"nothing to refer to", [](TDataSetDescription& s) { s.tables[2].rows = 0; }, "order_items",
        "which has no rows"},
       {"a parent table too large to count",
-       [](TDataSetSpec& s) { s.tables[1].rows = kMaxParentRows + 1; }, "orders",
+       [](TDataSetDescription& s) { s.tables[1].rows = kMaxParentRows + 1; }, "orders",
        "more than a parent table may have"},
   };
   for (const Case& c : cases) {
-    TDataSetSpec spec = Shop();
-    c.change(spec);
+    TDataSetDescription dataSet = Shop();
+    c.change(dataSet);
     ScratchDir dir;
-    const Made made = MakeInto(spec, dir / "out");
+    const Made made = MakeInto(dataSet, dir / "out");
     EXPECT_EQ(made.outcome.status, TRunStatus::rsRefused) << c.what;
     EXPECT_NE(rtl::StringToUtf8(made.outcome.message).find(c.message), std::string::npos)
         << c.what << ": " << rtl::StringToUtf8(made.outcome.message);
@@ -254,12 +255,12 @@ TEST(DataSetRows, RowsPerParentFollowTheirDistribution) {
       {"Poisson of mean 3 within 1..8", {1, 8, 3.0}, poisson},
   };
   for (const Case& c : cases) {
-    TDataSetSpec spec;
-    spec.tables.push_back(Table(u"parents", {u"id=%%ROW%%"}, 20000));
-    spec.tables.push_back(Table(u"children", {u"p=%%PARENT:id%%"}, 0, u"parents", c.count));
+    TDataSetDescription dataSet;
+    dataSet.tables.push_back(Table(u"parents", {u"id=%%ROW%%"}, 20000));
+    dataSet.tables.push_back(Table(u"children", {u"p=%%PARENT:id%%"}, 0, u"parents", c.count));
     TRowValueGenerator generator;
     TDataSetRows rows;
-    rows.Prepare(spec, generator, 77);
+    rows.Prepare(dataSet, generator, 77);
     std::vector<int64_t> seen(c.expected.size(), 0);
     int64_t total = 0;
     for (int64_t parent = 1; parent <= 20000; ++parent) {

@@ -19,24 +19,25 @@ std::string Problems(const std::vector<TDataSetProblem>& AProblems) {
   return text;
 }
 
-TDataSetSpec Read(const std::string& AText) {
-  TDataSetSpec spec;
+TDataSetDescription Read(const std::string& AText) {
+  TDataSetDescription dataSet;
   std::vector<TDataSetProblem> problems;
-  EXPECT_TRUE(ReadDataSetText(AText, u"", spec, problems, false)) << Problems(problems) << "in:\n"
-                                                                  << AText;
-  return spec;
+  EXPECT_TRUE(ReadDataSetText(AText, u"", dataSet, problems, false))
+      << Problems(problems) << "in:\n"
+      << AText;
+  return dataSet;
 }
 
-// Everything a TDataSetSpec holds but where its tables stood in the file.
-void ExpectSame(const TDataSetSpec& a, const TDataSetSpec& b) {
+// Everything a TDataSetDescription holds but where its tables stood in the file.
+void ExpectSame(const TDataSetDescription& a, const TDataSetDescription& b) {
   EXPECT_EQ(a.seed, b.seed);
   EXPECT_EQ(Utf8(a.macroTagLines.Text()), Utf8(b.macroTagLines.Text()));
   EXPECT_EQ(Utf8(a.rotates.Text()), Utf8(b.rotates.Text()));
   EXPECT_EQ(a.rotateAsPatterns, b.rotateAsPatterns);
   ASSERT_EQ(a.tables.size(), b.tables.size());
   for (size_t t = 0; t < a.tables.size(); ++t) {
-    const TTableSpec& x = a.tables[t];
-    const TTableSpec& y = b.tables[t];
+    const TTableDescription& x = a.tables[t];
+    const TTableDescription& y = b.tables[t];
     EXPECT_EQ(Utf8(x.name), Utf8(y.name));
     EXPECT_EQ(Utf8(x.columns.Text()), Utf8(y.columns.Text()));
     EXPECT_EQ(x.rows, y.rows);
@@ -81,10 +82,10 @@ columns = ["x=%%PARENT:x%%"]
   };
   for (const char* file : files) {
     SCOPED_TRACE(file);
-    const TDataSetSpec first = Read(file);
+    const TDataSetDescription first = Read(file);
     const std::string written = DataSetFileText(first);
     SCOPED_TRACE(written);
-    const TDataSetSpec second = Read(written);
+    const TDataSetDescription second = Read(written);
     ExpectSame(first, second);
     // Written again, the text does not change.
     EXPECT_EQ(DataSetFileText(second), written);
@@ -92,8 +93,8 @@ columns = ["x=%%PARENT:x%%"]
 }
 
 TEST(DataSetWrite, ADataSetBuiltInCodeReadsBack) {
-  TDataSetSpec spec;
-  TTableSpec table;
+  TDataSetDescription dataSet;
+  TTableDescription table;
   table.name = u"odd";
   table.rows = 4;
   table.columns.Add(u"c=\\x7f\x7f");
@@ -102,9 +103,9 @@ TEST(DataSetWrite, ADataSetBuiltInCodeReadsBack) {
   TColumnType text;
   ASSERT_TRUE(ParseColumnType(u"text", text));
   table.types = {{u"d", text}};
-  spec.tables.push_back(table);
-  spec.seed = 0;
-  ExpectSame(spec, Read(DataSetFileText(spec)));
+  dataSet.tables.push_back(table);
+  dataSet.seed = 0;
+  ExpectSame(dataSet, Read(DataSetFileText(dataSet)));
 }
 
 }  // namespace

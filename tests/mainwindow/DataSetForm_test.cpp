@@ -269,8 +269,8 @@ TEST_F(DataSetFormTest, EditedColumnsAreSavedAndReadBack) {
 
   TDataSetForm reopened;
   ASSERT_TRUE(reopened.OpenFile(saved)) << reopened.ProblemsMemo->toPlainText().toStdString();
-  const TDataSetSpec& a = form.Spec();
-  const TDataSetSpec& b = reopened.Spec();
+  const TDataSetDescription& a = form.DataSet();
+  const TDataSetDescription& b = reopened.DataSet();
   EXPECT_EQ(b.seed, a.seed);
   EXPECT_EQ(b.macroTagLines.Text(), a.macroTagLines.Text());
   ASSERT_EQ(b.tables.size(), a.tables.size());

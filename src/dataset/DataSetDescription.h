@@ -1,12 +1,12 @@
-// TDataSetSpec: a data set as its file describes it: several tables made in one run, each
+// TDataSetDescription: a data set as its file describes it: several tables made in one run, each
 // of columns written as Name=Pattern lines, with the macro tags, rotate lists and seed they
 // share. A table has a row count of its own, or is made per parent: each row of its parent
 // table gets a number of rows of it. Columns refer to other tables with %%REF:table.column%%
 // (that column of a random row of the table) and %%PARENT:column%% (that column of the
 // parent row).
 //
-//   TDataSetSpec spec;                         // usually read by ReadDataSetFile
-//   spec.tables.push_back(TTableSpec{...});
+//   TDataSetDescription dataSet;                         // usually read by ReadDataSetFile
+//   dataSet.tables.push_back(TTableDescription{...});
 #pragma once
 
 #include <cstdint>
@@ -30,7 +30,7 @@ struct TChildCount {
 // The largest mean of a Poisson count of rows per parent.
 inline constexpr double kMaxPerParentMean = 500;
 
-struct TTableSpec {
+struct TTableDescription {
   rtl::String name;
   rtl::TStringList columns;      // Name=Pattern lines, in the order of the table's columns
   int64_t rows = 0;              // a table of its own: its row count
@@ -44,11 +44,11 @@ struct TTableSpec {
   bool PerParent() const { return !parent.empty(); }
 };
 
-struct TDataSetSpec {
-  rtl::String file;                // the file it was read from (empty: built in code)
-  std::vector<TTableSpec> tables;  // in the file's order
-  rtl::TStringList macroTagLines;  // TagName=Pattern lines shared by every table
-  rtl::TStringList rotates;        // TagName=FilePath lines shared by every table
+struct TDataSetDescription {
+  rtl::String file;                       // the file it was read from (empty: built in code)
+  std::vector<TTableDescription> tables;  // in the file's order
+  rtl::TStringList macroTagLines;         // TagName=Pattern lines shared by every table
+  rtl::TStringList rotates;               // TagName=FilePath lines shared by every table
   bool rotateAsPatterns = false;
   std::optional<uint64_t> seed;
 };
