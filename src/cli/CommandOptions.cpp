@@ -198,7 +198,9 @@ TDataSetTarget MakeDataSetTarget(const Options& o) {
     throw UsageError{"--sqlite and --postgres name two databases; use one of them"};
 
   TDataSetTarget target;
-  TGenerateInputs& in = target.format;
+  // The options shape the output as they shape a single table's; each table's run then
+  // takes its name and file from the data set.
+  TGenerateInputs in;
   if (o.sqlScript) {
     if (o.sqlite || o.postgres)
       throw UsageError{std::string("--sql-script and ") + (o.sqlite ? "--sqlite" : "--postgres") +
@@ -217,6 +219,7 @@ TDataSetTarget MakeDataSetTarget(const Options& o) {
     target.script = U16(o.output.value_or("-"));
     ApplySQLTextOptions(o, in);
     ApplyFileOptions(o, in);  // the byte-order mark and line ends (the others are refused)
+    target.output = DescribeOutput(in, gmSQL);
     return target;
   }
   if (o.sqlite || o.postgres) {
@@ -224,6 +227,7 @@ TDataSetTarget MakeDataSetTarget(const Options& o) {
     target.kind = TDataSetTargetKind::Database;
     in.Database = o.sqlite ? TDatabaseKind::SQLite : TDatabaseKind::PostgreSQL;
     in.DatabaseLocation = U16(o.sqlite ? *o.sqlite : *o.postgres);
+    target.output = DescribeOutput(in, gmSQL);
     return target;
   }
   if (!o.output || o.output->empty() || *o.output == "-")
@@ -235,6 +239,7 @@ TDataSetTarget MakeDataSetTarget(const Options& o) {
   if (o.jsonl) in.FileRows = *o.jsonl ? TFileRows::JSONLines : TFileRows::Delimited;
   if (in.FileRows == TFileRows::JSONLines && in.OutFileFormat == TOutFileFormat::UTF8BOM)
     throw UsageError{"--bom cannot go with JSON Lines: they are written without a byte-order mark"};
+  target.output = DescribeOutput(in, gmFile);
   return target;
 }
 

@@ -10,8 +10,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "dataset/DataSetDescription.h"
 #include "rtl/Strings.h"
+#include "run/DataSetDescription.h"
 
 enum class TRelationKind {
   Ref,     // %%REF:table.column%%: that column of a random row of the table

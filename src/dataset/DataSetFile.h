@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "dataset/DataSetDescription.h"
 #include "rtl/Strings.h"
 #include "rtl/TextLines.h"
+#include "run/DataSetDescription.h"
 
 // The most a data set file may hold: far more than any description of tables takes.
 inline constexpr rtl::TFileLimit kDataSetFileLimit = {uint64_t{16} << 20, u"a data set file"};

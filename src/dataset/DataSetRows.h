@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "dataset/DataSetCheck.h"
-#include "dataset/DataSetDescription.h"
 #include "generator/ValueTagSteps.h"
 #include "rtl/Strings.h"
 #include "rtl/SysUtils.h"
+#include "run/DataSetDescription.h"
 
 class TRowProgram;
 class TRowSource;

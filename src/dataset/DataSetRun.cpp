@@ -131,7 +131,8 @@ const TDataSetOutcome& TDataSetRun::Run(const TDataSetTarget& ATarget,
                                         uint32_t AStepMs) {
   if (!FPrepared || FOutcome.status != TRunStatus::rsCompleted) return FOutcome;
   const bool database = ATarget.kind == TDataSetTargetKind::Database;
-  const bool json = ATarget.format.FileRows == TFileRows::JSONLines;
+  const TOutputDescription& out = ATarget.output;
+  const bool json = out.kind == TOutputKind::JSONLines;
   if (ATarget.kind == TDataSetTargetKind::Folder) {
     std::error_code error;
     fs::create_directories(fs::path(rtl::StringToUtf8(ATarget.folder)), error);
@@ -156,10 +157,8 @@ const TDataSetOutcome& TDataSetRun::Run(const TDataSetTarget& ATarget,
         scriptFile = std::make_unique<rtl::TReplacementFile>(ATarget.script);
         scriptStream = &scriptFile->Stream();
       }
-      const TSQLNameQuotes quotes =
-          TGenerateRun::NameQuotesFrom(ATarget.format.SQLEscapeNames, ATarget.format.SQLQuotes);
-      if (ATarget.format.SQLTransaction && FPartK == 1)
-        ScriptLine(*scriptStream, ATarget, SQLBeginText(quotes), true);
+      if (out.transaction && FPartK == 1)
+        ScriptLine(*scriptStream, ATarget, SQLBeginText(out.nameQuotes), true);
     } catch (const rtl::Exception& e) {
       Fail(TRunStatus::rsFailed, e.Message());
       return FOutcome;
@@ -168,7 +167,7 @@ const TDataSetOutcome& TDataSetRun::Run(const TDataSetTarget& ATarget,
   std::unique_ptr<TDatabaseSession> session;
   if (database && FSessionOpener) {
     try {
-      session = FSessionOpener(ATarget.format.Database, ATarget.format.DatabaseLocation);
+      session = FSessionOpener(out.database, out.location);
     } catch (const rtl::Exception& e) {
       Fail(TRunStatus::rsFailed, e.Message());
       return FOutcome;
@@ -177,28 +176,31 @@ const TDataSetOutcome& TDataSetRun::Run(const TDataSetTarget& ATarget,
   const TDatabaseOpener opener = session ? session->Opener() : FDatabaseOpener;
   for (int i : FRows.Order()) {
     const TDataSetTable& table = FRows.Table(i);
-    TGenerateInputs in = ATarget.format;
-    in.Rows = rtl::IntToStr(table.rows);
-    in.EvaluatePredefinedTags = true;
+    // The table's rows are made from its program; the description gives their count and
+    // where they go.
+    TRunDescription tableRun;
+    TTableDescription& made = tableRun.dataSet.tables.emplace_back();
+    made.name = table.description.name;
+    made.rows = table.rows;
+    TOutputDescription& to = tableRun.output;
+    to = out;
+    to.table = table.description.name;
     TTableOutcome done;
     done.table = table.description.name;
-    TGenerateMode mode = gmFile;
     if (database) {
-      mode = gmSQL;
-      in.SQLTableName = table.description.name;
+      to.kind = TOutputKind::Database;
     } else if (script) {
-      mode = gmSQL;
-      in.SQLTableName = table.description.name;
-      in.SQLCreateTable = true;
-      in.SQLTransaction = false;  // one transaction round the whole script, when asked for
+      to.kind = TOutputKind::SQLText;
+      to.createTable = true;
+      to.transaction = false;  // one transaction round the whole script, when asked for
       // The byte-order mark starts the script: the first table's, or the BEGIN before it.
-      if (i != FRows.Order().front() || (ATarget.format.SQLTransaction && FPartK == 1))
-        in.OutFileFormat = TOutFileFormat::UTF8;
+      if (i != FRows.Order().front() || (out.transaction && FPartK == 1)) to.byteOrderMark = false;
     } else {
       fs::path file = fs::path(rtl::StringToUtf8(ATarget.folder)) /
                       (rtl::StringToUtf8(table.description.name) + (json ? ".jsonl" : ".csv"));
       done.file = rtl::Utf8ToString(file.string());
-      in.OutputFile = done.file;
+      to.kind = json ? TOutputKind::JSONLines : TOutputKind::Delimited;
+      to.file = done.file;
     }
     if (AOnStart) AOnStart(table.description.name, table.rows);
     TGenerateRun run(FGenerator, FProgress, FCompleteEvent);
@@ -209,7 +211,7 @@ const TDataSetOutcome& TDataSetRun::Run(const TDataSetTarget& ATarget,
     if (script)
       run.SetFileWriterFactory([&] { return std::make_unique<TLineWriter>(*scriptStream, true); });
     run.SetTableRows(table.program, FRows.RowsOf(i), FShapes[static_cast<size_t>(i)]);
-    done.run = run.Execute(in, mode, APump, AStepMs);
+    done.run = run.Execute(tableRun, APump, AStepMs);
     FOutcome.tables.push_back(done);
     if (AOnDone) AOnDone(done);
     if (done.run.Status != TRunStatus::rsCompleted) {
@@ -229,8 +231,8 @@ const TDataSetOutcome& TDataSetRun::Run(const TDataSetTarget& ATarget,
 void TDataSetRun::ScriptLine(rtl::TStream& AStream, const TDataSetTarget& ATarget,
                              const String& ALine, bool AFirst) {
   TLineWriter writer(AStream, true);
-  writer.SetWriteBOM(AFirst && ATarget.format.OutFileFormat == TOutFileFormat::UTF8BOM);
-  if (ATarget.format.OutFileEndings == TLineEnds::Unix) writer.SetLineBreak(u"\n");
+  writer.SetWriteBOM(AFirst && ATarget.output.byteOrderMark);
+  if (ATarget.output.lineEnds == TLineEnds::Unix) writer.SetLineBreak(u"\n");
   writer.WriteLine(ALine);
   writer.Close();
 }
@@ -243,11 +245,8 @@ void TDataSetRun::EndScript(rtl::TReplacementFile* AFile, rtl::TStream& AStream,
   }
   try {
     // A script broken off keeps its complete statements and still ends its transaction.
-    if (ATarget.format.SQLTransaction && (FPartK == FPartN || FOutcome.broken))
-      ScriptLine(AStream, ATarget,
-                 SQLCommitText(TGenerateRun::NameQuotesFrom(ATarget.format.SQLEscapeNames,
-                                                            ATarget.format.SQLQuotes)),
-                 false);
+    if (ATarget.output.transaction && (FPartK == FPartN || FOutcome.broken))
+      ScriptLine(AStream, ATarget, SQLCommitText(ATarget.output.nameQuotes), false);
     if (AFile) {
       AFile->Commit();
     } else {

@@ -20,9 +20,9 @@
 #include <optional>
 #include <vector>
 
-#include "dataset/DataSetDescription.h"
 #include "dataset/DataSetRows.h"
 #include "generator/RowValueGenerator.h"
+#include "run/DataSetDescription.h"
 #include "run/GenerateRun.h"
 
 namespace rtl {
@@ -38,16 +38,18 @@ enum class TDataSetTargetKind { Folder, Database, SQLScript };
 // Where a data set's rows go.
 struct TDataSetTarget {
   TDataSetTargetKind kind = TDataSetTargetKind::Folder;
-  // The folder (created when missing). A database's kind and location are in format.
+  // The folder (created when missing). A database's kind and location are in output.
   rtl::String folder;
   // The SQL script's file ("-": standard output). Its quoting, rows per statement,
-  // transaction and line ends are in format; every table starts with its CREATE TABLE
+  // transaction and line ends are in output; every table starts with its CREATE TABLE
   // (types and keys), and a transaction asked for holds the whole script.
   rtl::String script;
   // The form of the rows, as a single table's run takes it: delimiter, quoting, header, JSON
-  // Lines, line ends and byte-order mark for files; Database and DatabaseLocation for a
-  // database. Columns, row counts, table names and files come from the data set.
-  TGenerateInputs format;
+  // Lines (kind), line ends and byte-order mark for files; the database and its location.
+  // The kind of a folder's files is Delimited or JSONLines; the other kinds follow the
+  // target's. Table names and files come from the data set; columns whose names start with
+  // the alias symbol (@ by default, as for a single table) are made but not written.
+  TOutputDescription output;
 };
 
 // What happened to one table.

@@ -8,6 +8,6 @@
 
 #include <string>
 
-#include "dataset/DataSetDescription.h"
+#include "run/DataSetDescription.h"
 
 std::string DataSetFileText(const TDataSetDescription& ADataSet);

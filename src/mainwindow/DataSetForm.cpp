@@ -416,9 +416,10 @@ bool TDataSetForm::Generate() {
     target.folder = RS(where);
   } else {
     target.kind = TDataSetTargetKind::Database;
-    target.format.Database = TargetComboBox->currentIndex() == tgSQLite ? TDatabaseKind::SQLite
+    target.output.kind = TOutputKind::Database;
+    target.output.database = TargetComboBox->currentIndex() == tgSQLite ? TDatabaseKind::SQLite
                                                                         : TDatabaseKind::PostgreSQL;
-    target.format.DatabaseLocation = RS(where);
+    target.output.location = RS(where);
   }
   FBreakAsked = false;
   FFinished = false;

@@ -20,8 +20,8 @@
 #include <QString>
 #include <QWidget>
 
-#include "dataset/DataSetDescription.h"
 #include "dataset/DataSetRun.h"
+#include "run/DataSetDescription.h"
 
 class QComboBox;
 class QLabel;

@@ -1,6 +1,7 @@
-// TGenerateInputs: everything a generation run reads from the main window, as plain
-// values, with the window's designed defaults in one place. The window copies its
-// controls into it and back; the settings file and `qvrn` fill it too.
+// TGenerateInputs: the main window's form as plain values (text as typed, the active page),
+// with the window's designed defaults in one place. The window copies its controls into it
+// and back, the settings file stores it, and `qvrn` lays its options on it; a run takes it
+// as a typed TRunDescription (DescribeRun, run/RunDescription.h).
 //
 //   TGenerateInputs in;            // the designed defaults
 //   in.Rows = u"50"; in.Mode = gmFile; in.OutputFile = u"out.csv";

@@ -28,7 +28,6 @@ constexpr int64_t kBlockRows = 4096;
 // The settings of one run. The writer, the program and the format are owned by the run
 // (TGenerateRun); the record only refers to them while the run lasts.
 struct TGenerateRowsSettings {
-  TGenerateMode mode = gmList;
   TLineWriter* outLines = nullptr;  // the text outputs' writer (the sink when sink is null)
   TRowSink* sink = nullptr;         // where the rows go
   std::shared_ptr<const TRowProgram> program;

@@ -35,20 +35,6 @@ TGenerateRun::~TGenerateRun() {
   if (FThread) FThread->WaitFor();
 }
 
-TSQLNameQuotes TGenerateRun::NameQuotesFrom(bool AEscapeNames, TSQLQuoting AQuoting) {
-  if (!AEscapeNames) return qNone;
-  switch (AQuoting) {
-    case TSQLQuoting::Backticks: return qBackticks;
-    case TSQLQuoting::SquareBrackets: return qSquareBrackets;
-    case TSQLQuoting::DoubleQuotes: break;
-  }
-  return qDoubleQuotes;
-}
-
-String TGenerateRun::ExpandDelimiter(const String& AText) {
-  return rtl::StringReplace(AText, u"^t", u"\t", rtl::rfReplaceAll | rtl::rfIgnoreCase);
-}
-
 void TGenerateRun::Fail(TRunStatus AStatus, const String& AMessage, std::exception_ptr AError) {
   if (FOutcome.Status != TRunStatus::rsCompleted) return;  // the first failure is the one told
   FOutcome.Status = AStatus;
@@ -73,16 +59,6 @@ int TGenerateRun::DefaultThreads() {
   return n == 0 ? 1 : static_cast<int>(n);
 }
 
-void TGenerateRun::BuildColumns(const TGenerateInputs& AInputs) {
-  FColumns.Clear();
-  for (int i = 0; i < AInputs.Columns.Count(); ++i) {
-    const String& line = AInputs.Columns.Get(i);
-    const size_t eq = line.find(u'=');
-    if (eq == String::npos || eq == 0) continue;  // no name: no column
-    FColumns.Add(line);
-  }
-}
-
 bool TGenerateRun::CheckJSONKeys(const std::vector<size_t>& AWritten) {
   const std::vector<String>& names = FGRS.program->ColumnNames();
   // Compared as written: a lone surrogate becomes U+FFFD, so names that differ only there
@@ -104,36 +80,47 @@ bool TGenerateRun::CheckJSONKeys(const std::vector<size_t>& AWritten) {
   return true;
 }
 
-bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) {
-  FPrepared = true;
-  FGRS = TGenerateRowsSettings();
-  FGRS.mode = AMode;
-  // A run made only for its profile writes no file and loads no database.
-  const bool profileOnly = FProfile != nullptr && !FProfileWritesRows;
-  FLoadsDatabase = AMode == gmSQL && AInputs.Database != TDatabaseKind::None && !profileOnly;
-  const bool json = AMode == gmFile && AInputs.FileRows == TFileRows::JSONLines;
-  const bool sqlText = AMode == gmSQL && !FLoadsDatabase;
-  TRowFormatSettings format;
-  format.sql = AMode == gmSQL;
-  format.sqlTable = AInputs.SQLTableName;
-  format.sqlNameQuotes = NameQuotesFrom(AInputs.SQLEscapeNames, AInputs.SQLQuotes);
-  try {
-    FGRS.nRows = std::max<int64_t>(0, rtl::StrToInt64(AInputs.Rows));
-  } catch (const rtl::EConvertError& e) {
-    Refuse(TRunRefusal::RowCount, e.Message(), AInputs.Rows, TRunStatus::rsInvalidInput,
-           std::current_exception());
+bool TGenerateRun::Prepare(const TGenerateInputs& AForm, TGenerateMode AMode) {
+  TRunDescription run;
+  String problem;
+  if (!DescribeRun(AForm, AMode, run, problem)) {
+    FPrepared = true;
+    Refuse(TRunRefusal::RowCount, problem, AForm.Rows, TRunStatus::rsInvalidInput);
     return false;
   }
-  if (sqlText && AInputs.SQLBatchRows < 1) {
+  return Prepare(run);
+}
+
+bool TGenerateRun::Prepare(const TRunDescription& ARun) {
+  FPrepared = true;
+  FGRS = TGenerateRowsSettings();
+  const TOutputDescription& out = ARun.output;
+  FOutputKind = out.kind;
+  // A run made only for its profile writes no file and loads no database.
+  const bool profileOnly = FProfile != nullptr && !FProfileWritesRows;
+  FLoadsDatabase = out.kind == TOutputKind::Database && !profileOnly;
+  const bool json = out.kind == TOutputKind::JSONLines;
+  const bool sqlText = out.IsSQL() && !FLoadsDatabase;
+  const bool toFile = out.kind == TOutputKind::Delimited || json;
+  TRowFormatSettings format;
+  format.sql = out.IsSQL();
+  format.sqlTable = out.table;
+  format.sqlNameQuotes = out.nameQuotes;
+  if (ARun.dataSet.tables.size() != 1) {
+    Fail(TRunStatus::rsFailed, u"A run makes one table.");
+    return false;
+  }
+  FGRS.nRows = std::max<int64_t>(0, ARun.Table().rows);
+  if (sqlText && out.rowsPerStatement < 1) {
     Refuse(TRunRefusal::RowsPerStatement, kSQLBatchMessage, {}, TRunStatus::rsInvalidInput);
     return false;
   }
-  FBatch = sqlText ? AInputs.SQLBatchRows : 1;
+  FBatch = sqlText ? out.rowsPerStatement : 1;
   format.sqlBatch = FBatch;
   format.sqlLastRow = FGRS.nRows;
-  FPlainSQL = FBatch == 1 && !AInputs.SQLCreateTable && !AInputs.SQLTransaction;
-  format.delimiter = ExpandDelimiter(AInputs.Delimiter);
-  if (AMode == gmSQL && format.sqlTable.empty()) {
+  FPlainSQL = FBatch == 1 && !out.createTable && !out.transaction;
+  format.delimiter = out.delimiter;
+  if (out.IsSQL() && format.sqlTable.empty()) {
     Refuse(TRunRefusal::NoTableName, kNoTableNameMessage);
     return false;
   }
@@ -144,14 +131,14 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
       return false;
     }
   }
-  format.quote = AInputs.QuoteValues;
-  format.quoteText = AInputs.QuoteChar;
-  FWriteHeader = AInputs.WriteHeader && AMode != gmSQL && !json;
-  if (AMode == gmFile && AInputs.OutputFile.empty() && !profileOnly) {
+  format.quote = out.quote;
+  format.quoteText = out.quoteText;
+  FWriteHeader = out.header && !out.IsSQL() && !json;
+  if (toFile && out.file.empty() && !profileOnly) {
     Refuse(TRunRefusal::NoOutputFile, kNoOutputFileMessage);
     return false;
   }
-  if (json && AInputs.OutFileFormat == TOutFileFormat::UTF8BOM) {
+  if (json && out.byteOrderMark) {
     Refuse(TRunRefusal::JSONLinesWithBOM, kJSONLinesBOMMessage);
     return false;
   }
@@ -165,21 +152,20 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
   try {
     // Everything that can fail on the user's input happens before the writer is made,
     // so a refused or failed run leaves an existing output file as it was.
-    format.aliasText = AInputs.UseAliasSymbol ? AInputs.AliasSymbol : String();
+    format.aliasText = out.aliasSymbol;
     format.aliasSymbol = !format.aliasText.empty();
     try {
       if (FTableProgram) {
         FGRS.program = FTableProgram;
         FGRS.rows = FTableRows;
       } else {
-        FGenerator.SetMacroTagLines(AInputs.MacroTagLines);
+        FGenerator.SetMacroTagLines(ARun.dataSet.macroTagLines);
         // The lists are shuffled by a stream of the run's seed of their own.
         rtl::SeedStream(FSeed, ~uint64_t{0});
-        FGenerator.LoadRotates(AInputs.Rotates);
-        FGenerator.SetRotateAsPatterns(AInputs.RotateAsPatterns);
-        FGenerator.SetEvaluatePredefinedTags(AInputs.EvaluatePredefinedTags);
-        BuildColumns(AInputs);
-        FGRS.program = FGenerator.Compile(FColumns, true);
+        FGenerator.LoadRotates(ARun.dataSet.rotates);
+        FGenerator.SetRotateAsPatterns(ARun.dataSet.rotateAsPatterns);
+        FGenerator.SetEvaluatePredefinedTags(ARun.evaluateTags);
+        FGRS.program = FGenerator.Compile(ARun.Table().columns, true);
       }
     } catch (const EMacroExpansionTooLong& e) {
       Refuse(TRunRefusal::MacroTooLong, e.Message(), e.Tag(), TRunStatus::rsInvalidInput,
@@ -195,7 +181,7 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
     const std::vector<String>& names = FGRS.program->ColumnNames();
     FFormat = std::make_unique<TRowFormat>(format, names, std::string());
     FHeaderLine = FFormat->HeaderLine();
-    if (AMode == gmSQL && FFormat->WrittenCount() == 0) {
+    if (out.IsSQL() && FFormat->WrittenCount() == 0) {
       Refuse(TRunRefusal::NoWrittenColumns, kNoSQLColumnsMessage);
       return false;
     }
@@ -226,10 +212,10 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
     }
 
     if (FLoadsDatabase) {
-      String problem = SQLNameProblem(AInputs.SQLTableName, true, TNameTarget::Database);
-      if (problem.empty()) problem = TemporaryTableProblem(AInputs.SQLTableName, AInputs.Database);
+      String problem = SQLNameProblem(out.table, true, TNameTarget::Database);
+      if (problem.empty()) problem = TemporaryTableProblem(out.table, out.database);
       if (!problem.empty()) {
-        Refuse(TRunRefusal::TableName, problem, AInputs.SQLTableName);
+        Refuse(TRunRefusal::TableName, problem, out.table);
         return false;
       }
       for (size_t i : written) {
@@ -244,9 +230,9 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
         return false;
       }
       TDatabaseRequest request;
-      request.Kind = AInputs.Database;
-      request.Location = AInputs.DatabaseLocation;
-      request.Table = AInputs.SQLTableName;
+      request.Kind = out.database;
+      request.Location = out.location;
+      request.Table = out.table;
       request.Columns = names;
       request.Written = written;
       request.Types = ColumnTypes();
@@ -258,17 +244,17 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
       return true;
     }
 
-    if (AMode == gmFile || (AMode == gmSQL && FWriterFactory)) {
+    if (toFile || (out.IsSQL() && FWriterFactory)) {
       if (FWriterFactory) {
         FWriter = FWriterFactory();
       } else {
         // A regular file is written through a temporary file that replaces it only when
         // the run ends, so a failed or killed run leaves the old file as it was.
-        FWriter = std::make_unique<TLineWriter>(AInputs.OutputFile, TLineWriter::Replacing);
+        FWriter = std::make_unique<TLineWriter>(out.file, TLineWriter::Replacing);
       }
       // Like the header, the byte-order mark starts the whole output: only part 1 has it.
-      FWriter->SetWriteBOM(AInputs.OutFileFormat == TOutFileFormat::UTF8BOM && FPartK == 1);
-      if (AInputs.OutFileEndings == TLineEnds::Unix) FWriter->SetLineBreak(u"\n");
+      FWriter->SetWriteBOM(out.byteOrderMark && FPartK == 1);
+      if (out.lineEnds == TLineEnds::Unix) FWriter->SetLineBreak(u"\n");
     } else {
       if (FCollectLimit > 0) {
         // The lines: one per row (per statement of several rows), and a few around them.
@@ -324,13 +310,11 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
       std::vector<TForeignKey> foreignKeys = FTableShape.foreignKeys;
       for (TForeignKey& k : foreignKeys)
         for (size_t& c : k.columns) c = writtenIndex(c);
-      if (FPartK == 1 && AInputs.SQLCreateTable)
+      if (FPartK == 1 && out.createTable)
         FWriter->WriteLine(SQLCreateTableText(format.sqlTable, columns, format.sqlNameQuotes, types,
                                               primaryKey, foreignKeys));
-      if (FPartK == 1 && AInputs.SQLTransaction)
-        FWriter->WriteLine(SQLBeginText(format.sqlNameQuotes));
-      if (FPartK == FPartN && AInputs.SQLTransaction)
-        FEpilogue = SQLCommitText(format.sqlNameQuotes);
+      if (FPartK == 1 && out.transaction) FWriter->WriteLine(SQLBeginText(format.sqlNameQuotes));
+      if (FPartK == FPartN && out.transaction) FEpilogue = SQLCommitText(format.sqlNameQuotes);
     }
   } catch (const std::exception& e) {
     Fail(TRunStatus::rsFailed, rtl::ErrorText(e), std::current_exception());
@@ -428,14 +412,14 @@ const TRunOutcome& TGenerateRun::Finish() {
       FOutcome.CompletionText = u"Completed. ";
       rtl::AppendInt(FOutcome.CompletionText, FOutcome.Rows);
       FOutcome.CompletionText += u" rows loaded into " + FOutcome.LoadedInto + u".";
-    } else if (FGRS.mode == gmFile) {
+    } else if (FOutputKind == TOutputKind::Delimited || FOutputKind == TOutputKind::JSONLines) {
       FOutcome.CompletionText = u"Completed. ";
       rtl::AppendInt(FOutcome.CompletionText, FOutcome.Rows);
       FOutcome.CompletionText += u" rows generated.";
-    } else if (FGRS.mode == gmSQL && FPlainSQL) {
+    } else if (FOutputKind == TOutputKind::SQLText && FPlainSQL) {
       FOutcome.CompletionText = rtl::IntToStr(FOutcome.Rows);
       FOutcome.CompletionText += u" SQL statements generated.";
-    } else if (FGRS.mode == gmSQL) {
+    } else if (FOutputKind == TOutputKind::SQLText) {
       // A part starts with a statement, so its rows fill whole statements but the last.
       const int64_t statements = FOutcome.Rows / FBatch + (FOutcome.Rows % FBatch != 0 ? 1 : 0);
       FOutcome.CompletionText = rtl::IntToStr(FOutcome.Rows);
@@ -447,11 +431,20 @@ const TRunOutcome& TGenerateRun::Finish() {
   return FOutcome;
 }
 
-const TRunOutcome& TGenerateRun::Execute(const TGenerateInputs& AInputs, TGenerateMode AMode,
-                                         const TPump& APump, uint32_t AStepMs) {
-  if (Prepare(AInputs, AMode)) {
+const TRunOutcome& TGenerateRun::RunPrepared(bool APrepared, const TPump& APump, uint32_t AStepMs) {
+  if (APrepared) {
     Start();
     Wait(APump, AStepMs);
   }
   return Finish();
+}
+
+const TRunOutcome& TGenerateRun::Execute(const TRunDescription& ARun, const TPump& APump,
+                                         uint32_t AStepMs) {
+  return RunPrepared(Prepare(ARun), APump, AStepMs);
+}
+
+const TRunOutcome& TGenerateRun::Execute(const TGenerateInputs& AForm, TGenerateMode AMode,
+                                         const TPump& APump, uint32_t AStepMs) {
+  return RunPrepared(Prepare(AForm, AMode), APump, AStepMs);
 }

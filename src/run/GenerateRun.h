@@ -5,7 +5,7 @@
 // outcome in its labels and boxes, `qvrn` on standard error.
 //
 //   TGenerateRun run(quorvane, progress, completeEvent);
-//   if (run.Prepare(inputs, gmFile)) { run.Start(); run.Wait(pump); }
+//   if (run.Prepare(description)) { run.Start(); run.Wait(pump); }   // or Prepare(form, gmFile)
 //   const TRunOutcome& o = run.Finish();   // o.Status, o.Message, o.Rows, o.CompletionText
 #pragma once
 
@@ -19,6 +19,7 @@
 #include "run/DatabaseOutput.h"
 #include "run/GenerateInputs.h"
 #include "run/GenerateRows.h"
+#include "run/RunDescription.h"
 #include "textio/LineStore.h"
 
 class TDataProfile;
@@ -113,7 +114,7 @@ class TGenerateRun {
   TGenerateRun& operator=(const TGenerateRun&) = delete;
 
   void SetFileWriterFactory(TWriterFactory AFactory) { FWriterFactory = std::move(AFactory); }
-  // Opens the database of an SQL-mode run whose inputs name one (TGenerateInputs::Database).
+  // Opens the database of a run whose output is one (TOutputKind::Database).
   // Without an opener such a run fails with kNoDatabaseMessage.
   void SetDatabaseOpener(TDatabaseOpener AOpener) { FDatabaseOpener = std::move(AOpener); }
   // Counts the written columns of every row into AProfile (reset by Prepare to those
@@ -142,8 +143,8 @@ class TGenerateRun {
     FPartN = AN;
   }
   // Makes the rows of AProgram with ARows (a table of a data set, compiled with the others)
-  // instead of compiling the inputs' columns, macro tags and rotate lists: Prepare takes the
-  // rest of the inputs as usual. Both outlive the run.
+  // instead of compiling the description's columns, macro tags and rotate lists: Prepare
+  // takes its row count and output as usual. Both outlive the run.
   // AShape gives the columns' types (instead of the program's inferred ones) and the keys
   // CREATE TABLE and a database declare.
   void SetTableRows(std::shared_ptr<const TRowProgram> AProgram,
@@ -163,23 +164,20 @@ class TGenerateRun {
     FCollectLineOverhead = ALineOverhead;
   }
 
-  // The SQL name quoting of the inputs: none unless names are escaped, else their style.
-  static TSQLNameQuotes NameQuotesFrom(bool AEscapeNames, TSQLQuoting AQuoting);
-  // The delimiter text with every "^t" (any case) replaced by a TAB.
-  static rtl::String ExpandDelimiter(const rtl::String& AText);
-
-  // Checks the inputs (row count, rows per statement, SQL table name, output file name, a
+  // Checks the description (rows per statement, SQL table name, output file name, a
   // byte-order mark with JSON Lines, in this order), configures the generator and loads
-  // the rotate lists, builds the column list and the header line, and only then creates
+  // the rotate lists, compiles the columns and builds the header line, and only then creates
   // the writer and writes the header (or CREATE TABLE and BEGIN), or opens the database. False when
   // the run is refused or fails; Outcome() then says why, and an existing output file
   // has not been touched unless the failure came from creating or writing it.
-  bool Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode);
+  bool Prepare(const TRunDescription& ARun);
+  // The run a form asks for from page AMode (DescribeRun): a row count that is no whole
+  // number is refused first (TRunRefusal::RowCount), then as Prepare above.
+  bool Prepare(const TGenerateInputs& AForm, TGenerateMode AMode);
 
   // The header line built from the column names (also when it is not written).
   const rtl::String& HeaderLine() const { return FHeaderLine; }
   bool HeaderWritten() const { return FWriteHeader; }
-  TGenerateMode Mode() const { return FGRS.mode; }
   const TGenerateRowsSettings& GRS() const { return FGRS; }
 
   // Starts the progress display (0 .. row count), resets the completion event and
@@ -200,7 +198,9 @@ class TGenerateRun {
   TLineStore& CollectedLines() { return FCollected; }
 
   // Prepare, Start, Wait and Finish in one call.
-  const TRunOutcome& Execute(const TGenerateInputs& AInputs, TGenerateMode AMode,
+  const TRunOutcome& Execute(const TRunDescription& ARun, const TPump& APump = {},
+                             uint32_t AStepMs = 1000);
+  const TRunOutcome& Execute(const TGenerateInputs& AForm, TGenerateMode AMode,
                              const TPump& APump = {}, uint32_t AStepMs = 1000);
 
  private:
@@ -208,7 +208,8 @@ class TGenerateRun {
   // Fails with the reason the run is turned down (rsRefused unless given).
   void Refuse(TRunRefusal AReason, const rtl::String& AMessage, const rtl::String& ASubject = {},
               TRunStatus AStatus = TRunStatus::rsRefused, std::exception_ptr AError = nullptr);
-  void BuildColumns(const TGenerateInputs& AInputs);
+  // Start, Wait and Finish after Prepare said APrepared.
+  const TRunOutcome& RunPrepared(bool APrepared, const TPump& APump, uint32_t AStepMs);
   // The types of the columns: the table shape's, or those the program inferred.
   const std::vector<TColumnType>& ColumnTypes() const;
   // Refuses JSON Lines whose keys would repeat; true when they are distinct.
@@ -224,7 +225,7 @@ class TGenerateRun {
   std::shared_ptr<const TRowProgram> FTableProgram;
   std::shared_ptr<const TRowSource> FTableRows;
   TTableShape FTableShape;
-  rtl::TStringList FColumns;
+  TOutputKind FOutputKind = TOutputKind::Lines;
   std::unique_ptr<TRowFormat> FFormat;       // the header line, and the rows of text outputs
   std::unique_ptr<TRowEncoder> FJSONFormat;  // the rows of JSON Lines
   std::unique_ptr<TDatabaseOutput> FDatabase;

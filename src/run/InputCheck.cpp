@@ -14,7 +14,7 @@ TPatternCheckInputs PatternCheckInputs(const TGenerateInputs& AInputs) {
   in.EvaluatePredefinedTags = AInputs.EvaluatePredefinedTags;
   // A database takes the values themselves: no delimiter joins them.
   in.Sql = AInputs.Mode == gmSQL && AInputs.Database == TDatabaseKind::None;
-  in.Delimiter = TGenerateRun::ExpandDelimiter(AInputs.Delimiter);
+  in.Delimiter = ExpandDelimiter(AInputs.Delimiter);
   return in;
 }
 

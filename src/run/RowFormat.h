@@ -19,7 +19,6 @@
 #include "generator/ColumnType.h"
 #include "rtl/Strings.h"
 #include "rtl/SysUtils.h"
-#include "run/GenerateMode.h"
 
 enum TSQLNameQuotes { qNone, qDoubleQuotes, qBackticks, qSquareBrackets };
 

@@ -150,8 +150,9 @@ TDataSetOutcome Load(const TDataSetDescription& dataSet, const Database& db,
   if (!run.Prepare(dataSet)) return run.Outcome();
   TDataSetTarget target;
   target.kind = TDataSetTargetKind::Database;
-  target.format.Database = db.Kind();
-  target.format.DatabaseLocation = rtl::Utf8ToString(db.Location());
+  target.output.kind = TOutputKind::Database;
+  target.output.database = db.Kind();
+  target.output.location = rtl::Utf8ToString(db.Location());
   std::string current;
   return run.Run(
       target,

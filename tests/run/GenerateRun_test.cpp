@@ -51,13 +51,13 @@ TEST(GenerateInputs, DesignedDefaults) {
 }
 
 TEST(GenerateRunHelpers, QuotesAndTabMarkers) {
-  EXPECT_EQ(TGenerateRun::NameQuotesFrom(false, TSQLQuoting::SquareBrackets), qNone);
-  EXPECT_EQ(TGenerateRun::NameQuotesFrom(true, TSQLQuoting::SquareBrackets), qSquareBrackets);
-  EXPECT_EQ(TGenerateRun::NameQuotesFrom(true, TSQLQuoting::Backticks), qBackticks);
-  EXPECT_EQ(TGenerateRun::NameQuotesFrom(true, TSQLQuoting::DoubleQuotes), qDoubleQuotes);
-  EXPECT_EQ(TGenerateRun::ExpandDelimiter(u"^t"), u"\t");
-  EXPECT_EQ(TGenerateRun::ExpandDelimiter(u"a^Tb^t"), u"a\tb\t");
-  EXPECT_EQ(TGenerateRun::ExpandDelimiter(u"^n"), u"^n");
+  EXPECT_EQ(NameQuotesFrom(false, TSQLQuoting::SquareBrackets), qNone);
+  EXPECT_EQ(NameQuotesFrom(true, TSQLQuoting::SquareBrackets), qSquareBrackets);
+  EXPECT_EQ(NameQuotesFrom(true, TSQLQuoting::Backticks), qBackticks);
+  EXPECT_EQ(NameQuotesFrom(true, TSQLQuoting::DoubleQuotes), qDoubleQuotes);
+  EXPECT_EQ(ExpandDelimiter(u"^t"), u"\t");
+  EXPECT_EQ(ExpandDelimiter(u"a^Tb^t"), u"a\tb\t");
+  EXPECT_EQ(ExpandDelimiter(u"^n"), u"^n");
 }
 
 TEST_F(GenerateRunTest, WorkedExampleWritesQuotedHeaderWithoutTheAliasColumn) {
