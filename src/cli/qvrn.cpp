@@ -344,18 +344,6 @@ int CheckDataSetInputs(const Options& o) {
   return problems.empty() ? kExitOk : kExitFailure;
 }
 
-// A problem of the engine's with the data set, at its table's line of the file.
-TDataSetProblem ProblemAt(const TDataSetDescription& dataSet, const TDataSetOutcome& outcome) {
-  TDataSetProblem p;
-  p.file = dataSet.file;
-  p.table = outcome.table;
-  p.column = outcome.column;
-  p.message = outcome.message;
-  for (const TTableDescription& t : dataSet.tables)
-    if (t.name == outcome.table) p.line = t.line;
-  return p;
-}
-
 // --dataset: every table of the file, in order, into a folder or a database.
 int RunDataSet(const Options& o) {
   const TDataSetTarget target = qvrn::MakeDataSetTarget(o);
@@ -376,7 +364,7 @@ int RunDataSet(const Options& o) {
   run.SetDatabaseOpener(OpenDatabaseOutput);
   run.SetDatabaseSessionOpener(OpenDatabaseSession);
   if (!run.Prepare(dataSet)) {
-    Say(DataSetProblemText(ProblemAt(dataSet, run.Outcome())));
+    Say(DataSetProblemText(OutcomeProblem(dataSet, run.Outcome())));
     return run.Outcome().status == TRunStatus::rsFailed ? kExitFailure : kExitUsage;
   }
   if (!o.quiet) {
@@ -402,7 +390,7 @@ int RunDataSet(const Options& o) {
       });
   if (line) line->Clear();
   if (outcome.status != TRunStatus::rsCompleted) {
-    Say(DataSetProblemText(ProblemAt(dataSet, outcome)));
+    Say(DataSetProblemText(OutcomeProblem(dataSet, outcome)));
     if (outcome.rolledBack)
       Say(std::string("Nothing of the data set was kept: the database is as it was."));
     return outcome.status == TRunStatus::rsFailed ? kExitFailure : kExitUsage;

@@ -32,7 +32,8 @@ StringView ColumnPattern(const String& ALine) {
 // that a data set of many tables is checked in time linear in its size.
 class TNameIndex {
  public:
-  explicit TNameIndex(const TDataSetDescription& ADataSet) : FColumns(ADataSet.tables.size()) {
+  explicit TNameIndex(const TDataSetDescription& ADataSet)
+      : FDataSet(ADataSet), FColumns(ADataSet.tables.size()) {
     for (size_t t = 0; t < ADataSet.tables.size(); ++t) {
       FTables.emplace(ADataSet.tables[t].name, t);
       const rtl::TStringList& columns = ADataSet.tables[t].columns;
@@ -44,12 +45,21 @@ class TNameIndex {
     const auto found = FTables.find(String(AName));
     return found == FTables.end() ? kNoTable : found->second;
   }
+  const String& TableName(size_t ATable) const { return FDataSet.tables[ATable].name; }
+  // The table a %%REF%% tag's parameters name (RefTableIndex), or kNoTable.
+  size_t RefTable(StringView AParameters) const {
+    const std::vector<TTableDescription>& tables = FDataSet.tables;
+    const int t = RefTableIndex(AParameters, static_cast<int>(tables.size()),
+                                [&](int i) -> const String& { return tables[size_t(i)].name; });
+    return t < 0 ? kNoTable : static_cast<size_t>(t);
+  }
   int Column(size_t ATable, StringView AName) const {
     const auto found = FColumns[ATable].find(String(AName));
     return found == FColumns[ATable].end() ? -1 : found->second;
   }
 
  private:
+  const TDataSetDescription& FDataSet;
   std::unordered_map<String, size_t> FTables;
   std::vector<std::unordered_map<String, int>> FColumns;
 };
@@ -118,18 +128,13 @@ void ForEachRelationTag(StringView AText, TFound&& AFound) {
 }
 
 // The table and column %%REF:AParameters%% names: the longest table name followed by a dot,
-// else the text before the last dot.
+// else (a missing table, for the message) the text before the last dot.
 void ResolveRef(const TNameIndex& AIndex, StringView AParameters, TTableRelation& ARelation) {
-  // A table name has at most two parts (schema.table): the name before the second dot, then
-  // the one before the first.
-  const size_t first = AParameters.find(u'.');
-  const size_t second = first == StringView::npos ? first : AParameters.find(u'.', first + 1);
-  for (const size_t dot : {second, first}) {
-    if (dot != StringView::npos && AIndex.Table(AParameters.substr(0, dot)) != kNoTable) {
-      ARelation.table = String(AParameters.substr(0, dot));
-      ARelation.column = String(AParameters.substr(dot + 1));
-      return;
-    }
+  if (const size_t t = AIndex.RefTable(AParameters); t != kNoTable) {
+    const size_t dot = AIndex.TableName(t).size();
+    ARelation.table = String(AParameters.substr(0, dot));
+    ARelation.column = String(AParameters.substr(dot + 1));
+    return;
   }
   if (const size_t dot = AParameters.rfind(u'.'); dot != StringView::npos) {
     ARelation.table = String(AParameters.substr(0, dot));

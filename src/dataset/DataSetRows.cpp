@@ -94,15 +94,9 @@ class TDataSetRows::TTableNames final : public TRelationNames {
       }
       return kParentRelation | column;
     }
-    // The longest table name followed by a dot: table "a.b" of schema "a" before table "a".
-    int t = -1;
-    for (int i = 0; i < FSet.TableCount(); ++i) {
-      const String& name = FSet.Table(i).description.name;
-      if (AParams.size() > name.size() && AParams[name.size()] == u'.' &&
-          AParams.substr(0, name.size()) == name &&
-          (t < 0 || name.size() > FSet.Table(t).description.name.size()))
-        t = i;
-    }
+    const int t = RefTableIndex(AParams, FSet.TableCount(), [&](int i) -> const String& {
+      return FSet.Table(i).description.name;
+    });
     if (t >= 0) {
       const String& name = FSet.Table(t).description.name;
       const int column =

@@ -125,6 +125,18 @@ bool TDataSetRun::Prepare(const TDataSetDescription& ADataSet) {
   return true;
 }
 
+TDataSetProblem OutcomeProblem(const TDataSetDescription& ADataSet,
+                               const TDataSetOutcome& AOutcome) {
+  TDataSetProblem p;
+  p.file = ADataSet.file;
+  p.table = AOutcome.table;
+  p.column = AOutcome.column;
+  p.message = AOutcome.message;
+  for (const TTableDescription& t : ADataSet.tables)
+    if (t.name == AOutcome.table) p.line = t.line;
+  return p;
+}
+
 const TDataSetOutcome& TDataSetRun::Run(const TDataSetTarget& ATarget,
                                         const TGenerateRun::TPump& APump,
                                         const TTableStart& AOnStart, const TTableDone& AOnDone,

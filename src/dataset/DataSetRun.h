@@ -74,6 +74,11 @@ struct TDataSetOutcome {
   bool rolledBack = false;
 };
 
+// A refused or failed run as a problem of the data set: its file, and the line where the table
+// at fault starts.
+TDataSetProblem OutcomeProblem(const TDataSetDescription& ADataSet,
+                               const TDataSetOutcome& AOutcome);
+
 class TDataSetRun {
  public:
   // Called after each table with its outcome.

@@ -47,15 +47,9 @@ QString ProgressText(const QString& ATable, int64_t ADone, int64_t ATotal) {
          QStringLiteral(" rows");
 }
 
+// A refused or failed run's problem as one line: the file, the table's line, the message.
 QString ProblemLine(const TDataSetDescription& ADataSet, const TDataSetOutcome& AOutcome) {
-  TDataSetProblem p;
-  p.file = ADataSet.file;
-  p.table = AOutcome.table;
-  p.column = AOutcome.column;
-  p.message = AOutcome.message;
-  for (const TTableDescription& t : ADataSet.tables)
-    if (t.name == AOutcome.table) p.line = t.line;
-  return QS(DataSetProblemText(p));
+  return QS(DataSetProblemText(OutcomeProblem(ADataSet, AOutcome)));
 }
 
 }  // namespace

@@ -53,6 +53,24 @@ struct TDataSetDescription {
   std::optional<uint64_t> seed;
 };
 
+// The table %%REF:AParameters%% names among ACount tables whose names ANameOf(i) gives: the
+// longest name that AParameters starts with, followed by a dot (table "a.b" of schema "a"
+// before table "a"); -1 when none. The column's name follows that dot.
+template <class TNameOf>
+int RefTableIndex(rtl::StringView AParameters, int ACount, const TNameOf& ANameOf) {
+  int found = -1;
+  size_t foundSize = 0;
+  for (int i = 0; i < ACount; ++i) {
+    const rtl::String& name = ANameOf(i);
+    if (AParameters.size() > name.size() && AParameters[name.size()] == u'.' &&
+        AParameters.substr(0, name.size()) == name && (found < 0 || name.size() > foundSize)) {
+      found = i;
+      foundSize = name.size();
+    }
+  }
+  return found;
+}
+
 // One thing wrong with a data set, where it was found: the file and line when known, the
 // table and column when the problem belongs to one.
 struct TDataSetProblem {
