@@ -4,7 +4,7 @@
 // the settings keys and the window's lists are made from these tables, and a test holds the
 // manual page and the shell completion to them, so a value is added in one place.
 //
-//   const auto* unix = ChoiceOfWord(kLineEndChoices, "unix");  // unix->value == TLineEnds::Unix
+//   const auto* c = ChoiceOfWord(kLineEndChoices, "unix");     // c->value == TLineEnds::Unix
 //   StoredOf(kLineEndChoices, TLineEnds::Windows);             // u"Windows"
 //   CaptionIndex(kFileEncodingChoices, TOutFileFormat::UTF8);  // 0: "UTF-8 without BOM"
 #pragma once
@@ -190,7 +190,7 @@ constexpr int CaptionIndex(const TChoice<V> (&table)[N], V value) {
 }
 
 // The value of the window's item `index`; the first item's when there is no such item (none
-// chosen).
+// chosen), and the table's first value when the window shows none of them.
 template <typename V, size_t N>
 constexpr V CaptionValue(const TChoice<V> (&table)[N], int index) {
   const TChoice<V>* first = nullptr;
@@ -199,7 +199,7 @@ constexpr V CaptionValue(const TChoice<V> (&table)[N], int index) {
     if (first == nullptr) first = &c;
     if (index-- == 0) return c.value;
   }
-  return first->value;
+  return first ? first->value : table[0].value;
 }
 
 // "a|b|c": the words of a table joined for a help text or a message.
