@@ -8,6 +8,7 @@
 #include "rtl/SysUtils.h"
 #include "rtl/Version.h"
 #include "run/InputsSettings.h"
+#include "run/OutputChoices.h"
 #include "settings/StoredSettings.h"
 
 namespace qvrn {
@@ -28,6 +29,17 @@ void ApplyList(const std::vector<std::string>& items, const char* option,
       throw UsageError{std::string(option) + " expects NAME=VALUE, not '" + item + "'"};
     target.Add(U16(item));
   }
+}
+
+// The value of a choice named on the command line; a word the table does not hold (which
+// the option's own check refuses first) is a usage error.
+template <typename V, size_t N>
+V ChoiceOfOption(const TChoice<V> (&table)[N], std::string_view option, const std::string& word) {
+  const TChoice<V>* c = ChoiceOfWord(table, word);
+  if (c == nullptr)
+    throw UsageError{
+        std::string(option) + " takes " + JoinedWords(table, ", ") + ", not '" + word + "'", true};
+  return c->value;
 }
 
 }  // namespace
@@ -80,17 +92,16 @@ void ApplyFileOptions(const Options& o, TGenerateInputs& in) {
   if (o.quoted) in.QuoteValues = *o.quoted;
   if (o.header) in.WriteHeader = *o.header;
   if (o.bom) in.OutFileFormat = *o.bom ? TOutFileFormat::UTF8BOM : TOutFileFormat::UTF8;
-  if (o.eol) in.OutFileEndings = *o.eol == "unix" ? TLineEnds::Unix : TLineEnds::Windows;
+  if (o.eol) in.OutFileEndings = ChoiceOfOption(kLineEndChoices, kLineEndsOption, *o.eol);
 }
 
 // The options that shape SQL text: name quoting, rows per statement, a transaction.
 void ApplySQLTextOptions(const Options& o, TGenerateInputs& in) {
   if (o.sqlQuotes) {
-    const std::string& q = *o.sqlQuotes;
-    in.SQLEscapeNames = q != "none";
-    in.SQLQuotes = q == "backticks"  ? TSQLQuoting::Backticks
-                   : q == "brackets" ? TSQLQuoting::SquareBrackets
-                                     : TSQLQuoting::DoubleQuotes;
+    const TSQLNameQuoting quoting =
+        ChoiceOfOption(kSQLNameQuotingChoices, kSQLQuotesOption, *o.sqlQuotes);
+    in.SQLEscapeNames = quoting.escaped;
+    in.SQLQuotes = quoting.quoting;
   }
   if (o.sqlBatch) in.SQLBatchRows = *o.sqlBatch;
   if (o.sqlTransaction) in.SQLTransaction = *o.sqlTransaction;
@@ -186,7 +197,8 @@ TDataSetTarget MakeDataSetTarget(const Options& o) {
   refuse(!o.rotates.empty(), "--rotate", kColumns);
   refuse(o.rotateAsPatterns.has_value(), "--rotate-regexp", kColumns);
   refuse(o.rows.has_value(), "-n", "the data set file gives each table's rows");
-  refuse(o.alias.has_value() || o.useAlias.has_value(), "--alias", "every column is written");
+  refuse(o.alias.has_value() || o.useAlias.has_value(), "--alias",
+         "a column whose name starts with @ is made but not written, as in a single table");
   refuse(o.predefined.has_value(), "--predefined", "tags are always evaluated in a data set");
   refuse(o.sqlTable.has_value(), "--sql", "each table keeps its own name");
   if (!o.sqlScript)
@@ -245,6 +257,18 @@ TDataSetTarget MakeDataSetTarget(const Options& o) {
 
 namespace {
 
+// "windows (default) or unix": the words of a choice with the designed default marked.
+template <typename V, size_t N>
+std::string WordsWithDefault(const TChoice<V> (&table)[N], V designedDefault) {
+  std::string text;
+  for (size_t i = 0; i < N; ++i) {
+    if (i > 0) text += i + 1 == N ? " or " : ", ";
+    text += table[i].word;
+    if (table[i].value == designedDefault) text += " (default)";
+  }
+  return text;
+}
+
 // Defines every option on the app, each writing into the options; returns --profile, whose
 // count tells whether it was given.
 CLI::Option* DefineOptions(CLI::App& app, Options& o) {
@@ -277,6 +301,12 @@ CLI::Option* DefineOptions(CLI::App& app, Options& o) {
            name, [&target, value] { target = value; }, help)
         ->trigger_on_parse();
   };
+  // A switch that picks one value of a choice, named and explained by the choice's table.
+  auto addChoiceSwitch = [&](const auto& table, auto value, std::optional<bool>& target,
+                             bool targetValue) {
+    const auto* choice = ChoiceOf(table, value);
+    addSwitch(std::string(choice->word), target, targetValue, std::string(choice->description));
+  };
   addSwitch("--no-quote", o.quoted, false, "write values unquoted");
   addSwitch("--header", o.header, true, "write the header line (default)");
   addSwitch("--no-header", o.header, false, "leave out the header line");
@@ -290,8 +320,9 @@ CLI::Option* DefineOptions(CLI::App& app, Options& o) {
             "evaluate %%ROW%%, %%DATE%% and their kin (default)");
   addSwitch("--no-predefined", o.predefined, false, "leave predefined tags as they are");
   app.add_option("--sql", o.sqlTable, "SQL INSERT statements into TABLE   e.g. --sql dbo.people");
-  app.add_option("--sql-quotes", o.sqlQuotes, "quote SQL names: none|double|backticks|brackets")
-      ->check(CLI::IsMember({"none", "double", "backticks", "brackets"}));
+  app.add_option(std::string(kSQLQuotesOption), o.sqlQuotes,
+                 "quote SQL names: " + JoinedWords(kSQLNameQuotingChoices, "|"))
+      ->check(CLI::IsMember(ChoiceWords(kSQLNameQuotingChoices)));
   addSwitch("--sql-create", o.sqlCreate, true,
             "start with a CREATE TABLE that does nothing when the table exists, each column of the "
             "type its pattern makes (%%ROW%% a whole number, %%DATE%% a date; text for most)");
@@ -323,13 +354,14 @@ CLI::Option* DefineOptions(CLI::App& app, Options& o) {
                  "%%REF%% and %%PARENT%% relations) into -o DIR (one file per table), --sqlite "
                  "FILE or --postgres CONNINFO; with --check, report its problems   e.g. "
                  "--dataset shop.toml -o shop/");
-  addSwitch("--bom", o.bom, true, "start the output with a UTF-8 byte-order mark");
-  addSwitch("--no-bom", o.bom, false, "no byte-order mark (default)");
-  addSwitch("--jsonl", o.jsonl, true,
-            "JSON Lines: one object per row, keys the column names, NULL as null; no header");
-  addSwitch("--no-jsonl", o.jsonl, false, "delimited text (default)");
-  app.add_option("--eol", o.eol, "line ends: windows (default) or unix")
-      ->check(CLI::IsMember({"windows", "unix"}));
+  addChoiceSwitch(kFileEncodingChoices, TOutFileFormat::UTF8BOM, o.bom, true);
+  addChoiceSwitch(kFileEncodingChoices, TOutFileFormat::UTF8, o.bom, false);
+  addChoiceSwitch(kFileRowChoices, TFileRows::JSONLines, o.jsonl, true);
+  addChoiceSwitch(kFileRowChoices, TFileRows::Delimited, o.jsonl, false);
+  app.add_option(
+         std::string(kLineEndsOption), o.eol,
+         "line ends: " + WordsWithDefault(kLineEndChoices, TGenerateInputs().OutFileEndings))
+      ->check(CLI::IsMember(ChoiceWords(kLineEndChoices)));
   app.add_option("--seed", o.seed,
                  "seed the random source: same inputs and seed, same output   e.g. --seed 42");
   app.add_option("--threads", o.threads,
@@ -340,7 +372,7 @@ CLI::Option* DefineOptions(CLI::App& app, Options& o) {
                  "and BEGIN only in part 1, COMMIT only in part N, statements of several rows "
                  "never cut: the N slices joined in order equal the whole run   e.g. --part 2/4");
   auto* profileOption =
-      app.add_option("--profile", o.profileFormat,
+      app.add_option(std::string(kProfileOption), o.profileFormat,
                      "write a profile of the rows instead of the rows: per column NULL share, "
                      "distinct values, lengths, most frequent values, and min, max and a histogram "
                      "of numbers and dates; as aligned text, or JSON with --profile=json; to -o or "
@@ -400,9 +432,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
   // Given alone, the option's value is empty (or "true", as a flag's).
   o.profile = profileOption->count() > 0;
-  if (o.profileFormat.empty() || o.profileFormat == "true") o.profileFormat = "text";
-  if (o.profile && o.profileFormat != "text" && o.profileFormat != "json")
-    throw UsageError{"--profile takes text or json, not '" + o.profileFormat + "'"};
+  if (o.profileFormat.empty() || o.profileFormat == "true")
+    o.profileFormat = ChoiceOf(kProfileFormatChoices, TProfileFormat::Text)->word;
+  if (o.profile && ChoiceOfWord(kProfileFormatChoices, o.profileFormat) == nullptr)
+    throw UsageError{std::string(kProfileOption) + " takes " +
+                     JoinedWords(kProfileFormatChoices, " or ") + ", not '" + o.profileFormat +
+                     "'"};
   if (o.quiet && o.progress)
     throw UsageError{"--quiet and --progress contradict each other; use one of them"};
   if (o.seed) ParseSeed(*o.seed);
@@ -411,6 +446,18 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         "--sql-script writes a data set (--dataset FILE) as one script; for one "
         "table use --sql TABLE"};
   return parsed;
+}
+
+std::vector<std::string> OptionNames() {
+  CLI::App app;
+  Options o;
+  DefineOptions(app, o);
+  std::vector<std::string> names;
+  for (const CLI::Option* option : app.get_options()) {
+    for (const std::string& name : option->get_snames()) names.push_back("-" + name);
+    for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+  }
+  return names;
 }
 
 }  // namespace qvrn

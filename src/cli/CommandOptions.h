@@ -63,6 +63,10 @@ struct ParsedCommandLine {
 // seed. Throws UsageError.
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
 
+// Every option qvrn defines, each of its names on its own ("-s", "--settings", ...), --help
+// and --version included: what its manual page and completion must know.
+std::vector<std::string> OptionNames();
+
 // A seed: a whole number from 0 to 2^64-1, nothing else (a negative or larger number is
 // no seed, and taking it as the largest one would repeat another run's rows).
 uint64_t ParseSeed(const std::string& text);

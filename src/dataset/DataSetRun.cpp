@@ -88,6 +88,28 @@ void TDataSetRun::Fail(TRunStatus AStatus, const String& AMessage, const String&
   FOutcome.column = AColumn;
 }
 
+bool TDataSetRun::CheckKeysWritten(const TOutputDescription& AOutput) {
+  const bool alias = !AOutput.aliasSymbol.empty();
+  for (int i : FRows.Order()) {
+    const TDataSetTable& table = FRows.Table(i);
+    const std::vector<String>& names = table.program->ColumnNames();
+    const TTableShape& shape = FShapes[static_cast<size_t>(i)];
+    std::vector<size_t> keyed = shape.primaryKey;
+    for (const TForeignKey& fk : shape.foreignKeys)
+      keyed.insert(keyed.end(), fk.columns.begin(), fk.columns.end());
+    for (size_t c : keyed) {
+      if (IsWrittenColumn(names[c], alias, AOutput.aliasSymbol)) continue;
+      Fail(TRunStatus::rsRefused,
+           u"Column \"" + names[c] + u"\" of a key of table " + table.description.name +
+               u" is not written: its name starts with \"" + AOutput.aliasSymbol +
+               u"\", and a key is made of written columns.",
+           table.description.name, names[c]);
+      return false;
+    }
+  }
+  return true;
+}
+
 void TDataSetRun::EndSession(TDatabaseSession& ASession) {
   if (FOutcome.status == TRunStatus::rsCompleted) {
     try {
@@ -145,6 +167,8 @@ const TDataSetOutcome& TDataSetRun::Run(const TDataSetTarget& ATarget,
   const bool database = ATarget.kind == TDataSetTargetKind::Database;
   const TOutputDescription& out = ATarget.output;
   const bool json = out.kind == TOutputKind::JSONLines;
+  // Files declare no keys; a database and an SQL script do, before anything is written.
+  if (ATarget.kind != TDataSetTargetKind::Folder && !CheckKeysWritten(out)) return FOutcome;
   if (ATarget.kind == TDataSetTargetKind::Folder) {
     std::error_code error;
     fs::create_directories(fs::path(rtl::StringToUtf8(ATarget.folder)), error);

@@ -123,6 +123,9 @@ class TDataSetRun {
   // The types and keys of every table: relation columns take the type of the column they
   // copy and, when they hold another table's whole key, become a foreign key.
   void ShapeTables(const TDataSetDescription& ADataSet);
+  // Refuses keys that the output would declare on columns it leaves out (names starting with
+  // its alias symbol); true when every key and foreign key column is written.
+  bool CheckKeysWritten(const TOutputDescription& AOutput);
   // Commits a session's transaction when every table went in (or a Break ended the run),
   // else rolls it back.
   void EndSession(TDatabaseSession& ASession);

@@ -38,6 +38,7 @@
 #include "run/GenerateRun.h"
 #include "run/InputCheck.h"
 #include "run/InputsSettings.h"
+#include "run/OutputChoices.h"
 #include "settings/StoredSettings.h"
 #include "ui/ClickLabel.h"
 #include "ui/DesktopLauncher.h"
@@ -51,13 +52,10 @@
 
 namespace {
 
-// What the pages of ResultPages and the items of the drop-down lists stand for, in their
-// order: the window's indexes become the inputs' values here and nowhere else.
+// What the pages of ResultPages stand for, in their order: the window's page indexes become
+// the inputs' modes here and nowhere else. The drop-down lists' items are the captions of
+// run/OutputChoices, in its order.
 constexpr TGenerateMode kPageModes[] = {gmList, gmFile, gmSQL};
-constexpr TOutFileFormat kFormatItems[] = {TOutFileFormat::UTF8, TOutFileFormat::UTF8BOM};
-constexpr TLineEnds kEndingItems[] = {TLineEnds::Windows, TLineEnds::Unix};
-constexpr TSQLQuoting kQuotingItems[] = {TSQLQuoting::DoubleQuotes, TSQLQuoting::Backticks,
-                                         TSQLQuoting::SquareBrackets};
 static_assert(kPageModes[pgList] == gmList && kPageModes[pgFile] == gmFile &&
               kPageModes[pgSQL] == gmSQL);
 
@@ -287,13 +285,12 @@ TGenerateInputs TMainForm::ReadInputs() const {
   in.EvaluatePredefinedTags = PredefinedTagsCheckBox->isChecked();
   in.Mode = ItemValue(kPageModes, ResultPages->currentIndex());
   in.OutputFile = RS(OutputFileEdit->text());
-  in.OutFileFormat = ItemValue(kFormatItems, OutFileFormatComboBox->currentIndex());
-  in.OutFileEndings = ItemValue(kEndingItems, OutFileEndingsComboBox->currentIndex());
+  in.OutFileFormat = CaptionValue(kFileEncodingChoices, OutFileFormatComboBox->currentIndex());
+  in.OutFileEndings = CaptionValue(kLineEndChoices, OutFileEndingsComboBox->currentIndex());
   in.SQLTableName = RS(SQLTableNameEdit->text());
   in.SQLEscapeNames = SQLEscapeNamesCheckBox->isChecked();
-  in.SQLQuotes = ItemValue(kQuotingItems, SQLQuotesComboBox->currentIndex());
-  in.FileRows =
-      OutFileRowsComboBox->currentIndex() == 1 ? TFileRows::JSONLines : TFileRows::Delimited;
+  in.SQLQuotes = CaptionValue(kSQLNameQuotingChoices, SQLQuotesComboBox->currentIndex()).quoting;
+  in.FileRows = CaptionValue(kFileRowChoices, OutFileRowsComboBox->currentIndex());
   in.SQLCreateTable = SQLCreateTableCheckBox->isChecked();
   in.SQLBatchRows = SQLBatchRowsSpinBox->value();
   in.SQLTransaction = SQLTransactionCheckBox->isChecked();
@@ -315,12 +312,13 @@ void TMainForm::WriteInputs(const TGenerateInputs& in) {
   PredefinedTagsCheckBox->setChecked(in.EvaluatePredefinedTags);
   ResultPages->setCurrentIndex(ItemIndex(kPageModes, in.Mode));
   OutputFileEdit->setText(QS(in.OutputFile));
-  OutFileFormatComboBox->setCurrentIndex(ItemIndex(kFormatItems, in.OutFileFormat));
-  OutFileEndingsComboBox->setCurrentIndex(ItemIndex(kEndingItems, in.OutFileEndings));
+  OutFileFormatComboBox->setCurrentIndex(CaptionIndex(kFileEncodingChoices, in.OutFileFormat));
+  OutFileEndingsComboBox->setCurrentIndex(CaptionIndex(kLineEndChoices, in.OutFileEndings));
   SQLTableNameEdit->setText(QS(in.SQLTableName));
   SQLEscapeNamesCheckBox->setChecked(in.SQLEscapeNames);
-  SQLQuotesComboBox->setCurrentIndex(ItemIndex(kQuotingItems, in.SQLQuotes));
-  OutFileRowsComboBox->setCurrentIndex(in.FileRows == TFileRows::JSONLines ? 1 : 0);
+  SQLQuotesComboBox->setCurrentIndex(
+      CaptionIndex(kSQLNameQuotingChoices, TSQLNameQuoting{true, in.SQLQuotes}));
+  OutFileRowsComboBox->setCurrentIndex(CaptionIndex(kFileRowChoices, in.FileRows));
   SQLCreateTableCheckBox->setChecked(in.SQLCreateTable);
   SQLBatchRowsSpinBox->setValue(static_cast<int>(std::clamp<int64_t>(
       in.SQLBatchRows, SQLBatchRowsSpinBox->minimum(), SQLBatchRowsSpinBox->maximum())));

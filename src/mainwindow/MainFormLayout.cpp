@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include "mainwindow/MainForm.h"
+#include "run/OutputChoices.h"
 #include "ui/Anchors.h"
 #include "ui/ClickLabel.h"
 #include "ui/DesignScale.h"
@@ -47,6 +48,21 @@ constexpr int kWarningsHeight = 48;
 // The macro memo's designed height, and the least it keeps when the window is shrunk.
 constexpr int kMacroMemoHeight = 190;
 constexpr int kMacroMemoMinHeight = 60;
+
+// The items of a choice's drop-down list: its captions, in the table's order.
+template <typename V, size_t N>
+QStringList ChoiceItems(const TChoice<V> (&table)[N]) {
+  QStringList items;
+  for (std::u16string_view caption : ChoiceCaptions(table)) items += QS(caption);
+  return items;
+}
+
+// The caption of the result page of `mode`: its first output kind's.
+QString PageCaption(TGenerateMode mode) {
+  for (const TChoice<TFormOutput>& c : kFormOutputChoices)
+    if (c.value.mode == mode && !c.caption.empty()) return QS(c.caption);
+  return QString();
+}
 
 // A tab bar that asks before it lets the user leave the current tab.
 class TGuardedTabBar : public QTabBar {
@@ -337,7 +353,7 @@ void TMainForm::CreateControls() {
                              "SaveListButton", 0, 6, 105, 25));
   ListButtonPanel->setFixedHeight(SaveListButton->geometry().bottom() + 1 + d.Y(6));
   listLayout->addWidget(ListButtonPanel);
-  ResultPages->addTab(ListTabSheet, QStringLiteral("Result List"));
+  ResultPages->addTab(ListTabSheet, PageCaption(gmList));
 
   // "Result File": controls at their design places inside the page's border.
   FileTabSheet = new QWidget;
@@ -354,18 +370,17 @@ void TMainForm::CreateControls() {
       MakeLabel(d, FileTabSheet, "OutFileFormatLabel", QStringLiteral("Format:"), b + 214, b + 54);
   OutFileFormatComboBox =
       Place(d, new QComboBox(FileTabSheet), "OutFileFormatComboBox", b + 258, b + 51, 119, 21);
-  OutFileFormatComboBox->addItems({QStringLiteral("UTF-8 without BOM"), QStringLiteral("UTF-8")});
+  OutFileFormatComboBox->addItems(ChoiceItems(kFileEncodingChoices));
   OutFileEndingsLabel = MakeLabel(d, FileTabSheet, "OutFileEndingsLabel",
                                   QStringLiteral("Line Endings:"), b + 214, b + 81);
   OutFileEndingsComboBox =
       Place(d, new QComboBox(FileTabSheet), "OutFileEndingsComboBox", b + 283, b + 78, 94, 21);
-  OutFileEndingsComboBox->addItems({QStringLiteral("Windows"), QStringLiteral("Unix")});
+  OutFileEndingsComboBox->addItems(ChoiceItems(kLineEndChoices));
   OutFileRowsLabel =
       MakeLabel(d, FileTabSheet, "OutFileRowsLabel", QStringLiteral("Rows as:"), b + 214, b + 108);
   OutFileRowsComboBox =
       Place(d, new QComboBox(FileTabSheet), "OutFileRowsComboBox", b + 283, b + 105, 94, 21);
-  // Item order follows TFileRows.
-  OutFileRowsComboBox->addItems({QStringLiteral("Delimited"), QStringLiteral("JSON Lines")});
+  OutFileRowsComboBox->addItems(ChoiceItems(kFileRowChoices));
   ViewOutputFileButton =
       Fit(Place(d, new QPushButton(QStringLiteral("View Output File..."), FileTabSheet),
                 "ViewOutputFileButton", b + 400, b + 49, 119, 25));
@@ -401,7 +416,7 @@ void TMainForm::CreateControls() {
     label->setGeometry(label->x(), label->y(), OutFileEndingsLabel->x() - d.X(8) - label->x(),
                        3 * label->fontMetrics().lineSpacing());
   }
-  ResultPages->addTab(FileTabSheet, QStringLiteral("Result File"));
+  ResultPages->addTab(FileTabSheet, PageCaption(gmFile));
 
   // "SQL Insert"
   SQLTabSheet = new QWidget;
@@ -420,8 +435,8 @@ void TMainForm::CreateControls() {
   SQLQuotesLabel = MakeLabel(d, SQLOptionsPanel, "SQLQuotesLabel", QStringLiteral("using"), 21, 53);
   SQLQuotesComboBox =
       Place(d, new QComboBox(SQLOptionsPanel), "SQLQuotesComboBox", 52, 50, 105, 21);
-  SQLQuotesComboBox->addItems({QStringLiteral("Double Quotes"), QStringLiteral("Backticks"),
-                               QStringLiteral("Square Brackets")});
+  // The quoting styles; whether names are quoted at all is SQLEscapeNamesCheckBox.
+  SQLQuotesComboBox->addItems(ChoiceItems(kSQLNameQuotingChoices));
   Fit(SQLQuotesComboBox);
   SQLCreateTableCheckBox =
       Fit(Place(d, new QCheckBox(QStringLiteral("CREATE TABLE when missing"), SQLOptionsPanel),
@@ -476,7 +491,7 @@ void TMainForm::CreateControls() {
                             "SaveSQLButton", 0, 6, 105, 25));
   SQLButtonPanel->setFixedHeight(SaveSQLButton->geometry().bottom() + 1 + d.Y(6));
   sqlLayout->addWidget(SQLButtonPanel);
-  ResultPages->addTab(SQLTabSheet, QStringLiteral("SQL Insert"));
+  ResultPages->addTab(SQLTabSheet, PageCaption(gmSQL));
   ResultPages->setCurrentIndex(pgList);
 
   // Bottom.

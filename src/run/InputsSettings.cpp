@@ -3,8 +3,8 @@
 #include <string>
 
 #include "containers/VHashedStringList.h"
-#include "rtl/NumberedChoices.h"
 #include "rtl/SysUtils.h"
+#include "run/OutputChoices.h"
 #include "settings/NumberedKeys.h"
 #include "settings/SettingsFile.h"
 #include "settings/StoredSettings.h"
@@ -18,11 +18,32 @@ const String kStoredLine = u"Column";
 
 String Bool01(bool b) { return b ? u"1" : u"0"; }
 
-// The numbers the Mode and SQLQuotes keys hold: the window's page and item order, as
-// files have always stored them.
-constexpr TGenerateMode kModeKeys[] = {gmList, gmFile, gmSQL};
-constexpr TSQLQuoting kSQLQuotesKeys[] = {TSQLQuoting::DoubleQuotes, TSQLQuoting::Backticks,
-                                          TSQLQuoting::SquareBrackets};
+// The value a key stores for `value`, from the choice's table.
+template <typename V, size_t N>
+String Stored(const TChoice<V> (&table)[N], V value) {
+  return String(StoredOf(table, value));
+}
+
+// The value of a key stored as text; `fallback` for any other text or a missing key.
+template <typename V, size_t N>
+V ChoiceOfText(const TChoice<V> (&table)[N], const String& text, V fallback) {
+  const TChoice<V>* c = ChoiceOfStored(table, text);
+  return c ? c->value : fallback;
+}
+
+// The choice of a key stored as a number, read as a number (as files have always been read),
+// or nullptr.
+template <typename V, size_t N>
+const TChoice<V>* ChoiceOfNumber(const TChoice<V> (&table)[N], const String& text) {
+  return ChoiceOfStored(table, rtl::IntToStr(rtl::StrToIntDef(text, -1)));
+}
+
+// The Mode key stores the window's page: the first output kind of the mode says its number.
+String StoredMode(TGenerateMode mode) {
+  for (const TChoice<TFormOutput>& c : kFormOutputChoices)
+    if (c.value.mode == mode && !c.stored.empty()) return String(c.stored);
+  return String();
+}
 
 // Applies a check-box key only when present: ticked exactly when the value is "1".
 void ReadFlagIfPresent(const TVHashedStringList& lst, const String& key, bool& flag) {
@@ -49,16 +70,15 @@ void SaveSettingsToList(TVHashedStringList& lst, const TGenerateInputs& in,
   lst.SetValue(u"QuoteValues", Bool01(in.QuoteValues));
   lst.SetValue(u"QuoteChar", in.QuoteChar);
   lst.SetValue(u"WriteHeader", Bool01(in.WriteHeader));
-  lst.SetValue(u"Mode", rtl::IntToStr(rtl::NumberOfChoice(kModeKeys, in.Mode)));
+  lst.SetValue(u"Mode", StoredMode(in.Mode));
   lst.SetValue(u"OutputFile", in.OutputFile);
-  lst.SetValue(u"OutFileFormat",
-               in.OutFileFormat == TOutFileFormat::UTF8BOM ? u"UTF8BOM" : u"UTF8");
-  lst.SetValue(u"OutFileEndings", in.OutFileEndings == TLineEnds::Unix ? u"Unix" : u"Windows");
+  lst.SetValue(u"OutFileFormat", Stored(kFileEncodingChoices, in.OutFileFormat));
+  lst.SetValue(u"OutFileEndings", Stored(kLineEndChoices, in.OutFileEndings));
   lst.SetValue(u"SQLTableName", in.SQLTableName);
   lst.SetValue(u"SQLEscapeNames", Bool01(in.SQLEscapeNames));
-  lst.SetValue(u"SQLQuotes", rtl::IntToStr(rtl::NumberOfChoice(kSQLQuotesKeys, in.SQLQuotes)));
+  lst.SetValue(u"SQLQuotes", Stored(kSQLNameQuotingChoices, TSQLNameQuoting{true, in.SQLQuotes}));
   // Keys newer than the rest: a file without them loads their defaults.
-  lst.SetValue(u"OutFileRows", in.FileRows == TFileRows::JSONLines ? u"JSONLines" : u"Delimited");
+  lst.SetValue(u"OutFileRows", Stored(kFileRowChoices, in.FileRows));
   lst.SetValue(u"SQLCreateTable", Bool01(in.SQLCreateTable));
   lst.SetValue(u"SQLBatchRows", rtl::IntToStr(in.SQLBatchRows));
   lst.SetValue(u"SQLTransaction", Bool01(in.SQLTransaction));
@@ -80,20 +100,19 @@ void LoadSettingsFromList(const TVHashedStringList& lst, TGenerateInputs& in,
   ReadFlagIfPresent(lst, u"QuoteValues", in.QuoteValues);
   ReadTextIfPresent(lst, u"QuoteChar", in.QuoteChar);
   ReadFlagIfPresent(lst, u"WriteHeader", in.WriteHeader);
-  if (!rtl::ChoiceOfNumber(kModeKeys, rtl::StrToIntDef(lst.GetValue(u"Mode"), -1), in.Mode))
-    in.Mode = gmList;
+  const TChoice<TFormOutput>* kind = ChoiceOfNumber(kFormOutputChoices, lst.GetValue(u"Mode"));
+  in.Mode = kind ? kind->value.mode : gmList;
   in.OutputFile = lst.GetValue(u"OutputFile");
   in.OutFileFormat =
-      lst.GetValue(u"OutFileFormat") == u"UTF8BOM" ? TOutFileFormat::UTF8BOM : TOutFileFormat::UTF8;
+      ChoiceOfText(kFileEncodingChoices, lst.GetValue(u"OutFileFormat"), TOutFileFormat::UTF8);
   in.OutFileEndings =
-      lst.GetValue(u"OutFileEndings") == u"Unix" ? TLineEnds::Unix : TLineEnds::Windows;
+      ChoiceOfText(kLineEndChoices, lst.GetValue(u"OutFileEndings"), TLineEnds::Windows);
   in.SQLTableName = lst.GetValue(u"SQLTableName");
   in.SQLEscapeNames = lst.GetValue(u"SQLEscapeNames") == u"1";
   // A number no style has keeps the style as it stands.
-  rtl::ChoiceOfNumber(kSQLQuotesKeys, rtl::StrToIntDef(lst.GetValue(u"SQLQuotes"), -1),
-                      in.SQLQuotes);
-  in.FileRows =
-      lst.GetValue(u"OutFileRows") == u"JSONLines" ? TFileRows::JSONLines : TFileRows::Delimited;
+  if (const auto* quoting = ChoiceOfNumber(kSQLNameQuotingChoices, lst.GetValue(u"SQLQuotes")))
+    in.SQLQuotes = quoting->value.quoting;
+  in.FileRows = ChoiceOfText(kFileRowChoices, lst.GetValue(u"OutFileRows"), TFileRows::Delimited);
   in.SQLCreateTable = lst.GetValue(u"SQLCreateTable") == u"1";
   int64_t batch = 1;
   in.SQLBatchRows =

@@ -2,7 +2,7 @@
 // settings/SettingsFile). Loading applies each key by its own rule over the inputs as they
 // stand (the designed defaults on a first start); saving writes the whole file anew through
 // a temporary file that replaces the old one. The enumerations of the inputs become the
-// keys' values here and nowhere else.
+// keys' values here, as the tables of run/OutputChoices say.
 //
 //   TGenerateInputs in;  TStoredSettingsList sets;
 //   LoadSettings(GetSettingsFileName(true), in, sets);

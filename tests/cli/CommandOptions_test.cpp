@@ -285,4 +285,28 @@ TEST(CommandOptions, SettingsFileBringsItsPageAndTheOptionsGoOnTop) {
             std::string::npos);
 }
 
+// Each --sql-quotes word sets both whether names are quoted and the dialect, whatever the
+// settings file said: "none" goes back to standard SQL's.
+TEST(CommandOptions, SqlQuotesOverASettingsFileSetQuotingAndDialect) {
+  test_support::ScratchDir dir;
+  const std::string ini = (dir / "my.ini").string();
+  test_support::WriteBytes(dir / "my.ini",
+                           "Mode=2\r\nSQLTableName=t\r\nSQLEscapeNames=1\r\nSQLQuotes=1\r\n");
+  const struct {
+    std::string word;
+    bool escaped;
+    TSQLQuoting quoting;
+  } cases[] = {
+      {"none", false, TSQLQuoting::DoubleQuotes},
+      {"double", true, TSQLQuoting::DoubleQuotes},
+      {"backticks", true, TSQLQuoting::Backticks},
+      {"brackets", true, TSQLQuoting::SquareBrackets},
+  };
+  for (const auto& c : cases) {
+    const TGenerateInputs in = InputsOf({"-s", ini, "--sql-quotes", c.word});
+    EXPECT_EQ(in.SQLEscapeNames, c.escaped) << c.word;
+    EXPECT_EQ(in.SQLQuotes, c.quoting) << c.word;
+  }
+}
+
 }  // namespace

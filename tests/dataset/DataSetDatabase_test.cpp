@@ -15,6 +15,7 @@
 #include "db/DatabaseOutputs.h"
 #include "progress/MsgEvent.h"
 #include "progress/Progress.h"
+#include "support/DataSetTables.h"
 #include "support/PostgresServer.h"
 #include "support/TestFiles.h"
 
@@ -23,16 +24,12 @@ namespace {
 using test_support::ScratchDir;
 using test_support::TestPostgres;
 
+// A table with a primary key.
 TTableDescription Table(const char16_t* name, std::vector<rtl::String> columns, int64_t rows,
                         std::vector<rtl::String> key, const char16_t* parent = u"",
                         TChildCount perParent = {}) {
-  TTableDescription t;
-  t.name = name;
-  for (const rtl::String& c : columns) t.columns.Add(c);
-  t.rows = rows;
+  TTableDescription t = test_support::Table(name, std::move(columns), rows, parent, perParent);
   t.key = std::move(key);
-  t.parent = parent;
-  t.perParent = perParent;
   return t;
 }
 

@@ -15,23 +15,14 @@
 #include "generator/RowValueGenerator.h"
 #include "progress/MsgEvent.h"
 #include "progress/Progress.h"
+#include "support/DataSetTables.h"
 #include "support/TestFiles.h"
 
 namespace {
 
 using test_support::ReadBytes;
 using test_support::ScratchDir;
-
-TTableDescription Table(const char16_t* name, std::vector<rtl::String> columns, int64_t rows = 0,
-                        const char16_t* parent = u"", TChildCount perParent = {}) {
-  TTableDescription t;
-  t.name = name;
-  for (const rtl::String& c : columns) t.columns.Add(c);
-  t.rows = rows;
-  t.parent = parent;
-  t.perParent = perParent;
-  return t;
-}
+using test_support::Table;
 
 // Customers, products, orders per customer (0 to 4 each, carrying the customer's id and
 // sign-up date), order items per order (1 to 3 each, referring to a random product), and
@@ -231,6 +222,39 @@ TEST(DataSetRun, RefusesRelationsItCannotHonourBeforeWritingAnything) {
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "out")) << c.what;
   }
+}
+
+// Columns whose names start with the alias symbol are made but not written, so an output that
+// declares keys (an SQL script, a database) cannot build one of them: refused before anything
+// is written. A folder of files declares no keys and leaves the column out.
+TEST(DataSetRun, AKeyOnAColumnThatIsNotWrittenIsRefusedWhereKeysAreDeclared) {
+  TDataSetDescription dataSet;
+  dataSet.seed = 3;
+  dataSet.tables.push_back(Table(u"p", {u"@id=%%ROW%%", u"name=[a-z]{3}"}, 3));
+  dataSet.tables.back().key = {u"@id"};
+  dataSet.tables.push_back(Table(u"c", {u"pid=%%REF:p.@id%%", u"n=%%REF:p.name%%"}, 4));
+  ScratchDir dir;
+  {
+    TProgress progress;
+    TMsgEvent done;
+    TDataSetRun run(progress, done);
+    ASSERT_TRUE(run.Prepare(dataSet));
+    TDataSetTarget script;
+    script.kind = TDataSetTargetKind::SQLScript;
+    script.script = test_support::PathString(dir / "shop.sql");
+    const TDataSetOutcome& outcome = run.Run(script, {});
+    EXPECT_EQ(outcome.status, TRunStatus::rsRefused);
+    EXPECT_EQ(outcome.table, u"p");
+    EXPECT_EQ(outcome.column, u"@id");
+    EXPECT_NE(outcome.message.find(u"is not written"), rtl::String::npos)
+        << rtl::StringToUtf8(outcome.message);
+    EXPECT_FALSE(std::filesystem::exists(dir / "shop.sql"));
+  }
+  const Made made = MakeInto(dataSet, dir / "files");
+  ASSERT_EQ(made.outcome.status, TRunStatus::rsCompleted)
+      << rtl::StringToUtf8(made.outcome.message);
+  EXPECT_EQ(made.files.at("p").substr(0, 8), "\"name\"\r\n");
+  EXPECT_EQ(made.files.at("c").substr(0, 11), "\"pid\",\"n\"\r\n");
 }
 
 // The counts of rows per parent follow their distribution (fixed seeds, loose bounds): the

@@ -150,6 +150,77 @@ TEST_F(MainFormTest, StartWithoutSettingsFileShowsTheDesignedDefaults) {
   EXPECT_EQ(f->findChild<QPlainTextEdit*>(QStringLiteral("ColumnsMemo")), f->ColumnsMemo);
 }
 
+// The pages and drop-down lists show the captions users know, in their order, and each item
+// stands for its value both ways.
+TEST_F(MainFormTest, ChoiceListsShowTheirCaptionsAndStandForTheirValues) {
+  auto f = NewForm();
+  const auto items = [](QComboBox* box) {
+    QStringList texts;
+    for (int i = 0; i < box->count(); ++i) texts += box->itemText(i);
+    return texts;
+  };
+  QStringList pages;
+  for (int i = 0; i < f->ResultPages->count(); ++i) pages += f->ResultPages->tabText(i);
+  EXPECT_EQ(pages, QStringList({QStringLiteral("Result List"), QStringLiteral("Result File"),
+                                QStringLiteral("SQL Insert")}));
+  EXPECT_EQ(items(f->OutFileFormatComboBox),
+            QStringList({QStringLiteral("UTF-8 without BOM"), QStringLiteral("UTF-8")}));
+  EXPECT_EQ(items(f->OutFileEndingsComboBox),
+            QStringList({QStringLiteral("Windows"), QStringLiteral("Unix")}));
+  EXPECT_EQ(items(f->OutFileRowsComboBox),
+            QStringList({QStringLiteral("Delimited"), QStringLiteral("JSON Lines")}));
+  EXPECT_EQ(items(f->SQLQuotesComboBox),
+            QStringList({QStringLiteral("Double Quotes"), QStringLiteral("Backticks"),
+                         QStringLiteral("Square Brackets")}));
+
+  struct Case {
+    TOutFileFormat format;
+    TLineEnds endings;
+    TFileRows rows;
+    TSQLQuoting quoting;
+    QStringList shown;  // format, endings, rows, quoting
+  };
+  const Case cases[] = {
+      {TOutFileFormat::UTF8BOM,
+       TLineEnds::Unix,
+       TFileRows::JSONLines,
+       TSQLQuoting::SquareBrackets,
+       {QStringLiteral("UTF-8"), QStringLiteral("Unix"), QStringLiteral("JSON Lines"),
+        QStringLiteral("Square Brackets")}},
+      {TOutFileFormat::UTF8,
+       TLineEnds::Windows,
+       TFileRows::Delimited,
+       TSQLQuoting::Backticks,
+       {QStringLiteral("UTF-8 without BOM"), QStringLiteral("Windows"), QStringLiteral("Delimited"),
+        QStringLiteral("Backticks")}},
+      {TOutFileFormat::UTF8BOM,
+       TLineEnds::Windows,
+       TFileRows::Delimited,
+       TSQLQuoting::DoubleQuotes,
+       {QStringLiteral("UTF-8"), QStringLiteral("Windows"), QStringLiteral("Delimited"),
+        QStringLiteral("Double Quotes")}},
+  };
+  for (const Case& c : cases) {
+    TGenerateInputs in;
+    in.OutFileFormat = c.format;
+    in.OutFileEndings = c.endings;
+    in.FileRows = c.rows;
+    in.SQLEscapeNames = true;
+    in.SQLQuotes = c.quoting;
+    f->WriteInputs(in);
+    EXPECT_EQ(
+        QStringList({f->OutFileFormatComboBox->currentText(),
+                     f->OutFileEndingsComboBox->currentText(),
+                     f->OutFileRowsComboBox->currentText(), f->SQLQuotesComboBox->currentText()}),
+        c.shown);
+    const TGenerateInputs back = f->ReadInputs();
+    EXPECT_EQ(back.OutFileFormat, c.format);
+    EXPECT_EQ(back.OutFileEndings, c.endings);
+    EXPECT_EQ(back.FileRows, c.rows);
+    EXPECT_EQ(back.SQLQuotes, c.quoting);
+  }
+}
+
 TEST_F(MainFormTest, PatternWarningsShowUnderTheColumnsWithoutBlockingGenerate) {
   auto f = NewForm();
   QLabel* label = f->PatternWarningsLabel;
