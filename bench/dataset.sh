@@ -90,13 +90,8 @@ if ((${#callgrind_sizes[@]})) && ! command -v valgrind >/dev/null 2>&1; then
   [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq valgrind
 fi
-pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1 || true)
-if want postgres && [ -z "$conninfo" ] && [ ! -x "$pg_bin/initdb" ]; then
-  say "dataset.sh: PostgreSQL is missing; installing"
-  bash "$root/scripts/install-deps.sh"
-  pg_bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
-fi
-psql_bin=$(command -v psql || echo "$pg_bin/psql")
+trap stop_pg_server EXIT
+if want postgres; then need_pg dataset.sh; fi
 pg_dump_bin=$([ -x "$pg_bin/pg_dump" ] && echo "$pg_bin/pg_dump" || command -v pg_dump || echo pg_dump)
 find_qvrn "$build"
 [ -n "$qvrn_bin" ] || exit 1
@@ -109,27 +104,6 @@ mkdir -p "$work"
 shop="$root/examples/shop.toml"
 tables_py="$bench_dir/dataset_tables.py"
 
-# The server, unless one is given (as bench/db_load.sh starts it).
-server_dir=""
-as=""
-stop_server() {
-  [ -n "$server_dir" ] || return 0
-  $as "$pg_bin/pg_ctl" -D "$server_dir/data" -m fast -w stop >/dev/null 2>&1 || true
-  rm -rf "$server_dir"
-}
-if want postgres && [ -z "$conninfo" ]; then
-  server_dir=$(mktemp -d /tmp/qvrn-bench-pg-XXXXXX) # short: the socket's path has a length limit
-  if [ "$(id -u)" -eq 0 ]; then
-    chown nobody "$server_dir"
-    as="runuser -u nobody --"
-  fi
-  trap stop_server EXIT
-  port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-  (cd "$server_dir" && $as "$pg_bin/initdb" -D "$server_dir/data" -A trust -U qvrn -E UTF8 --locale=C >/dev/null)
-  (cd "$server_dir" && $as "$pg_bin/pg_ctl" -D "$server_dir/data" -l "$server_dir/server.log" -w \
-    -o "-k $server_dir -p $port -c listen_addresses=''" start >/dev/null)
-  conninfo="host=$server_dir port=$port user=qvrn dbname=postgres"
-fi
 pg() { PGOPTIONS='-c client_min_messages=warning' "$psql_bin" -X -q -A -t -v ON_ERROR_STOP=1 "$conninfo" "$@"; }
 
 # scaled_file CUSTOMERS: the shop with that many customers, written once into $work.

@@ -48,13 +48,8 @@ done
 for t in sqlite3 python3; do
   command -v "$t" >/dev/null 2>&1 || { say "db_load.sh: $t missing; installing"; bash "$root/scripts/install-deps.sh"; }
 done
-pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1 || true)
-if [ -z "$conninfo" ] && [ ! -x "$pg_bin/initdb" ]; then
-  say "db_load.sh: PostgreSQL is missing; installing"
-  bash "$root/scripts/install-deps.sh"
-  pg_bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
-fi
-psql_bin=$(command -v psql || echo "$pg_bin/psql")
+trap stop_pg_server EXIT
+need_pg db_load.sh
 find_qvrn "$build"
 [ -n "$qvrn_bin" ] || exit 1
 
@@ -63,27 +58,6 @@ rm -rf "$work"
 mkdir -p "$work"
 columns=(-c 'Id=%%ROW%%' -c 'Name=[A-Z][a-z]{3,9}' -c 'Amount=[1-9][0-9]{0,4}\.[0-9]{2}')
 
-# The server, unless one is given.
-server_dir=""
-stop_server() {
-  [ -n "$server_dir" ] || return 0
-  $as "$pg_bin/pg_ctl" -D "$server_dir/data" -m fast -w stop >/dev/null 2>&1 || true
-  rm -rf "$server_dir"
-}
-if [ -z "$conninfo" ]; then
-  server_dir=$(mktemp -d /tmp/qvrn-bench-pg-XXXXXX)  # short: the socket's path has a length limit
-  as=""
-  if [ "$(id -u)" -eq 0 ]; then
-    chown nobody "$server_dir"
-    as="runuser -u nobody --"
-  fi
-  trap stop_server EXIT
-  port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-  (cd "$server_dir" && $as "$pg_bin/initdb" -D "$server_dir/data" -A trust -U qvrn -E UTF8 --locale=C >/dev/null)
-  (cd "$server_dir" && $as "$pg_bin/pg_ctl" -D "$server_dir/data" -l "$server_dir/server.log" -w \
-    -o "-k $server_dir -p $port -c listen_addresses=''" start >/dev/null)
-  conninfo="host=$server_dir port=$port user=qvrn dbname=postgres"
-fi
 pg() { PGOPTIONS='-c client_min_messages=warning' "$psql_bin" -X -q -A -t -v ON_ERROR_STOP=1 "$conninfo" "$@"; }
 
 # The inputs of the alternatives, made once by qvrn (same seed, so every load holds the same rows).

@@ -156,3 +156,37 @@ check_output() {
   esac
   python3 "$bench_dir/check/check_output.py" --workload "$w" --rows "$rows" "${extra[@]}" "$file" >/dev/null
 }
+
+# PostgreSQL for a benchmark: sets pg_bin, psql_bin and, unless $conninfo is given, starts a
+# server of the benchmark's own (initdb in a temporary folder, a Unix socket there, default
+# settings, fsync on; as nobody under root) that stop_pg_server stops and removes; its
+# connection string goes into conninfo. $1 names the calling script in messages.
+pg_server_dir=""
+pg_as=""
+stop_pg_server() {
+  [ -n "$pg_server_dir" ] || return 0
+  $pg_as "$pg_bin/pg_ctl" -D "$pg_server_dir/data" -m fast -w stop >/dev/null 2>&1 || true
+  rm -rf "$pg_server_dir"
+  pg_server_dir=""
+}
+need_pg() {
+  pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1 || true)
+  if [ -z "$conninfo" ] && [ ! -x "$pg_bin/initdb" ]; then
+    say "$1: PostgreSQL is missing; installing"
+    bash "$root/scripts/install-deps.sh"
+    pg_bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
+  fi
+  psql_bin=$(command -v psql || echo "$pg_bin/psql")
+  [ -z "$conninfo" ] || return 0
+  pg_server_dir=$(mktemp -d /tmp/qvrn-bench-pg-XXXXXX) # short: the socket's path has a length limit
+  if [ "$(id -u)" -eq 0 ]; then
+    chown nobody "$pg_server_dir"
+    pg_as="runuser -u nobody --"
+  fi
+  local port
+  port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  (cd "$pg_server_dir" && $pg_as "$pg_bin/initdb" -D "$pg_server_dir/data" -A trust -U qvrn -E UTF8 --locale=C >/dev/null)
+  (cd "$pg_server_dir" && $pg_as "$pg_bin/pg_ctl" -D "$pg_server_dir/data" -l "$pg_server_dir/server.log" -w \
+    -o "-k $pg_server_dir -p $port -c listen_addresses=''" start >/dev/null)
+  conninfo="host=$pg_server_dir port=$port user=qvrn dbname=postgres"
+}
