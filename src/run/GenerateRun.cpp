@@ -145,6 +145,7 @@ bool TGenerateRun::Prepare(const TRunDescription& ARun) {
   // Statements of several rows are never cut by a part: each part holds whole statements.
   BatchPartRange(FGRS.nRows, FBatch, FPartK, FPartN, FGRS.firstRow, FGRS.partRows);
   FWriteHeader = FWriteHeader && FPartK == 1;
+  if (ARun.dataSet.seed) SetSeed(*ARun.dataSet.seed);
   if (!FSeedGiven) FSeed = rtl::ClockSeed();
   FGRS.seed = FSeed;
   FGRS.threads = FThreads;

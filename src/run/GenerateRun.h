@@ -125,7 +125,8 @@ class TGenerateRun {
     FProfile = AProfile;
     FProfileWritesRows = AWriteRows;
   }
-  // The seed of the run's random draws (without one, a seed from the clock).
+  // The seed of the run's random draws (without one, a seed from the clock); a description
+  // that gives a seed sets it when the run is prepared.
   void SetSeed(uint64_t ASeed) {
     FSeed = ASeed;
     FSeedGiven = true;

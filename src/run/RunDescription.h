@@ -56,7 +56,8 @@ struct TOutputDescription {
 };
 
 struct TRunDescription {
-  // The table made (tables[0]) with the macro tags, rotate lists and seed it uses.
+  // The table made (tables[0]) with the macro tags, rotate lists and seed it uses (no seed:
+  // TGenerateRun's, else one from the clock).
   TDataSetDescription dataSet;
   // Predefined and value tags are evaluated; off, they stay in the values as written.
   bool evaluateTags = true;

@@ -94,6 +94,18 @@ TEST(RunDescription, ARunDescribedInCodeWritesItsFile) {
   EXPECT_EQ(test_support::ReadBytes(dir / "rows.jsonl"),
             "{\"id\":1,\"code\":\"K-1\"}\n{\"id\":2,\"code\":\"K-2\"}\n{\"id\":3,\"code\":\"K-3\"}"
             "\n");
+
+  // The description's seed makes the run repeatable; another seed, other rows.
+  table.columns.Add(u"r=[0-9]{12}");
+  const auto rowsOf = [&](uint64_t seed) {
+    run.dataSet.seed = seed;
+    TGenerateRun seeded(quorvane, progress, done);
+    EXPECT_EQ(seeded.Execute(run).Status, TRunStatus::rsCompleted);
+    EXPECT_EQ(seeded.Seed(), seed);
+    return test_support::ReadBytes(dir / "rows.jsonl");
+  };
+  EXPECT_EQ(rowsOf(5), rowsOf(5));
+  EXPECT_NE(rowsOf(5), rowsOf(6));
 }
 
 }  // namespace
