@@ -314,8 +314,15 @@ class TextCheck final : TPatternParseListener {
 
   // A name that is no built-in list is read as a file, and the run stops when there is
   // none. A name close to a built-in one (firstnames) was most likely meant as that list.
-  void CheckListName(StringView tag, StringView name) {
+  // A file's weights are read as the run reads them: weights it cannot draw stop the run.
+  void CheckListName(StringView tag, StringView params) {
+    TTextTransforms transforms;
+    const StringView name = SplitTextTransforms(params, NamesList, transforms);
     if (IndexOfBuiltinList(name) >= 0) return;
+    if (NamesList(name)) {
+      CheckListWeights(tag, params);
+      return;
+    }
     const std::vector<String> builtins(kBuiltinListNames.begin(), kBuiltinListNames.end());
     const String* near = NearestName(name, builtins);
     if (!near || rtl::FileExists(String(name))) return;
@@ -324,12 +331,27 @@ class TextCheck final : TPatternParseListener {
          u"did you mean %%LIST:" + *near + u"%%? (qvrn --lists shows the built-in lists)");
   }
 
+  void CheckListWeights(StringView tag, StringView params) {
+    TListTagSources sources;
+    String problem;
+    try {
+      problem = sources.Resolve(params).Values->Problem;
+    } catch (const rtl::Exception&) {
+      return;  // unreadable: the run says so, naming the file
+    }
+    if (problem.empty()) return;
+    Warn(TPatternFinding::pfBadTagParameters,
+         String(tag) + u" " + problem + u", so the run is refused",
+         u"end each line in a TAB and a weight of 0 or more, not all 0, such as US<TAB>40");
+  }
+
   // %%=Name%% with a name no column has yields the empty text. A name made by pattern
   // syntax or by a tag name is known only while the row is made: not looked up.
   void CheckColumnReference(StringView tag, size_t begin, size_t end) {
     String name;
     if (!FColumns || !PlainText(begin, end, name)) return;
-    if (FindColumnName(*FColumns, name) >= 0) return;
+    TTextTransforms transforms;
+    if (FindColumnReference(*FColumns, name, transforms) >= 0) return;
     String fix;
     const String* near = nullptr;
     for (const String& c : *FColumns)  // the name without its alias symbol
