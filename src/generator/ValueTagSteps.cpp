@@ -399,8 +399,8 @@ void TValueTagTable::Evaluate(String& S, bool& ANull, String& AScratch) const {
       out.append(S, copied, at - copied);
       if (form.kind == TValueTagKind::List) {
         const TListTag& list = TextList(params);
-        const String problem = ListProblem(params, *list.Values);
-        if (!problem.empty()) throw EBadTagParameters(problem);
+        if (!list.Values->Problem.empty())
+          throw EBadTagParameters(ListProblem(params, *list.Values));
         const size_t from = out.size();
         list.Values->AppendDraw(out);
         ApplyTextTransforms(list.Transforms, out, from);
