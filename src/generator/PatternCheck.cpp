@@ -320,7 +320,7 @@ class TextCheck final : TPatternParseListener {
     const StringView name = SplitTextTransforms(params, NamesList, transforms);
     if (IndexOfBuiltinList(name) >= 0) return;
     if (NamesList(name)) {
-      CheckListWeights(tag, params);
+      CheckListWeights(tag, name);
       return;
     }
     const std::vector<String> builtins(kBuiltinListNames.begin(), kBuiltinListNames.end());
@@ -331,14 +331,8 @@ class TextCheck final : TPatternParseListener {
          u"did you mean %%LIST:" + *near + u"%%? (qvrn --lists shows the built-in lists)");
   }
 
-  void CheckListWeights(StringView tag, StringView params) {
-    TListTagSources sources;
-    String problem;
-    try {
-      problem = sources.Resolve(params).Values->Problem;
-    } catch (const rtl::Exception&) {
-      return;  // unreadable: the run says so, naming the file
-    }
+  void CheckListWeights(StringView tag, StringView name) {
+    const String problem = ListWeightsProblem(name);
     if (problem.empty()) return;
     Warn(TPatternFinding::pfBadTagParameters,
          String(tag) + u" " + problem + u", so the run is refused",

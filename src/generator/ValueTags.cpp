@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -434,6 +435,69 @@ bool NamesList(rtl::StringView AName) {
   if (IndexOfBuiltinList(AName) >= 0 || rtl::FileExists(rtl::String(AName))) return true;
   const rtl::String plain = WithoutEscapes(AName);
   return plain != AName && rtl::FileExists(plain);
+}
+
+namespace {
+
+// The bytes of a list file's start read to tell whether it is weighted.
+constexpr int64_t kListHeadBytes = 64 * 1024;
+
+// Whether the file may be weighted: its start read, and its first line looked at as
+// ReadListWeights does (true too when the first line runs past the start read).
+bool MayBeWeighted(const rtl::String& AFileName) {
+  std::string head(static_cast<size_t>(kListHeadBytes), '\0');
+  int64_t got = 0;
+  try {
+    rtl::TFileStream in(AFileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
+    got = in.Read(head.data(), kListHeadBytes);
+  } catch (const rtl::Exception&) {
+    return false;  // unreadable: the run names the file
+  }
+  head.resize(static_cast<size_t>(std::max<int64_t>(got, 0)));
+  TListValues start;
+  start.Lines.SetBytes(std::move(head));
+  if (start.Count() == 1 && got == kListHeadBytes) return true;
+  ReadListWeights(start);
+  return !start.Weights.Keep.empty() || !start.Problem.empty();
+}
+
+}  // namespace
+
+rtl::String ListWeightsProblem(rtl::StringView AName) {
+  if (AName.empty() || IndexOfBuiltinList(AName) >= 0) return {};
+  rtl::String file(AName);
+  if (!rtl::FileExists(file)) file = WithoutEscapes(AName);
+  std::error_code error;
+  const std::filesystem::path path(rtl::StringToUtf8(file));
+  const auto size = std::filesystem::file_size(path, error);
+  if (error) return {};
+  const auto time = std::filesystem::last_write_time(path, error);
+  if (error) return {};
+  struct TSeen {
+    uintmax_t size;
+    std::filesystem::file_time_type time;
+    rtl::String problem;
+  };
+  static std::mutex guard;
+  static std::map<rtl::String, TSeen> seen;  // a few entries: the lists a user names
+  {
+    const std::lock_guard<std::mutex> lock(guard);
+    const auto found = seen.find(file);
+    if (found != seen.end() && found->second.size == size && found->second.time == time)
+      return found->second.problem;
+  }
+  rtl::String problem;
+  if (MayBeWeighted(file)) {
+    try {
+      problem = ResolveListTag(file)->Problem;
+    } catch (const rtl::Exception&) {
+      return {};
+    }
+  }
+  const std::lock_guard<std::mutex> lock(guard);
+  if (seen.size() >= 256) seen.clear();
+  seen[file] = TSeen{size, time, problem};
+  return problem;
 }
 
 const TListTag& TListTagSources::Resolve(rtl::StringView AParams) {

@@ -168,6 +168,13 @@ std::shared_ptr<const TListValues> ResolveListTag(rtl::StringView AName);
 // without its backslash escapes). Asks the file system; reads nothing.
 bool NamesList(rtl::StringView AName);
 
+// Why the weights of the list file AName names cannot be drawn (TListValues::Problem), for
+// the pattern check: empty for a built-in list, a file that is not weighted, and one that
+// cannot be read (the run says why). Only a file whose start shows a weighted first line is
+// read whole, and each file once as it stands (its size and time), so a check run again
+// and again while the user types reads a long list at most once.
+rtl::String ListWeightsProblem(rtl::StringView AName);
+
 // A %%LIST:Name%% tag's parameters resolved: the values, and the transforms written after
 // the name ("cities:upper"; generator/TextTransforms.h).
 struct TListTag {

@@ -232,6 +232,29 @@ TEST_F(ListWeights, WeightsThatCannotBeDrawnAreFoundAndRefusedNamingTheColumn) {
   }
 }
 
+// The check reads a file again once it changed (it keeps what it read per file as it
+// stands), and a file that is not weighted is never read whole for it.
+TEST_F(ListWeights, TheCheckSeesAFileAsItIsNow) {
+  const String path = File("w.tsv", "US\t40\nGB\t-2\n");
+  const auto warnings = [&] {
+    TPatternCheckInputs in;
+    in.Columns.Add(u"country=%%LIST:" + path + u":upper%%");
+    return CheckPatterns(in).size();
+  };
+  EXPECT_EQ(warnings(), 1u);
+  EXPECT_EQ(warnings(), 1u);
+  File("w.tsv", "US\t40\nGB\t2\n");
+  EXPECT_EQ(warnings(), 0u);
+  File("w.tsv", "US\t40\nGB\t-2.5\n");
+  EXPECT_EQ(warnings(), 1u);
+  // A long first line without weights, then a negative weight far into the file: the start
+  // says the file is not weighted, as the run reads it.
+  File("w.tsv", std::string(70000, 'x') + "\nGB\t-2\n");
+  EXPECT_EQ(warnings(), 0u);
+  File("w.tsv", std::string(70000, 'x') + "\t1\nGB\t-2\n");
+  EXPECT_EQ(warnings(), 1u);
+}
+
 // A list a rotate line brings as text is read when the run is prepared, naming the rotate
 // list; one that only text drawn for a row forms stops that row instead of drawing nothing.
 TEST_F(ListWeights, ListsBroughtAsTextAreRefusedToo) {
