@@ -324,11 +324,26 @@ class TextCheck final : TPatternParseListener {
       return;
     }
     const std::vector<String> builtins(kBuiltinListNames.begin(), kBuiltinListNames.end());
-    const String* near = NearestName(name, builtins);
+    const StringView bare = WithoutTransforms(name);
+    const String* near = NearestName(bare, builtins);
     if (!near || rtl::FileExists(String(name))) return;
     Warn(TPatternFinding::pfUnknownList,
          String(tag) + u" names no built-in list, and no file " + Quoted(name) + u" exists",
-         u"did you mean %%LIST:" + *near + u"%%? (qvrn --lists shows the built-in lists)");
+         u"did you mean %%LIST:" + *near + String(name.substr(bare.size())) +
+             u"%%? (qvrn --lists shows the built-in lists)");
+  }
+
+  // A name without the transform names at its end ("first_nam:lower" is "first_nam").
+  static StringView WithoutTransforms(StringView name) {
+    TTextTransforms transforms;
+    return SplitTextTransforms(
+        name,
+        [](StringView rest) {
+          const size_t colon = rest.rfind(u':');
+          TTextTransform step;
+          return colon == npos || !TextTransformNamed(rest.substr(colon + 1), step);
+        },
+        transforms);
   }
 
   void CheckListWeights(StringView tag, StringView name) {
@@ -346,14 +361,17 @@ class TextCheck final : TPatternParseListener {
     if (!FColumns || !PlainText(begin, end, name)) return;
     TTextTransforms transforms;
     if (FindColumnReference(*FColumns, name, transforms) >= 0) return;
+    // A misspelt name keeps its transforms in the suggestion.
+    const StringView bare = WithoutTransforms(name);
+    const String suffix(StringView(name).substr(bare.size()));
     String fix;
     const String* near = nullptr;
     for (const String& c : *FColumns)  // the name without its alias symbol
-      if (c.size() == name.size() + 1 && !IsAlnum(c[0]) && rtl::SameText(c.substr(1), name))
+      if (c.size() == bare.size() + 1 && !IsAlnum(c[0]) && rtl::SameText(c.substr(1), bare))
         near = &c;
-    if (!near) near = NearestName(name, *FColumns);
+    if (!near) near = NearestName(bare, *FColumns);
     if (near) {
-      fix = u"did you mean %%=" + *near + u"%%?";
+      fix = u"did you mean %%=" + *near + suffix + u"%%?";
     } else {
       fix = u"name a column of this run (with its alias symbol, if it has one)";
     }

@@ -232,4 +232,28 @@ TEST_F(TransformedValues, ListFilesWhoseNamesHoldColons) {
   EXPECT_EQ(found[0].Kind, TPatternFinding::pfNoSuchColumn);
 }
 
+// A misspelt name is suggested with the transforms written after it.
+TEST_F(TransformedValues, TheCheckSuggestsNamesWithTheirTransforms) {
+  struct Case {
+    const char16_t* column;
+    TPatternFinding kind;
+    const char* fix;
+  } cases[] = {
+      {u"b=%%=first_nam:ascii:lower%%", TPatternFinding::pfNoSuchColumn,
+       "did you mean %%=first_name:ascii:lower%%?"},
+      {u"b=%%=irst_name%%", TPatternFinding::pfNoSuchColumn, "did you mean %%=first_name%%?"},
+      {u"b=%%LIST:firstnames:upper%%", TPatternFinding::pfUnknownList,
+       "did you mean %%LIST:first_names:upper%%?"},
+  };
+  for (const Case& c : cases) {
+    TPatternCheckInputs in;
+    in.Columns.Add(u"first_name=%%LIST:first_names%%");
+    in.Columns.Add(c.column);
+    const auto found = CheckPatterns(in);
+    ASSERT_EQ(found.size(), 1u) << U8(c.column);
+    EXPECT_EQ(found[0].Kind, c.kind) << U8(c.column);
+    EXPECT_EQ(U8(found[0].Fix).rfind(c.fix, 0), 0u) << U8(found[0].Text());
+  }
+}
+
 }  // namespace
