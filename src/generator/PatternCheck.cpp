@@ -314,14 +314,44 @@ class TextCheck final : TPatternParseListener {
 
   // A name that is no built-in list is read as a file, and the run stops when there is
   // none. A name close to a built-in one (firstnames) was most likely meant as that list.
-  void CheckListName(StringView tag, StringView name) {
+  // A file's weights are read as the run reads them: weights it cannot draw stop the run.
+  void CheckListName(StringView tag, StringView params) {
+    TTextTransforms transforms;
+    const StringView name = SplitTextTransforms(params, NamesList, transforms);
     if (IndexOfBuiltinList(name) >= 0) return;
+    if (NamesList(name)) {
+      CheckListWeights(tag, name);
+      return;
+    }
     const std::vector<String> builtins(kBuiltinListNames.begin(), kBuiltinListNames.end());
-    const String* near = NearestName(name, builtins);
+    const StringView bare = WithoutTransforms(name);
+    const String* near = NearestName(bare, builtins);
     if (!near || rtl::FileExists(String(name))) return;
     Warn(TPatternFinding::pfUnknownList,
          String(tag) + u" names no built-in list, and no file " + Quoted(name) + u" exists",
-         u"did you mean %%LIST:" + *near + u"%%? (qvrn --lists shows the built-in lists)");
+         u"did you mean %%LIST:" + *near + String(name.substr(bare.size())) +
+             u"%%? (qvrn --lists shows the built-in lists)");
+  }
+
+  // A name without the transform names at its end ("first_nam:lower" is "first_nam").
+  static StringView WithoutTransforms(StringView name) {
+    TTextTransforms transforms;
+    return SplitTextTransforms(
+        name,
+        [](StringView rest) {
+          const size_t colon = rest.rfind(u':');
+          TTextTransform step;
+          return colon == npos || !TextTransformNamed(rest.substr(colon + 1), step);
+        },
+        transforms);
+  }
+
+  void CheckListWeights(StringView tag, StringView name) {
+    const String problem = ListWeightsProblem(name);
+    if (problem.empty()) return;
+    Warn(TPatternFinding::pfBadTagParameters,
+         String(tag) + u" " + problem + u", so the run is refused",
+         u"end each line in a TAB and a weight of 0 or more, not all 0, such as US<TAB>40");
   }
 
   // %%=Name%% with a name no column has yields the empty text. A name made by pattern
@@ -329,15 +359,19 @@ class TextCheck final : TPatternParseListener {
   void CheckColumnReference(StringView tag, size_t begin, size_t end) {
     String name;
     if (!FColumns || !PlainText(begin, end, name)) return;
-    if (FindColumnName(*FColumns, name) >= 0) return;
+    TTextTransforms transforms;
+    if (FindColumnReference(*FColumns, name, transforms) >= 0) return;
+    // A misspelt name keeps its transforms in the suggestion.
+    const StringView bare = WithoutTransforms(name);
+    const String suffix(StringView(name).substr(bare.size()));
     String fix;
     const String* near = nullptr;
     for (const String& c : *FColumns)  // the name without its alias symbol
-      if (c.size() == name.size() + 1 && !IsAlnum(c[0]) && rtl::SameText(c.substr(1), name))
+      if (c.size() == bare.size() + 1 && !IsAlnum(c[0]) && rtl::SameText(c.substr(1), bare))
         near = &c;
-    if (!near) near = NearestName(name, *FColumns);
+    if (!near) near = NearestName(bare, *FColumns);
     if (near) {
-      fix = u"did you mean %%=" + *near + u"%%?";
+      fix = u"did you mean %%=" + *near + suffix + u"%%?";
     } else {
       fix = u"name a column of this run (with its alias symbol, if it has one)";
     }

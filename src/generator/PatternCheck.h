@@ -1,9 +1,10 @@
 // The pattern check: reads a run's columns, macro tags and rotate tags the way the generator
 // does and warns where a habit from other regular-expression languages, or a tag name,
 // silently means something else here. It generates nothing and never changes the inputs;
-// it only asks whether a %%LIST:%% file exists. Patterns are read by the generator's own
-// parser (ParsePattern), with macro and rotate names and value tags as single units, so the
-// check sees every atom, group and quantifier where the generator sees it, however deep.
+// it only reads the %%LIST:%% files (whether they exist, and the weights in them). Patterns are
+// read by the generator's own parser (ParsePattern), with macro and rotate names and value tags as
+// single units, so the check sees every atom, group and quantifier where the generator sees it,
+// however deep.
 //
 //   TPatternCheckInputs in;
 //   in.Columns.Add(u"Phone=\\d{3}");

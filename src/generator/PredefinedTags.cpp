@@ -119,6 +119,15 @@ int FindColumnName(const std::vector<String>& ANames, StringView AName) {
   return -1;
 }
 
+int FindColumnReference(const std::vector<String>& ANames, StringView AParams,
+                        TTextTransforms& ATransforms) {
+  const StringView name = SplitTextTransforms(
+      AParams, [&](StringView n) { return FindColumnName(ANames, n) >= 0; }, ATransforms);
+  const int i = FindColumnName(ANames, name);
+  if (i < 0) ATransforms = {};
+  return i;
+}
+
 StringView TagResultUnits(TPredefinedTagKind K) {
   switch (K) {
     case ptRow:
@@ -275,9 +284,13 @@ namespace {
 void AppendFoundTag(TPredefinedTagKind K, StringView P, const TTagRow& ARow, String& R) {
   if (K == ptColumn) {
     if (ARow.names == nullptr || ARow.values == nullptr) return;
-    const int i = FindColumnName(*ARow.names, P);
-    if (i >= 0 && static_cast<size_t>(i) < ARow.values->size())
+    TTextTransforms transforms;
+    const int i = FindColumnReference(*ARow.names, P, transforms);
+    if (i >= 0 && static_cast<size_t>(i) < ARow.values->size()) {
+      const size_t at = R.size();
       R.append((*ARow.values)[static_cast<size_t>(i)]);
+      ApplyTextTransforms(transforms, R, at);
+    }
     return;
   }
   static const rtl::TFormatSettings kFallback = rtl::TFormatSettings::Invariant();

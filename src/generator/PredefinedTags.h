@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "generator/TextTransforms.h"
 #include "rtl/DateTime.h"
 #include "rtl/Strings.h"
 
@@ -127,3 +128,10 @@ void EvaluateTags(rtl::String& S, const TTagRow& ARow, rtl::String& AScratch);
 
 // Index of the first name equal to AName ignoring ASCII case, or -1.
 int FindColumnName(const std::vector<rtl::String>& ANames, rtl::StringView AName);
+
+// The column a %%=Name%% tag's parameters refer to, with the transforms written after the
+// name ("city:upper"): the parameters as written when a column has that name (a name
+// holding ':' keeps working), else the name left when ":lower", ":upper" and ":ascii" are
+// taken off its end (SplitTextTransforms). -1 (no transforms) when neither names a column.
+int FindColumnReference(const std::vector<rtl::String>& ANames, rtl::StringView AParams,
+                        TTextTransforms& ATransforms);

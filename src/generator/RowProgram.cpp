@@ -116,8 +116,14 @@ void TRowProgram::RunStageB(size_t c, int64_t row, TRowState& s) const {
           case BStepKind::Value:
             TValueTagTable::Append(FValueTags.Plans()[step.index], out, isNull);
             break;
-          case BStepKind::CopyFinal: out.append(s.FValues[step.index]); break;
-          case BStepKind::CopyRaw: out.append(s.FRaw[step.index]); break;
+          case BStepKind::CopyFinal:
+          case BStepKind::CopyRaw: {
+            const size_t at = out.size();
+            out.append(step.kind == BStepKind::CopyFinal ? s.FValues[step.index]
+                                                         : StringView(s.FRaw[step.index]));
+            ApplyTextTransforms(TTextTransforms{step.length}, out, at);
+            break;
+          }
         }
       }
       CutToValueCap(out);

@@ -150,7 +150,7 @@ class TRowProgram {
   struct BStep {
     BStepKind kind;
     uint32_t index;   // Lit: offset in FText; Piece: the piece; Tag, Value: the plan; Copy*: column
-    uint32_t length;  // Lit: length
+    uint32_t length;  // Lit: length; Copy*: the transforms (TTextTransforms::Steps)
   };
   struct Column {
     rtl::String pattern;

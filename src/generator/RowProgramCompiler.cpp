@@ -51,6 +51,32 @@ bool LinesMayFormName(const TRotateList& AList, StringView AName) {
   return false;
 }
 
+// What a value of the units AUnits may hold once transformed: ASCII units mapped as the
+// transforms map them, and any ASCII letter when the value may hold other units (ı upper is
+// I, é folds to e).
+TUnitSet TransformedUnits(TUnitSet AUnits, TTextTransforms ATransforms) {
+  for (int i = 0; i < ATransforms.Count(); ++i) {
+    TUnitSet out;
+    out.wide = AUnits.wide;
+    for (char16_t c = 0; c < 128; ++c) {
+      if (!AUnits.ascii[c]) continue;
+      switch (ATransforms.At(i)) {
+        case TTextTransform::Lower: out.Add(rtl::AsciiLower(c)); break;
+        case TTextTransform::Upper: out.Add(rtl::AsciiUpper(c)); break;
+        case TTextTransform::Ascii: out.Add(c); break;
+      }
+    }
+    if (AUnits.wide) {
+      for (char16_t c = u'A'; c <= u'Z'; ++c) {
+        out.Add(c);
+        out.Add(rtl::AsciiLower(c));
+      }
+    }
+    AUnits = out;
+  }
+  return AUnits;
+}
+
 }  // namespace
 
 rtl::TFormatSettings TagReadingSettings() {
@@ -339,19 +365,22 @@ class TRowProgram::Compiler {
         Hole h{HoleKind::Tag, 0, {}, false};
         bool empty = false;
         if (kind == ptColumn) {
-          const int j = FindColumnName(P.FNames, tag.params);
+          TTextTransforms transforms;
+          const int j = FindColumnReference(P.FNames, tag.params, transforms);
           if (j < 0) {
             empty = true;
           } else if (static_cast<size_t>(j) < c) {
             h = Hole{HoleKind::CopyFinal, static_cast<uint32_t>(j),
-                     FFinalUnits[static_cast<size_t>(j)], true};
+                     TransformedUnits(FFinalUnits[static_cast<size_t>(j)], transforms), true};
+            h.transforms = transforms.Steps;
           } else if (static_cast<size_t>(j) == c || FRawUnits[static_cast<size_t>(j)].Has(u'%') ||
                      FRawUnits[static_cast<size_t>(j)].Has(kValueTagMark)) {
             // Its own text, or a column to the right whose tags this value evaluates anew.
             return false;
           } else {
-            h = Hole{HoleKind::CopyRaw, static_cast<uint32_t>(j), FRawUnits[static_cast<size_t>(j)],
-                     true};
+            h = Hole{HoleKind::CopyRaw, static_cast<uint32_t>(j),
+                     TransformedUnits(FRawUnits[static_cast<size_t>(j)], transforms), true};
+            h.transforms = transforms.Steps;
           }
         } else {
           TTagPlan plan = PlanTag(kind, tag.params, P.FSettings);
@@ -405,10 +434,10 @@ class TRowProgram::Compiler {
             case HoleKind::Tag: col.bSteps.push_back(BStep{BStepKind::Tag, h.index, 0}); break;
             case HoleKind::Value: col.bSteps.push_back(BStep{BStepKind::Value, h.index, 0}); break;
             case HoleKind::CopyFinal:
-              col.bSteps.push_back(BStep{BStepKind::CopyFinal, h.index, 0});
+              col.bSteps.push_back(BStep{BStepKind::CopyFinal, h.index, h.transforms});
               break;
             case HoleKind::CopyRaw:
-              col.bSteps.push_back(BStep{BStepKind::CopyRaw, h.index, 0});
+              col.bSteps.push_back(BStep{BStepKind::CopyRaw, h.index, h.transforms});
               break;
           }
         });
@@ -557,8 +586,18 @@ String TRowProgram::Describe(int i) const {
             out += u"value(" + String(t.substr(0, t.find_first_of(u":%", 2))) + u")";
             break;
           }
-          case BStepKind::CopyFinal: out += u"copy(" + rtl::IntToStr(s.index) + u")"; break;
-          case BStepKind::CopyRaw: out += u"copy-drawn(" + rtl::IntToStr(s.index) + u")"; break;
+          case BStepKind::CopyFinal:
+          case BStepKind::CopyRaw: {
+            out += s.kind == BStepKind::CopyFinal ? u"copy(" : u"copy-drawn(";
+            out += rtl::IntToStr(s.index);
+            const TTextTransforms transforms{s.length};
+            for (int t = 0; t < transforms.Count(); ++t) {
+              static constexpr const char16_t* kNames[] = {u"", u":lower", u":upper", u":ascii"};
+              out += kNames[static_cast<int>(transforms.At(t))];
+            }
+            out += u")";
+            break;
+          }
         }
       }
       break;

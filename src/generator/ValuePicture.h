@@ -29,6 +29,8 @@ struct Hole {
   // Tag and Value: when the general pass draws for it (0: it draws nothing). That pass
   // takes the kinds in turn, so the planned steps must meet the draws in this order too.
   uint8_t drawRank = 0;
+  // Copy: the transforms applied to the copied value (TTextTransforms::Steps).
+  uint32_t transforms = 0;
 };
 
 struct Sym {

@@ -66,6 +66,13 @@ void ReadPick(StringView AParams, TValueTagPlan& APlan) {
   }
 }
 
+// Why a %%LIST%% tag cannot draw from its list ("%%LIST:w.tsv%% line 3 has a negative
+// weight: "-2""), or empty.
+String ListProblem(StringView AParams, const TListValues& AList) {
+  if (AList.Problem.empty()) return {};
+  return u"%%LIST:" + String(AParams) + u"%% " + AList.Problem;
+}
+
 // A %%PICK%% tag's table; EBadTagParameters when its parameters cannot be read, with AWhat
 // (when given) before the problem and AWhere as the place.
 std::shared_ptr<const TPickTable> PickOrRefuse(StringView AParams, StringView AWhat = {},
@@ -88,8 +95,8 @@ struct TValueTagTable::TLateLists {
   // changed or removed while the table lives, so a reader walks the chain without the lock.
   struct TLink {
     String name;
-    const rtl::TUtf8Lines* lines;  // owned by sources; null for a %%PICK%% table
-    const TPickTable* pick;        // owned by picks
+    const TListTag* list;    // owned by sources; null for a %%PICK%% table
+    const TPickTable* pick;  // owned by picks
     const TLink* next;
   };
   std::atomic<const TLink*> head{nullptr};
@@ -104,9 +111,9 @@ struct TValueTagTable::TLateLists {
       if ((l->pick != nullptr) == APick && l->name == AName) return l;
     return nullptr;
   }
-  void Link(StringView AName, const rtl::TUtf8Lines* ALines, const TPickTable* APick) {
+  void Link(StringView AName, const TListTag* AList, const TPickTable* APick) {
     links.push_back(std::make_unique<const TLink>(
-        TLink{String(AName), ALines, APick, head.load(std::memory_order_relaxed)}));
+        TLink{String(AName), AList, APick, head.load(std::memory_order_relaxed)}));
     head.store(links.back().get(), std::memory_order_release);
   }
 };
@@ -150,8 +157,11 @@ TValueTagPlan TValueTagTable::PlanWith(TValueTagKind AKind, StringView AParams,
 }
 
 void TValueTagTable::ResolveList(TValueTagPlan& APlan) {
-  if (APlan.kind == TValueTagKind::List && !APlan.lines)
-    APlan.lines = FSources.Resolve(APlan.listName);
+  if (APlan.kind != TValueTagKind::List || APlan.list) return;
+  const TListTag& tag = FSources.Resolve(APlan.listName);
+  APlan.list = tag.Values;
+  APlan.transforms = tag.Transforms;
+  APlan.problem = ListProblem(APlan.listName, *tag.Values);
 }
 
 namespace {
@@ -282,7 +292,9 @@ void TValueTagTable::ResolveTagsIn(StringView AText, StringView AWhat, StringVie
       const size_t end = TagEnd(form, AText, at, params);
       if (end == StringView::npos) break;
       if (kind == TValueTagKind::List) {
-        FSources.Resolve(params);
+        const String problem = ListProblem(params, *FSources.Resolve(params).Values);
+        if (!problem.empty())
+          throw EBadTagParameters(String(AWhat) + u": " + problem, String(AWhere));
       } else if (FPicks.find(params) == FPicks.end()) {
         FPicks.emplace(String(params), PickOrRefuse(params, AWhat, AWhere));
       }
@@ -304,15 +316,15 @@ uint32_t TValueTagTable::PlanText(TValueTagKind AKind, StringView AParams) {
   return static_cast<uint32_t>(FPlans.size() - 1);
 }
 
-const rtl::TUtf8Lines* TValueTagTable::TextList(StringView AName) const {
-  if (const rtl::TUtf8Lines* lines = FSources.Find(AName)) return lines;
+const TListTag& TValueTagTable::TextList(StringView AParams) const {
+  if (const TListTag* list = FSources.Find(AParams)) return *list;
   TLateLists& late = *FLate;
-  if (const TLateLists::TLink* l = late.Find(AName, false)) return l->lines;
+  if (const TLateLists::TLink* l = late.Find(AParams, false)) return *l->list;
   const std::lock_guard<std::mutex> guard(late.lock);
-  if (const TLateLists::TLink* l = late.Find(AName, false)) return l->lines;  // read meanwhile
-  const rtl::TUtf8Lines* lines = late.sources.Resolve(AName).get();  // may raise EFileError
-  late.Link(AName, lines, nullptr);
-  return lines;
+  if (const TLateLists::TLink* l = late.Find(AParams, false)) return *l->list;  // read meanwhile
+  const TListTag& list = late.sources.Resolve(AParams);  // may raise EFileError
+  late.Link(AParams, &list, nullptr);
+  return list;
 }
 
 const TPickTable& TValueTagTable::TextPick(StringView AParams) const {
@@ -350,11 +362,14 @@ void TValueTagTable::Append(const TValueTagPlan& APlan, String& AOut, bool& ANul
     case TValueTagKind::Null:
       if (DrawNull(APlan.chance)) ANull = true;
       return;
-    case TValueTagKind::List:
-      // Each line equally likely, so a line written twice weighs twice.
-      if (APlan.lines && APlan.lines->Count() > 0)
-        APlan.lines->AppendLine(rtl::RandomInt(APlan.lines->Count()), AOut);
+    case TValueTagKind::List: {
+      if (!APlan.problem.empty()) throw EBadTagParameters(APlan.problem);
+      if (!APlan.list) return;
+      const size_t at = AOut.size();
+      APlan.list->AppendDraw(AOut);
+      ApplyTextTransforms(APlan.transforms, AOut, at);
       return;
+    }
     case TValueTagKind::Uuid: AppendUuid(AOut); return;
     case TValueTagKind::Pick:
       if (!APlan.pick) throw EBadTagParameters(APlan.problem);
@@ -383,9 +398,12 @@ void TValueTagTable::Evaluate(String& S, bool& ANull, String& AScratch) const {
       if (end == StringView::npos) break;
       out.append(S, copied, at - copied);
       if (form.kind == TValueTagKind::List) {
-        // Each line equally likely, as Append draws.
-        const rtl::TUtf8Lines* lines = TextList(params);
-        if (lines->Count() > 0) lines->AppendLine(rtl::RandomInt(lines->Count()), out);
+        const TListTag& list = TextList(params);
+        if (!list.Values->Problem.empty())
+          throw EBadTagParameters(ListProblem(params, *list.Values));
+        const size_t from = out.size();
+        list.Values->AppendDraw(out);
+        ApplyTextTransforms(list.Transforms, out, from);
       } else if (form.kind == TValueTagKind::Pick) {
         AppendPick(TextPick(params), out);
       } else if (form.kind == TValueTagKind::Ref || form.kind == TValueTagKind::Parent) {
@@ -438,8 +456,14 @@ String TValueTagTable::ResultUnits(const TValueTagPlan& APlan) const {
     case TValueTagKind::Pick: {
       // Every ASCII unit the lines or values hold, and one wide unit standing for all others.
       TUnitSet seen;
-      if (APlan.lines) {
-        for (int i = 0; i < APlan.lines->Count(); ++i) seen.AddText(APlan.lines->Get(i));
+      if (APlan.list) {
+        String line;
+        for (int i = 0; i < APlan.list->Count(); ++i) {
+          line.clear();
+          APlan.list->Lines.AppendLine(i, line);
+          ApplyTextTransforms(APlan.transforms, line);
+          seen.AddText(line);
+        }
       }
       if (APlan.pick) {
         for (const String& v : APlan.pick->Values) seen.AddText(v);

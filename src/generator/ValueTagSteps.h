@@ -39,8 +39,12 @@ struct TValueTagPlan {
   bool valid = true;  // false: the tag yields the empty string
   TNumRange num;
   TNullChance chance;
-  std::shared_ptr<const rtl::TUtf8Lines> lines;
-  rtl::String listName;  // List: the name as written
+  // List: the values (null until resolved), the transforms written after the name, and the
+  // parameters as written. A weighted file whose weights cannot be drawn leaves problem
+  // saying why, and a draw raises EBadTagParameters with it.
+  std::shared_ptr<const TListValues> list;
+  TTextTransforms transforms;
+  rtl::String listName;
   // Pick: the table, or null when the parameters cannot be read; then problem says why
   // (the tag and its fault) and a draw raises EBadTagParameters with it.
   std::shared_ptr<const TPickTable> pick;
@@ -67,12 +71,13 @@ class TValueTagTable {
   void MarkTags(rtl::String& APattern);
   // Resolves the %%LIST%% names and reads the %%PICK%% tags written in AText (rotate lines
   // that bring tags as text), so the general pass finds them without reading files or
-  // building tables while rows are made. A %%PICK%% tag that cannot be read raises
-  // EBadTagParameters for AWhere (the column or rotate list: its message starts with
-  // AWhat, "Column \"c\"", its Where is AWhere).
+  // building tables while rows are made. A %%PICK%% tag that cannot be read, or a list
+  // file whose weights cannot be drawn, raises EBadTagParameters for AWhere (the column or rotate
+  // list: its message starts with AWhat, "Column \"c\"", its Where is AWhere).
   void ResolveTagsIn(rtl::StringView AText, rtl::StringView AWhat, rtl::StringView AWhere);
   // Raises EBadTagParameters as ResolveTagsIn does when a plan from AFirst on is a
-  // %%PICK%% tag whose parameters cannot be read, or a relation tag that names no relation.
+  // %%PICK%% tag whose parameters cannot be read, a %%LIST%% file whose weights cannot be
+  // drawn, or a relation tag that names no relation.
   void RefuseBadTags(size_t AFirst, rtl::StringView AWhat, rtl::StringView AWhere) const;
   // The relations the %%REF%% and %%PARENT%% tags name (set before the tags are marked;
   // null: they name none, outside a data set). Outlives the table.
@@ -86,8 +91,9 @@ class TValueTagTable {
   const TValueTagPlan* PlanOfMark(char16_t AUnit) const;
 
   // One draw of a plan: its text appended to AOut, or ANull set (%%NULL%% drew a NULL, or a
-  // relation's value is a NULL). A %%PICK%% plan without a table, and a relation tag without
-  // a relation or outside a data set's row, raise EBadTagParameters.
+  // relation's value is a NULL). A %%PICK%% plan without a table, a %%LIST%% plan whose
+  // weights cannot be drawn, and a relation tag without a relation or outside a data set's
+  // row, raise EBadTagParameters.
   static void Append(const TValueTagPlan& APlan, rtl::String& AOut, bool& ANull);
   // The general pass over a value's text: value tags written as text (each kind over the
   // whole text, in the order NUM, NULL, LIST, UUID, PICK), then the marks. Linear in the length
@@ -107,8 +113,8 @@ class TValueTagTable {
   static TValueTagPlan PlanWith(TValueTagKind AKind, rtl::StringView AParams,
                                 const TRelationNames* ANames);
   void ResolveList(TValueTagPlan& APlan);
-  // The lines of a %%LIST%% name met as text while rows are made.
-  const rtl::TUtf8Lines* TextList(rtl::StringView AName) const;
+  // The list of a %%LIST%% tag's parameters met as text while rows are made.
+  const TListTag& TextList(rtl::StringView AParams) const;
   // The table of a %%PICK%% tag's parameters met as text while rows are made.
   const TPickTable& TextPick(rtl::StringView AParams) const;
 

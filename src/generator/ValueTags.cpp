@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <mutex>
 #include <utility>
 
 #include "generator/BuiltinLists.h"
+#include "rtl/Streams.h"
 #include "rtl/SysUtils.h"
 
 namespace {
@@ -237,32 +239,50 @@ bool ParsePick(rtl::StringView AParams, TPickTable& ATable, rtl::String& AProble
     AProblem = u"ends in a lone backslash";
     return false;
   }
+  std::vector<rtl::StringView> weights(items.size());
+  for (size_t i = 0; i < items.size(); ++i) weights[i] = items[i].weighted ? items[i].weight : u"1";
+  TPickTable table;
+  size_t bad = 0;
+  if (!BuildPickWeights(weights, table, AProblem, bad)) return false;
+  table.Values.reserve(items.size());
+  for (PickItem& item : items) table.Values.push_back(std::move(item.value));
+  ATable = std::move(table);
+  return true;
+}
+
+bool BuildPickWeights(const std::vector<rtl::StringView>& AWeights, TPickTable& ATable,
+                      rtl::String& AProblem, size_t& ABad) {
+  ABad = rtl::StringView::npos;
+  if (AWeights.empty()) {
+    AProblem = u"has no items";
+    return false;
+  }
   // Each weight as digits before and after the point; the common scale is the most digits
   // after the point any weight has (at most kMaxPickWeightScale).
-  std::vector<Decimal> weights(items.size());
+  std::vector<Decimal> weights(AWeights.size());
   size_t scale = 0;
-  for (size_t i = 0; i < items.size(); ++i) {
+  for (size_t i = 0; i < AWeights.size(); ++i) {
     Decimal& d = weights[i];
-    if (!items[i].weighted) {
-      d.whole = u"1";
-    } else if (!ReadDecimal(items[i].weight, true, d)) {
-      AProblem = u"has a weight that is no number: " + Shown(items[i].weight);
+    if (!ReadDecimal(AWeights[i], true, d)) {
+      AProblem = u"has a weight that is no number: " + Shown(AWeights[i]);
+      ABad = i;
       return false;
     }
     if (d.negative && (d.whole.find_first_not_of(u'0') != rtl::StringView::npos ||
                        d.fraction.find_first_not_of(u'0') != rtl::StringView::npos)) {
-      AProblem = u"has a negative weight: " + Shown(TrimBlanks(items[i].weight));
+      AProblem = u"has a negative weight: " + Shown(TrimBlanks(AWeights[i]));
+      ABad = i;
       return false;
     }
     if (d.fraction.size() > kMaxPickWeightScale)
       d.fraction = d.fraction.substr(0, kMaxPickWeightScale);
     scale = std::max(scale, d.fraction.size());
   }
-  const uint64_t count = items.size();
+  const uint64_t count = AWeights.size();
   const uint64_t most = std::numeric_limits<uint64_t>::max() / count;
-  std::vector<uint64_t> scaled(items.size());
+  std::vector<uint64_t> scaled(AWeights.size());
   uint64_t sum = 0;
-  for (size_t i = 0; i < items.size(); ++i) {
+  for (size_t i = 0; i < AWeights.size(); ++i) {
     if (!ScaledMagnitude(weights[i], static_cast<int>(scale), most, scaled[i]) ||
         scaled[i] > most - sum) {
       AProblem =
@@ -278,23 +298,21 @@ bool ParsePick(rtl::StringView AParams, TPickTable& ATable, rtl::String& AProble
   }
   // Vose's alias method in whole numbers: each value's share Count * weight in columns of
   // Span = sum; a column short of Span is filled up from a value with more than Span.
-  TPickTable table;
-  table.Span = sum;
-  table.Keep.assign(items.size(), sum);
-  table.Alias.resize(items.size());
-  std::vector<uint64_t> share(items.size());
+  std::vector<uint64_t> keep(AWeights.size(), sum);
+  std::vector<uint32_t> alias(AWeights.size());
+  std::vector<uint64_t> share(AWeights.size());
   std::vector<uint32_t> small, large;
-  for (size_t i = 0; i < items.size(); ++i) {
+  for (size_t i = 0; i < AWeights.size(); ++i) {
     share[i] = scaled[i] * count;
-    table.Alias[i] = static_cast<uint32_t>(i);
+    alias[i] = static_cast<uint32_t>(i);
     (share[i] < sum ? small : large).push_back(static_cast<uint32_t>(i));
   }
   while (!small.empty() && !large.empty()) {
     const uint32_t s = small.back();
     small.pop_back();
     const uint32_t l = large.back();
-    table.Keep[s] = share[s];
-    table.Alias[s] = l;
+    keep[s] = share[s];
+    alias[s] = l;
     share[l] -= sum - share[s];
     if (share[l] < sum) {
       large.pop_back();
@@ -302,40 +320,100 @@ bool ParsePick(rtl::StringView AParams, TPickTable& ATable, rtl::String& AProble
     }
   }
   // Whole numbers leave no remainder: what is left fills its column exactly.
-  table.Values.reserve(items.size());
-  for (PickItem& item : items) table.Values.push_back(std::move(item.value));
-  ATable = std::move(table);
+  ATable.Span = sum;
+  ATable.Keep = std::move(keep);
+  ATable.Alias = std::move(alias);
   return true;
 }
 
-void AppendPick(const TPickTable& ATable, rtl::String& AOut) {
-  const uint64_t count = ATable.Values.size();
+size_t DrawPickIndex(const TPickTable& ATable) {
+  const uint64_t count = ATable.Keep.size();
   const uint64_t draw = rtl::Random64(count * ATable.Span);
   const uint64_t column = draw / ATable.Span;
   const uint64_t point = draw % ATable.Span;
-  AOut += ATable.Values[point < ATable.Keep[column] ? column : ATable.Alias[column]];
+  return point < ATable.Keep[column] ? column : ATable.Alias[column];
 }
 
-std::shared_ptr<const rtl::TUtf8Lines> ResolveListTag(rtl::StringView AName) {
+void AppendPick(const TPickTable& ATable, rtl::String& AOut) {
+  AOut += ATable.Values[DrawPickIndex(ATable)];
+}
+
+void TListValues::AppendDraw(rtl::String& AOut) const {
+  if (Lines.Count() == 0 || !Problem.empty()) return;
+  if (Weights.Keep.empty()) {
+    // Each line equally likely, so a line written twice weighs twice.
+    Lines.AppendLine(rtl::RandomInt(Lines.Count()), AOut);
+    return;
+  }
+  Lines.AppendLine(static_cast<int>(DrawPickIndex(Weights)), AOut);
+}
+
+namespace {
+
+// The text after the last TAB of a line, decoded (a weight is short); false without a TAB.
+bool WeightOfLine(std::string_view ALine, size_t& ATab, rtl::String& AWeight) {
+  ATab = ALine.rfind('\t');
+  if (ATab == std::string_view::npos) return false;
+  AWeight.clear();
+  rtl::AppendUtf8ToString(ALine.substr(ATab + 1), AWeight);
+  return true;
+}
+
+}  // namespace
+
+void ReadListWeights(TListValues& AList) {
+  rtl::TUtf8Lines& lines = AList.Lines;
+  AList.Weights = TPickTable{};
+  AList.Problem.clear();
+  size_t tab = 0;
+  rtl::String weight;
+  Decimal first;
+  if (lines.Count() == 0 || !WeightOfLine(lines.Utf8(0), tab, weight) ||
+      !ReadDecimal(weight, true, first))
+    return;
+  const size_t count = static_cast<size_t>(lines.Count());
+  std::vector<rtl::String> texts(count);
+  std::vector<rtl::StringView> weights(count, u"1");
+  std::vector<uint32_t> heads(count);
+  for (size_t i = 0; i < count; ++i) {
+    const std::string_view line = lines.Utf8(static_cast<int>(i));
+    heads[i] = static_cast<uint32_t>(line.size());
+    if (!WeightOfLine(line, tab, texts[i])) continue;
+    heads[i] = static_cast<uint32_t>(tab);
+    weights[i] = texts[i];
+  }
+  rtl::String problem;
+  size_t bad = 0;
+  if (!BuildPickWeights(weights, AList.Weights, problem, bad)) {
+    AList.Problem = bad == rtl::StringView::npos
+                        ? problem
+                        : u"line " + rtl::IntToStr(static_cast<int64_t>(bad) + 1) + u" " + problem;
+    return;
+  }
+  lines.ShortenLines(heads);
+}
+
+std::shared_ptr<const TListValues> ResolveListTag(rtl::StringView AName) {
   if (const rtl::TStringList* builtin = FindBuiltinList(AName)) {
     // The built-in lists never change once read: each is kept compactly once, for the rest
     // of the program, and shared.
     static std::mutex guard;
-    static std::map<const rtl::TStringList*, std::shared_ptr<const rtl::TUtf8Lines>> compact;
+    static std::map<const rtl::TStringList*, std::shared_ptr<const TListValues>> compact;
     const std::lock_guard<std::mutex> lock(guard);
-    std::shared_ptr<const rtl::TUtf8Lines>& lines = compact[builtin];
-    if (!lines) {
-      auto copy = std::make_shared<rtl::TUtf8Lines>();
-      copy->Assign(*builtin);
-      lines = std::move(copy);
+    std::shared_ptr<const TListValues>& list = compact[builtin];
+    if (!list) {
+      auto copy = std::make_shared<TListValues>();
+      copy->Lines.Assign(*builtin);
+      list = std::move(copy);
     }
-    return lines;
+    return list;
   }
   if (AName.empty()) throw rtl::EFileError(u"A %%LIST:Name%% tag names no list or file");
-  auto lines = std::make_shared<rtl::TUtf8Lines>();
+  auto list = std::make_shared<TListValues>();
   // Raises EFileError naming the file (and the limit, for a file past it).
-  lines->LoadFromFile(rtl::String(AName), rtl::kListFileLimit);
-  return lines;
+  list->Lines.LoadFromFile(rtl::String(AName), rtl::kListFileLimit);
+  ReadListWeights(*list);
+  return list;
 }
 
 namespace {
@@ -352,24 +430,94 @@ rtl::String WithoutEscapes(rtl::StringView AName) {
 
 }  // namespace
 
-std::shared_ptr<const rtl::TUtf8Lines> TListTagSources::Resolve(rtl::StringView AName) {
-  const auto found = FLists.find(AName);
-  if (found != FLists.end()) return found->second;
-  std::shared_ptr<const rtl::TUtf8Lines> lines;
+bool NamesList(rtl::StringView AName) {
+  if (AName.empty()) return false;
+  if (IndexOfBuiltinList(AName) >= 0 || rtl::FileExists(rtl::String(AName))) return true;
+  const rtl::String plain = WithoutEscapes(AName);
+  return plain != AName && rtl::FileExists(plain);
+}
+
+namespace {
+
+// The bytes of a list file's start read to tell whether it is weighted.
+constexpr int64_t kListHeadBytes = 64 * 1024;
+
+// Whether the file may be weighted: its start read, and its first line looked at as
+// ReadListWeights does (true too when the first line runs past the start read).
+bool MayBeWeighted(const rtl::String& AFileName) {
+  std::string head(static_cast<size_t>(kListHeadBytes), '\0');
+  int64_t got = 0;
   try {
-    lines = ResolveListTag(AName);
+    rtl::TFileStream in(AFileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
+    got = in.Read(head.data(), kListHeadBytes);
+  } catch (const rtl::Exception&) {
+    return false;  // unreadable: the run names the file
+  }
+  head.resize(static_cast<size_t>(std::max<int64_t>(got, 0)));
+  TListValues start;
+  start.Lines.SetBytes(std::move(head));
+  if (start.Count() == 1 && got == kListHeadBytes) return true;
+  ReadListWeights(start);
+  return !start.Weights.Keep.empty() || !start.Problem.empty();
+}
+
+}  // namespace
+
+rtl::String ListWeightsProblem(rtl::StringView AName) {
+  if (AName.empty() || IndexOfBuiltinList(AName) >= 0) return {};
+  rtl::String file(AName);
+  if (!rtl::FileExists(file)) file = WithoutEscapes(AName);
+  std::error_code error;
+  const std::filesystem::path path(rtl::StringToUtf8(file));
+  const auto size = std::filesystem::file_size(path, error);
+  if (error) return {};
+  const auto time = std::filesystem::last_write_time(path, error);
+  if (error) return {};
+  struct TSeen {
+    uintmax_t size;
+    std::filesystem::file_time_type time;
+    rtl::String problem;
+  };
+  static std::mutex guard;
+  static std::map<rtl::String, TSeen> seen;  // a few entries: the lists a user names
+  {
+    const std::lock_guard<std::mutex> lock(guard);
+    const auto found = seen.find(file);
+    if (found != seen.end() && found->second.size == size && found->second.time == time)
+      return found->second.problem;
+  }
+  rtl::String problem;
+  if (MayBeWeighted(file)) {
+    try {
+      problem = ResolveListTag(file)->Problem;
+    } catch (const rtl::Exception&) {
+      return {};
+    }
+  }
+  const std::lock_guard<std::mutex> lock(guard);
+  if (seen.size() >= 256) seen.clear();
+  seen[file] = TSeen{size, time, problem};
+  return problem;
+}
+
+const TListTag& TListTagSources::Resolve(rtl::StringView AParams) {
+  const auto found = FLists.find(AParams);
+  if (found != FLists.end()) return found->second;
+  TListTag tag;
+  const rtl::StringView name = SplitTextTransforms(AParams, NamesList, tag.Transforms);
+  try {
+    tag.Values = ResolveListTag(name);
   } catch (const rtl::EFileError&) {
     // A name escaped as if it were pattern text (sku\.txt, as a rotate line read as a
     // pattern is written) means the name without the escapes when no file has it as written.
-    const rtl::String plain = WithoutEscapes(AName);
-    if (plain == AName) throw;
+    const rtl::String plain = WithoutEscapes(name);
+    if (plain == name) throw;
     const std::exception_ptr asWritten = std::current_exception();
     try {
-      lines = ResolveListTag(plain);
+      tag.Values = ResolveListTag(plain);
     } catch (const rtl::EFileError&) {
       std::rethrow_exception(asWritten);
     }
   }
-  FLists.emplace(rtl::String(AName), lines);
-  return lines;
+  return FLists.emplace(rtl::String(AParams), std::move(tag)).first->second;
 }

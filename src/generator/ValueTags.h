@@ -8,7 +8,8 @@
 //   TNullChance c;
 //   if (ParseNullPercent(u"12.5", c) && DrawNull(c)) ...          // NULL one time in eight
 //   AppendUuid(value);                                            // "1b4e28ba-2fa1-41d2-883f-0016d3cca427"
-//   auto lines = ResolveListTag(u"cities");                       // built-in list or file
+//   auto list = ResolveListTag(u"cities");    // built-in list or file
+//   list->AppendDraw(value);                  // "Lyon"
 //   TPickTable pick;  rtl::String problem;
 //   if (ParsePick(u"US=40,GB=20,DE=15", pick, problem)) AppendPick(pick, value);  // "GB"
 #pragma once
@@ -20,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "generator/TextTransforms.h"
 #include "rtl/Random.h"
 #include "rtl/StringList.h"
 #include "rtl/Strings.h"
@@ -89,33 +91,6 @@ inline bool DrawNull(const TNullChance& AChance);
 // version nibble 4 and the variant bits 10.
 void AppendUuid(rtl::String& AOut);
 
-// --- %%LIST:Name%% ----------------------------------------------------------------------
-
-// The lines a %%LIST:Name%% tag draws from: the built-in list of that name (case of ASCII
-// letters ignored), else the lines of the file AName, read with the encodings of rotate
-// files (byte-order mark, else UTF-8 when valid, else Windows-1252) and kept as UTF-8.
-// Raises rtl::EFileError naming the file when it is missing or cannot be read, or holds
-// more than rtl::kListFileLimit, or when AName is empty. A built-in list is shared (the
-// same lines for every call), a file's lines belong to the result.
-std::shared_ptr<const rtl::TUtf8Lines> ResolveListTag(rtl::StringView AName);
-
-// The lists of one run: each name resolved once, however many tags use it.
-class TListTagSources {
- public:
-  // As ResolveListTag; a name given before returns the same lines without reading again.
-  std::shared_ptr<const rtl::TUtf8Lines> Resolve(rtl::StringView AName);
-  // The lines of a name resolved before, or null; reads nothing and changes nothing, so
-  // threads may look up at once while nobody resolves.
-  const rtl::TUtf8Lines* Find(rtl::StringView AName) const {
-    const auto found = FLists.find(AName);
-    return found == FLists.end() ? nullptr : found->second.get();
-  }
-  void Clear() { FLists.clear(); }
-
- private:
-  std::map<rtl::String, std::shared_ptr<const rtl::TUtf8Lines>, std::less<>> FLists;
-};
-
 // --- %%PICK:Value=Weight,...%% ---------------------------------------------------------
 
 // Values with weights, drawn in O(1) by an alias table: the draw picks one of Count equal
@@ -140,9 +115,92 @@ constexpr int kMaxPickWeightScale = 9;
 // to draw exactly.
 bool ParsePick(rtl::StringView AParams, TPickTable& ATable, rtl::String& AProblem);
 
+// The alias columns of ATable (Keep, Alias, Span; Values are left alone) for weights as
+// written, one per value, each read as ParsePick reads a weight. False (ATable unchanged)
+// with AProblem as ParsePick words it, and ABad the index of the weight at fault (npos when
+// the fault is of all of them: only zeros, or too large a sum).
+bool BuildPickWeights(const std::vector<rtl::StringView>& AWeights, TPickTable& ATable,
+                      rtl::String& AProblem, size_t& ABad);
+
+// One draw of the alias columns: the index of the value drawn.
+size_t DrawPickIndex(const TPickTable& ATable);
+
 // Appends one value drawn with the chance weight / sum of weights; one draw of the
 // calling thread's random source, no allocation beyond the value's text.
 void AppendPick(const TPickTable& ATable, rtl::String& AOut);
+
+// --- %%LIST:Name%% ----------------------------------------------------------------------
+
+// The values a %%LIST:Name%% tag draws from. A list file may give each value a weight: the
+// file is weighted when its first line ends in a TAB and a number (digits, an optional sign
+// and point); then each line's text after its last TAB is its weight, read as a %%PICK%%
+// weight, and the text before it the value (a value may hold TABs itself); a line without a
+// TAB weighs 1. Any other file, and every built-in list, draws each line alike, TABs and all.
+struct TListValues {
+  rtl::TUtf8Lines Lines;  // the values, weights taken off
+  // A weighted file's alias table (Values left empty: the values are Lines); no columns
+  // when every line is equally likely.
+  TPickTable Weights;
+  // Why a weighted file's weights cannot be drawn ("line 3 has a negative weight: \"-2\""),
+  // or empty.
+  rtl::String Problem;
+
+  int Count() const { return Lines.Count(); }
+  // Appends one value drawn with its chance; one draw of the calling thread's random
+  // source, nothing when the list is empty or its weights have a problem.
+  void AppendDraw(rtl::String& AOut) const;
+};
+
+// Makes the lines of a list file its values: when the file is weighted (see TListValues),
+// the weights are taken off the lines and drawn from, or Problem says why they cannot be.
+void ReadListWeights(TListValues& AList);
+
+// The values of a %%LIST:Name%% tag: the built-in list of that name (case of ASCII
+// letters ignored), else the lines of the file AName, read with the encodings of rotate
+// files (byte-order mark, else UTF-8 when valid, else Windows-1252) and kept as UTF-8, with
+// their weights read (ReadListWeights). Raises rtl::EFileError naming the file when it is
+// missing or cannot be read, or holds more than rtl::kListFileLimit, or when AName is
+// empty. A built-in list is shared (the same values for every call), a file's values belong
+// to the result.
+std::shared_ptr<const TListValues> ResolveListTag(rtl::StringView AName);
+
+// Whether a %%LIST%% name names a list: a built-in one, or a file that exists (as written or
+// without its backslash escapes). Asks the file system; reads nothing.
+bool NamesList(rtl::StringView AName);
+
+// Why the weights of the list file AName names cannot be drawn (TListValues::Problem), for
+// the pattern check: empty for a built-in list, a file that is not weighted, and one that
+// cannot be read (the run says why). Only a file whose start shows a weighted first line is
+// read whole, and each file once as it stands (its size and time), so a check run again
+// and again while the user types reads a long list at most once.
+rtl::String ListWeightsProblem(rtl::StringView AName);
+
+// A %%LIST:Name%% tag's parameters resolved: the values, and the transforms written after
+// the name ("cities:upper"; generator/TextTransforms.h).
+struct TListTag {
+  std::shared_ptr<const TListValues> Values;
+  TTextTransforms Transforms;
+};
+
+// The lists of one run: each name resolved once, however many tags use it.
+class TListTagSources {
+ public:
+  // The parameters of a %%LIST%% tag as written: the name, as SplitTextTransforms takes it
+  // from the transforms after it (with NamesList), resolved as ResolveListTag does; a name
+  // escaped as pattern text (sku\.txt) that no file has means the name without the escapes.
+  // Parameters given before return the same tag without reading again.
+  const TListTag& Resolve(rtl::StringView AParams);
+  // The tag of parameters resolved before, or null; reads nothing and changes nothing, so
+  // threads may look up at once while nobody resolves.
+  const TListTag* Find(rtl::StringView AParams) const {
+    const auto found = FLists.find(AParams);
+    return found == FLists.end() ? nullptr : &found->second;
+  }
+  void Clear() { FLists.clear(); }
+
+ private:
+  std::map<rtl::String, TListTag, std::less<>> FLists;
+};
 
 // A %%PICK%% tag whose parameters cannot be read: raised when a run is prepared (Where is
 // the name of the column or rotate list that holds it) or, for a tag that only text drawn for a

@@ -183,12 +183,14 @@ void TMainForm::FormCreate() {
   connect(FRunController.get(), &TRunController::Finished, this,
           [this](const TRunEnd& end) { FinishRun(end); });
 
-  // The predefined tags, then the value tags and a %%LIST%% line per built-in list.
+  // The predefined tags, then the value tags, a %%LIST%% line per built-in list, and a
+  // reference transformed (its tooltip, the pattern help, names every transform).
   QStringList templates;
   for (int i = ptColumn; i <= ptFormatDT; ++i) templates += QS(kPredefinedTagTemplates[i]);
   for (rtl::StringView t : kValueTagTemplates) templates += QS(t);
   for (rtl::StringView name : kBuiltinListNames)
     templates += QS(u"%%LIST:" + rtl::String(name) + u"%%");
+  templates += QStringLiteral("%%=Name:ascii:lower%%");
   PredefinedTagsMemo->setPlainText(templates.join(QLatin1Char('\n')));
   PredefinedTagsMemo->setToolTip(QS(PatternHelpText()));
 

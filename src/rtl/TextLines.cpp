@@ -146,6 +146,21 @@ void TUtf8Lines::SetBytes(std::string ABytes) {
   SplitLines();
 }
 
+void TUtf8Lines::ShortenLines(const std::vector<uint32_t>& ALengths) {
+  uint32_t to = 0;
+  for (size_t i = 0; i + 1 < FStarts.size(); ++i) {
+    const uint32_t from = FStarts[i];
+    const uint32_t length =
+        i < ALengths.size() ? std::min(ALengths[i], FStarts[i + 1] - from) : FStarts[i + 1] - from;
+    // Moved toward the front only (to <= from), so a forward copy reads each byte first.
+    std::copy(FText.begin() + from, FText.begin() + from + length, FText.begin() + to);
+    FStarts[i] = to;
+    to += length;
+  }
+  FStarts.back() = to;
+  FText.resize(to);
+}
+
 void TUtf8Lines::SplitLines() {
   if (FText.size() > std::numeric_limits<uint32_t>::max())
     throw EListError(u"Text of more than 4 GiB cannot be kept as lines");

@@ -59,6 +59,9 @@ class TUtf8Lines {
   // Replaces the lines with the text of file bytes, decoded as LoadFromFile does.
   void SetBytes(std::string ABytes);
   void Assign(const TStringList& ALines);
+  // Keeps the first ALengths[i] bytes of each line i (at most the line; the caller cuts at a
+  // character's start), the lines moved together in place.
+  void ShortenLines(const std::vector<uint32_t>& ALengths);
   void Clear();
 
   int Count() const { return static_cast<int>(FStarts.size()) - 1; }

@@ -245,7 +245,7 @@ TEST_F(ListTag, ABuiltInNameGivesTheSharedList) {
   const rtl::TStringList* builtin = FindBuiltinList(u"cities");
   ASSERT_TRUE(builtin);
   ASSERT_EQ(cities->Count(), builtin->Count());
-  for (int i = 0; i < builtin->Count(); ++i) EXPECT_EQ(cities->Get(i), builtin->Get(i)) << i;
+  for (int i = 0; i < builtin->Count(); ++i) EXPECT_EQ(cities->Lines.Get(i), builtin->Get(i)) << i;
   EXPECT_EQ(ResolveListTag(u"CITIES").get(), cities.get());
   EXPECT_GT(cities->Count(), 100);
 }
@@ -273,7 +273,7 @@ TEST_F(ListTag, AFileIsReadWithTheEncodingsOfRotateFiles) {
     const auto lines = ResolveListTag(test_support::PathString(path));
     ASSERT_TRUE(lines) << c.what;
     std::vector<std::string> got;
-    for (int i = 0; i < lines->Count(); ++i) got.push_back(U8(lines->Get(i)));
+    for (int i = 0; i < lines->Count(); ++i) got.push_back(U8(lines->Lines.Get(i)));
     EXPECT_EQ(got, c.lines) << c.what;
   }
 }
@@ -295,9 +295,9 @@ TEST_F(ListTag, ARunReadsEachFileOnce) {
   const auto path = dir / "skus.txt";
   test_support::WriteBytes(path, "A1\nB2\n");
   TListTagSources sources;
-  const auto first = sources.Resolve(test_support::PathString(path));
+  const auto first = sources.Resolve(test_support::PathString(path)).Values;
   std::filesystem::remove(path);
-  const auto again = sources.Resolve(test_support::PathString(path));
+  const auto again = sources.Resolve(test_support::PathString(path)).Values;
   EXPECT_EQ(first.get(), again.get());
   EXPECT_EQ(again->Count(), 2);
   sources.Clear();
