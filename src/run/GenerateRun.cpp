@@ -179,7 +179,13 @@ bool TGenerateRun::Prepare(const TGenerateInputs& AInputs, TGenerateMode AMode) 
         FGenerator.SetRotateAsPatterns(AInputs.RotateAsPatterns);
         FGenerator.SetEvaluatePredefinedTags(AInputs.EvaluatePredefinedTags);
         BuildColumns(AInputs);
-        FGRS.program = FGenerator.Compile(FColumns, true);
+        FGRS.program = FGenerator.Compile(FColumns, true, nullptr, FSeed);
+      }
+      String uniqueColumn;
+      const String uniqueProblem = FGRS.program->UniqueRowsProblem(FGRS.nRows, uniqueColumn);
+      if (!uniqueProblem.empty()) {
+        Refuse(TRunRefusal::UniqueValues, uniqueProblem, uniqueColumn, TRunStatus::rsInvalidInput);
+        return false;
       }
     } catch (const EMacroExpansionTooLong& e) {
       Refuse(TRunRefusal::MacroTooLong, e.Message(), e.Tag(), TRunStatus::rsInvalidInput,
