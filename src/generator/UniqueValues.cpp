@@ -63,10 +63,12 @@ void AppendQuantifier(String& out, int32_t lo, int32_t hi) {
 
 bool TakeUniqueTags(String& APattern) {
   bool found = false;
-  for (size_t at = rtl::FindAsciiText(kUniqueTagTemplate, APattern); at != StringView::npos;
-       at = rtl::FindAsciiText(kUniqueTagTemplate, APattern, at)) {
-    APattern.erase(at, kUniqueTagTemplate.size());
+  const size_t width = kUniqueTagTemplate.size();
+  for (size_t at = rtl::FindAsciiText(kUniqueTagTemplate, APattern); at != StringView::npos;) {
+    APattern.erase(at, width);
     found = true;
+    // The text around a removed tag may form another one.
+    at = rtl::FindAsciiText(kUniqueTagTemplate, APattern, at >= width ? at - width : 0);
   }
   return found;
 }
