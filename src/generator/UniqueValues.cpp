@@ -14,6 +14,8 @@ namespace {
 constexpr TCount kCountMax = ~TCount{0};
 // Pieces a pattern may be read into (groups repeated a fixed number of times are copied).
 constexpr size_t kMaxPieces = 4096;
+// Items a pattern's reading may visit, copies of repeated groups included.
+constexpr size_t kMaxReadSteps = size_t{1} << 16;
 constexpr uint32_t kNoClass = 0xFFFFFFFFu;
 
 uint64_t Mix(uint64_t x) {
@@ -156,6 +158,7 @@ class TUniqueValues::Reader {
   }
 
   void AddLiteral(StringView text, const String& shown) {
+    FLiteralLength += text.size();
     if (!FPieces.empty() && FPieces.back().literal) {
       FPieces.back().text += text;
       FPieces.back().longest += text.size();
@@ -185,6 +188,11 @@ class TUniqueValues::Reader {
 
   bool AddItem(const Item& it, int depth, String& AProblem) {
     const String shown = Shown(it, 0);
+    // Groups repeated inside groups multiply: the reading and the literal text are bounded.
+    if (++FSteps > kMaxReadSteps)
+      return Fail(AProblem, shown, u"makes the pattern too long to read for unique values");
+    if (FLiteralLength > kMaxGeneratedValueLength)
+      return Fail(AProblem, shown, u"makes values longer than a value may be");
     const uint32_t lo = static_cast<uint32_t>(std::max<int32_t>(it.lo, 0));
     const uint32_t hi = static_cast<uint32_t>(std::max<int32_t>(it.hi, 0));
     if (hi == 0) return true;  // never drawn
@@ -274,6 +282,8 @@ class TUniqueValues::Reader {
         if (seq.literalChoice && (lo == hi || (lo == 0 && hi == 1))) {
           // A choice of literal texts, optional or taken a fixed number of times.
           const uint32_t copies = lo == hi ? lo : 1;
+          if (uint64_t{copies} * seq.altCount > kMaxPieces)
+            return Fail(AProblem, shown, u"makes the pattern too long to read for unique values");
           for (uint32_t k = 0; k < copies; ++k)
             if (!AddChoice(seq, lo == 0, shown, AProblem)) return false;
           return true;
@@ -301,6 +311,8 @@ class TUniqueValues::Reader {
 
   bool AddChoice(const TCompiledPattern::Seq& seq, bool optional, const String& shown,
                  String& AProblem) {
+    if (++FSteps > kMaxReadSteps)
+      return Fail(AProblem, shown, u"makes the pattern too long to read for unique values");
     Piece p;
     p.shown = shown;
     std::vector<String> texts;
@@ -398,6 +410,8 @@ class TUniqueValues::Reader {
   const TCompiledPattern& P;
   TUniqueValues& U;
   std::vector<Piece> FPieces;
+  size_t FSteps = 0;            // items read
+  uint64_t FLiteralLength = 0;  // literal text kept so far
 };
 
 std::shared_ptr<const TUniqueValues> TUniqueValues::Build(const TCompiledPattern& APattern,

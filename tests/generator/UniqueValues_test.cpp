@@ -152,6 +152,9 @@ TEST(UniqueValues, PiecesThatCannotBeProvenDifferentAreRefusedByName) {
       {u"c=%%=d%%[0-9]%%UNIQUE%%", "(%%=d%%)"},
       {u"c=[0-9]%%NULL:x%%%%UNIQUE%%", "takes one %%NULL:Percent%% with a percent"},
       {u"c=a{3,2000000000}%%UNIQUE%%", "the piece a{3,2000000000} makes values longer"},
+      {u"c=(ab){2000000000}%%UNIQUE%%", "(ab){2000000000} makes the pattern too long to read"},
+      {u"c=(((ab){300}){300}){300}%%UNIQUE%%", "makes the pattern too long to read"},
+      {u"c=(x[0-9]){5000}%%UNIQUE%%", "makes the pattern too long to read"},
   };
   for (const Case& c : cases) {
     const std::string message = Refusal(c.column);
