@@ -128,9 +128,10 @@ TEST_F(MainFormTest, StartWithoutSettingsFileShowsTheDesignedDefaults) {
   EXPECT_EQ(f->ResultView->ColumnsCount(), 0);
   EXPECT_EQ(f->ResultLabel->text(), QStringLiteral("Result list (0):"));
 
-  // The ten predefined tags, the seven value tags, and a %%LIST%% line per built-in list.
+  // The ten predefined tags, the seven value tags, %%UNIQUE%%, and a %%LIST%% line per
+  // built-in list.
   const QStringList templates = f->PredefinedTagsMemo->toPlainText().split(QLatin1Char('\n'));
-  ASSERT_EQ(templates.size(), 23);
+  ASSERT_EQ(templates.size(), 24);
   EXPECT_EQ(templates[0], QStringLiteral("%%=Name%%"));
   EXPECT_EQ(templates[9], QStringLiteral("%%FORMATDT:yyyy-mm-dd hh:nn:ss,Start,End%%"));
   EXPECT_EQ(
@@ -139,8 +140,9 @@ TEST_F(MainFormTest, StartWithoutSettingsFileShowsTheDesignedDefaults) {
                    QStringLiteral("%%LIST:Name%%"), QStringLiteral("%%UUID%%"),
                    QStringLiteral("%%PICK:Value=Weight,...%%"),
                    QStringLiteral("%%REF:Table.Column%%"), QStringLiteral("%%PARENT:Column%%")}));
-  EXPECT_EQ(templates[17], QStringLiteral("%%LIST:first_names%%"));
-  EXPECT_EQ(templates[22], QStringLiteral("%%LIST:companies%%"));
+  EXPECT_EQ(templates[17], QStringLiteral("%%UNIQUE%%"));
+  EXPECT_EQ(templates[18], QStringLiteral("%%LIST:first_names%%"));
+  EXPECT_EQ(templates[23], QStringLiteral("%%LIST:companies%%"));
   EXPECT_TRUE(f->PredefinedTagsMemo->isReadOnly());
   EXPECT_TRUE(f->PredefinedTagsMemo->toolTip().contains(QStringLiteral("%%UUID%%")));
   EXPECT_TRUE(f->PatternWarningsLabel->isHidden());
