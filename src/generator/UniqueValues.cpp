@@ -266,11 +266,13 @@ class TUniqueValues::Reader {
         for (uint32_t k = 0; k < lo; ++k)
           if (!MulCount(power, total, power))
             return Fail(AProblem, shown, u"has too many values to count");
+        const TCount shortest = power;
         for (uint32_t k = lo; k <= hi; ++k) {
           if (!AddCount(count, power, count) || (k < hi && !MulCount(power, total, power)))
             return Fail(AProblem, shown, u"has too many values to count");
         }
         p.digit = Digit{DigitKind::Run, false, cls, lo, hi, 0, 0, count};
+        p.digit.shortest = shortest;
         p.inside = p.first;
         return AddDigit(std::move(p), AProblem);
       }
@@ -463,14 +465,34 @@ TCount TUniqueValues::PermuteWide(TCount AIndex) const {
   return x;
 }
 
+// The character of rank AValue of a class of one-unit characters.
+char16_t TUniqueValues::BmpUnit(const TCompiledPattern::ClassSet& cls, uint32_t AValue) {
+  if (cls.ranges.size() == 1) return static_cast<char16_t>(cls.ranges[0].lo + AValue);
+  if (!cls.units.empty()) return cls.units[AValue];
+  const size_t k = static_cast<size_t>(std::upper_bound(cls.ends.begin(), cls.ends.end(), AValue) -
+                                       cls.ends.begin());
+  return static_cast<char16_t>(cls.ranges[k].lo + (AValue - (k == 0 ? 0 : cls.ends[k - 1])));
+}
+
 void TUniqueValues::AppendClassChar(uint32_t ACls, uint64_t AValue, String& AOut) const {
   const TCompiledPattern::ClassSet& cls = FClasses[ACls];
-  const size_t k = static_cast<size_t>(
-      std::upper_bound(cls.ends.begin(), cls.ends.end(), static_cast<uint32_t>(AValue)) -
-      cls.ends.begin());
-  const uint32_t before = k == 0 ? 0 : cls.ends[k - 1];
-  TCompiledPattern::AppendCodePoint(AOut,
-                                    cls.ranges[k].lo + (static_cast<uint32_t>(AValue) - before), 1);
+  const uint32_t value = static_cast<uint32_t>(AValue);
+  uint32_t cp;
+  if (cls.ranges.size() == 1) {
+    cp = cls.ranges[0].lo + value;
+  } else if (!cls.units.empty()) {
+    AOut.push_back(cls.units[value]);
+    return;
+  } else {
+    const size_t k = static_cast<size_t>(std::upper_bound(cls.ends.begin(), cls.ends.end(), value) -
+                                         cls.ends.begin());
+    cp = cls.ranges[k].lo + (value - (k == 0 ? 0 : cls.ends[k - 1]));
+  }
+  if (cp < 0x10000) {
+    AOut.push_back(static_cast<char16_t>(cp));
+  } else {
+    TCompiledPattern::AppendCodePoint(AOut, cp, 1);
+  }
 }
 
 void TUniqueValues::AppendDigit(const Digit& d, TCount v, String& AOut) const {
@@ -496,9 +518,9 @@ void TUniqueValues::AppendDigit(const Digit& d, TCount v, String& AOut) const {
       return;
     }
     case DigitKind::Run: {
-      const uint64_t total = FClasses[d.cls].total;
-      TCount power = 1;
-      for (uint32_t k = 0; k < d.lo; ++k) power *= total;
+      const TCompiledPattern::ClassSet& cls = FClasses[d.cls];
+      const uint64_t total = cls.total;
+      TCount power = d.shortest;
       uint32_t length = d.lo;
       // Shorter lengths take the lower values.
       while (v >= power) {
@@ -506,12 +528,17 @@ void TUniqueValues::AppendDigit(const Digit& d, TCount v, String& AOut) const {
         power *= total;
         ++length;
       }
+      if (v >> 64 == 0 && cls.bmpOnly) {
+        // The common case: the characters written in place.
+        uint64_t small = static_cast<uint64_t>(v);
+        const size_t at = AOut.size();
+        AOut.resize(at + length);
+        char16_t* out = AOut.data() + at;
+        for (uint32_t k = 0; k < length; ++k, small /= total)
+          out[k] = BmpUnit(cls, static_cast<uint32_t>(small % total));
+        return;
+      }
       for (uint32_t k = 0; k < length; ++k) {
-        if (v >> 64 == 0) {
-          uint64_t small = static_cast<uint64_t>(v);
-          for (; k < length; ++k, small /= total) AppendClassChar(d.cls, small % total, AOut);
-          return;
-        }
         AppendClassChar(d.cls, static_cast<uint64_t>(v % total), AOut);
         v /= total;
       }

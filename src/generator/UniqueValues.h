@@ -59,10 +59,11 @@ class TUniqueValues {
   struct Digit {
     DigitKind kind;
     bool permuted;
-    uint32_t cls;       // Char, Run, Repeat of a class: the class; Repeat of a literal: npos
-    uint32_t lo, hi;    // Run, Repeat: the lengths
-    uint32_t first, n;  // Choice: texts [first, first + n); Repeat of a literal: text first
-    TCount count;       // the digit's values
+    uint32_t cls;         // Char, Run, Repeat of a class: the class; Repeat of a literal: npos
+    uint32_t lo, hi;      // Run, Repeat: the lengths
+    uint32_t first, n;    // Choice: texts [first, first + n); Repeat of a literal: text first
+    TCount count;         // the digit's values
+    TCount shortest = 0;  // Run: the values of its shortest length (total^lo)
   };
   struct Part {
     bool literal;
@@ -76,6 +77,8 @@ class TUniqueValues {
   TCount PermuteWide(TCount AIndex) const;
   void AppendDigit(const Digit& ADigit, TCount AValue, rtl::String& AOut) const;
   void AppendClassChar(uint32_t ACls, uint64_t AValue, rtl::String& AOut) const;
+  // The character of rank AValue of a class of one-unit characters.
+  static char16_t BmpUnit(const TCompiledPattern::ClassSet& cls, uint32_t AValue);
 
   std::vector<Part> FParts;
   std::vector<Digit> FDigits;
