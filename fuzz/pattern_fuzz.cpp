@@ -2,14 +2,18 @@
 // UTF-16 behind a byte-order mark). It is compiled and dumped, and a few values are drawn
 // under a fixed seed; every value must respect the length cap and the compiled
 // pattern's own claim of which ASCII characters it may emit, and a seed must repeat its value.
+// Read for unique values, a pattern either is refused or gives different values to the first
+// rows (and to the last rows a run may have), each within the cap and the emittable set.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string_view>
 
 #include "FuzzSupport.h"
 #include "generator/CompiledPattern.h"
 #include "generator/PatternGenerator.h"
+#include "generator/UniqueValues.h"
 #include "rtl/Random.h"
 #include "rtl/StringList.h"
 
@@ -19,6 +23,29 @@ void CheckValue(const TCompiledPattern& compiled, const rtl::String& value) {
   QUORVANE_FUZZ_CHECK(value.size() <= kMaxGeneratedValueLength, "value longer than the cap");
   for (char16_t c : value)
     QUORVANE_FUZZ_CHECK(compiled.MayEmit(c), "value holds a character MayEmit rules out");
+}
+
+void CheckUnique(const TCompiledPattern& compiled, uint64_t key) {
+  rtl::String problem;
+  const auto unique = TUniqueValues::Build(compiled, key, problem);
+  if (!unique) {
+    QUORVANE_FUZZ_CHECK(!problem.empty(), "a refusal without its reason");
+    return;
+  }
+  const TUniqueValues::TCount capacity = unique->Capacity();
+  QUORVANE_FUZZ_CHECK(capacity >= 1 && capacity <= unique->Count(), "capacity past the count");
+  std::set<rtl::String> seen;
+  const uint64_t last = uint64_t{1} << 62;
+  for (uint64_t i = 0; i < 24; ++i) {
+    // The first rows, then rows near the end of the largest run the capacity allows.
+    const uint64_t index =
+        i < 12 ? i : (capacity > last ? last - i : static_cast<uint64_t>(capacity) - 1 - (i - 12));
+    if (static_cast<TUniqueValues::TCount>(index) >= capacity || (i >= 12 && index < 12)) continue;
+    rtl::String value;
+    unique->Append(index, value);
+    CheckValue(compiled, value);
+    QUORVANE_FUZZ_CHECK(seen.insert(value).second, "two rows of a unique pattern share a value");
+  }
 }
 
 }  // namespace
@@ -52,6 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QUORVANE_FUZZ_CHECK(parts.Count() == std::max(alternatives - 1, 0),
                         "GeneratePatternPart returned another number of alternatives");
   }
+
+  CheckUnique(compiled, size);
 
   // The pattern's text read as the inside of a character class.
   const rtl::String c = RandomCharFromClass(pattern);

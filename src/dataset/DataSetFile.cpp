@@ -154,13 +154,14 @@ class TReader {
     ReadColumns(ATable);
     if (const toml::node* key = ATable.get("key")) ReadKey(*key);
     if (const toml::node* types = ATable.get("types")) ReadTypes(*types);
+    if (const toml::node* unique = ATable.get("unique")) ReadUnique(*unique);
     for (auto&& [key, node] : ATable)
       if (!Known(key.str(), {"name", "rows", "parent", "per_parent", "key", "columns",
-                             "columns_from", "types"}))
+                             "columns_from", "types", "unique"}))
         TableProblem(LineOf(key.source()),
                      u"unknown key " + Quoted(U(key.str())) +
                          u": a table knows name, rows, parent, per_parent, key, columns, "
-                         u"columns_from and types.");
+                         u"columns_from, types and unique.");
 
     FDataSet.tables.push_back(std::move(table));
     FTable = nullptr;
@@ -420,6 +421,32 @@ class TReader {
         TableProblem(line, u"key column " + Quoted(name) + u" is given twice.", name);
       } else {
         FTable->key.push_back(name);
+      }
+    }
+  }
+
+  // unique = ["email", "code"]: columns whose values are all different.
+  void ReadUnique(const toml::node& ANode) {
+    const toml::array* list = ANode.as_array();
+    if (!list) {
+      TableProblem(LineOf(ANode), u"unique must be a list of column names, such as [\"email\"].");
+      return;
+    }
+    for (const toml::node& item : *list) {
+      const auto* text = item.as_string();
+      if (!text) {
+        TableProblem(LineOf(item), u"unique: an entry is no column name.");
+        continue;
+      }
+      const String name = U(text->get());
+      if (!HasColumn(name)) {
+        TableProblem(LineOf(item), u"unique: " + Quoted(name) + u" is no column of the table.",
+                     name);
+      } else if (std::find(FTable->unique.begin(), FTable->unique.end(), name) !=
+                 FTable->unique.end()) {
+        TableProblem(LineOf(item), u"unique: " + Quoted(name) + u" is given twice.", name);
+      } else {
+        FTable->unique.push_back(name);
       }
     }
   }

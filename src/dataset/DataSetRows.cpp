@@ -475,7 +475,8 @@ void TDataSetRows::Prepare(const TDataSetDescription& ADataSet,
     const String where = u"Table " + Quoted(t.description.name) + u": ";
     FNames[i]->SetRecording(true);
     try {
-      t.program = AGenerator.Compile(t.description.columns, true, FNames[i].get());
+      t.program = AGenerator.Compile(t.description.columns, true, FNames[i].get(), t.rowSeed,
+                                     &t.description.unique);
     } catch (const EBadTagParameters& e) {
       throw EDataSetError(where + e.Message(), t.description.name, e.Where());
     } catch (const EMacroExpansionTooLong& e) {
@@ -523,5 +524,10 @@ void TDataSetRows::Prepare(const TDataSetDescription& ADataSet,
                               u"a varying number of times in a row).",
                           t.description.name);
     CountRows(i);
+    String uniqueColumn;
+    const String uniqueProblem = t.program->UniqueRowsProblem(Table(i).rows, uniqueColumn);
+    if (!uniqueProblem.empty())
+      throw EDataSetError(u"Table " + Quoted(t.description.name) + u": " + uniqueProblem,
+                          t.description.name, uniqueColumn);
   }
 }

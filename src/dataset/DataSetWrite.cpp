@@ -99,6 +99,14 @@ void AppendTable(std::string& AOut, const TTableDescription& ATable) {
     }
     AOut += " }\n";
   }
+  if (!ATable.unique.empty()) {
+    AOut += "unique = [";
+    for (size_t i = 0; i < ATable.unique.size(); ++i) {
+      if (i) AOut += ", ";
+      AppendQuoted(AOut, ATable.unique[i]);
+    }
+    AOut += "]\n";
+  }
   AppendLines(AOut, "columns", ATable.columns);
 }
 

@@ -118,6 +118,8 @@ class TCompiledPattern {
   rtl::String Dump() const;
 
  private:
+  // Reads the program to count and unrank its values (generator/UniqueValues.h).
+  friend class TUniqueValues;
   enum class Op : uint8_t { Lit, Dot, Class, Group };
   struct Item {
     Op op;

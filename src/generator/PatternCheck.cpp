@@ -10,6 +10,7 @@
 #include "generator/PredefinedTags.h"
 #include "generator/RowProgram.h"
 #include "generator/TextSearch.h"
+#include "generator/UniqueValues.h"
 #include "generator/ValueTags.h"
 #include "rtl/AsciiText.h"
 #include "rtl/DateTime.h"
@@ -60,6 +61,7 @@ const std::vector<TagForm>& TagForms() {
     };
     for (StringView t : kPredefinedTagTemplates) add(t, false);
     for (StringView t : kValueTagTemplates) add(t, true);
+    add(kUniqueTagTemplate, true);
     return v;
   }();
   return forms;
@@ -888,6 +890,57 @@ std::vector<TPatternWarning> CheckPattern(StringView APattern, bool APredefinedT
   return out;
 }
 
+// The columns whose patterns hold %%UNIQUE%%, read as a run reads them: a column whose
+// values cannot be proven different or counted is refused by the run.
+static void CheckUniqueColumns(const TPatternCheckInputs& in, const std::vector<TagName>& names,
+                               const std::vector<bool>& isRotate,
+                               std::vector<TPatternWarning>& out) {
+  TMacroTags macros;
+  macros.Set(in.MacroTagLines);
+  const auto noLists = std::make_shared<const TRotateLists>();
+  StringView name, value;
+  for (int i = 0; i < in.Columns.Count(); ++i) {
+    if (!Split(in.Columns[i], name, value)) continue;
+    String pattern(value);
+    try {
+      macros.Expand(pattern, true);
+    } catch (const rtl::Exception&) {
+      continue;  // the run refuses the macro tag, the check of tags says so
+    }
+    if (rtl::FindAsciiText(kUniqueTagTemplate, pattern) == npos) continue;
+    const String where = u"column " + String(name);
+    auto warn = [&](const String& what) {
+      out.push_back({TPatternFinding::pfUniqueColumn, where, what,
+                     u"the run is refused; write the pattern so that each value is made one way "
+                     u"only, such as [a-z]{5,8}[0-9]{3}@example\\.com"});
+    };
+    bool named = false;
+    for (size_t k = 0; k < names.size() && !named; ++k) {
+      if (isRotate[k] && PosTextEx(names[k].name, pattern) > 0) {
+        warn(u"a unique column cannot hold the " + names[k].where + u", whose lines may repeat");
+        named = true;
+      }
+    }
+    if (named) continue;
+    rtl::TStringList one;
+    one.Add(u"c=" + pattern);
+    TRowProgramOptions options;
+    options.expandMacros = false;
+    try {
+      TRowProgram::Compile(one, macros, noLists, options);
+    } catch (const EBadTagParameters& e) {
+      // The run's message without its "Column "c": ".
+      const String& message = e.Message();
+      const size_t colon = message.find(u": ");
+      String what = colon == String::npos ? message : message.substr(colon + 2);
+      if (!what.empty() && what.back() == u'.') what.pop_back();
+      warn(what);
+    } catch (const rtl::Exception&) {
+      // Files of %%LIST%% tags and the like: the other checks speak of them.
+    }
+  }
+}
+
 std::vector<TPatternWarning> CheckPatterns(const TPatternCheckInputs& in) {
   std::vector<TPatternWarning> out;
   std::vector<TagName> names;
@@ -917,6 +970,7 @@ std::vector<TPatternWarning> CheckPatterns(const TPatternCheckInputs& in) {
       const String where = u"column " + String(name);
       TextCheck(value, in.EvaluatePredefinedTags, names, &columns, out, where).Run();
     }
+  if (in.EvaluatePredefinedTags) CheckUniqueColumns(in, names, isRotate, out);
   for (int i = 0; i < in.MacroTagLines.Count(); ++i)
     if (Split(in.MacroTagLines[i], name, value)) {
       const String where = u"macro tag " + String(name);

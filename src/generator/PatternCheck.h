@@ -46,6 +46,8 @@ enum class TPatternFinding {
   pfReversedRange,           // %%DATE:2024-12-31,2024-01-01%%: counted forward from the start
   pfQuoteIsDelimiter,        // the quote and the delimiter are the same text
   pfRelationOutsideDataSet,  // %%REF%% or %%PARENT%% in a run of one table
+  pfUniqueColumn,            // %%UNIQUE%% where the values cannot be proven different or
+                             // counted (a?a, (ab|ab), a rotate name, another tag): refused
 };
 
 struct TPatternWarning {

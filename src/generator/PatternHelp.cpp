@@ -50,7 +50,11 @@ constexpr const char16_t* kTagHelp =
     u"  %%REF:Table.Column%%       in a data set: that column of a random row of the table\n"
     u"                             e.g. %%REF:customers.id%%\n"
     u"  %%PARENT:Column%%          in a table made per parent: that column of its parent row\n"
-    u"                             e.g. %%PARENT:id%%\n";
+    u"                             e.g. %%PARENT:id%%\n"
+    u"  %%UNIQUE%%                 every value of the column different over the whole run,\n"
+    u"                             uniform over the pattern's values; refused when the pattern\n"
+    u"                             has fewer values than rows or can make a text two ways\n"
+    u"                             e.g. email=[a-z]{5,8}[0-9]{3}@example\\.com%%UNIQUE%%\n";
 
 constexpr const char16_t* kLanguageHelp =
     u"Patterns: each column is a line Name=Pattern.\n"

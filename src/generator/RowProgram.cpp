@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "rtl/Random.h"
+#include "rtl/SysUtils.h"
 
 namespace {
 // Apart the seeds of a row's columns: an odd number unlike the generator's own seeding step,
@@ -41,7 +42,7 @@ void TRowProgram::Seek(TRowState& S, int64_t AFirstRow) const {
   }
 }
 
-void TRowProgram::RunStageA(size_t c, TRowState& s) const {
+void TRowProgram::RunStageA(size_t c, int64_t row, TRowState& s) const {
   const Column& col = FColumns[c];
   String& raw = s.FRaw[c];
   raw.clear();
@@ -83,6 +84,10 @@ void TRowProgram::RunStageA(size_t c, TRowState& s) const {
     case AKind::General:
       if (col.compiled) col.compiled->AppendTo(raw);
       FRotates->ReplaceNames(raw, false, s.FCursor, s.FScratch);
+      break;
+    case AKind::Unique:
+      // Rows are numbered from 1; ranks from 0.
+      col.unique->Append(static_cast<uint64_t>(row - 1), raw);
       break;
     case AKind::RotateAsPattern:
       s.FPattern = col.pattern;
@@ -132,6 +137,12 @@ void TRowProgram::RunStageB(size_t c, int64_t row, TRowState& s) const {
       s.FValues[c] = out;
       return;
     }
+    case BKind::UniqueNull: {
+      const bool isNull = DrawNull(col.uniqueNull);
+      s.FNulls[c] = isNull;
+      s.FValues[c] = isNull ? StringView() : StringView(s.FRaw[c]);
+      return;
+    }
     case BKind::General: {
       String& out = s.FFinal[c];
       out = s.FRaw[c];
@@ -160,7 +171,7 @@ void TRowProgram::Generate(int64_t ARow, TRowState& S) const {
   for (size_t c = 0; c < n; ++c) {
     const Column& col = FColumns[c];
     if (col.a != AKind::Whole) {
-      RunStageA(c, S);
+      RunStageA(c, ARow, S);
       continue;
     }
     // The commonest column, a pattern drawn whole, without the call.
@@ -187,7 +198,7 @@ void TRowProgram::GenerateByColumn(int64_t ARow, TRowState& S, uint64_t AStreamK
     if (AOnly && !(*AOnly)[c]) continue;
     const Column& col = FColumns[c];
     if (col.aRandom || col.bRandom) rtl::RandSeed(AStreamKey + c * kColumnStreamStep);
-    RunStageA(c, S);
+    RunStageA(c, ARow, S);
     if (col.bRandom) S.FColumnRandom[c] = rtl::SaveRandom();
   }
   for (size_t c = 0; c < n; ++c) {
@@ -220,8 +231,9 @@ void TRowProgram::FindRandomStages() {
         break;
       case AKind::General:
       case AKind::RotateAsPattern: col.aRandom = true; break;
+      case AKind::Unique: col.aRandom = false; break;
     }
-    col.bRandom = col.b == BKind::General;
+    col.bRandom = col.b == BKind::General || col.b == BKind::UniqueNull;
     if (col.b != BKind::Planned) continue;
     for (const BStep& step : col.bSteps) {
       if (step.kind == BStepKind::Tag) {
@@ -260,4 +272,23 @@ std::vector<uint8_t> TRowProgram::ColumnsFor(const std::vector<int>& AColumns) c
         todo.push_back(step.index);
   }
   return need;
+}
+
+String TRowProgram::UniqueRowsProblem(int64_t ARows, String& AColumn) const {
+  for (size_t c = 0; c < FColumns.size(); ++c) {
+    const TUniqueValues* unique = FColumns[c].unique.get();
+    if (unique == nullptr || ARows <= 0 ||
+        unique->Capacity() >= static_cast<TUniqueValues::TCount>(ARows))
+      continue;
+    AColumn = FNames[c];
+    const String rows = rtl::IntToStr(ARows);
+    if (unique->Count() < static_cast<TUniqueValues::TCount>(ARows))
+      return u"Column \"" + FNames[c] + u"\": the pattern has " +
+             TUniqueValues::CountText(unique->Count()) + u" different values, fewer than the " +
+             rows + u" rows asked for.";
+    return u"Column \"" + FNames[c] + u"\": " + unique->CapacityProblem() + u" without repeats (" +
+           TUniqueValues::CountText(unique->Capacity()) + u" rows at most, " + rows +
+           u" asked for).";
+  }
+  return {};
 }

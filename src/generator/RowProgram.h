@@ -28,6 +28,7 @@
 #include "generator/MacroTags.h"
 #include "generator/PredefinedTags.h"
 #include "generator/RotateLists.h"
+#include "generator/UniqueValues.h"
 #include "generator/ValueTagSteps.h"
 #include "rtl/DateTime.h"
 #include "rtl/StringList.h"
@@ -49,6 +50,10 @@ struct TRowProgramOptions {
   // passes (rotate names, then the tags of its whole text): the same values from the same
   // draws, slower. For comparing the two.
   bool plan = true;
+  // The run's seed: with the column, the key of a unique column's permutation.
+  uint64_t uniqueSeed = 0;
+  // Columns made unique by name, as if their patterns held %%UNIQUE%% (may be null).
+  const std::vector<rtl::String>* uniqueColumns = nullptr;
 };
 
 class TRowProgram;
@@ -131,6 +136,14 @@ class TRowProgram {
   // of a row together.
   std::vector<uint8_t> ColumnsFor(const std::vector<int>& AColumns) const;
 
+  // Whether column i's values are unique (%%UNIQUE%%, or named unique), and its values.
+  const TUniqueValues* UniqueValues(int i) const {
+    return FColumns[static_cast<size_t>(i)].unique.get();
+  }
+  // Why a run of ARows rows cannot give every unique column different values (a message
+  // naming the column, which AColumn receives), or the empty text when it can.
+  rtl::String UniqueRowsProblem(int64_t ARows, rtl::String& AColumn) const;
+
   // The plan of column i as text, for tests and diagnostics: "whole", "general" or the
   // steps of each stage, e.g. "A: lit(x) gen rot(0) | B: piece(0) tag(%%ROW%%) copy(1)".
   rtl::String Describe(int i) const;
@@ -138,8 +151,10 @@ class TRowProgram {
  private:
   // The plan: written by the compiler, read by the runner.
   static constexpr uint32_t kWholePattern = 0xFFFFFFFFu;  // a Gen step of the whole pattern
-  enum class AKind : uint8_t { Whole, Pieces, General, RotateAsPattern };
-  enum class BKind : uint8_t { None, Planned, General };
+  // Unique: the value of the row's rank (UniqueValues.h); UniqueNull: NULL by a draw, else
+  // the unique value.
+  enum class AKind : uint8_t { Whole, Pieces, General, RotateAsPattern, Unique };
+  enum class BKind : uint8_t { None, Planned, General, UniqueNull };
   enum class AStepKind : uint8_t { Lit, Gen, Rot };
   enum class BStepKind : uint8_t { Lit, Piece, Tag, Value, CopyFinal, CopyRaw };
   struct AStep {
@@ -165,10 +180,12 @@ class TRowProgram {
     bool aRandom = true, bRandom = true;
     std::vector<AStep> aSteps;
     std::vector<BStep> bSteps;
+    std::shared_ptr<const TUniqueValues> unique;  // a unique column's values
+    TNullChance uniqueNull;                       // its %%NULL%% chance (UniqueNull)
   };
   class Compiler;
 
-  void RunStageA(size_t c, TRowState& s) const;
+  void RunStageA(size_t c, int64_t row, TRowState& s) const;
   // Which stages of each column may draw (Column::aRandom, bRandom).
   void FindRandomStages();
   void RunStageB(size_t c, int64_t row, TRowState& s) const;

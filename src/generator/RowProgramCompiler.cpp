@@ -130,6 +130,10 @@ class TRowProgram::Compiler {
         col.pattern = line.substr(eq + 1);
       }
       if (P.FOptions.expandMacros) FMacros.Expand(col.pattern, true);
+      if (IsUnique(c)) {
+        MakeUnique(c);
+        continue;
+      }
       if (P.FOptions.predefined && !NamesRotateList(col.pattern))
         P.FTypes[c] = InferColumnType(col.pattern, P.FOptions.allowed);
       if (P.FOptions.predefined) {
@@ -142,6 +146,7 @@ class TRowProgram::Compiler {
       StageA(c);
     }
     for (size_t c = 0; c < n; ++c) {
+      if (P.FColumns[c].a == AKind::Unique) continue;
       StageB(c);
       Column& col = P.FColumns[c];
       const bool rotates = std::any_of(col.aSteps.begin(), col.aSteps.end(),
@@ -167,6 +172,63 @@ class TRowProgram::Compiler {
 
  private:
   bool HasLists() const { return P.FRotates && P.FRotates->Count() > 0; }
+
+  // Takes the %%UNIQUE%% tags out of column c's pattern; true when it held one or the
+  // column is named unique.
+  bool IsUnique(size_t c) {
+    bool unique = P.FOptions.predefined && TakeUniqueTags(P.FColumns[c].pattern);
+    if (const auto* named = P.FOptions.uniqueColumns) {
+      for (const String& name : *named)
+        if (name == P.FNames[c]) unique = true;
+    }
+    return unique;
+  }
+
+  // A unique column: its value is the row's rank unranked, taken as it is (no rotate name
+  // and no tag is read in it); only %%NULL:Percent%% may stand beside it, since a NULL is
+  // no value that could repeat. Raises EBadTagParameters for what cannot be made unique.
+  void MakeUnique(size_t c) {
+    Column& col = P.FColumns[c];
+    const String where = u"Column \"" + P.FNames[c] + u"\": ";
+    auto refuse = [&](const String& why) {
+      throw EBadTagParameters(where + why + u".", P.FNames[c]);
+    };
+    if (NamesRotateList(col.pattern))
+      refuse(u"a unique column cannot hold a rotate list's name, whose lines may repeat");
+    bool hasNull = false;
+    for (size_t at = rtl::FindAsciiText(u"%%NULL:", col.pattern); at != String::npos;
+         at = rtl::FindAsciiText(u"%%NULL:", col.pattern, at)) {
+      const size_t end = col.pattern.find(u"%%", at + 7);
+      if (end == String::npos) break;
+      if (hasNull ||
+          !ParseNullPercent(StringView(col.pattern).substr(at + 7, end - at - 7), col.uniqueNull))
+        refuse(u"a unique column takes one %%NULL:Percent%% with a percent from 0 to 100");
+      hasNull = true;
+      col.pattern.erase(at, end + 2 - at);
+    }
+    const size_t tag = col.pattern.find(u"%%");
+    if (tag != String::npos) {
+      const size_t close = col.pattern.find(u"%%", tag + 2);
+      const String shown = close == String::npos ? col.pattern.substr(tag)
+                                                 : col.pattern.substr(tag, close + 2 - tag);
+      refuse(u"a unique column holds no tag but %%UNIQUE%% and %%NULL:Percent%%, and no %% (" +
+             shown + u")");
+    }
+    col.compiled = std::make_shared<const TCompiledPattern>(col.pattern);
+    String problem;
+    // The key: the run's seed, the column's name (FNV-1a) and its place.
+    uint64_t key = 0xCBF29CE484222325ull;
+    for (char16_t u : P.FNames[c]) key = (key ^ u) * 0x100000001B3ull;
+    key = P.FOptions.uniqueSeed ^ (key * 0x9E3779B97F4A7C15ull + c);
+    col.unique = TUniqueValues::Build(*col.compiled, key, problem);
+    if (!col.unique) refuse(u"its values cannot be proven different: " + problem);
+    col.a = AKind::Unique;
+    col.b = hasNull ? BKind::UniqueNull : BKind::None;
+    // Neither tags nor rotate names are read in its values.
+    if (P.FOptions.predefined) P.FTypes[c] = InferColumnType(col.pattern, P.FOptions.allowed);
+    FRawUnits[c] = col.compiled->Units();
+    FFinalUnits[c] = FRawUnits[c];
+  }
 
   // A rotate list's name stands in APattern: its lines replace it, whatever the tags say.
   bool NamesRotateList(StringView APattern) const {
@@ -548,6 +610,7 @@ String TRowProgram::Describe(int i) const {
     case AKind::Whole: out += u"whole"; break;
     case AKind::General: out += u"general"; break;
     case AKind::RotateAsPattern: out += u"pattern with lines"; break;
+    case AKind::Unique: out += u"unique"; break;
     case AKind::Pieces:
       for (size_t k = 0; k < col.aSteps.size(); ++k) {
         const AStep& s = col.aSteps[k];
@@ -568,6 +631,7 @@ String TRowProgram::Describe(int i) const {
   switch (col.b) {
     case BKind::None: out += u"none"; break;
     case BKind::General: out += u"general"; break;
+    case BKind::UniqueNull: out += u"null"; break;
     case BKind::Planned:
       for (size_t k = 0; k < col.bSteps.size(); ++k) {
         const BStep& s = col.bSteps[k];

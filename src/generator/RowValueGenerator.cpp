@@ -22,8 +22,11 @@ void TRowValueGenerator::LoadRotates(const rtl::TStringList& ARotates) {
 }
 
 std::shared_ptr<const TRowProgram> TRowValueGenerator::Compile(
-    const rtl::TStringList& AColumns, bool AExpandMacros, const TRelationNames* ARelations) const {
+    const rtl::TStringList& AColumns, bool AExpandMacros, const TRelationNames* ARelations,
+    uint64_t AUniqueSeed, const std::vector<rtl::String>* AUniqueColumns) const {
   TRowProgramOptions options;
+  options.uniqueSeed = AUniqueSeed;
+  options.uniqueColumns = AUniqueColumns;
   options.relations = ARelations;
   options.expandMacros = AExpandMacros;
   options.rotateAsPatterns = FRotateAsPatterns;

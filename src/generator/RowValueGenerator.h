@@ -56,10 +56,13 @@ class TRowValueGenerator : public rtl::TObject {
 
   // The row program of these columns (lines Name=Pattern) under the current configuration.
   // With AExpandMacros the macro tags are expanded into the patterns first.
-  // ARelations names the relations of a data set's table (may be null: none).
-  std::shared_ptr<const TRowProgram> Compile(const rtl::TStringList& AColumns,
-                                             bool AExpandMacros = false,
-                                             const TRelationNames* ARelations = nullptr) const;
+  // ARelations names the relations of a data set's table (may be null: none). AUniqueSeed
+  // keys the unique columns' values (the run's seed); AUniqueColumns names columns made
+  // unique without %%UNIQUE%% in their patterns (may be null).
+  std::shared_ptr<const TRowProgram> Compile(
+      const rtl::TStringList& AColumns, bool AExpandMacros = false,
+      const TRelationNames* ARelations = nullptr, uint64_t AUniqueSeed = 0,
+      const std::vector<rtl::String>* AUniqueColumns = nullptr) const;
 
   // One value per line of AColumns into AValues, at the same indexes: the columns are
   // compiled for this call; the rotate lists go on where the previous call left them.

@@ -26,6 +26,7 @@
 #include "generator/PatternCheck.h"
 #include "generator/PatternHelp.h"
 #include "generator/RowValueGenerator.h"
+#include "generator/UniqueValues.h"
 #include "generator/ValueTags.h"
 #include "mainwindow/DataSetForm.h"
 #include "mainwindow/GenerateRefusals.h"
@@ -188,6 +189,7 @@ void TMainForm::FormCreate() {
   QStringList templates;
   for (int i = ptColumn; i <= ptFormatDT; ++i) templates += QS(kPredefinedTagTemplates[i]);
   for (rtl::StringView t : kValueTagTemplates) templates += QS(t);
+  templates += QS(kUniqueTagTemplate);
   for (rtl::StringView name : kBuiltinListNames)
     templates += QS(u"%%LIST:" + rtl::String(name) + u"%%");
   templates += QStringLiteral("%%=Name:ascii:lower%%");

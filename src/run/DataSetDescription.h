@@ -39,6 +39,8 @@ struct TTableDescription {
   std::vector<rtl::String> key;  // the primary key's columns (none: no primary key)
   // Types given by the file, by column name; the other columns take the inferred type.
   std::vector<std::pair<rtl::String, TColumnType>> types;
+  // Columns whose values are all different, as if their patterns held %%UNIQUE%%.
+  std::vector<rtl::String> unique;
   int line = 0;  // where the table starts in its file (1-based); 0: not read from a file
 
   bool PerParent() const { return !parent.empty(); }

@@ -166,7 +166,13 @@ bool TGenerateRun::Prepare(const TRunDescription& ARun) {
         FGenerator.LoadRotates(ARun.dataSet.rotates);
         FGenerator.SetRotateAsPatterns(ARun.dataSet.rotateAsPatterns);
         FGenerator.SetEvaluatePredefinedTags(ARun.evaluateTags);
-        FGRS.program = FGenerator.Compile(ARun.Table().columns, true);
+        FGRS.program = FGenerator.Compile(ARun.Table().columns, true, nullptr, FSeed);
+      }
+      String uniqueColumn;
+      const String uniqueProblem = FGRS.program->UniqueRowsProblem(FGRS.nRows, uniqueColumn);
+      if (!uniqueProblem.empty()) {
+        Refuse(TRunRefusal::UniqueValues, uniqueProblem, uniqueColumn, TRunStatus::rsInvalidInput);
+        return false;
       }
     } catch (const EMacroExpansionTooLong& e) {
       Refuse(TRunRefusal::MacroTooLong, e.Message(), e.Tag(), TRunStatus::rsInvalidInput,

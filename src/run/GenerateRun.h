@@ -55,6 +55,8 @@ enum class TRunRefusal {
   RepeatedJSONKey,   // two written columns would be one key of JSON Lines (Subject)
   ColumnName,        // a column name SQL text or the database cannot take (Subject)
   RowsDoNotFit,      // the lines to collect cannot fit in the memory they may take
+  UniqueValues,      // a unique column has fewer different values than the run has rows
+                     // (Subject: the column)
 };
 
 inline constexpr char16_t kSQLBatchMessage[] = u"Rows per INSERT statement must be 1 or more.";

@@ -271,6 +271,14 @@ TEST(DataSetFile, EachMalformedFileGetsItsProblem) {
        4, u"t", u"columns_from: unknown key \"sets\""},
       {"columns_from that is text", "[[table]]\nname = \"t\"\nrows = 1\ncolumns_from = \"q.ini\"\n",
        4, u"t", u"columns_from must be"},
+      {"unique as text", Table("rows = 1\nunique = \"id\"\n"), 4, u"t",
+       u"Table \"t\": unique must be a list of column names"},
+      {"unique naming no column", Table("rows = 1\nunique = [\"id\", \"mail\"]\n"), 4, u"t",
+       u"Table \"t\": unique: \"mail\" is no column of the table."},
+      {"unique with a column twice", Table("rows = 1\nunique = [\"id\", \"id\"]\n"), 4, u"t",
+       u"unique: \"id\" is given twice."},
+      {"unique with a number", Table("rows = 1\nunique = [1]\n"), 4, u"t",
+       u"unique: an entry is no column name."},
   };
   for (const TMalformed& c : cases) {
     SCOPED_TRACE(c.what);
@@ -284,6 +292,18 @@ TEST(DataSetFile, EachMalformedFileGetsItsProblem) {
     EXPECT_EQ(p.table, String(c.table)) << Shown(problems);
     EXPECT_NE(p.message.find(c.messagePart), String::npos) << Shown(problems);
   }
+}
+
+TEST(DataSetFile, UniqueNamesTheTablesUniqueColumns) {
+  TDataSetDescription dataSet;
+  std::vector<TDataSetProblem> problems;
+  ASSERT_TRUE(ReadDataSetText(
+      Table("rows = 1\nunique = [\"mail\", \"id\"]\n", "[\"id=%%ROW%%\", \"mail=[a-z]{8}\"]"), u"",
+      dataSet, problems, false))
+      << Shown(problems);
+  EXPECT_EQ(dataSet.tables[0].unique, (std::vector<String>{u"mail", u"id"}));
+  ASSERT_TRUE(ReadDataSetText(Table("rows = 1\n"), u"", dataSet, problems, false));
+  EXPECT_TRUE(dataSet.tables[0].unique.empty());
 }
 
 TEST(DataSetFile, ProblemsNameTheirColumnAndComeInTheFilesOrder) {

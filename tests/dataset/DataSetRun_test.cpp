@@ -179,6 +179,29 @@ TEST(DataSetRun, SameBytesForAnyThreadCountAndForPartsJoined) {
   EXPECT_EQ(joined, one.files);
 }
 
+// Unique columns of a table of its own and of a table made per parent: every value once,
+// the same bytes on any threads.
+TEST(DataSetRun, UniqueColumnsGiveEachValueOnceOnAnyThreads) {
+  TDataSetDescription dataSet = Shop();
+  dataSet.tables[0].columns.Add(u"code=[A-Z]{2}[0-9]");
+  dataSet.tables[0].unique = {u"code"};
+  dataSet.tables[1].columns.Put(1, u"name=[A-Z][a-z]{3,8}%%UNIQUE%%");
+  ScratchDir dir;
+  const Made one = MakeInto(dataSet, dir / "one", 1);
+  ASSERT_EQ(one.outcome.status, TRunStatus::rsCompleted) << rtl::StringToUtf8(one.outcome.message);
+  EXPECT_EQ(MakeInto(dataSet, dir / "three", 3).files, one.files);
+  struct Column {
+    const char* table;
+    size_t column;
+  } unique[] = {{"orders", 4}, {"customers", 1}};
+  for (const Column& c : unique) {
+    std::set<std::string> seen;
+    const auto rows = ReadCsv(dir / "one" / (std::string(c.table) + ".csv"));
+    EXPECT_GT(rows.size(), 30u) << c.table;
+    for (const auto& row : rows) EXPECT_TRUE(seen.insert(row.at(c.column)).second) << c.table;
+  }
+}
+
 TEST(DataSetRun, RefusesRelationsItCannotHonourBeforeWritingAnything) {
   struct Case {
     const char* what;
@@ -205,6 +228,15 @@ TEST(DataSetRun, RefusesRelationsItCannotHonourBeforeWritingAnything) {
        "products", "cycle"},
       {"nothing to refer to", [](TDataSetDescription& s) { s.tables[2].rows = 0; }, "order_items",
        "which has no rows"},
+      {"a unique column with fewer values than rows",
+       [](TDataSetDescription& s) {
+         s.tables[1].columns.Add(u"grade=[A-C]");
+         s.tables[1].unique = {u"grade"};
+       },
+       "customers", "Column \"grade\": the pattern has 3 different values, fewer than the 60 rows"},
+      {"a unique column that cannot be proven",
+       [](TDataSetDescription& s) { s.tables[2].unique = {u"id"}; }, "products",
+       "a unique column holds no tag but"},
       {"a parent table too large to count",
        [](TDataSetDescription& s) { s.tables[1].rows = kMaxParentRows + 1; }, "orders",
        "more than a parent table may have"},

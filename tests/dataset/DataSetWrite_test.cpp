@@ -47,6 +47,7 @@ void ExpectSame(const TDataSetDescription& a, const TDataSetDescription& b) {
     EXPECT_EQ(x.perParent.mean, y.perParent.mean);
     EXPECT_EQ(x.key, y.key);
     EXPECT_EQ(x.types, y.types);
+    EXPECT_EQ(x.unique, y.unique);
   }
 }
 
@@ -62,7 +63,8 @@ name = "a"
 rows = 0
 key = ["x", "y"]
 types = { y = "numeric(2)", x = "integer" }
-columns = ["x=%%ROW%%", "y=%%NUM:1.00,2.00%%"]
+unique = ["z", "x"]
+columns = ["x=%%ROW%%", "y=%%NUM:1.00,2.00%%", "z=[a-z]{6}"]
 [[table]]
 name = "b"
 parent = "a"

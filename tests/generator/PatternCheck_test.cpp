@@ -587,3 +587,38 @@ TEST(PatternHelp, ExplainsEveryTagAndList) {
 }
 
 }  // namespace
+
+namespace {
+
+// A unique column the run would refuse is reported with the run's reason; one it accepts,
+// or the same pattern with the predefined tags off, is not.
+TEST(PatternCheck, UniqueColumnsTheRunWouldRefuseAreReported) {
+  TPatternCheckInputs in;
+  in.Columns.SetText(
+      u"ok=[a-z]{5,8}[0-9]{3}@example\\.com%%UNIQUE%%\r\n"
+      u"twice=a?a%%UNIQUE%%\r\n"
+      u"macro=<M>%%UNIQUE%%\r\n"
+      u"listed=<CITY>[0-9]%%unique%%\r\n"
+      u"row=%%ROW%%%%UNIQUE%%");
+  in.MacroTagLines.SetText(u"<M>=(ab|ab)");
+  in.Rotates.SetText(u"<CITY>=cities.txt");
+  std::vector<std::string> unique;
+  for (const TPatternWarning& w : CheckPatterns(in))
+    if (w.Kind == F::pfUniqueColumn) unique.push_back(U8(w.Where + u": " + w.What));
+  EXPECT_EQ(unique,
+            (std::vector<std::string>{
+                "column twice: its values cannot be proven different: the piece a? and what "
+                "follows it can make the same text in two ways",
+                "column macro: its values cannot be proven different: the piece (ab|ab) has "
+                "the alternative \"ab\" twice",
+                "column listed: a unique column cannot hold the rotate tag <CITY>, whose lines "
+                "may repeat",
+                "column row: a unique column holds no tag but %%UNIQUE%% and %%NULL:Percent%%, "
+                "and no %% (%%ROW%%)"}));
+  in.EvaluatePredefinedTags = false;
+  for (const TPatternWarning& w : CheckPatterns(in)) EXPECT_NE(w.Kind, F::pfUniqueColumn);
+  // The tag itself is known: no warning of an unknown tag.
+  EXPECT_TRUE(CheckPattern(u"[0-9]{4}%%UNIQUE%%").empty());
+}
+
+}  // namespace

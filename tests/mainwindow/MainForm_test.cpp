@@ -128,10 +128,10 @@ TEST_F(MainFormTest, StartWithoutSettingsFileShowsTheDesignedDefaults) {
   EXPECT_EQ(f->ResultView->ColumnsCount(), 0);
   EXPECT_EQ(f->ResultLabel->text(), QStringLiteral("Result list (0):"));
 
-  // The ten predefined tags, the seven value tags, a %%LIST%% line per built-in list, and a
-  // transformed reference.
+  // The ten predefined tags, the seven value tags, %%UNIQUE%%, a %%LIST%% line per built-in
+  // list, and a transformed reference.
   const QStringList templates = f->PredefinedTagsMemo->toPlainText().split(QLatin1Char('\n'));
-  ASSERT_EQ(templates.size(), 24);
+  ASSERT_EQ(templates.size(), 25);
   EXPECT_EQ(templates[0], QStringLiteral("%%=Name%%"));
   EXPECT_EQ(templates[9], QStringLiteral("%%FORMATDT:yyyy-mm-dd hh:nn:ss,Start,End%%"));
   EXPECT_EQ(
@@ -140,9 +140,10 @@ TEST_F(MainFormTest, StartWithoutSettingsFileShowsTheDesignedDefaults) {
                    QStringLiteral("%%LIST:Name%%"), QStringLiteral("%%UUID%%"),
                    QStringLiteral("%%PICK:Value=Weight,...%%"),
                    QStringLiteral("%%REF:Table.Column%%"), QStringLiteral("%%PARENT:Column%%")}));
-  EXPECT_EQ(templates[17], QStringLiteral("%%LIST:first_names%%"));
-  EXPECT_EQ(templates[22], QStringLiteral("%%LIST:companies%%"));
-  EXPECT_EQ(templates[23], QStringLiteral("%%=Name:ascii:lower%%"));
+  EXPECT_EQ(templates[17], QStringLiteral("%%UNIQUE%%"));
+  EXPECT_EQ(templates[18], QStringLiteral("%%LIST:first_names%%"));
+  EXPECT_EQ(templates[23], QStringLiteral("%%LIST:companies%%"));
+  EXPECT_EQ(templates[24], QStringLiteral("%%=Name:ascii:lower%%"));
   EXPECT_TRUE(f->PredefinedTagsMemo->toolTip().contains(QStringLiteral("%%=Name:lower%%")));
   EXPECT_TRUE(f->PredefinedTagsMemo->isReadOnly());
   EXPECT_TRUE(f->PredefinedTagsMemo->toolTip().contains(QStringLiteral("%%UUID%%")));
