@@ -1,5 +1,6 @@
 #include "generator/ValueDistribution.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -18,8 +19,14 @@ namespace {
 // (its argument passes -37.5): a range holding less of a shape is refused.
 constexpr double kLeastMass = 1e-300;
 
-// Rejection-inversion accepts more than half of its tries for every exponent and range;
-// the bound only makes termination certain (64 rejections in a row never happen).
+// Where the normal's density underflows (e^(-37^2/2) is about 1e-298).
+constexpr double kFarthestZ = 37;
+
+// A narrow truncated normal accepts more than a third of its tries.
+constexpr int kMaxNarrowTries = 200;
+
+// Rejection-inversion accepts nearly every try (above 98 in 100 for exponents from 0.01 to
+// 50 and any range size); the bound only makes termination certain.
 constexpr int kMaxZipfTries = 64;
 
 StringView TrimBlanks(StringView s) {
@@ -48,21 +55,38 @@ uint64_t UniformOffset(uint64_t last) {
   return rtl::Random64(last + 1);
 }
 
-// A standard normal variate truncated to [lowZ, highZ]: the part below 0 is drawn by the
-// lower tail's inverse, the part above 0 as the mirror image of a lower tail.
+// A standard normal variate truncated to [lowZ, highZ].
 double DrawTruncatedNormal(const TRangeShape& s) {
+  if (s.narrow) {
+    // The density within the interval is at least 1/e of its peak: few tries.
+    double z = s.peakZ;
+    for (int tries = 0; tries < kMaxNarrowTries; ++tries) {
+      z = s.lowZ + rtl::RandomUnit() * (s.highZ - s.lowZ);
+      if (rtl::RandomUnit() < std::exp(-(z - s.peakZ) * (z + s.peakZ) / 2)) break;
+    }
+    return z;
+  }
   const double t = rtl::RandomUnit() * (s.massBelow + s.massAbove);
-  if (t < s.massBelow || s.massAbove <= 0) return NormalQuantile(NormalCdf(s.lowZ) + t);
-  return -NormalQuantile(NormalCdf(-s.highZ) + (t - s.massBelow));
+  if (t < s.massBelow || s.massAbove <= 0) return NormalQuantile(s.cdfLow + t);
+  return -NormalQuantile(s.cdfMirror + (t - s.massBelow));
 }
 
-// The truncation of a normal to [lowZ, highZ], split at 0; false when it holds too little.
+// The truncation of a normal to [lowZ, highZ]; false when it holds too little to draw from.
 bool SetNormalMass(double lowZ, double highZ, TRangeShape& s, String& problem) {
   s.lowZ = lowZ;
   s.highZ = highZ;
-  s.massBelow = lowZ < 0 ? NormalCdf(std::min(highZ, 0.0)) - NormalCdf(lowZ) : 0;
-  s.massAbove = highZ > 0 ? NormalCdf(-std::max(lowZ, 0.0)) - NormalCdf(-highZ) : 0;
-  if (!(s.massBelow + s.massAbove >= kLeastMass)) {
+  s.peakZ = lowZ > 0 ? lowZ : highZ < 0 ? highZ : 0;
+  const double far = std::max({std::fabs(lowZ), std::fabs(highZ), 1.0});
+  // Narrow: the interval times its furthest point at most 1, so the density falls by at
+  // most e within it; there the distribution function's differences would lose digits.
+  s.narrow = (highZ - lowZ) * far <= 1;
+  s.cdfLow = NormalCdf(lowZ);
+  s.cdfMirror = NormalCdf(-highZ);
+  s.massBelow = lowZ < 0 ? NormalCdf(std::min(highZ, 0.0)) - s.cdfLow : 0;
+  s.massAbove = highZ > 0 ? NormalCdf(-std::max(lowZ, 0.0)) - s.cdfMirror : 0;
+  const bool held = s.narrow ? std::fabs(s.peakZ) < kFarthestZ
+                             : s.massBelow + s.massAbove >= kLeastMass;
+  if (!held) {
     problem = u"leaves almost none of its distribution within the bounds";
     return false;
   }
@@ -160,7 +184,8 @@ bool ReadRangeShape(StringView AText, TRangeShapeText& AShape, String& AProblem)
 bool SplitShapeItem(StringView AParams, StringView& ABounds, StringView& AShape) {
   const size_t first = AParams.find(u',');
   const size_t second = first == StringView::npos ? first : AParams.find(u',', first + 1);
-  if (second == StringView::npos) {
+  // Nothing after the comma names no shape: the parameters stay as they are read without one.
+  if (second == StringView::npos || TrimBlanks(AParams.substr(second + 1)).empty()) {
     ABounds = AParams;
     AShape = {};
     return false;
@@ -193,8 +218,8 @@ double NormalCdf(double z) { return 0.5 * std::erfc(-z * 0.70710678118654752440)
 double NormalQuantile(double p) {
   if (!(p > 0)) return -std::numeric_limits<double>::infinity();
   if (!(p < 1)) return std::numeric_limits<double>::infinity();
-  // Acklam's rational approximation (relative error below 1.2e-9), then two Halley steps
-  // on the exact distribution function.
+  // Acklam's rational approximation (relative error below 1.2e-9), then a Halley step on
+  // the exact distribution function (its cubic convergence leaves the rounding alone).
   static constexpr double a[] = {-3.969683028665376e+01, 2.209460984245205e+02,
                                  -2.759285104469687e+02, 1.383577518672690e+02,
                                  -3.066479806614716e+01, 2.506628277459239e+00};
@@ -222,12 +247,9 @@ double NormalQuantile(double p) {
     x = -tail(std::sqrt(-2 * std::log1p(-p)));
   }
   constexpr double kSqrt2Pi = 2.50662827463100050242;
-  for (int step = 0; step < 2; ++step) {
-    const double e = NormalCdf(x) - p;
-    const double u = e * kSqrt2Pi * std::exp(x * x / 2);
-    x -= u / (1 + x * u / 2);
-  }
-  return x;
+  const double e = NormalCdf(x) - p;
+  const double u = e * kSqrt2Pi * std::exp(x * x / 2);
+  return x - u / (1 + x * u / 2);
 }
 
 bool MakeNormalShape(double AMean, double ADeviation, uint64_t ALast, TRangeShape& AShape,

@@ -34,7 +34,8 @@ struct TRangeShapeText {
 bool ReadRangeShape(rtl::StringView AText, TRangeShapeText& AShape, rtl::String& AProblem);
 
 // Splits range tag parameters "Start,End[,Shape]" after the second item: ABounds is
-// "Start,End", AShape the rest (empty, and false returned, when there is no second comma).
+// "Start,End", AShape the rest. False (ABounds all of AParams, AShape empty) when there is no
+// second comma or only blanks follow it.
 bool SplitShapeItem(rtl::StringView AParams, rtl::StringView& ABounds, rtl::StringView& AShape);
 
 // A plain decimal number ("250", "-0.5", "1e3"); false for anything else, infinities too.
@@ -44,11 +45,16 @@ bool ReadShapeNumber(rtl::StringView AText, double& AValue);
 struct TRangeShape {
   TRangeShapeKind kind = TRangeShapeKind::Uniform;
   uint64_t last = 0;
-  // Normal and LogNormal: a standard normal variate z truncated to [lowZ, highZ], split at 0
-  // into the mass below it (from the lower tail) and above it (from the upper tail), so both
-  // parts are drawn where the normal's distribution function is exact. The value is
-  // center + spread * z (LogNormal: exp of it, less shift).
+  // Normal and LogNormal: a standard normal variate z truncated to [lowZ, highZ]. The value
+  // is center + spread * z (LogNormal: exp of it, less shift). A narrow interval (narrow),
+  // where the density changes little, is drawn by rejection from the uniform against the
+  // density relative to its peak at peakZ; a wide one by the inverse distribution function,
+  // split at 0 into the mass below it (from the lower tail) and above it (from the upper
+  // tail), so both parts are drawn where the distribution function is exact.
   double lowZ = 0, highZ = 0;
+  bool narrow = false;
+  double peakZ = 0;
+  double cdfLow = 0, cdfMirror = 0;  // Phi(lowZ), Phi(-highZ)
   double massBelow = 0, massAbove = 0;
   double center = 0, spread = 1;
   double shift = 0;  // LogNormal: the log-normal variable is offset + shift
