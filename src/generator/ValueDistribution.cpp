@@ -84,8 +84,8 @@ bool SetNormalMass(double lowZ, double highZ, TRangeShape& s, String& problem) {
   s.cdfMirror = NormalCdf(-highZ);
   s.massBelow = lowZ < 0 ? NormalCdf(std::min(highZ, 0.0)) - s.cdfLow : 0;
   s.massAbove = highZ > 0 ? NormalCdf(-std::max(lowZ, 0.0)) - s.cdfMirror : 0;
-  const bool held = s.narrow ? std::fabs(s.peakZ) < kFarthestZ
-                             : s.massBelow + s.massAbove >= kLeastMass;
+  const bool held =
+      s.narrow ? std::fabs(s.peakZ) < kFarthestZ : s.massBelow + s.massAbove >= kLeastMass;
   if (!held) {
     problem = u"leaves almost none of its distribution within the bounds";
     return false;

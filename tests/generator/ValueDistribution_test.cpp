@@ -60,8 +60,8 @@ double ChiSquare(const std::vector<int64_t>& counts, const std::vector<double>& 
       poolExpected += expected;
       continue;
     }
-    chi += (static_cast<double>(counts[i]) - expected) * (static_cast<double>(counts[i]) - expected) /
-           expected;
+    chi += (static_cast<double>(counts[i]) - expected) *
+           (static_cast<double>(counts[i]) - expected) / expected;
     ++cells;
   }
   if (poolExpected > 0) {
@@ -110,7 +110,8 @@ TEST(RangeShape, ReadsEachFormAndSaysWhatIsWrongWithOthers) {
       EXPECT_EQ(String(shape.first), c.first) << U8(c.text);
       EXPECT_EQ(String(shape.second), c.second) << U8(c.text);
     } else {
-      EXPECT_NE(U8(problem).find(c.problem), std::string::npos) << U8(c.text) << ": " << U8(problem);
+      EXPECT_NE(U8(problem).find(c.problem), std::string::npos)
+          << U8(c.text) << ": " << U8(problem);
     }
   }
 }
