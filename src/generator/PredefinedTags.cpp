@@ -436,8 +436,30 @@ void EvaluateTags(String& S, const TTagRow& ARow, String& AScratch) {
   }
 }
 
-String FindRangeShapeProblem(StringView AText, TPredefinedTagSet AAllowed,
+namespace {
+
+// The text a pattern draws for AText when that is fixed: characters and escapes (\x is x);
+// false when it holds pattern syntax, which draws other text.
+bool DrawnAsWritten(StringView AText, String& AOut) {
+  AOut.clear();
+  for (size_t i = 0; i < AText.size(); ++i) {
+    const char16_t c = AText[i];
+    if (c == u'\\' && i + 1 < AText.size()) {
+      AOut.push_back(AText[++i]);
+    } else if (StringView(u".[](){}|?").find(c) != StringView::npos) {
+      return false;
+    } else {
+      AOut.push_back(c);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+String FindRangeShapeProblem(StringView AText, bool AAsPattern, TPredefinedTagSet AAllowed,
                              const rtl::TFormatSettings& ASettings) {
+  String drawn;
   for (const TPredefinedTagKind kind : {ptDateRange, ptDateTimeRange}) {
     if ((AAllowed & PredefinedTagBit(kind)) == 0) continue;
     const StringView prefix = PredefinedTagPrefix(kind);
@@ -445,8 +467,21 @@ String FindRangeShapeProblem(StringView AText, TPredefinedTagSet AAllowed,
       const size_t from = at + prefix.size();
       const size_t close = FindTagMark(AText, from);
       if (close == StringView::npos) break;
-      TTagPlan plan = PlanTag(kind, AText.substr(from, close - from), ASettings);
-      if (!plan.problem.empty()) return std::move(plan.problem);
+      const StringView params = AText.substr(from, close - from);
+      StringView bounds, shape;
+      if (SplitShapeItem(params, bounds, shape)) {
+        // A predefined tag is read from the text the pattern draws: a point there would be
+        // any character, and the shape would read on some rows and not on others.
+        if (!AAsPattern) {
+          drawn.assign(params);
+        } else if (!DrawnAsWritten(params, drawn)) {
+          return String(prefix) + String(params) +
+                 u"%% has pattern syntax in its parameters, which would draw other text on "
+                 u"each row: write \\. for a decimal point";
+        }
+        TTagPlan plan = PlanTag(kind, drawn, ASettings);
+        if (!plan.problem.empty()) return std::move(plan.problem);
+      }
       at = FindPrefix(prefix, AText, close + 2);
     }
   }

@@ -118,8 +118,11 @@ TTagPlan PlanTag(TPredefinedTagKind K, rtl::StringView AParams,
 void AppendTagResult(const TTagPlan& APlan, int64_t ARow, rtl::String& AOut, int64_t ARowCount = 0);
 
 // The problem of the first date or moment range tag in AText (among the kinds in AAllowed)
-// whose shape cannot be read, found as the general pass finds tags; empty when none.
-rtl::String FindRangeShapeProblem(rtl::StringView AText, TPredefinedTagSet AAllowed,
+// whose shape cannot be read, found as the general pass finds tags; empty when none. With
+// AAsPattern AText is a pattern: a tag is read from the text the pattern draws for it, and
+// parameters holding pattern syntax (a point not written \.) are a problem too.
+rtl::String FindRangeShapeProblem(rtl::StringView AText, bool AAsPattern,
+                                  TPredefinedTagSet AAllowed,
                                   const rtl::TFormatSettings& ASettings);
 
 // The characters a result of kind K may hold (for the row program's analysis); every

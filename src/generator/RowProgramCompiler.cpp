@@ -91,7 +91,8 @@ class TRowProgram::Compiler {
           P.FValueTags.ResolveTagsIn(line, u"Rotate list " + P.FRotates->List(l).Name(),
                                      P.FRotates->List(l).Name());
         if (P.FOptions.predefined) {
-          const String problem = FindRangeShapeProblem(line, P.FOptions.allowed, P.FSettings);
+          const String problem =
+              FindRangeShapeProblem(line, linePatterns, P.FOptions.allowed, P.FSettings);
           if (!problem.empty())
             throw EBadTagParameters(u"Rotate list " + P.FRotates->List(l).Name() + u": " + problem,
                                     P.FRotates->List(l).Name());
@@ -115,7 +116,8 @@ class TRowProgram::Compiler {
       if (P.FOptions.predefined) {
         // A date or moment range whose shape cannot be read stops the run here, before a
         // row is made, as a value tag's parameters do.
-        const String problem = FindRangeShapeProblem(col.pattern, P.FOptions.allowed, P.FSettings);
+        const String problem =
+            FindRangeShapeProblem(col.pattern, true, P.FOptions.allowed, P.FSettings);
         if (!problem.empty())
           throw EBadTagParameters(u"Column \"" + P.FNames[c] + u"\": " + problem, P.FNames[c]);
         const size_t firstPlan = P.FValueTags.Plans().size();

@@ -126,7 +126,11 @@ TEST_F(RangeShapeRun, AShapeThatCannotBeReadRefusesTheRunNamingItsColumn) {
       {u"%%NUM:1.5,100,zipf:1%%", "whole-number bounds"},
       {u"%%DATE:2020-01-01,2020-12-31,normal:2020-02-30,10%%", "mean that is no date"},
       {u"[a-z]%%DATETIME:2024-01-01 00:00:00,3600,exponential:2w%%", "no duration"},
-      {u"%%DATE:2020-01-01,2020-12-31,normal:2020-06-01,1000000%%x", ""},  // a valid one
+      // A date tag is read from the text its pattern draws: a point must be written \.
+      {u"%%DATE:2020-01-01,2020-12-31,lognormal:30,0.8%%", "write \\. for a decimal point"},
+      // Valid ones run.
+      {u"%%DATE:2020-01-01,2020-12-31,lognormal:30,0\\.8%%", ""},
+      {u"%%DATE:2020-01-01,2020-12-31,normal:2020-06-01,1000000%%x", ""},
   };
   for (const Case& c : cases) {
     test_support::ScratchDir dir;
@@ -157,7 +161,10 @@ TEST_F(RangeShapeRun, AShapeThatCannotBeReadRefusesTheRunNamingItsColumn) {
 TEST_F(RangeShapeRun, AShapeInARotateLineThatCannotBeReadRefusesTheRunNamingTheList) {
   test_support::ScratchDir dir;
   const fs::path list = dir / "amounts.txt";
-  test_support::WriteBytes(list, "%%NUM:1,9%%\n%%DATETIME:2024-01-01 00:00:00,60,zipf:x%%\n");
+  // The first line is good: a rotate line is text, where a point is a point.
+  test_support::WriteBytes(list,
+                           "%%DATETIME:2024-01-01 00:00:00,60,lognormal:20,0.5%%\n"
+                           "%%DATETIME:2024-01-01 00:00:00,60,zipf:x%%\n");
   in.Rotates.Clear();
   in.Rotates.Add(u"<AMOUNT>=" + test_support::PathString(list));
   in.Columns.Clear();
