@@ -44,7 +44,22 @@ constexpr const char16_t* kTagHelp =
     u"  %%REF:Table.Column%%       in a data set: that column of a random row of the table\n"
     u"                             e.g. %%REF:customers.id%%\n"
     u"  %%PARENT:Column%%          in a table made per parent: that column of its parent row\n"
-    u"                             e.g. %%PARENT:id%%\n";
+    u"                             e.g. %%PARENT:id%%\n"
+    u"Shapes: a third item of %%NUM%%, %%DATE:Start,End%% or %%DATETIME:Start,End%% spreads\n"
+    u"its values; never outside the bounds (unreadable shapes stop the run):\n"
+    u"  normal:Mean,Deviation      a bell   e.g. %%NUM:0.00,999.99,normal:250,80%%\n"
+    u"  lognormal:Median,Sigma     a long tail to the right   e.g. %%NUM:1,1000,lognormal:50,1%%\n"
+    u"  exponential:Mean           Min plus an exponential distance\n"
+    u"                             e.g. %%NUM:1,500,exponential:40%%\n"
+    u"  zipf:Exponent              rank k = Value - Min + 1 with chance ~ 1/k^Exponent (whole\n"
+    u"                             numbers)   e.g. %%NUM:1,1000000,zipf:1.1%%\n"
+    u"  ordered                    values growing with the row: row k of R rows in the k-th of\n"
+    u"                             R slices   e.g. %%DATETIME:2024-01-01 00:00:00,2024-12-31 "
+    u"23:59:59,ordered%%\n"
+    u"  Dates: the mean of normal is a date (a moment for %%DATETIME%%), the other parameters\n"
+    u"  are days (seconds), or end in d, h, m or s; lognormal, exponential and zipf count from\n"
+    u"  the start   e.g. %%DATE:2020-01-01,2024-12-31,normal:2022-06-30,200%%; write \\. for\n"
+    u"  a point in a date tag (lognormal:30,0\\.8).\n";
 
 constexpr const char16_t* kLanguageHelp =
     u"Patterns: each column is a line Name=Pattern.\n"
