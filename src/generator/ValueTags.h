@@ -159,7 +159,8 @@ bool ParsePick(rtl::StringView AParams, TPickTable& ATable, rtl::String& AProble
 // calling thread's random source, no allocation beyond the value's text.
 void AppendPick(const TPickTable& ATable, rtl::String& AOut);
 
-// A %%PICK%% tag whose parameters cannot be read: raised when a run is prepared (Where is
+// A %%PICK%% tag whose parameters cannot be read, or a range tag (%%NUM%%, %%DATE%%,
+// %%DATETIME%%) whose shape cannot be read: raised when a run is prepared (Where is
 // the name of the column or rotate list that holds it) or, for a tag that only text drawn for a
 // row forms, while rows are made (Where empty). The message names the tag and the fault.
 class EBadTagParameters : public rtl::Exception {
