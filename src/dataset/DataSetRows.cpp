@@ -151,11 +151,11 @@ class TDataSetRows::TCursor final : public TRowCursor, public TRelationValues {
         T(ASet.Table(ATable)),
         FProgram(*T.program),
         FOnly(AForRelations && T.byColumn ? &T.relationColumns : nullptr) {
-    FProgram.Start(FState, 1);
+    FProgram.Start(FState, 1, T.rows);
   }
 
   void Start(int64_t AFirstRow) override {
-    FProgram.Start(FState, AFirstRow);
+    FProgram.Start(FState, AFirstRow, T.rows);
     FNext = AFirstRow;
     FMade = 0;
   }

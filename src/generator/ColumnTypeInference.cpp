@@ -34,7 +34,8 @@ TColumnType ValueTagType(TValueTagKind AKind, StringView AParams) {
   switch (AKind) {
     case TValueTagKind::Num: {
       TNumRange range;
-      if (!ParseNumRange(AParams, range)) return kText;
+      rtl::String problem;  // a shape that cannot be read refuses the run: no type needed
+      if (!ParseNumTag(AParams, range, problem)) return kText;
       return range.Scale == 0 ? TColumnType{TColumnKind::Integer}
                               : TColumnType{TColumnKind::Numeric, range.Scale};
     }

@@ -24,6 +24,19 @@ using rtl::StringView;
 
 constexpr size_t npos = StringView::npos;
 
+// How a range tag's shape is written, for a shape that cannot be read.
+constexpr const char16_t* kShapeHint =
+    u"write the shape as a third item: ordered, normal:Mean,Deviation, lognormal:Median,Sigma, "
+    u"exponential:Mean or zipf:Exponent (whole numbers), such as %%NUM:0.00,999.99,normal:250,80%%";
+constexpr const char16_t* kDateShapeHint =
+    u"write the shape as a third item: ordered, normal:MeanDate,Days, lognormal:Days,Sigma, "
+    u"exponential:Days or zipf:Exponent, such as "
+    u"%%DATE:2020-01-01,2024-12-31,normal:2022-06-30,200%%";
+constexpr const char16_t* kDateTimeShapeHint =
+    u"write the shape as a third item: ordered, normal:MeanMoment,Seconds, "
+    u"lognormal:Seconds,Sigma, exponential:Seconds or zipf:Exponent (durations may end in d, h, "
+    u"m or s), such as %%DATETIME:2024-01-01 00:00:00,2024-12-31 23:59:59,exponential:6h%%";
+
 bool IsAsciiAlpha(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool IsAlnum(char16_t c) { return IsAsciiAlpha(c) || IsAsciiDigit(c); }
@@ -286,10 +299,17 @@ class TextCheck final : TPatternParseListener {
   void CheckTagParameters(const TagForm& form, StringView tag, StringView parameters) {
     if (form.name == u"NUM") {
       TNumRange r;
-      if (!ParseNumRange(parameters, r))
+      String problem;
+      if (ParseNumTag(parameters, r, problem)) return;
+      if (problem.empty()) {
         Warn(TPatternFinding::pfBadTagParameters,
              String(tag) + u" has unreadable bounds and yields nothing",
              u"give two numbers, such as %%NUM:1,100%% or %%NUM:0.00,99.99%%");
+      } else {
+        // A shape that cannot be read stops the run.
+        Warn(TPatternFinding::pfBadTagParameters,
+             String(tag) + u" " + problem + u", so the run is refused", kShapeHint);
+      }
     } else if (form.name == u"NULL") {
       TNullChance c;
       if (!ParseNullPercent(parameters, c))
@@ -427,7 +447,19 @@ class TextCheck final : TPatternParseListener {
     }
     String text;
     if (!PlainText(begin, end, text)) return;
+    static const rtl::TFormatSettings settings = TagReadingSettings();
     StringView range = text;
+    StringView bounds, shapeItem;
+    if ((kind == ptDateRange || kind == ptDateTimeRange) &&
+        SplitShapeItem(range, bounds, shapeItem)) {
+      const TTagPlan plan = PlanTag(kind, text, settings);
+      if (!plan.problem.empty()) {
+        Warn(TPatternFinding::pfBadTagParameters, plan.problem + u", so the run is refused",
+             kind == ptDateRange ? kDateShapeHint : kDateTimeShapeHint);
+        return;
+      }
+      range = bounds;
+    }
     String format;  // FORMATDT: the format as written, with its comma
     if (kind == ptFormatDT) {
       const size_t comma = range.find(u',');
@@ -439,7 +471,6 @@ class TextCheck final : TPatternParseListener {
     const size_t comma = range.find(u',');
     const StringView first = range.substr(0, comma);
     const StringView rest = comma == npos ? StringView() : range.substr(comma + 1);
-    static const rtl::TFormatSettings settings = TagReadingSettings();
     auto read = [&](StringView t, rtl::TDateTime& v) {
       return kind == ptDateRange   ? rtl::TryStrToDate(t, v, settings)
              : kind == ptTimeRange ? rtl::TryStrToTime(t, v, settings)

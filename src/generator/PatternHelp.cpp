@@ -54,7 +54,21 @@ constexpr const char16_t* kTagHelp =
     u"  %%UNIQUE%%                 every value of the column different over the whole run,\n"
     u"                             uniform over the pattern's values; refused when the pattern\n"
     u"                             has fewer values than rows or can make a text two ways\n"
-    u"                             e.g. email=[a-z]{5,8}[0-9]{3}@example\\.com%%UNIQUE%%\n";
+    u"                             e.g. email=[a-z]{5,8}[0-9]{3}@example\\.com%%UNIQUE%%\n"
+    u"Shapes: a third item of %%NUM%%, %%DATE:Start,End%% or %%DATETIME:Start,End%% spreads\n"
+    u"its values; never outside the bounds (unreadable shapes stop the run):\n"
+    u"  normal:Mean,Deviation      a bell   e.g. %%NUM:0.00,999.99,normal:250,80%%\n"
+    u"  lognormal:Median,Sigma     a long tail to the right   e.g. %%NUM:1,1000,lognormal:50,1%%\n"
+    u"  exponential:Mean           Min plus an exponential distance\n"
+    u"                             e.g. %%NUM:1,500,exponential:40%%\n"
+    u"  zipf:Exponent              rank k = Value - Min + 1 with chance ~ 1/k^Exponent (whole\n"
+    u"                             numbers)   e.g. %%NUM:1,1000000,zipf:1.1%%\n"
+    u"  ordered                    values growing with the row: row k of R rows in the k-th of\n"
+    u"                             R slices   e.g. %%NUM:1,1000000,ordered%%\n"
+    u"  Dates: the mean of normal is a date (a moment for %%DATETIME%%), the other parameters\n"
+    u"  are days (seconds), or end in d, h, m or s; lognormal, exponential and zipf count from\n"
+    u"  the start   e.g. %%DATE:2020-01-01,2024-12-31,normal:2022-06-30,200%%; write \\. for\n"
+    u"  a point in a date tag (lognormal:30,0\\.8).\n";
 
 constexpr const char16_t* kLanguageHelp =
     u"Patterns: each column is a line Name=Pattern.\n"

@@ -4,6 +4,7 @@
 
 #include "generator/CompiledPattern.h"
 #include "generator/TextSearch.h"
+#include "generator/ValueTags.h"
 #include "rtl/AsciiText.h"
 #include "rtl/Random.h"
 #include "rtl/SysUtils.h"
@@ -88,9 +89,11 @@ bool InCalendar(int64_t msecs) {
 }
 
 // The moment of a range plan for this row: the start plus a whole number of seconds drawn
-// from 0..span, on the millisecond scale.
-int64_t DrawMoment(const TTagPlan& P) {
+// from 0..span (uniformly, or as the plan's shape spreads them), on the millisecond scale.
+int64_t DrawMoment(const TTagPlan& P, int64_t ARow, int64_t ARowCount) {
   const int64_t start = rtl::DateTimeToMSecs(P.now ? rtl::Now() : P.start);
+  if (P.shape.kind != TRangeShapeKind::Uniform)
+    return start + 1000 * static_cast<int64_t>(DrawOffset(P.shape, ARow, ARowCount));
   if (P.span <= 0) return start;
   // Spans are at most 2^31 seconds given as a number, or the distance of two readable
   // moments: the sum stays far inside 64 bits.
@@ -100,6 +103,103 @@ int64_t DrawMoment(const TTagPlan& P) {
 // The settings a fixed-format kind writes with: the default ones, whose separators the
 // fixed formats do not use except through `:` (the time separator).
 char16_t DefaultTimeSeparator() { return rtl::DefaultFormatSettings().TimeSeparator; }
+
+// A duration in the units of a range of kind K (days or seconds): a number, or a number
+// followed by d, h, m or s.
+bool ReadDuration(StringView AText, TPredefinedTagKind K, double& AValue) {
+  while (!AText.empty() && (AText.back() == u' ' || AText.back() == u'\t')) AText.remove_suffix(1);
+  double seconds = 0;
+  if (!AText.empty()) {
+    switch (rtl::AsciiLower(AText.back())) {
+      case u'd': seconds = 86400; break;
+      case u'h': seconds = 3600; break;
+      case u'm': seconds = 60; break;
+      case u's': seconds = 1; break;
+      default: break;
+    }
+  }
+  if (seconds > 0) AText.remove_suffix(1);
+  double v = 0;
+  if (!ReadShapeNumber(AText, v)) return false;
+  if (seconds > 0) v = K == ptDateRange ? v * seconds / 86400 : v * seconds;
+  AValue = v;
+  return true;
+}
+
+// The shape of a date or moment range whose bounds are read (AText its third item); false
+// with AFault when it cannot be read.
+bool ReadTagShape(TTagPlan& plan, StringView AText, const rtl::TFormatSettings& ASettings,
+                  String& AFault) {
+  TRangeShapeText text;
+  if (!ReadRangeShape(AText, text, AFault)) return false;
+  const bool days = plan.kind == ptDateRange;
+  const uint64_t last = static_cast<uint64_t>(plan.span);
+  const String duration = String(u"is no duration (a number of ") + (days ? u"days" : u"seconds") +
+                          u", or one with d, h, m or s)";
+  double first = 0, second = 0;
+  switch (text.kind) {
+    case TRangeShapeKind::Uniform: return true;
+    case TRangeShapeKind::Ordered: plan.shape = OrderedShape(last); return true;
+    case TRangeShapeKind::Normal: {
+      rtl::TDateTime mean = 0;
+      const bool read = days ? rtl::TryStrToDate(text.first, mean, ASettings)
+                             : rtl::TryStrToDateTime(text.first, mean, ASettings);
+      if (!read) {
+        AFault = String(u"has a mean that is no ") + (days ? u"date" : u"moment");
+        return false;
+      }
+      if (!ReadDuration(text.second, plan.kind, second)) {
+        AFault = u"has a deviation that " + duration;
+        return false;
+      }
+      first =
+          days
+              ? std::floor(mean) - std::floor(plan.start)
+              : static_cast<double>(rtl::DateTimeToMSecs(mean) - rtl::DateTimeToMSecs(plan.start)) /
+                    1000;
+      return MakeNormalShape(first, second, last, plan.shape, AFault);
+    }
+    case TRangeShapeKind::LogNormal:
+      if (!ReadDuration(text.first, plan.kind, first)) {
+        AFault = u"has a median that " + duration;
+        return false;
+      }
+      if (!ReadShapeNumber(text.second, second)) {
+        AFault = u"has a sigma that is no number";
+        return false;
+      }
+      return MakeLogNormalShape(first, second, 0, last, plan.shape, AFault);
+    case TRangeShapeKind::Exponential:
+      if (!ReadDuration(text.first, plan.kind, first)) {
+        AFault = u"has a mean that " + duration;
+        return false;
+      }
+      return MakeExponentialShape(first, last, plan.shape, AFault);
+    case TRangeShapeKind::Zipf:
+      if (!ReadShapeNumber(text.first, first)) {
+        AFault = u"has an exponent that is no number";
+        return false;
+      }
+      return MakeZipfShape(first, last, plan.shape, AFault);
+  }
+  return true;
+}
+
+// Reads the third item of a date or moment range into the plan; a fault (or bounds that
+// cannot be read beside a shape) leaves the plan not valid with its problem.
+void PlanShape(TTagPlan& plan, StringView AParams, StringView AShape,
+               const rtl::TFormatSettings& ASettings) {
+  String fault;
+  if (!plan.valid) {
+    fault = plan.kind == ptDateRange ? u"has a start or end that is no date"
+                                     : u"has a start or end that is no moment";
+  } else if (ReadTagShape(plan, AShape, ASettings, fault)) {
+    return;
+  }
+  plan.valid = false;
+  plan.shape = TRangeShape();
+  plan.problem = String(PredefinedTagPrefix(plan.kind)) + String(AParams) + u"%% " + fault;
+}
 
 }  // namespace
 
@@ -165,17 +265,20 @@ TTagPlan PlanTag(TPredefinedTagKind K, StringView P, const rtl::TFormatSettings&
       plan.step = comma ? rtl::StrToInt64Def(rest, 0) : 1;
       return plan;
     case ptDateRange: {
-      SplitComma(P, first, rest, comma);
+      StringView bounds, shape;
+      const bool shaped = SplitShapeItem(P, bounds, shape);
+      SplitComma(bounds, first, rest, comma);
       if (!rtl::TryStrToDate(first, plan.start, ASettings)) {
         plan.valid = false;
-        return plan;
+      } else {
+        if (comma) {
+          rtl::TDateTime end = 0;
+          plan.span = rtl::TryStrToDate(rest, end, ASettings) ? rtl::DaysBetween(plan.start, end)
+                                                              : rtl::StrToIntDef(rest, -1);
+        }
+        plan.valid = plan.span >= 0;
       }
-      if (comma) {
-        rtl::TDateTime end = 0;
-        plan.span = rtl::TryStrToDate(rest, end, ASettings) ? rtl::DaysBetween(plan.start, end)
-                                                            : rtl::StrToIntDef(rest, -1);
-      }
-      plan.valid = plan.span >= 0;
+      if (shaped) PlanShape(plan, P, shape, ASettings);
       return plan;
     }
     case ptTimeRange:
@@ -186,7 +289,8 @@ TTagPlan PlanTag(TPredefinedTagKind K, StringView P, const rtl::TFormatSettings&
         return timeOnly ? rtl::TryStrToTime(text, v, ASettings)
                         : rtl::TryStrToDateTime(text, v, ASettings);
       };
-      StringView range = P;
+      StringView range = P, shape;
+      const bool shaped = K == ptDateTimeRange && SplitShapeItem(P, range, shape);
       if (K == ptFormatDT) {
         StringView format;
         SplitComma(P, format, range, comma);
@@ -200,22 +304,26 @@ TTagPlan PlanTag(TPredefinedTagKind K, StringView P, const rtl::TFormatSettings&
       SplitComma(range, first, rest, comma);
       if (!read(first, plan.start)) {
         plan.valid = false;
-        return plan;
+      } else {
+        if (comma) {
+          rtl::TDateTime end = 0;
+          plan.span =
+              read(rest, end) ? rtl::SecondsBetween(plan.start, end) : rtl::StrToIntDef(rest, -1);
+        }
+        plan.valid = plan.span >= 0;
       }
-      if (comma) {
-        rtl::TDateTime end = 0;
-        plan.span =
-            read(rest, end) ? rtl::SecondsBetween(plan.start, end) : rtl::StrToIntDef(rest, -1);
-      }
-      plan.valid = plan.span >= 0;
+      if (shaped) PlanShape(plan, P, shape, ASettings);
       return plan;
     }
   }
   return plan;
 }
 
-void AppendTagResult(const TTagPlan& P, int64_t ARow, String& R) {
-  if (!P.valid) return;
+void AppendTagResult(const TTagPlan& P, int64_t ARow, String& R, int64_t ARowCount) {
+  if (!P.valid) {
+    if (!P.problem.empty()) throw EBadTagParameters(P.problem);
+    return;
+  }
   int y, m, d, h, n, s;
   switch (P.kind) {
     case ptColumn: return;
@@ -233,7 +341,12 @@ void AppendTagResult(const TTagPlan& P, int64_t ARow, String& R) {
     case ptDateRange: {
       // Whole days: the start day plus a day drawn from 0..span, both ends included.
       const int64_t startDay = static_cast<int64_t>(std::floor(P.start));
-      const int64_t day = startDay + (P.span > 0 ? rtl::RandomInt64(P.span + 1) : 0);
+      int64_t day = startDay;
+      if (P.shape.kind != TRangeShapeKind::Uniform) {
+        day += static_cast<int64_t>(DrawOffset(P.shape, ARow, ARowCount));
+      } else if (P.span > 0) {
+        day += rtl::RandomInt64(P.span + 1);
+      }
       if (day < rtl::kFirstDay || day > rtl::kLastDay) return;  // outside the calendar
       rtl::DecodeDays(day, y, m, d);
       char16_t text[10];
@@ -246,7 +359,7 @@ void AppendTagResult(const TTagPlan& P, int64_t ARow, String& R) {
     case ptDateTime:
     case ptTimeRange:
     case ptDateTimeRange: {
-      const int64_t ms = DrawMoment(P);
+      const int64_t ms = DrawMoment(P, ARow, ARowCount);
       if (!InCalendar(ms)) return;
       rtl::DecodeMSecs(ms, y, m, d, h, n, s);
       const bool date = P.kind == ptDate || P.kind == ptDateTime || P.kind == ptDateTimeRange;
@@ -267,7 +380,7 @@ void AppendTagResult(const TTagPlan& P, int64_t ARow, String& R) {
       return;
     }
     case ptFormatDT: {
-      const int64_t ms = DrawMoment(P);
+      const int64_t ms = DrawMoment(P, ARow, ARowCount);
       if (!InCalendar(ms)) return;
       rtl::TFormatSettings settings = rtl::DefaultFormatSettings();
       settings.DateSeparator = P.dateSeparator;
@@ -294,7 +407,8 @@ void AppendFoundTag(TPredefinedTagKind K, StringView P, const TTagRow& ARow, Str
     return;
   }
   static const rtl::TFormatSettings kFallback = rtl::TFormatSettings::Invariant();
-  AppendTagResult(PlanTag(K, P, ARow.settings ? *ARow.settings : kFallback), ARow.row, R);
+  AppendTagResult(PlanTag(K, P, ARow.settings ? *ARow.settings : kFallback), ARow.row, R,
+                  ARow.rowCount);
 }
 
 }  // namespace
@@ -333,4 +447,56 @@ void EvaluateTags(String& S, const TTagRow& ARow, String& AScratch) {
       return;
     }
   }
+}
+
+namespace {
+
+// The text a pattern draws for AText when that is fixed: characters and escapes (\x is x);
+// false when it holds pattern syntax, which draws other text.
+bool DrawnAsWritten(StringView AText, String& AOut) {
+  AOut.clear();
+  for (size_t i = 0; i < AText.size(); ++i) {
+    const char16_t c = AText[i];
+    if (c == u'\\' && i + 1 < AText.size()) {
+      AOut.push_back(AText[++i]);
+    } else if (StringView(u".[](){}|?").find(c) != StringView::npos) {
+      return false;
+    } else {
+      AOut.push_back(c);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+String FindRangeShapeProblem(StringView AText, bool AAsPattern, TPredefinedTagSet AAllowed,
+                             const rtl::TFormatSettings& ASettings) {
+  String drawn;
+  for (const TPredefinedTagKind kind : {ptDateRange, ptDateTimeRange}) {
+    if ((AAllowed & PredefinedTagBit(kind)) == 0) continue;
+    const StringView prefix = PredefinedTagPrefix(kind);
+    for (size_t at = FindPrefix(prefix, AText, 0); at != StringView::npos;) {
+      const size_t from = at + prefix.size();
+      const size_t close = FindTagMark(AText, from);
+      if (close == StringView::npos) break;
+      const StringView params = AText.substr(from, close - from);
+      StringView bounds, shape;
+      if (SplitShapeItem(params, bounds, shape)) {
+        // A predefined tag is read from the text the pattern draws: a point there would be
+        // any character, and the shape would read on some rows and not on others.
+        if (!AAsPattern) {
+          drawn.assign(params);
+        } else if (!DrawnAsWritten(params, drawn)) {
+          return String(prefix) + String(params) +
+                 u"%% has pattern syntax in its parameters, which would draw other text on "
+                 u"each row: write \\. for a decimal point";
+        }
+        TTagPlan plan = PlanTag(kind, drawn, ASettings);
+        if (!plan.problem.empty()) return std::move(plan.problem);
+      }
+      at = FindPrefix(prefix, AText, close + 2);
+    }
+  }
+  return {};
 }

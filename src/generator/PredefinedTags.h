@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "generator/TextTransforms.h"
+#include "generator/ValueDistribution.h"
 #include "rtl/DateTime.h"
 #include "rtl/Strings.h"
 
@@ -88,6 +89,12 @@ struct TTagPlan {
   bool now = false;
   rtl::TDateTime start = 0;
   int64_t span = 0;
+  // ptDateRange, ptDateTimeRange: how the days or seconds spread over 0..span (a third item
+  // Start,End,Shape); uniform without one.
+  TRangeShape shape;
+  // A shape that cannot be read: the tag and its fault; valid is false and a draw raises
+  // EBadTagParameters with it (a range without a shape yields nothing instead).
+  rtl::String problem;
   // ptFormatDT: the format and the date separator it writes.
   rtl::String format;
   char16_t dateSeparator = u'-';
@@ -96,13 +103,28 @@ struct TTagPlan {
 };
 
 // Reads the parameter text of a tag of kind K (empty for kinds without parameters). Dates
-// and times are read with ASettings (year-month-day with '-', times with ':').
+// and times are read with ASettings (year-month-day with '-', times with ':'). A date or
+// moment range may name a shape as a third item (ValueDistribution.h): ordered,
+// normal:Mean,Deviation (the mean a date or moment, the deviation a duration),
+// lognormal:Median,Sigma and exponential:Mean (the median and mean durations after the
+// start), zipf:Exponent (rank = distance from the start + 1). A duration is a number of
+// days (%%DATE%%) or seconds (%%DATETIME%%), or a number with the unit d, h, m or s.
 TTagPlan PlanTag(TPredefinedTagKind K, rtl::StringView AParams,
                  const rtl::TFormatSettings& ASettings);
 
-// Appends the result of a planned tag for row ARow (every kind but ptColumn). Random
-// draws come from the calling thread's random source.
-void AppendTagResult(const TTagPlan& APlan, int64_t ARow, rtl::String& AOut);
+// Appends the result of a planned tag for row ARow of ARowCount (every kind but ptColumn;
+// the row count places an ordered range's value, 0: not known, the whole range). Random
+// draws come from the calling thread's random source. A plan with a problem raises
+// EBadTagParameters (ValueTags.h).
+void AppendTagResult(const TTagPlan& APlan, int64_t ARow, rtl::String& AOut, int64_t ARowCount = 0);
+
+// The problem of the first date or moment range tag in AText (among the kinds in AAllowed)
+// whose shape cannot be read, found as the general pass finds tags; empty when none. With
+// AAsPattern AText is a pattern: a tag is read from the text the pattern draws for it, and
+// parameters holding pattern syntax (a point not written \.) are a problem too.
+rtl::String FindRangeShapeProblem(rtl::StringView AText, bool AAsPattern,
+                                  TPredefinedTagSet AAllowed,
+                                  const rtl::TFormatSettings& ASettings);
 
 // The characters a result of kind K may hold (for the row program's analysis); every
 // character when unknown (ptColumn, ptFormatDT).
@@ -111,6 +133,7 @@ rtl::StringView TagResultUnits(TPredefinedTagKind K);
 // What the general pass needs to know of the row.
 struct TTagRow {
   int64_t row = 1;
+  int64_t rowCount = 0;  // the run's rows, for ordered ranges (0: not known)
   TPredefinedTagSet allowed = kAllPredefinedTags;
   const rtl::TFormatSettings* settings = nullptr;  // the generator's reading settings
   // Column names and the row's values at the same indexes, for %%=Name%%; either may be

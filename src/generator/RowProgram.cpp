@@ -14,8 +14,9 @@ constexpr uint64_t kColumnStreamStep = 0xD1B54A32D192ED03ull;
 using rtl::String;
 using rtl::StringView;
 
-void TRowProgram::Start(TRowState& S, int64_t AFirstRow) const {
+void TRowProgram::Start(TRowState& S, int64_t AFirstRow, int64_t ARowCount) const {
   const size_t n = FColumns.size();
+  S.FRowCount = ARowCount;
   S.FRaw.resize(n);
   S.FPieces.resize(n);
   S.FFinal.resize(n);
@@ -117,9 +118,9 @@ void TRowProgram::RunStageB(size_t c, int64_t row, TRowState& s) const {
             out.append(raw, p.start, p.length);
             break;
           }
-          case BStepKind::Tag: AppendTagResult(FPlans[step.index], row, out); break;
+          case BStepKind::Tag: AppendTagResult(FPlans[step.index], row, out, s.FRowCount); break;
           case BStepKind::Value:
-            TValueTagTable::Append(FValueTags.Plans()[step.index], out, isNull);
+            TValueTagTable::Append(FValueTags.Plans()[step.index], out, isNull, row, s.FRowCount);
             break;
           case BStepKind::CopyFinal:
           case BStepKind::CopyRaw: {
@@ -151,13 +152,14 @@ void TRowProgram::RunStageB(size_t c, int64_t row, TRowState& s) const {
         s.FPassValues[j] = j < c ? s.FValues[j] : StringView(s.FRaw[j]);
       TTagRow tagRow;
       tagRow.row = row;
+      tagRow.rowCount = s.FRowCount;
       tagRow.allowed = FOptions.allowed;
       tagRow.settings = &FSettings;
       tagRow.names = &FNames;
       tagRow.values = &s.FPassValues;
       EvaluateTags(out, tagRow, s.FScratch);
       bool isNull = false;
-      FValueTags.Evaluate(out, isNull, s.FScratch);
+      FValueTags.Evaluate(out, isNull, s.FScratch, row, s.FRowCount);
       if (isNull) out.clear();
       s.FNulls[c] = isNull;
       s.FValues[c] = out;

@@ -81,7 +81,8 @@ class TRowState {
   std::vector<rtl::StringView> FPassValues;      // what the general pass sees of the row
   std::vector<rtl::TRandomState> FColumnRandom;  // by column: its stream after stage A
   TRotateCursor FCursor;
-  rtl::String FPattern;  // a pattern with rotate lines spliced in
+  int64_t FRowCount = 0;  // the run's rows, for ordered ranges (0: not known)
+  rtl::String FPattern;   // a pattern with rotate lines spliced in
   rtl::String FScratch;
 };
 
@@ -112,7 +113,10 @@ class TRowProgram {
   bool RotateUsesFixed() const { return FRotateUsesFixed; }
   // Prepares a state to make rows from AFirstRow on (1-based). With fixed rotate uses the
   // lists' positions are computed for that row; otherwise they start at the first line.
-  void Start(TRowState& AState, int64_t AFirstRow) const;
+  // ARowCount is the run's (or table's) count of rows, which places the values of ordered
+  // ranges: row k of ARowCount draws from the k-th of ARowCount slices of the range. With 0
+  // (not known: a single value) an ordered range draws from its whole range.
+  void Start(TRowState& AState, int64_t AFirstRow, int64_t ARowCount = 0) const;
   // Puts the rotate lists of a state Start prepared where row ARow finds them (fixed rotate
   // uses): rows can then be made from there on.
   void Seek(TRowState& AState, int64_t ARow) const;

@@ -116,6 +116,13 @@ class TRowProgram::Compiler {
         if (P.FOptions.predefined && !linePatterns)
           P.FValueTags.ResolveTagsIn(line, u"Rotate list " + P.FRotates->List(l).Name(),
                                      P.FRotates->List(l).Name());
+        if (P.FOptions.predefined) {
+          const String problem =
+              FindRangeShapeProblem(line, linePatterns, P.FOptions.allowed, P.FSettings);
+          if (!problem.empty())
+            throw EBadTagParameters(u"Rotate list " + P.FRotates->List(l).Name() + u": " + problem,
+                                    P.FRotates->List(l).Name());
+        }
         FLineUnits[static_cast<size_t>(l)].AddText(line);
         if (line.empty()) FLineEmpty[static_cast<size_t>(l)] = true;
       }
@@ -137,6 +144,12 @@ class TRowProgram::Compiler {
       if (P.FOptions.predefined && !NamesRotateList(col.pattern))
         P.FTypes[c] = InferColumnType(col.pattern, P.FOptions.allowed);
       if (P.FOptions.predefined) {
+        // A date or moment range whose shape cannot be read stops the run here, before a
+        // row is made, as a value tag's parameters do.
+        const String problem =
+            FindRangeShapeProblem(col.pattern, true, P.FOptions.allowed, P.FSettings);
+        if (!problem.empty())
+          throw EBadTagParameters(u"Column \"" + P.FNames[c] + u"\": " + problem, P.FNames[c]);
         const size_t firstPlan = P.FValueTags.Plans().size();
         P.FValueTags.MarkTags(col.pattern);
         P.FValueTags.RefuseBadTags(firstPlan, u"Column \"" + P.FNames[c] + u"\"", P.FNames[c]);
@@ -446,7 +459,8 @@ class TRowProgram::Compiler {
           }
         } else {
           TTagPlan plan = PlanTag(kind, tag.params, P.FSettings);
-          if (!plan.valid) {
+          // A shape that cannot be read stays a step, which raises its problem.
+          if (!plan.valid && plan.problem.empty()) {
             empty = true;
           } else {
             h.index = static_cast<uint32_t>(P.FPlans.size());

@@ -132,7 +132,12 @@ TValueTagPlan TValueTagTable::Plan(TValueTagKind AKind, StringView AParams) {
   TValueTagPlan plan;
   plan.kind = AKind;
   switch (AKind) {
-    case TValueTagKind::Num: plan.valid = ParseNumRange(AParams, plan.num); break;
+    case TValueTagKind::Num: {
+      String problem;
+      plan.valid = ParseNumTag(AParams, plan.num, problem);
+      if (!problem.empty()) plan.problem = u"%%NUM:" + String(AParams) + u"%% " + problem;
+      break;
+    }
     case TValueTagKind::Null: plan.valid = ParseNullPercent(AParams, plan.chance); break;
     case TValueTagKind::List: plan.listName.assign(AParams); break;
     case TValueTagKind::Uuid: break;
@@ -285,13 +290,17 @@ void TValueTagTable::MarkTags(String& APattern) {
 }
 
 void TValueTagTable::ResolveTagsIn(StringView AText, StringView AWhat, StringView AWhere) {
-  for (const TValueTagKind kind : {TValueTagKind::List, TValueTagKind::Pick}) {
+  for (const TValueTagKind kind : {TValueTagKind::Num, TValueTagKind::List, TValueTagKind::Pick}) {
     const TValueTagForm& form = kForms[static_cast<size_t>(kind)];
     for (size_t at = FindPrefix(form.prefix, AText, 0); at != StringView::npos;) {
       StringView params;
       const size_t end = TagEnd(form, AText, at, params);
       if (end == StringView::npos) break;
-      if (kind == TValueTagKind::List) {
+      if (kind == TValueTagKind::Num) {
+        const TValueTagPlan plan = Plan(kind, params);
+        if (!plan.problem.empty())
+          throw EBadTagParameters(String(AWhat) + u": " + plan.problem, String(AWhere));
+      } else if (kind == TValueTagKind::List) {
         const String problem = ListProblem(params, *FSources.Resolve(params).Values);
         if (!problem.empty())
           throw EBadTagParameters(String(AWhat) + u": " + problem, String(AWhere));
@@ -355,10 +364,15 @@ const TValueTagPlan* TValueTagTable::PlanOfMark(char16_t AUnit) const {
                                                                                   : nullptr;
 }
 
-void TValueTagTable::Append(const TValueTagPlan& APlan, String& AOut, bool& ANull) {
-  if (!APlan.valid) return;
+void TValueTagTable::Append(const TValueTagPlan& APlan, String& AOut, bool& ANull, int64_t ARow,
+                            int64_t ARowCount) {
+  if (!APlan.valid) {
+    // Parameters that name a shape but cannot be read stop the run; others yield nothing.
+    if (!APlan.problem.empty()) throw EBadTagParameters(APlan.problem);
+    return;
+  }
   switch (APlan.kind) {
-    case TValueTagKind::Num: AppendNum(APlan.num, AOut); return;
+    case TValueTagKind::Num: AppendNum(APlan.num, AOut, ARow, ARowCount); return;
     case TValueTagKind::Null:
       if (DrawNull(APlan.chance)) ANull = true;
       return;
@@ -385,7 +399,8 @@ void TValueTagTable::Append(const TValueTagPlan& APlan, String& AOut, bool& ANul
   }
 }
 
-void TValueTagTable::Evaluate(String& S, bool& ANull, String& AScratch) const {
+void TValueTagTable::Evaluate(String& S, bool& ANull, String& AScratch, int64_t ARow,
+                              int64_t ARowCount) const {
   for (const TValueTagForm& form : kForms) {
     size_t at = FindPrefix(form.prefix, S, 0);
     if (at == StringView::npos) continue;
@@ -411,7 +426,7 @@ void TValueTagTable::Evaluate(String& S, bool& ANull, String& AScratch) const {
         TRelationValues* values = CurrentRelationValues();
         Append(PlanWith(form.kind, params, values ? &values->Names() : nullptr), out, ANull);
       } else {
-        Append(Plan(form.kind, params), out, ANull);
+        Append(Plan(form.kind, params), out, ANull, ARow, ARowCount);
       }
       copied = end;
       at = FindPrefix(form.prefix, S, end);
@@ -433,7 +448,7 @@ void TValueTagTable::Evaluate(String& S, bool& ANull, String& AScratch) const {
       if (!cutMark) out.push_back(S[i]);
       continue;
     }
-    Append(*plan, out, ANull);
+    Append(*plan, out, ANull, ARow, ARowCount);
     ++i;
   }
   S.swap(out);

@@ -46,7 +46,8 @@ struct TValueTagPlan {
   TTextTransforms transforms;
   rtl::String listName;
   // Pick: the table, or null when the parameters cannot be read; then problem says why
-  // (the tag and its fault) and a draw raises EBadTagParameters with it.
+  // (the tag and its fault) and a draw raises EBadTagParameters with it. Num: a shape that
+  // cannot be read leaves the plan not valid with its problem, and a draw raises as well.
   std::shared_ptr<const TPickTable> pick;
   // Ref, Parent: the relation the parameters name (-1: none; then problem says why and a
   // draw raises EBadTagParameters with it).
@@ -71,13 +72,14 @@ class TValueTagTable {
   void MarkTags(rtl::String& APattern);
   // Resolves the %%LIST%% names and reads the %%PICK%% tags written in AText (rotate lines
   // that bring tags as text), so the general pass finds them without reading files or
-  // building tables while rows are made. A %%PICK%% tag that cannot be read, or a list
-  // file whose weights cannot be drawn, raises EBadTagParameters for AWhere (the column or rotate
-  // list: its message starts with AWhat, "Column \"c\"", its Where is AWhere).
+  // building tables while rows are made. A %%PICK%% tag that cannot be read, a list file
+  // whose weights cannot be drawn, or a %%NUM%% tag whose shape cannot be read, raises
+  // EBadTagParameters for AWhere (the column or rotate list: its message starts with AWhat,
+  // "Column \"c\"", its Where is AWhere).
   void ResolveTagsIn(rtl::StringView AText, rtl::StringView AWhat, rtl::StringView AWhere);
   // Raises EBadTagParameters as ResolveTagsIn does when a plan from AFirst on is a
   // %%PICK%% tag whose parameters cannot be read, a %%LIST%% file whose weights cannot be
-  // drawn, or a relation tag that names no relation.
+  // drawn, a %%NUM%% tag whose shape cannot be read, or a relation tag that names no relation.
   void RefuseBadTags(size_t AFirst, rtl::StringView AWhat, rtl::StringView AWhere) const;
   // The relations the %%REF%% and %%PARENT%% tags name (set before the tags are marked;
   // null: they name none, outside a data set). Outlives the table.
@@ -92,16 +94,19 @@ class TValueTagTable {
 
   // One draw of a plan: its text appended to AOut, or ANull set (%%NULL%% drew a NULL, or a
   // relation's value is a NULL). A %%PICK%% plan without a table, a %%LIST%% plan whose
-  // weights cannot be drawn, and a relation tag without a relation or outside a data set's
-  // row, raise EBadTagParameters.
-  static void Append(const TValueTagPlan& APlan, rtl::String& AOut, bool& ANull);
+  // weights cannot be drawn, a %%NUM%% plan whose shape cannot be read, and a relation tag
+  // without a relation or outside a data set's row, raise EBadTagParameters.
+  // ARow of ARowCount (0: not known) places the value of an ordered %%NUM%% range.
+  static void Append(const TValueTagPlan& APlan, rtl::String& AOut, bool& ANull, int64_t ARow = 1,
+                     int64_t ARowCount = 0);
   // The general pass over a value's text: value tags written as text (each kind over the
   // whole text, in the order NUM, NULL, LIST, UUID, PICK), then the marks. Linear in the length
   // of S. ANull is set when a %%NULL%% drew a NULL. A %%LIST%% name (or %%PICK%% tag) that
   // only drawn text forms is read the first time it is met (once for all threads); a file
   // that cannot be read raises rtl::EFileError, a %%PICK%% tag that cannot be read
   // EBadTagParameters.
-  void Evaluate(rtl::String& S, bool& ANull, rtl::String& AScratch) const;
+  void Evaluate(rtl::String& S, bool& ANull, rtl::String& AScratch, int64_t ARow = 1,
+                int64_t ARowCount = 0) const;
 
   // The characters a result of the plan may hold (for the row program's analysis).
   rtl::String ResultUnits(const TValueTagPlan& APlan) const;

@@ -128,6 +128,56 @@ bool ParseNumRange(rtl::StringView AParams, TNumRange& ARange) {
   return true;
 }
 
+bool ParseNumTag(rtl::StringView AParams, TNumRange& ARange, rtl::String& AProblem) {
+  AProblem.clear();
+  rtl::StringView bounds, shapeText;
+  if (!SplitShapeItem(AParams, bounds, shapeText)) return ParseNumRange(AParams, ARange);
+  TNumRange r;
+  if (!ParseNumRange(bounds, r)) {
+    AProblem = u"has unreadable bounds";
+    return false;
+  }
+  TRangeShapeText text;
+  if (!ReadRangeShape(shapeText, text, AProblem)) return false;
+  const uint64_t last = static_cast<uint64_t>(r.Max) - static_cast<uint64_t>(r.Min);
+  // The shape's numbers in units of the last decimal; a position relative to Min.
+  const double unit = static_cast<double>(kPow10[r.Scale]);
+  const double min = static_cast<double>(r.Min);
+  double first = 0, second = 0;
+  const bool hasSecond =
+      text.kind == TRangeShapeKind::Normal || text.kind == TRangeShapeKind::LogNormal;
+  if (text.kind != TRangeShapeKind::Ordered &&
+      (!ReadShapeNumber(text.first, first) ||
+       (hasSecond && !ReadShapeNumber(text.second, second)))) {
+    AProblem = u"has a shape parameter that is no number";
+    return false;
+  }
+  bool made = true;
+  switch (text.kind) {
+    case TRangeShapeKind::Uniform: break;
+    case TRangeShapeKind::Ordered: r.Shape = OrderedShape(last); break;
+    case TRangeShapeKind::Normal:
+      made = MakeNormalShape(first * unit - min, second * unit, last, r.Shape, AProblem);
+      break;
+    case TRangeShapeKind::LogNormal:
+      made = MakeLogNormalShape(first * unit, second, min, last, r.Shape, AProblem);
+      break;
+    case TRangeShapeKind::Exponential:
+      made = MakeExponentialShape(first * unit, last, r.Shape, AProblem);
+      break;
+    case TRangeShapeKind::Zipf:
+      if (r.Scale != 0) {
+        AProblem = u"draws ranks by zipf, which takes whole-number bounds";
+        return false;
+      }
+      made = MakeZipfShape(first, last, r.Shape, AProblem);
+      break;
+  }
+  if (!made) return false;
+  ARange = r;
+  return true;
+}
+
 void AppendScaled(int64_t AValue, int AScale, rtl::String& AOut) {
   const uint64_t magnitude =
       AValue < 0 ? 0 - static_cast<uint64_t>(AValue) : static_cast<uint64_t>(AValue);
@@ -142,7 +192,13 @@ void AppendScaled(int64_t AValue, int AScale, rtl::String& AOut) {
   AppendDigits(magnitude % unit, AScale, AOut);
 }
 
-void AppendNum(const TNumRange& ARange, rtl::String& AOut) {
+void AppendNum(const TNumRange& ARange, rtl::String& AOut, int64_t ARow, int64_t ARowCount) {
+  if (ARange.Shape.kind != TRangeShapeKind::Uniform) {
+    const uint64_t offset = DrawOffset(ARange.Shape, ARow, ARowCount);
+    AppendScaled(static_cast<int64_t>(static_cast<uint64_t>(ARange.Min) + offset), ARange.Scale,
+                 AOut);
+    return;
+  }
   // Offsets from Min in unsigned arithmetic: the span of the whole 64-bit range is 2^64 - 1.
   const uint64_t span = static_cast<uint64_t>(ARange.Max) - static_cast<uint64_t>(ARange.Min);
   uint64_t offset;

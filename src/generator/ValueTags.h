@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "generator/TextTransforms.h"
+#include "generator/ValueDistribution.h"
 #include "rtl/Random.h"
 #include "rtl/StringList.h"
 #include "rtl/Strings.h"
@@ -48,6 +49,9 @@ struct TNumRange {
   int64_t Min = 0;
   int64_t Max = 0;
   int Scale = 0;
+  // How the values spread over Min..Max, in units of the last decimal from Min (uniform
+  // unless a shape is given).
+  TRangeShape Shape;
 };
 
 // The most digits after the decimal point a bound may have (10^18 still fits 64 bits).
@@ -60,9 +64,20 @@ constexpr int kMaxNumScale = 18;
 // more than kMaxNumScale digits after the point, or a scaled bound does not fit 64 bits.
 bool ParseNumRange(rtl::StringView AParams, TNumRange& ARange);
 
-// Appends one number drawn uniformly from Min..Max (both included) in decimal, with a minus
-// sign when negative and exactly Scale digits after the point when Scale > 0 ("-0.50").
-void AppendNum(const TNumRange& ARange, rtl::String& AOut);
+// Reads "Min,Max" as ParseNumRange does, or "Min,Max,Shape" with a shape of
+// ValueDistribution.h whose numbers are in the units of the bounds: ordered,
+// normal:Mean,Deviation, lognormal:Median,Sigma (of the value itself), exponential:Mean (the
+// distance from Min) or zipf:Exponent (rank Value - Min + 1; whole numbers only). False
+// (ARange unchanged) when it cannot be read: with AProblem empty for unreadable bounds
+// without a shape (such a tag yields nothing, as ever), else with AProblem saying what is
+// wrong (the run is refused).
+bool ParseNumTag(rtl::StringView AParams, TNumRange& ARange, rtl::String& AProblem);
+
+// Appends one number drawn from Min..Max (both included; uniformly unless the range has a
+// shape) in decimal, with a minus sign when negative and exactly Scale digits after the point
+// when Scale > 0 ("-0.50"). ARow of ARowCount places an ordered range's value (a row count of
+// 0: not known, the whole range).
+void AppendNum(const TNumRange& ARange, rtl::String& AOut, int64_t ARow = 1, int64_t ARowCount = 0);
 
 // The decimal text of AValue / 10^AScale, as AppendNum writes it.
 void AppendScaled(int64_t AValue, int AScale, rtl::String& AOut);
@@ -202,7 +217,8 @@ class TListTagSources {
   std::map<rtl::String, TListTag, std::less<>> FLists;
 };
 
-// A %%PICK%% tag whose parameters cannot be read: raised when a run is prepared (Where is
+// A %%PICK%% tag whose parameters cannot be read, or a range tag (%%NUM%%, %%DATE%%,
+// %%DATETIME%%) whose shape cannot be read: raised when a run is prepared (Where is
 // the name of the column or rotate list that holds it) or, for a tag that only text drawn for a
 // row forms, while rows are made (Where empty). The message names the tag and the fault.
 class EBadTagParameters : public rtl::Exception {

@@ -183,7 +183,7 @@ class TRowPipeline {
           if (cursor) {
             cursor->Start(blockFirst);
           } else {
-            FProgram.Start(state, blockFirst);
+            FProgram.Start(state, blockFirst, G.nRows);
           }
         }
         started = true;

@@ -70,6 +70,18 @@ const PatternCase kTypedPatterns[] = {
     {u"%%DateTime:2020-01-01 12:00,3600%%", kTimestamp},
     {u"%%UUID%%", kUuid},
     {u"%%uuid%%", kUuid},
+    // A shape spreads the values over the same range: the type stays the bounds'.
+    {u"%%NUM:0.00,999.99,normal:250,80%%", Numeric(2)},
+    {u"%%NUM:1,1000000,zipf:1.1%%", kInteger},
+    {u"%%num:1,500, Exponential:40 %%", kInteger},
+    {u"%%NUM:1,1000,lognormal:50,1.5%%", kInteger},
+    {u"%%NUM:-5.5,5.5,ordered%%", Numeric(1)},
+    {u"%%DATE:2020-01-01,2024-12-31,normal:2022-06-30,200%%", kDate},
+    {u"%%DATE:2020-01-01,365,ordered%%", kDate},
+    {u"%%DATE:2020-01-01,2020-12-31,zipf:2%%", kDate},
+    {u"%%DATETIME:2024-01-01 00:00:00,2024-12-31 23:59:59,ordered%%", kTimestamp},
+    {u"%%DATETIME:2024-01-01 00:00:00,2024-12-31 23:59:59,exponential:6h%%", kTimestamp},
+    {u"%%DATETIME:2024-01-01 00:00:00,86400,lognormal:3600,1%%", kTimestamp},
     // Groups around the tag (a macro tag's pattern is put in one) draw it as it is.
     {u"(%%ROW%%)", kInteger},
     {u"((%%NUM:0.0,1.0%%))", Numeric(1)},
@@ -99,6 +111,8 @@ TEST(InferColumnType, AnythingElseStaysText) {
       u"%%=other%%",
       // Parameters that do not read: the tag yields the empty text, or other text.
       u"%%NUM:a,5%%", u"%%NUM:1%%", u"%%NUM:1,5,7%%", u"%%ROW:x,1%%", u"%%ROW:1,%%",
+      u"%%NUM:0.5,5.5,zipf:1%%", u"%%NUM:1,5,normal:3,0%%",
+      u"%%DATE:2020-01-01,2020-12-31,normal:x,1%%", u"%%DATETIME:2020-01-01 00:00:00,10,zipf%%",
       u"%%ROW:1.5,1%%", u"%%DATE:2020-13-01,2021-01-01%%", u"%%DATE:2020-01-01,-5%%",
       u"%%DATE:yesterday%%", u"%%DATETIME:2020-01-01 25:00:00,10%%",
       // Values that leave 64 bits or the calendar: the tag yields the empty text then.

@@ -74,6 +74,22 @@ TEST(PatternCheck, FindsEachRegexHabitThatMeansSomethingElseHere) {
       {u"%%NULL:150%%x", {F::pfBadTagParameters}},
       {u"%%LIST:%%", {F::pfBadTagParameters}},
       {u"%%PICK:a=-1%%", {F::pfBadTagParameters}},
+      // A range's shape that cannot be read stops the run: warned about.
+      {u"%%NUM:1,100,normal:50%%", {F::pfBadTagParameters}},
+      {u"%%NUM:1,100,normal:50,0%%", {F::pfBadTagParameters}},
+      {u"%%NUM:0.5,10,zipf:1.5%%", {F::pfBadTagParameters}},
+      {u"%%NUM:1,9,sorted%%", {F::pfBadTagParameters}},
+      {u"%%DATE:2020-01-01,2020-12-31,normal:2020-13-01,10%%", {F::pfBadTagParameters}},
+      {u"%%DATE:2020-01-01,x,ordered%%", {F::pfBadTagParameters}},
+      {u"%%DATETIME:2024-01-01 00:00:00,3600,exponential:1w%%", {F::pfBadTagParameters}},
+      {u"%%DATETIME:2024-01-01 00:00:00,3600,normal:2030-01-01 00:00:00,1%%",
+       {F::pfBadTagParameters}},
+      // ... and a readable one is none of the check's business.
+      {u"%%NUM:0.00,999.99,normal:250,80%%", {}},
+      {u"%%NUM:1,1000000,zipf:1.1%%", {}},
+      {u"%%DATE:2020-01-01,2024-12-31,normal:2022-06-30,200%%", {}},
+      {u"%%DATETIME:2024-01-01 00:00:00,2024-12-31 23:59:59,exponential:6h%%", {}},
+      {u"%%DATETIME:2024-01-01 00:00:00,2024-12-31 23:59:59,ordered%%", {}},
       // A pick's values are text, not patterns: nothing in them is warned about.
       {u"%%PICK:a.b=1,\\d=2.5,x{2,}%%", {}},
       // The text of the other tags passes through the pattern reader.

@@ -71,7 +71,7 @@ TEST(NumTag, ReadsBoundsIntoAScaledRange) {
       {u".,1", false, 0, 0, 0},
   };
   for (const Case& c : cases) {
-    TNumRange r{7, 8, 9};
+    TNumRange r{7, 8, 9, {}};
     EXPECT_EQ(ParseNumRange(c.params, r), c.ok) << U8(c.params);
     if (c.ok) {
       EXPECT_EQ(r.Min, c.min) << U8(c.params);
