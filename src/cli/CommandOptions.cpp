@@ -283,8 +283,8 @@ CLI::Option* DefineOptions(CLI::App& app, Options& o) {
   app.add_option("-s,--settings", o.settingsFile,
                  "run what the window would run from a settings file (qvrn.ini): its columns, "
                  "tags, options and page (the list page writes delimited lines, the file page "
-                 "delimited text or JSON Lines, the SQL page SQL with its table and quoting); "
-                 "its output file is not used: -o or standard output   "
+                 "delimited text or JSON Lines, the SQL page SQL with its table and quoting) and "
+                 "seed (unless --seed); its output file is not used: -o or standard output   "
                  "e.g. -s ~/.config/Quorvane/qvrn.ini")
       ->check(CLI::ExistingFile);
   app.add_option(
