@@ -117,6 +117,12 @@ TGenerateInputs MakeInputs(const Options& o) {
       throw rtl::EFileError(
           U16("Cannot open settings file \"" + o.settingsFile + "\". No such file or directory"));
   }
+  // The file's seed seeds the run unless --seed gives one; one that is no seed is refused
+  // as the window refuses it.
+  if (uint64_t seed = 0; !o.seed && !in.Seed.empty() && !ReadSeedText(in.Seed, seed))
+    throw UsageError{"the settings file \"" + o.settingsFile +
+                     "\" keeps Seed=" + rtl::StringToUtf8(in.Seed) +
+                     ", which is no whole number from 0 to 18446744073709551615"};
   if (o.set) {
     if (o.settingsFile.empty())
       throw UsageError{"--set needs -s FILE: stored column sets live in a settings file"};
@@ -277,8 +283,8 @@ CLI::Option* DefineOptions(CLI::App& app, Options& o) {
   app.add_option("-s,--settings", o.settingsFile,
                  "run what the window would run from a settings file (qvrn.ini): its columns, "
                  "tags, options and page (the list page writes delimited lines, the file page "
-                 "delimited text or JSON Lines, the SQL page SQL with its table and quoting); "
-                 "its output file is not used: -o or standard output   "
+                 "delimited text or JSON Lines, the SQL page SQL with its table and quoting) and "
+                 "seed (unless --seed); its output file is not used: -o or standard output   "
                  "e.g. -s ~/.config/Quorvane/qvrn.ini")
       ->check(CLI::ExistingFile);
   app.add_option(

@@ -231,7 +231,10 @@ int Run(const Options& o) {
   // what the file held. SQL statements to a file stream too instead of piling up.
   std::unique_ptr<rtl::THandleStream> stdOut;
   TGenerateRun run(quorvane, progress, done);
-  if (o.seed) run.SetSeed(ParseSeed(*o.seed));
+  if (uint64_t stored = 0; o.seed)
+    run.SetSeed(ParseSeed(*o.seed));
+  else if (ReadSeedText(in.Seed, stored))
+    run.SetSeed(stored);  // the settings file's seed
   if (o.threads) run.SetThreads(*o.threads);
   if (o.part) {
     const auto [k, n] = ParsePart(*o.part);

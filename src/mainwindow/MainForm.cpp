@@ -1,6 +1,7 @@
 #include "mainwindow/MainForm.h"
 
 #include <algorithm>
+#include <functional>
 #include <string_view>
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -16,7 +18,9 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -72,6 +76,30 @@ template <typename E, size_t N>
 int ItemIndex(const E (&items)[N], E value) {
   return std::max(0, rtl::NumberOfChoice(items, value));
 }
+
+// Calls an action when a key without modifiers is pressed in a widget (and the widget does
+// nothing else with it). Owned by the widget.
+class TKeyAction : public QObject {
+ public:
+  TKeyAction(QWidget* AWidget, int AKey, std::function<void()> AAction)
+      : QObject(AWidget), FKey(AKey), FAction(std::move(AAction)) {
+    AWidget->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(e);
+    if (key->key() != FKey || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+      return false;
+    FAction();
+    return true;
+  }
+
+ private:
+  int FKey;
+  std::function<void()> FAction;
+};
 
 // The pause after the last change of an input before the pattern check runs.
 constexpr int kPatternCheckDelayMs = 400;
@@ -139,6 +167,28 @@ void TMainForm::WireControls() {
     return FStoredColumnsList->GetSettings(index).Name();  // ColumnsListBoxData
   };
 
+  // The keyboard: Generate on Ctrl+Return and F5 while it is enabled, Break on Esc while a
+  // run goes (Esc is the window's then and does nothing else), Delete in the stored sets as
+  // the Delete button.
+  for (const QKeySequence& keys :
+       {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter),
+        QKeySequence(Qt::Key_F5)}) {
+    auto* generate = new QShortcut(keys, this);
+    connect(generate, &QShortcut::activated, this, [this] {
+      if (GenerateButton->isEnabled()) GenerateButtonClick();
+    });
+  }
+  // JSON Lines are written without a byte-order mark: the choice with one is not offered.
+  connect(OutFileRowsComboBox, &QComboBox::currentIndexChanged, this,
+          [this] { OfferEncodingsForRows(); });
+
+  FBreakShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  FBreakShortcut->setEnabled(false);
+  connect(FBreakShortcut, &QShortcut::activated, this, [this] { FRunController->Break(); });
+  new TKeyAction(ColumnsListBox, Qt::Key_Delete, [this] {
+    if (ColumnsDeleteButton->isEnabled()) ColumnsDeleteButtonClick();
+  });
+
   // The pattern check runs a moment after the last change of an input it reads.
   FPatternCheckTimer = new QTimer(this);
   FPatternCheckTimer->setSingleShot(true);
@@ -179,6 +229,7 @@ void TMainForm::FormCreate() {
   connect(FRunController.get(), &TRunController::StateChanged, this,
           [this](TRunState state) { RunStateChanged(state); });
   connect(FRunController.get(), &TRunController::ResultReady, this, [this](const TRunEnd& end) {
+    if (end.Started && end.Mode == gmList) FListStoppedEarly = end.Outcome.Broken;
     if (end.Started && end.Mode != gmFile) ShowCollectedLines(end.Mode);
   });
   connect(FRunController.get(), &TRunController::Finished, this,
@@ -298,6 +349,7 @@ TGenerateInputs TMainForm::ReadInputs() const {
   in.SQLCreateTable = SQLCreateTableCheckBox->isChecked();
   in.SQLBatchRows = SQLBatchRowsSpinBox->value();
   in.SQLTransaction = SQLTransactionCheckBox->isChecked();
+  in.Seed = RS(SeedEdit->text());
   return in;
 }
 
@@ -327,6 +379,19 @@ void TMainForm::WriteInputs(const TGenerateInputs& in) {
   SQLBatchRowsSpinBox->setValue(static_cast<int>(std::clamp<int64_t>(
       in.SQLBatchRows, SQLBatchRowsSpinBox->minimum(), SQLBatchRowsSpinBox->maximum())));
   SQLTransactionCheckBox->setChecked(in.SQLTransaction);
+  SeedEdit->setText(QS(in.Seed));
+  OfferEncodingsForRows();
+}
+
+void TMainForm::OfferEncodingsForRows() {
+  const bool json =
+      CaptionValue(kFileRowChoices, OutFileRowsComboBox->currentIndex()) == TFileRows::JSONLines;
+  const int withBOM = CaptionIndex(kFileEncodingChoices, TOutFileFormat::UTF8BOM);
+  if (auto* items = qobject_cast<QStandardItemModel*>(OutFileFormatComboBox->model()))
+    if (QStandardItem* item = items->item(withBOM)) item->setEnabled(!json);
+  if (json && OutFileFormatComboBox->currentIndex() == withBOM)
+    OutFileFormatComboBox->setCurrentIndex(
+        CaptionIndex(kFileEncodingChoices, TOutFileFormat::UTF8));
 }
 
 void TMainForm::LoadSettings() {
@@ -356,6 +421,19 @@ void TMainForm::GenerateButtonClick() {
     return;
   }
   const TGenerateMode mode = ItemValue(kPageModes, ResultPages->currentIndex());
+  // An empty box draws the seed from the clock; anything else must be a seed.
+  const bool seeded = !SeedEdit->text().isEmpty();
+  uint64_t seed = 0;
+  if (seeded && !ReadSeedText(RS(SeedEdit->text()), seed)) {
+    Warning(kGenerateCaption,
+            u"The Seed box takes a whole number from 0 to 18446744073709551615, or nothing for "
+            u"a seed from the clock; \"" +
+                RS(SeedEdit->text()) + u"\" is none.");
+    SeedEdit->setFocus(Qt::OtherFocusReason);
+    SeedEdit->selectAll();
+    emit RunFinished();
+    return;
+  }
 
   switch (mode) {
     case gmFile:
@@ -376,7 +454,8 @@ void TMainForm::GenerateButtonClick() {
   }
 
   TRunSetup setup;
-  setup.Configure = [this, mode](TGenerateRun& run) {
+  setup.Configure = [this, mode, seeded, seed](TGenerateRun& run) {
+    if (seeded) run.SetSeed(seed);
     // A list run counts its rows into the profile view as it writes them (on its worker).
     if (mode == gmList) run.SetProfile(&ProfileView->Profile(), true);
     // The list and SQL pages keep their rows in memory: a run they cannot hold is refused, or
@@ -400,6 +479,7 @@ int64_t TMainForm::MemoryBudget() const {
 }
 
 void TMainForm::RunStateChanged(TRunState AState) {
+  FBreakShortcut->setEnabled(AState == TRunState::Running || AState == TRunState::Stopping);
   if (AState == TRunState::Running)
     DisableGenerate();
   else if (AState == TRunState::Idle)
@@ -523,8 +603,8 @@ void TMainForm::LinkLabelClick() {
 
 void TMainForm::ResultPagesChange() {
   GenerateButton->setText(ResultPages->currentWidget() == FileTabSheet
-                              ? QStringLiteral("Generate File >>")
-                              : QStringLiteral("Generate List >>"));
+                              ? QStringLiteral("&Generate File >>")
+                              : QStringLiteral("&Generate List >>"));
 }
 
 bool TMainForm::ResultPagesChanging() { return FRunController->IsIdle(); }

@@ -35,6 +35,7 @@ class QLineEdit;
 class QListView;
 class QMenu;
 class QProgressBar;
+class QShortcut;
 class QSpinBox;
 class QPushButton;
 class QTabBar;
@@ -141,6 +142,8 @@ class TMainForm : public TVForm {
   // Middle column: run options, Generate, progress, predefined tags.
   QLabel* RowsLabel = nullptr;               // "Rows:"
   QLineEdit* RowsEdit = nullptr;             // the number of rows
+  QLabel* SeedLabel = nullptr;               // "Seed:"
+  QLineEdit* SeedEdit = nullptr;             // the run's seed; empty: one from the clock
   QLabel* DelimiterLabel = nullptr;          // "Delimiter:"
   QLineEdit* DelimiterEdit = nullptr;        // the column delimiter
   QLabel* DelimiterHintLabel = nullptr;      // "Use ^t for TAB"
@@ -272,6 +275,9 @@ class TMainForm : public TVForm {
   void ShowBusy(bool ABusy);
   void ResultView2Data(TListItem& Item);
   void SQLMemoData(TListItem& Item);
+  // Greys out the "UTF-8" (with BOM) encoding while JSON Lines are chosen, choosing the one
+  // without BOM instead.
+  void OfferEncodingsForRows();
   // Shows the statements of FSQLLines in SQLMemo.
   void ShowSQLLines();
   // The lines behind the selected rows of AView, each followed by CR LF.
@@ -288,6 +294,7 @@ class TMainForm : public TVForm {
   std::unique_ptr<TQtProgressHost> FProgressHost;
   std::unique_ptr<TProgress> FProgress;
   bool FPreviewHeader = false;
+  bool FListStoppedEarly = false;  // the list's run ended by Break
   std::unique_ptr<TPreviewTable> FPreview;
   TLineStore FSQLLines;
   std::unique_ptr<TStoredSettingsList> FStoredColumnsList;
@@ -306,6 +313,7 @@ class TMainForm : public TVForm {
   TAnchors* FAnchors = nullptr;
   TAnchors* FFileAnchors = nullptr;
   QTimer* FPatternCheckTimer = nullptr;
+  QShortcut* FBreakShortcut = nullptr;  // Esc: enabled while a run goes
   // The left column's design: the columns memo's top and height, the gap under it and the
   // macro memo's height, all at the window's design size in this font's pixels.
   int FColumnsTop = 0, FColumnsHeight = 0, FMacroTop = 0, FMacroHeight = 0, FDesignHeight = 0;

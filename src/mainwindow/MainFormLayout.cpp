@@ -181,7 +181,7 @@ void TMainForm::CreateControls() {
 
   // Left column.
   ColumnsLabel =
-      MakeLabel(d, this, "ColumnsLabel", QStringLiteral("Columns (ColumnName=RegExp):"), 16, 16);
+      MakeLabel(d, this, "ColumnsLabel", QStringLiteral("Colum&ns (ColumnName=RegExp):"), 16, 16);
   ColumnsMemo = MakeMemo(d, this, "ColumnsMemo", 16, 35, 345, kColumnsMemoHeight);
   PatternWarningsLabel =
       Place(d, new QLabel(this), "PatternWarningsLabel", 16,
@@ -191,14 +191,14 @@ void TMainForm::CreateControls() {
   PatternWarningsLabel->setTextFormat(Qt::PlainText);
   PatternWarningsLabel->hide();
   StoredColumnsLabel = MakeLabel(d, this, "StoredColumnsLabel",
-                                 QStringLiteral("Save, Load or Delete stored Columns:"), 16, 236);
+                                 QStringLiteral("Save, Load or Delete s&tored Columns:"), 16, 236);
   ColumnsNameEdit = Place(d, new QLineEdit(this), "ColumnsNameEdit", 16, 255, 264, 21);
-  ColumnsSaveButton = Fit(Place(d, new QPushButton(QStringLiteral("Save"), this),
+  ColumnsSaveButton = Fit(Place(d, new QPushButton(QStringLiteral("&Save"), this),
                                 "ColumnsSaveButton", 286, 253, 75, 25));
   ColumnsListBox = Place(d, new QListView(this), "ColumnsListBox", 16, 284, 264, 56);
-  ColumnsLoadButton = Fit(Place(d, new QPushButton(QStringLiteral("Load"), this),
+  ColumnsLoadButton = Fit(Place(d, new QPushButton(QStringLiteral("&Load"), this),
                                 "ColumnsLoadButton", 286, 284, 75, 25));
-  ColumnsDeleteButton = Fit(Place(d, new QPushButton(QStringLiteral("Delete"), this),
+  ColumnsDeleteButton = Fit(Place(d, new QPushButton(QStringLiteral("&Delete"), this),
                                   "ColumnsDeleteButton", 286, 315, 75, 25));
   ColumnsSaveButton->setEnabled(false);
   ColumnsLoadButton->setEnabled(false);
@@ -209,12 +209,12 @@ void TMainForm::CreateControls() {
   ColumnsListBox->setSelectionMode(QAbstractItemView::SingleSelection);
   ColumnsListBox->setUniformItemSizes(true);
   MacroTagsLabel = MakeLabel(d, this, "MacroTagsLabel",
-                             QStringLiteral("RegExp Macro Tags (TagName=RegExp):"), 16, 347);
+                             QStringLiteral("RegExp &Macro Tags (TagName=RegExp):"), 16, 347);
   MacroMemo = MakeMemo(d, this, "MacroMemo", 16, 366, 345, kMacroMemoHeight);
   RotateLinesLabel = MakeLabel(d, this, "RotateLinesLabel",
-                               QStringLiteral("Rotate Lines (TagName=FilePath):"), 16, 562);
+                               QStringLiteral("R&otate Lines (TagName=FilePath):"), 16, 562);
   RotateAsPatternsCheckBox =
-      Fit(Place(d, new QCheckBox(QStringLiteral("Regular Expressions"), this),
+      Fit(Place(d, new QCheckBox(QStringLiteral("Regular E&xpressions"), this),
                 "RotateAsPatternsCheckBox", 240, 561, 121, 17));
   // The check box ends where the memos end.
   RotateAsPatternsCheckBox->move(
@@ -223,19 +223,25 @@ void TMainForm::CreateControls() {
   RotateMemo = MakeMemo(d, this, "RotateMemo", 16, 584, 345, 60);
 
   // Middle column.
-  RowsLabel = MakeLabel(d, this, "RowsLabel", QStringLiteral("Rows:"), 376, 38);
+  RowsLabel = MakeLabel(d, this, "RowsLabel", QStringLiteral("&Rows:"), 376, 38);
   RowsEdit = Place(d, new QLineEdit(QStringLiteral("1000"), this), "RowsEdit", 412, 35, 68, 21);
-  DelimiterLabel = MakeLabel(d, this, "DelimiterLabel", QStringLiteral("Delimiter:"), 376, 70);
+  SeedLabel = MakeLabel(d, this, "SeedLabel", QStringLiteral("S&eed:"), 488, 38);
+  SeedEdit = Place(d, new QLineEdit(this), "SeedEdit", 520, 35, 49, 21);
+  SeedEdit->setPlaceholderText(QStringLiteral("clock"));
+  SeedEdit->setToolTip(
+      QStringLiteral("Empty: a new seed from the clock each run. A whole number from 0 to "
+                     "18446744073709551615: the same rows for the same inputs."));
+  DelimiterLabel = MakeLabel(d, this, "DelimiterLabel", QStringLiteral("Del&imiter:"), 376, 70);
   DelimiterEdit =
       Place(d, new QLineEdit(QStringLiteral(","), this), "DelimiterEdit", 427, 67, 37, 21);
   DelimiterHintLabel =
       MakeLabel(d, this, "DelimiterHintLabel", QStringLiteral("Use ^t for TAB"), 470, 70);
-  QuoteCheckBox = Fit(Place(d, new QCheckBox(QStringLiteral("Quoted Columns"), this),
+  QuoteCheckBox = Fit(Place(d, new QCheckBox(QStringLiteral("&Quoted Columns"), this),
                             "QuoteCheckBox", 376, 100, 97, 17));
   QuoteCheckBox->setChecked(true);
-  QuoteCharLabel = MakeLabel(d, this, "QuoteCharLabel", QStringLiteral("Quote Char:"), 392, 123);
+  QuoteCharLabel = MakeLabel(d, this, "QuoteCharLabel", QStringLiteral("Quote C&har:"), 392, 123);
   QuoteEdit = Place(d, new QLineEdit(QStringLiteral("\""), this), "QuoteEdit", 458, 123, 41, 21);
-  HeadersCheckBox = Fit(Place(d, new QCheckBox(QStringLiteral("Output Header"), this),
+  HeadersCheckBox = Fit(Place(d, new QCheckBox(QStringLiteral("O&utput Header"), this),
                               "HeadersCheckBox", 376, 150, 97, 17));
   HeadersCheckBox->setChecked(true);
   // Qt's check box does not wrap its caption: the box carries no text, and a word-wrapped
@@ -251,7 +257,7 @@ void TMainForm::CreateControls() {
     const int box = AliasSymbolCheckBox->sizeHint().width();
     const QRect area = AliasSymbolCheckBox->geometry();
     AliasSymbolCheckBox->resize(box, area.height());
-    auto* caption = new TClickLabel(QStringLiteral("Don't output Columns that start with:"), this);
+    auto* caption = new TClickLabel(QStringLiteral("Don't output Columns that start &with:"), this);
     caption->setObjectName(QStringLiteral("AliasSymbolCheckBoxCaption"));
     caption->setWordWrap(true);
     caption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -261,15 +267,16 @@ void TMainForm::CreateControls() {
     const int height = std::max(area.height(), caption->heightForWidth(width));
     caption->setGeometry(left, area.y() + (area.height() - height) / 2, width, height);
     connect(caption, &TClickLabel::clicked, AliasSymbolCheckBox, &QCheckBox::toggle);
+    caption->setBuddy(AliasSymbolCheckBox);
   }
-  GenerateButton = Place(d, new QPushButton(QStringLiteral("Generate List >>"), this),
+  GenerateButton = Place(d, new QPushButton(QStringLiteral("&Generate List >>"), this),
                          "GenerateButton", 392, 236, 105, 32);
   // The caption changes with the page: room for the longer one.
-  GenerateButton->setText(QStringLiteral("Generate File >>"));
+  GenerateButton->setText(QStringLiteral("&Generate File >>"));
   Fit(GenerateButton);
-  GenerateButton->setText(QStringLiteral("Generate List >>"));
+  GenerateButton->setText(QStringLiteral("&Generate List >>"));
   BreakButton = Fit(
-      Place(d, new QPushButton(QStringLiteral("Break"), this), "BreakButton", 503, 236, 45, 32));
+      Place(d, new QPushButton(QStringLiteral("&Break"), this), "BreakButton", 503, 236, 45, 32));
   BreakButton->hide();
   KeepApart({GenerateButton, BreakButton}, d.X(6));
   const int progressRight = BreakButton->geometry().right();
@@ -297,7 +304,7 @@ void TMainForm::CreateControls() {
   RunProgressBar->setGeometry(RunProgressBar->x(), RunProgressBar->y(),
                               progressRight + 1 - RunProgressBar->x(), RunProgressBar->height());
   PredefinedTagsCheckBox =
-      Fit(Place(d, new QCheckBox(QStringLiteral("Predefined Macro Tags:"), this),
+      Fit(Place(d, new QCheckBox(QStringLiteral("&Predefined Macro Tags:"), this),
                 "PredefinedTagsCheckBox", 376, 343, 134, 17));
   PredefinedTagsCheckBox->setChecked(true);
   PredefinedTagsMemo = MakeMemo(d, this, "PredefinedTagsMemo", 376, 366, 193, 278);
@@ -360,7 +367,7 @@ void TMainForm::CreateControls() {
   FileTabSheet->setObjectName(QStringLiteral("FileTabSheet"));
   const int b = 8;
   OutputFileLabel =
-      MakeLabel(d, FileTabSheet, "OutputFileLabel", QStringLiteral("Output File:"), b + 3, b + 3);
+      MakeLabel(d, FileTabSheet, "OutputFileLabel", QStringLiteral("Output &File:"), b + 3, b + 3);
   OutputFileEdit = Place(d, new QLineEdit(FileTabSheet), "OutputFileEdit", b + 3, b + 22, 514, 21);
   BrowseButton = Fit(Place(d, new QPushButton(QStringLiteral("Browse..."), FileTabSheet),
                            "BrowseButton", b + 3, b + 49, 75, 25));
@@ -382,7 +389,7 @@ void TMainForm::CreateControls() {
       Place(d, new QComboBox(FileTabSheet), "OutFileRowsComboBox", b + 283, b + 105, 94, 21);
   OutFileRowsComboBox->addItems(ChoiceItems(kFileRowChoices));
   ViewOutputFileButton =
-      Fit(Place(d, new QPushButton(QStringLiteral("View Output File..."), FileTabSheet),
+      Fit(Place(d, new QPushButton(QStringLiteral("&View Output File..."), FileTabSheet),
                 "ViewOutputFileButton", b + 400, b + 49, 119, 25));
   // The three lists end together, wide enough for their longest item; the labels before
   // them keep their place and the lists start after the longest label.
@@ -415,6 +422,25 @@ void TMainForm::CreateControls() {
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setGeometry(label->x(), label->y(), OutFileEndingsLabel->x() - d.X(8) - label->x(),
                        3 * label->fontMetrics().lineSpacing());
+  }
+  // A style may draw the name box and the lists higher than designed: the row under the box
+  // and each list keep a gap to what is above them, the labels beside them moving along.
+  {
+    const int gap = d.Y(3);
+    const auto lower = [](std::initializer_list<QWidget*> controls, int dy) {
+      if (dy > 0)
+        for (QWidget* w : controls) w->move(w->x(), w->y() + dy);
+    };
+    lower({BrowseButton, ExploreButton, ViewOutputFileButton, OutFileFormatLabel,
+           OutFileFormatComboBox, OutFileEndingsLabel, OutFileEndingsComboBox, OutFileRowsLabel,
+           OutFileRowsComboBox, FileCompletedLabel, FileWaitLabel},
+          OutputFileEdit->geometry().bottom() + 1 + gap -
+              std::min({BrowseButton->y(), ExploreButton->y(), ViewOutputFileButton->y(),
+                        OutFileFormatComboBox->y()}));
+    lower({OutFileEndingsLabel, OutFileEndingsComboBox, OutFileRowsLabel, OutFileRowsComboBox},
+          OutFileFormatComboBox->geometry().bottom() + 1 + gap - OutFileEndingsComboBox->y());
+    lower({OutFileRowsLabel, OutFileRowsComboBox},
+          OutFileEndingsComboBox->geometry().bottom() + 1 + gap - OutFileRowsComboBox->y());
   }
   ResultPages->addTab(FileTabSheet, PageCaption(gmFile));
 
@@ -502,9 +528,9 @@ void TMainForm::CreateControls() {
   LinkLabel->setAlignment(Qt::AlignCenter);
   EditionLabel = MakeLabel(d, this, "EditionLabel", QStringLiteral("Edition"), 16, 688);
   CloseButton = Fit(
-      Place(d, new QPushButton(QStringLiteral("Close"), this), "CloseButton", 1049, 666, 81, 32));
+      Place(d, new QPushButton(QStringLiteral("&Close"), this), "CloseButton", 1049, 666, 81, 32));
   CloseButton->move(ResultPages->geometry().right() + 1 - CloseButton->width(), CloseButton->y());
-  DataSetButton = Fit(Place(d, new QPushButton(QStringLiteral("Data Set..."), this),
+  DataSetButton = Fit(Place(d, new QPushButton(QStringLiteral("D&ata Set..."), this),
                             "DataSetButton", 960, 666, 81, 32));
   DataSetButton->setToolTip(QStringLiteral("Several related tables made in one run"));
 
@@ -512,6 +538,7 @@ void TMainForm::CreateControls() {
   ResultMenu->setObjectName(QStringLiteral("ResultMenu"));
 
   FitLabelBefore(RowsLabel, RowsEdit);
+  FitLabelBefore(SeedLabel, SeedEdit);
   FitLabelBefore(DelimiterLabel, DelimiterEdit);
   FitLabelBefore(QuoteCharLabel, QuoteEdit);
   FitLabelBefore(SQLTableNameLabel, SQLTableNameEdit);
@@ -571,6 +598,19 @@ void TMainForm::CreateControls() {
   FAnchors->Add(EditionLabel, akLeft | akBottom);
   FAnchors->Add(CloseButton, akRight | akBottom);
   FAnchors->Add(DataSetButton, akRight | akBottom);
+
+  // Alt and a label's underlined letter put the focus into the box the label names.
+  for (auto [label, box] :
+       std::initializer_list<std::pair<QLabel*, QWidget*>>{{ColumnsLabel, ColumnsMemo},
+                                                           {StoredColumnsLabel, ColumnsNameEdit},
+                                                           {MacroTagsLabel, MacroMemo},
+                                                           {RotateLinesLabel, RotateMemo},
+                                                           {RowsLabel, RowsEdit},
+                                                           {SeedLabel, SeedEdit},
+                                                           {DelimiterLabel, DelimiterEdit},
+                                                           {QuoteCharLabel, QuoteEdit},
+                                                           {OutputFileLabel, OutputFileEdit}})
+    label->setBuddy(box);
 
   ApplyThemeColors();
 }

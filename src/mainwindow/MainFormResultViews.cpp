@@ -20,6 +20,7 @@
 #include "ui/QtText.h"
 
 void TMainForm::ClearPreview() {
+  FListStoppedEarly = false;
   ResultView->clearSelection();
   ResultTextView->clearSelection();
   ResultView->SetItemsCount(0);
@@ -155,8 +156,12 @@ void TMainForm::ListMemoChange() {
   // fewer still for tall rows): the label says when the list holds more.
   const int64_t rows = FPreview->DataRows();
   const int64_t shown = ResultView->ItemsCount();
-  ResultLabel->setText(
-      shown < rows ? QStringLiteral("Result list (%1, the first %2 shown):").arg(rows).arg(shown)
-                   : QStringLiteral("Result list (%1):").arg(rows));
+  const QString stopped =
+      FListStoppedEarly ? QStringLiteral(", stopped early by Break") : QString();
+  ResultLabel->setText(shown < rows ? QStringLiteral("Result list (%1%2, the first %3 shown):")
+                                          .arg(rows)
+                                          .arg(stopped)
+                                          .arg(shown)
+                                    : QStringLiteral("Result list (%1%2):").arg(rows).arg(stopped));
   ResultLabel->adjustSize();
 }

@@ -41,6 +41,21 @@ enum class TFileRows {
 // A database an SQL-mode run loads its rows into instead of writing SQL text.
 enum class TDatabaseKind { None, SQLite, PostgreSQL };
 
+// A seed as typed: a whole number from 0 to 2^64-1 in decimal digits, nothing else (no sign,
+// no blanks). False for any other text, `seed` then unchanged.
+inline bool ReadSeedText(const rtl::String& text, uint64_t& seed) {
+  if (text.empty()) return false;
+  uint64_t value = 0;
+  for (char16_t c : text) {
+    if (c < u'0' || c > u'9') return false;
+    const auto digit = static_cast<uint64_t>(c - u'0');
+    if (value > (UINT64_MAX - digit) / 10) return false;
+    value = value * 10 + digit;
+  }
+  seed = value;
+  return true;
+}
+
 struct TGenerateInputs {
   // Memos: one line per list item, as typed (empty lines included).
   rtl::TStringList Columns = DefaultColumns();  // ColumnsMemo
@@ -69,6 +84,9 @@ struct TGenerateInputs {
   bool SQLCreateTable = false;                        // SQLCreateTableCheckBox: CREATE TABLE first
   int64_t SQLBatchRows = 1;                           // SQLBatchRowsSpinBox: rows per INSERT
   bool SQLTransaction = false;                        // SQLTransactionCheckBox: BEGIN ... COMMIT
+
+  // SeedEdit: the seed of the run's random draws as typed; empty takes one from the clock.
+  rtl::String Seed;
 
   // Not in the window nor in the settings file (a connection string may hold a password):
   // set by `qvrn --sqlite` and `--postgres`.

@@ -82,6 +82,8 @@ void SaveSettingsToList(TVHashedStringList& lst, const TGenerateInputs& in,
   lst.SetValue(u"SQLCreateTable", Bool01(in.SQLCreateTable));
   lst.SetValue(u"SQLBatchRows", rtl::IntToStr(in.SQLBatchRows));
   lst.SetValue(u"SQLTransaction", Bool01(in.SQLTransaction));
+  // Empty (a seed from the clock) writes no line, as every empty value.
+  lst.SetValue(u"Seed", in.Seed);
   AStored.SaveToList(lst, kStoredPrefix, kStoredLine);
 }
 
@@ -118,6 +120,8 @@ void LoadSettingsFromList(const TVHashedStringList& lst, TGenerateInputs& in,
   in.SQLBatchRows =
       rtl::TryStrToInt64(lst.GetValue(u"SQLBatchRows"), batch) && batch >= 1 ? batch : 1;
   in.SQLTransaction = lst.GetValue(u"SQLTransaction") == u"1";
+  // Kept as written: a seed that is no number is refused when a run would use it.
+  in.Seed = lst.GetValue(u"Seed");
   AStored.LoadFromList(lst, kStoredPrefix, kStoredLine);
 }
 

@@ -48,6 +48,10 @@ QString FiguresHtml(const TColumnReport& c) {
     row(QStringLiteral("length"),
         c.MinLength == c.MaxLength ? QString::number(c.MinLength)
                                    : QStringLiteral("%1 .. %2").arg(c.MinLength).arg(c.MaxLength));
+  if (c.Rows > c.Nulls) {
+    row(QStringLiteral("shortest"), U8(QuotedValue(c.Shortest, c.ShortestCut)).toHtmlEscaped());
+    row(QStringLiteral("longest"), U8(QuotedValue(c.Longest, c.LongestCut)).toHtmlEscaped());
+  }
   if (!c.Min.empty()) {
     row(QStringLiteral("min"), U8(c.Min).toHtmlEscaped());
     row(QStringLiteral("max"), U8(c.Max).toHtmlEscaped());
@@ -55,12 +59,12 @@ QString FiguresHtml(const TColumnReport& c) {
   return QStringLiteral("<table cellspacing=\"0\" cellpadding=\"0\">%1</table>").arg(rows);
 }
 
-// Plain text: the most frequent values with their shares; a range of shares when the counts
-// are bounds (more distinct values came than there are counters).
+// Plain text: the most frequent values with their shares (the ones qvrn's profile lists); a
+// range of shares when the counts are bounds (more distinct values came than there are
+// counters).
 QString TopText(const TColumnReport& c) {
   QStringList items;
-  for (size_t i = 0; i < std::min<size_t>(c.Top.size(), 5); ++i) {
-    const TTopValue& t = c.Top[i];
+  for (const TTopValue& t : c.Top) {
     const QString share =
         c.TopExact
             ? Share(t.Count, c.Rows)
@@ -163,7 +167,8 @@ QWidget* TProfileView::MakeCard(const TColumnReport& c) {
     series->attachAxis(categories);
     auto* counts = new QValueAxis;
     counts->setRange(0, static_cast<qreal>(most));
-    counts->setLabelFormat(QStringLiteral("%.0f"));
+    // Three labels: 0, the middle and the most; an odd most puts the middle at a half.
+    counts->setLabelFormat(most % 2 == 0 ? QStringLiteral("%.0f") : QStringLiteral("%.1f"));
     counts->setTickCount(3);
     chart->addAxis(counts, Qt::AlignLeft);
     series->attachAxis(counts);

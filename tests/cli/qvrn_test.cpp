@@ -326,6 +326,28 @@ TEST_F(Qvrn, SettingsFileRunsWhatTheWindowWouldRunButNotIntoItsOutputFile) {
   EXPECT_EQ(r.err, "qvrn: --sql needs a table name\n");
 }
 
+TEST_F(Qvrn, TheSettingsFilesSeedSeedsTheRunUnlessSeedIsGiven) {
+  const std::string columns = "Columns1=n=[0-9]{9}\r\nColumnsN=1\r\nRows=200\r\n";
+  Write("seeded.ini", columns + "Seed=42\r\n");
+  Write("clock.ini", columns);
+  const Result stored = Run({"-s", "seeded.ini"});
+  ASSERT_EQ(stored.code, 0) << stored.err;
+  EXPECT_GT(stored.out.size(), 200u * 10u);
+  EXPECT_EQ(Run({"-s", "clock.ini", "--seed", "42"}).out, stored.out);
+  EXPECT_NE(Run({"-s", "seeded.ini", "--seed", "43"}).out, stored.out);
+  EXPECT_NE(Run({"-s", "clock.ini"}).out, stored.out);
+
+  Write("bad.ini", columns + "Seed=-5\r\n");
+  const Result bad = Run({"-s", "bad.ini"});
+  EXPECT_EQ(bad.code, 2);
+  EXPECT_EQ(bad.err,
+            "qvrn: the settings file \"bad.ini\" keeps Seed=-5, which is no whole number from 0 "
+            "to 18446744073709551615\n");
+  EXPECT_EQ(bad.out, "");
+  // --seed stands instead of the file's, good or not.
+  EXPECT_EQ(Run({"-s", "bad.ini", "--seed", "42"}).out, stored.out);
+}
+
 TEST_F(Qvrn, SetTakesTheColumnsOfAStoredColumnSet) {
   Write("my.ini",
         "ColumnsN=1\r\nColumns1=window=w\r\nStoredColumnsN=2\r\n"

@@ -13,9 +13,12 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QImage>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMap>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -34,6 +37,7 @@
 #include "progress/MsgEvent.h"
 #include "progress/Progress.h"
 #include "rtl/Version.h"
+#include "run/OutputChoices.h"
 #include "settings/StoredSettings.h"
 #include "ui/ClickLabel.h"
 #include "ui/DesktopLauncher.h"
@@ -108,7 +112,7 @@ TEST_F(MainFormTest, StartWithoutSettingsFileShowsTheDesignedDefaults) {
   EXPECT_EQ(f->AliasSymbolComboBox->count(), 2);
   EXPECT_TRUE(f->PredefinedTagsCheckBox->isChecked());
   EXPECT_EQ(f->ResultPages->currentIndex(), 0);
-  EXPECT_EQ(f->GenerateButton->text(), QStringLiteral("Generate List >>"));
+  EXPECT_EQ(f->GenerateButton->text(), QStringLiteral("&Generate List >>"));
   EXPECT_TRUE(f->OutputFileEdit->text().isEmpty());
   EXPECT_EQ(f->OutFileFormatComboBox->currentIndex(), 0);
   EXPECT_EQ(f->OutFileEndingsComboBox->currentIndex(), 0);
@@ -185,11 +189,12 @@ TEST_F(MainFormTest, ChoiceListsShowTheirCaptionsAndStandForTheirValues) {
     QStringList shown;  // format, endings, rows, quoting
   };
   const Case cases[] = {
-      {TOutFileFormat::UTF8BOM,
+      // JSON Lines never with a byte-order mark.
+      {TOutFileFormat::UTF8,
        TLineEnds::Unix,
        TFileRows::JSONLines,
        TSQLQuoting::SquareBrackets,
-       {QStringLiteral("UTF-8"), QStringLiteral("Unix"), QStringLiteral("JSON Lines"),
+       {QStringLiteral("UTF-8 without BOM"), QStringLiteral("Unix"), QStringLiteral("JSON Lines"),
         QStringLiteral("Square Brackets")}},
       {TOutFileFormat::UTF8,
        TLineEnds::Windows,
@@ -353,7 +358,7 @@ TEST_F(MainFormTest, ListRunWithoutHeaderStillHasColumnCaptions) {
 TEST_F(MainFormTest, FileRunWritesTheFileAndReportsTheRows) {
   auto f = NewForm();
   f->ResultPages->setCurrentIndex(1);
-  EXPECT_EQ(f->GenerateButton->text(), QStringLiteral("Generate File >>"));
+  EXPECT_EQ(f->GenerateButton->text(), QStringLiteral("&Generate File >>"));
   f->OutputFileEdit->setText(Path("out.csv"));
   f->RowsEdit->setText(QStringLiteral("5"));
   f->DelimiterEdit->setText(QStringLiteral("^t"));
@@ -372,7 +377,7 @@ TEST_F(MainFormTest, FileRunWritesTheFileAndReportsTheRows) {
 TEST_F(MainFormTest, SqlRunShowsTheStatements) {
   auto f = NewForm();
   f->ResultPages->setCurrentIndex(2);
-  EXPECT_EQ(f->GenerateButton->text(), QStringLiteral("Generate List >>"));
+  EXPECT_EQ(f->GenerateButton->text(), QStringLiteral("&Generate List >>"));
   f->SQLTableNameEdit->setText(QStringLiteral("dbo.T"));
   f->SQLEscapeNamesCheckBox->setChecked(true);
   f->SQLQuotesComboBox->setCurrentIndex(2);
@@ -660,7 +665,7 @@ TEST_F(MainFormTest, SettingsSurviveCloseAndNewWindow) {
   EXPECT_FALSE(g->HeadersCheckBox->isChecked());
   EXPECT_EQ(g->AliasSymbolComboBox->currentText(), QStringLiteral("#"));
   EXPECT_EQ(g->ResultPages->currentIndex(), 2);
-  EXPECT_EQ(g->GenerateButton->text(), QStringLiteral("Generate List >>"));
+  EXPECT_EQ(g->GenerateButton->text(), QStringLiteral("&Generate List >>"));
   EXPECT_EQ(g->OutFileFormatComboBox->currentIndex(), 1);
   EXPECT_EQ(g->OutFileEndingsComboBox->currentIndex(), 1);
   EXPECT_EQ(g->SQLTableNameEdit->text(), QStringLiteral("people"));
@@ -1341,6 +1346,274 @@ TEST_F(MainFormTest, DISABLED_SaveScreenshots) {
     dialog->show();
     save(dialog.get(), QStringLiteral("input-") + theme);
   }
+}
+
+// --- The keyboard ----------------------------------------------------------------------------
+
+// Makes the window the active one and waits until it is, so that its shortcuts act.
+void Activate(TMainForm& f) {
+  QApplication::setActiveWindow(&f);
+  ASSERT_TRUE(QTest::qWaitFor([&f] { return QApplication::activeWindow() == &f; }, 5000));
+}
+
+TEST_F(MainFormTest, CtrlReturnAndF5GenerateAndEscBreaksOnlyARun) {
+  struct Case {
+    const char* what;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  } cases[] = {{"Ctrl+Return", Qt::Key_Return, Qt::ControlModifier},
+               {"Ctrl+Enter", Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier},
+               {"F5", Qt::Key_F5, Qt::NoModifier}};
+  auto f = NewForm();
+  Activate(*f);
+  f->RowsEdit->setText(QStringLiteral("7"));
+  for (const Case& c : cases) {
+    // From a memo too: the key does not type a line break there.
+    for (QWidget* focus : std::initializer_list<QWidget*>{f->ColumnsMemo, f->RowsEdit}) {
+      SetColumns(*f, QStringLiteral("a=[0-9]"));
+      f->ClearPreview();
+      focus->setFocus();
+      ASSERT_TRUE(RunAndWait(
+          *f, [&] { QTest::keyClick(focus, c.key, c.modifiers); }, 20000))
+          << c.what << " in " << focus->objectName().toStdString();
+      EXPECT_EQ(f->PreviewLines().Count(), 8) << c.what;
+      EXPECT_EQ(f->ColumnsMemo->toPlainText(), QStringLiteral("a=[0-9]")) << c.what;
+    }
+  }
+
+  // Esc while idle starts and stops nothing; while a run goes it breaks it.
+  QTest::keyClick(f->RowsEdit, Qt::Key_Escape);
+  EXPECT_FALSE(f->IsRunning());
+  EXPECT_TRUE(f->isVisible());
+  f->ResultPages->setCurrentIndex(1);
+  f->OutputFileEdit->setText(Path("long.csv"));
+  f->RowsEdit->setText(QStringLiteral("2000000000"));
+  BreakWhenRunning(*f, [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); });
+  ASSERT_TRUE(RunAndWait(*f, [&] { QTest::keyClick(f->RowsEdit, Qt::Key_F5); }));
+  const int64_t rows = f->Progress().Position();
+  EXPECT_GE(rows, 1000);
+  EXPECT_LT(rows, 2000000000);
+  EXPECT_EQ(static_cast<int64_t>(FileLines(Path("long.csv")).size()), rows + 1);
+}
+
+// The letter a caption underlines ('&' before it), or 0.
+QChar Mnemonic(const QString& caption) {
+  const QKeySequence keys = QKeySequence::mnemonic(caption);
+  return keys.isEmpty() ? QChar() : QChar(keys[0].key()).toUpper();
+}
+
+TEST_F(MainFormTest, MnemonicsAreUniqueAndEachLabelsLetterFocusesItsBox) {
+  auto f = NewForm();
+  // Every caption in the window, the result pages' included: no letter twice.
+  QMap<QChar, QString> owners;
+  auto claim = [&owners](const QString& caption, const QString& name) {
+    const QChar letter = Mnemonic(caption);
+    if (letter.isNull()) return;
+    EXPECT_FALSE(owners.contains(letter))
+        << "Alt+" << QString(letter).toStdString() << ": " << owners.value(letter).toStdString()
+        << " and " << name.toStdString();
+    owners.insert(letter, name);
+  };
+  for (QAbstractButton* b : f->findChildren<QAbstractButton*>()) claim(b->text(), b->objectName());
+  for (QLabel* l : f->findChildren<QLabel*>()) {
+    claim(l->text(), l->objectName());
+    if (!Mnemonic(l->text()).isNull())
+      EXPECT_NE(l->buddy(), nullptr) << l->objectName().toStdString();
+  }
+
+  // The form's captions read as before, with a letter to reach each control.
+  const std::pair<QWidget*, const char*> captions[] = {
+      {f->ColumnsLabel, "Columns (ColumnName=RegExp):"},
+      {f->StoredColumnsLabel, "Save, Load or Delete stored Columns:"},
+      {f->ColumnsSaveButton, "Save"},
+      {f->ColumnsLoadButton, "Load"},
+      {f->ColumnsDeleteButton, "Delete"},
+      {f->MacroTagsLabel, "RegExp Macro Tags (TagName=RegExp):"},
+      {f->RotateLinesLabel, "Rotate Lines (TagName=FilePath):"},
+      {f->RotateAsPatternsCheckBox, "Regular Expressions"},
+      {f->RowsLabel, "Rows:"},
+      {f->SeedLabel, "Seed:"},
+      {f->DelimiterLabel, "Delimiter:"},
+      {f->QuoteCheckBox, "Quoted Columns"},
+      {f->QuoteCharLabel, "Quote Char:"},
+      {f->HeadersCheckBox, "Output Header"},
+      {f->findChild<QLabel*>(QStringLiteral("AliasSymbolCheckBoxCaption")),
+       "Don't output Columns that start with:"},
+      {f->GenerateButton, "Generate List >>"},
+      {f->BreakButton, "Break"},
+      {f->PredefinedTagsCheckBox, "Predefined Macro Tags:"},
+      {f->OutputFileLabel, "Output File:"},
+      {f->ViewOutputFileButton, "View Output File..."},
+      {f->CloseButton, "Close"},
+      {f->DataSetButton, "Data Set..."},
+  };
+  for (const auto& [w, caption] : captions) {
+    ASSERT_NE(w, nullptr) << caption;
+    auto* button = qobject_cast<QAbstractButton*>(w);
+    const QString text = button ? button->text() : qobject_cast<QLabel*>(w)->text();
+    EXPECT_FALSE(Mnemonic(text).isNull()) << caption;
+    EXPECT_EQ(QString(text).remove(QLatin1Char('&')), QLatin1String(caption));
+  }
+
+  // Alt and a label's letter put the focus into its box.
+  Activate(*f);
+  const std::pair<QLabel*, QWidget*> buddies[] = {
+      {f->ColumnsLabel, f->ColumnsMemo},     {f->StoredColumnsLabel, f->ColumnsNameEdit},
+      {f->MacroTagsLabel, f->MacroMemo},     {f->RotateLinesLabel, f->RotateMemo},
+      {f->RowsLabel, f->RowsEdit},           {f->SeedLabel, f->SeedEdit},
+      {f->DelimiterLabel, f->DelimiterEdit}, {f->QuoteCharLabel, f->QuoteEdit}};
+  for (const auto& [label, box] : buddies) {
+    f->CloseButton->setFocus();
+    const QChar letter = Mnemonic(label->text());
+    QTest::keyClick(QApplication::focusWidget(), letter.toLatin1(), Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), box) << label->objectName().toStdString();
+  }
+  f->ResultPages->setCurrentIndex(1);
+  f->CloseButton->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), 'f', Qt::AltModifier);
+  EXPECT_EQ(QApplication::focusWidget(), f->OutputFileEdit);
+}
+
+TEST_F(MainFormTest, DeleteInTheStoredSetsAsksAsTheDeleteButton) {
+  auto f = NewForm();
+  for (const char* name : {"First", "Second"}) {
+    f->ColumnsNameEdit->setText(QLatin1String(name));
+    f->ColumnsSaveButton->click();
+  }
+  Activate(*f);
+  f->ColumnsListBox->setCurrentIndex(f->ColumnsListBox->model()->index(1, 0));
+  ASSERT_EQ(f->ColumnsNameEdit->text(), QStringLiteral("Second"));
+  f->ColumnsListBox->setFocus();
+  for (QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+    TBoxSeen asked;
+    AnswerNextBox(asked, answer);
+    QTest::keyClick(f->ColumnsListBox, Qt::Key_Delete);
+    ASSERT_TRUE(asked.shown);
+    EXPECT_EQ(asked.icon, QMessageBox::Question);
+    EXPECT_EQ(asked.title, QStringLiteral("Delete Settings"));
+    EXPECT_EQ(asked.text, QStringLiteral("Delete the stored columns \"Second\"?"));
+    EXPECT_EQ(f->StoredColumnsList().Count(), answer == QMessageBox::No ? 2 : 1);
+  }
+  EXPECT_EQ(f->ColumnsListBox->model()->rowCount(), 1);
+  EXPECT_EQ(f->StoredColumnsList().GetSettings(0).Name(), u"First");
+}
+
+// --- The seed ---------------------------------------------------------------------------------
+
+TEST_F(MainFormTest, TheSeedBoxRepeatsARunAndIsKeptInTheSettings) {
+  auto lines = [](TMainForm& f) {
+    QStringList all;
+    for (int i = 0; i < f.PreviewLines().Count(); ++i) all += QS(f.PreviewLines()[i]);
+    return all;
+  };
+  {
+    auto f = NewForm();
+    SetColumns(*f, QStringLiteral("a=[0-9]{12}\nb=%%NUM:1,1000000000%%"));
+    f->RowsEdit->setText(QStringLiteral("20"));
+    Generate(*f);
+    const QStringList clock1 = lines(*f);
+    Generate(*f);
+    EXPECT_NE(lines(*f), clock1);  // an empty box: a new seed each run
+
+    f->SeedEdit->setText(QStringLiteral("18446744073709551615"));
+    Generate(*f);
+    const QStringList seeded = lines(*f);
+    ASSERT_EQ(seeded.size(), 21);
+    Generate(*f);
+    EXPECT_EQ(lines(*f), seeded);
+    f->SeedEdit->setText(QStringLiteral("0"));
+    Generate(*f);
+    EXPECT_NE(lines(*f), seeded);
+    f->SeedEdit->setText(QStringLiteral("18446744073709551615"));
+  }
+  auto g = NewForm();
+  EXPECT_EQ(g->SeedEdit->text(), QStringLiteral("18446744073709551615"));
+  Generate(*g);
+  ASSERT_EQ(g->PreviewLines().Count(), 21);
+
+  // Anything but a whole number of 64 bits is refused at Generate, naming the box.
+  for (const char* text : {"-1", "abc", "18446744073709551616", " 7", "1.5"}) {
+    g->SeedEdit->setText(QLatin1String(text));
+    g->ClearPreview();
+    TBoxSeen seen;
+    CloseNextBox(seen);
+    Generate(*g);
+    ASSERT_TRUE(seen.shown) << text;
+    EXPECT_TRUE(seen.text.contains(QStringLiteral("Seed box"))) << seen.text.toStdString();
+    EXPECT_TRUE(seen.text.contains(QLatin1String(text))) << seen.text.toStdString();
+    EXPECT_EQ(g->PreviewLines().Count(), 0) << text;
+  }
+}
+
+// --- The list page, the encodings, the places -----------------------------------------------
+
+TEST_F(MainFormTest, TheListPageSaysWhenBreakStoppedTheRun) {
+  auto f = NewForm();
+  f->RowsEdit->setText(QStringLiteral("3000000"));
+  BreakWhenRunning(*f, [&] { QTest::mouseClick(f->BreakButton, Qt::LeftButton); });
+  Generate(*f);
+  const int64_t rows = f->PreviewLines().Count() - 1;
+  ASSERT_LT(rows, 3000000) << "the run ended before Break";
+  EXPECT_EQ(f->ResultLabel->text(),
+            QStringLiteral("Result list (%1, stopped early by Break):").arg(rows));
+  // A whole run says nothing of the kind.
+  f->RowsEdit->setText(QStringLiteral("10"));
+  Generate(*f);
+  EXPECT_EQ(f->ResultLabel->text(), QStringLiteral("Result list (10):"));
+}
+
+TEST_F(MainFormTest, JsonLinesDoNotOfferTheEncodingWithAByteOrderMark) {
+  auto isOffered = [](QComboBox* box, int index) {
+    return (box->model()->flags(box->model()->index(index, 0)) & Qt::ItemIsEnabled) != 0;
+  };
+  const int withBOM = CaptionIndex(kFileEncodingChoices, TOutFileFormat::UTF8BOM);
+  const int json = CaptionIndex(kFileRowChoices, TFileRows::JSONLines);
+  const int delimited = CaptionIndex(kFileRowChoices, TFileRows::Delimited);
+  {
+    auto f = NewForm();
+    f->ResultPages->setCurrentIndex(1);
+    f->OutFileFormatComboBox->setCurrentIndex(withBOM);
+    f->OutFileRowsComboBox->setCurrentIndex(json);
+    EXPECT_EQ(f->ReadInputs().OutFileFormat, TOutFileFormat::UTF8);
+    EXPECT_FALSE(isOffered(f->OutFileFormatComboBox, withBOM));
+    f->OutFileRowsComboBox->setCurrentIndex(delimited);
+    EXPECT_TRUE(isOffered(f->OutFileFormatComboBox, withBOM));
+    EXPECT_EQ(f->ReadInputs().OutFileFormat, TOutFileFormat::UTF8);
+  }
+  // Inputs that hold both (a settings file written by hand) show JSON Lines without a BOM.
+  auto g = NewForm();
+  TGenerateInputs in = g->ReadInputs();
+  in.FileRows = TFileRows::JSONLines;
+  in.OutFileFormat = TOutFileFormat::UTF8BOM;
+  g->WriteInputs(in);
+  EXPECT_EQ(g->ReadInputs().OutFileFormat, TOutFileFormat::UTF8);
+  EXPECT_FALSE(isOffered(g->OutFileFormatComboBox, withBOM));
+}
+
+TEST_F(MainFormTest, InTheFusionStyleTheFilePageControlsKeepApart) {
+  const QString was = QApplication::style()->name();
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  {
+    auto f = NewForm();
+    f->ResultPages->setCurrentIndex(1);
+    QApplication::processEvents();
+    const QRect name = f->OutputFileEdit->geometry();
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             f->BrowseButton, f->ExploreButton, f->ViewOutputFileButton, f->OutFileFormatComboBox})
+      EXPECT_GT(w->y(), name.bottom() + 1) << w->objectName().toStdString();
+    QComboBox* lists[] = {f->OutFileFormatComboBox, f->OutFileEndingsComboBox,
+                          f->OutFileRowsComboBox};
+    for (int i = 1; i < 3; ++i)
+      EXPECT_GT(lists[i]->y(), lists[i - 1]->geometry().bottom() + 1)
+          << lists[i]->objectName().toStdString();
+    // Each label stays beside its list.
+    QLabel* labels[] = {f->OutFileFormatLabel, f->OutFileEndingsLabel, f->OutFileRowsLabel};
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_GE(labels[i]->y(), lists[i]->y() - 2) << i;
+      EXPECT_LE(labels[i]->geometry().bottom(), lists[i]->geometry().bottom() + 2) << i;
+    }
+  }
+  QApplication::setStyle(was);
 }
 
 }  // namespace

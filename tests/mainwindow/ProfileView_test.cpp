@@ -10,8 +10,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTabBar>
 #include <QTest>
+#include <QTextDocumentFragment>
+#include <QValueAxis>
 
 #include "../ui/QtTestSupport.h"
 #include "mainwindow/MainForm.h"
@@ -21,6 +25,10 @@
 #include "ui/QtText.h"
 
 namespace {
+
+QString QS8(const std::string& s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 class ProfileViewTest : public TScratchSettingsTest {};
 
@@ -110,6 +118,62 @@ TEST_F(ProfileViewTest, ChartsFollowTheLightAndDarkPalette) {
   view.Clear();
   EXPECT_EQ(view.CardCount(), 0);
   EXPECT_TRUE(view.Charts().empty());
+}
+
+// A column of eight values, the value i written i + 1 times, with values of three lengths.
+TEST_F(ProfileViewTest, TheCardListsWhatQvrnsProfileLists) {
+  TProfileView view;
+  view.Profile().Reset({"v"});
+  const char* values[] = {"a", "bb", "cc", "dd", "ee", "ff", "gg", "hhhh"};
+  for (int i = 0; i < 8; ++i)
+    for (int k = 0; k <= i; ++k) {
+      view.Profile().Column(0).Add(values[i]);
+      view.Profile().EndRow();
+    }
+  view.ShowProfile();
+  const TColumnReport& c = view.Report().Columns.at(0);
+  ASSERT_GT(c.Top.size(), 5u);
+  const auto tops = view.findChildren<QLabel*>(QStringLiteral("ProfileTop"));
+  ASSERT_EQ(tops.size(), 1);
+  for (const TTopValue& t : c.Top)
+    EXPECT_TRUE(tops[0]->text().contains(QStringLiteral("\"%1\"").arg(QS8(t.Value))))
+        << t.Value << " in " << tops[0]->text().toStdString();
+  const auto figures = view.findChildren<QLabel*>(QStringLiteral("ProfileFigures"));
+  ASSERT_EQ(figures.size(), 1);
+  const QString text = QTextDocumentFragment::fromHtml(figures[0]->text()).toPlainText();
+  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("shortest\\s+\"a\""))))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("longest\\s+\"hhhh\""))))
+      << text.toStdString();
+}
+
+// The count axis shows 0, the middle and the largest count: three different labels whenever
+// the largest count is not 0.
+TEST_F(ProfileViewTest, TheCountAxisLabelsDifferForSmallCounts) {
+  for (int most : {1, 2, 3, 7, 10}) {
+    TProfileView view;
+    view.Profile().Reset({"n"});
+    for (int i = 0; i < most; ++i) {
+      view.Profile().Column(0).Add("5");
+      view.Profile().EndRow();
+    }
+    view.Profile().Column(0).Add("9");
+    view.Profile().EndRow();
+    view.ShowProfile();
+    ASSERT_EQ(view.Charts().size(), 1u) << most;
+    const auto axes = view.Charts()[0]->axes(Qt::Vertical);
+    ASSERT_EQ(axes.size(), 1) << most;
+    auto* counts = qobject_cast<QValueAxis*>(axes[0]);
+    ASSERT_NE(counts, nullptr);
+    ASSERT_EQ(counts->tickCount(), 3);
+    QStringList labels;
+    const QByteArray format = counts->labelFormat().toLatin1();
+    for (double v : {counts->min(), (counts->min() + counts->max()) / 2, counts->max()})
+      labels += QString::asprintf(format.constData(), v);
+    EXPECT_EQ(counts->max(), most) << most;
+    EXPECT_EQ(QSet<QString>(labels.begin(), labels.end()).size(), 3)
+        << most << ": " << labels.join(QStringLiteral(" / ")).toStdString();
+  }
 }
 
 }  // namespace

@@ -69,6 +69,7 @@ TEST_F(SettingsFile, EveryInputSurvivesASaveAndALoad) {
   in.SQLCreateTable = true;
   in.SQLBatchRows = 250;
   in.SQLTransaction = true;
+  in.Seed = u"18446744073709551615";
   // Not saved: a connection string may hold a password.
   in.Database = TDatabaseKind::PostgreSQL;
   in.DatabaseLocation = u"password=secret";
@@ -103,6 +104,7 @@ TEST_F(SettingsFile, EveryInputSurvivesASaveAndALoad) {
   EXPECT_TRUE(back.SQLCreateTable);
   EXPECT_EQ(back.SQLBatchRows, 250);
   EXPECT_TRUE(back.SQLTransaction);
+  EXPECT_EQ(back.Seed, u"18446744073709551615");
   EXPECT_EQ(back.Database, TDatabaseKind::None);
   EXPECT_EQ(ReadBytes(file).find("secret"), std::string::npos);
   ASSERT_EQ(backSets.Count(), 1);
@@ -128,6 +130,51 @@ TEST_F(SettingsFile, EmptyValuesWriteNoLineAndLoadAsTheDefault) {
   EXPECT_EQ(back.QuoteChar, u"\"");
   EXPECT_EQ(back.AliasSymbol, u"@");
   EXPECT_EQ(back.Rows, u"1000");
+}
+
+TEST_F(SettingsFile, SeedKeyIsOptionalAndKeptAsWritten) {
+  TGenerateInputs seeded;
+  seeded.Seed = u"42";
+  const std::string bytes = Save(seeded);
+  EXPECT_NE(bytes.find("\r\nSeed=42\r\n"), std::string::npos);
+  // A file written before the key existed, and one whose seed is no number: the window and
+  // qvrn refuse the latter when a run would use it, so it is not lost on loading.
+  EXPECT_EQ(Load("Rows=5\r\n").Seed, u"");
+  EXPECT_EQ(Load("Seed=12x\r\n").Seed, u"12x");
+  // Loading over a seed already set: a file without one means the clock.
+  std::ofstream(file, std::ios::binary) << "Rows=5\r\n";
+  TStoredSettingsList sets;
+  ASSERT_TRUE(LoadSettings(Name(), seeded, sets));
+  EXPECT_EQ(seeded.Seed, u"");
+}
+
+TEST(SeedText, AcceptsExactlyTheWholeNumbersOfSixtyFourBits) {
+  struct Case {
+    const char16_t* text;
+    bool accepted;
+    uint64_t seed;
+  };
+  const Case cases[] = {
+      {u"0", true, 0},
+      {u"42", true, 42},
+      {u"007", true, 7},
+      {u"18446744073709551615", true, UINT64_MAX},
+      {u"18446744073709551616", false, 0},
+      {u"99999999999999999999", false, 0},
+      {u"", false, 0},
+      {u"-1", false, 0},
+      {u"+1", false, 0},
+      {u" 1", false, 0},
+      {u"1 ", false, 0},
+      {u"1e3", false, 0},
+      {u"0x10", false, 0},
+      {u"\uff11", false, 0},  // a full-width digit
+  };
+  for (const Case& c : cases) {
+    uint64_t seed = 123;
+    EXPECT_EQ(ReadSeedText(c.text, seed), c.accepted) << rtl::StringToUtf8(c.text);
+    EXPECT_EQ(seed, c.accepted ? c.seed : 123) << rtl::StringToUtf8(c.text);
+  }
 }
 
 TEST_F(SettingsFile, ReadRules) {
