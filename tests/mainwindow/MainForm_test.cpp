@@ -1417,8 +1417,9 @@ TEST_F(MainFormTest, MnemonicsAreUniqueAndEachLabelsLetterFocusesItsBox) {
   for (QAbstractButton* b : f->findChildren<QAbstractButton*>()) claim(b->text(), b->objectName());
   for (QLabel* l : f->findChildren<QLabel*>()) {
     claim(l->text(), l->objectName());
-    if (!Mnemonic(l->text()).isNull())
+    if (!Mnemonic(l->text()).isNull()) {
       EXPECT_NE(l->buddy(), nullptr) << l->objectName().toStdString();
+    }
   }
 
   // The form's captions read as before, with a letter to reach each control.
