@@ -6,8 +6,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "generator/ValueTags.h"
@@ -278,6 +280,47 @@ TEST(RangeShape, AnExponentialHasTheMeanOfItsTruncatedSteps) {
       sum += static_cast<double>(v - c.min);
     }
     EXPECT_NEAR(sum / kDraws, expect, 5 * std::sqrt(var / kDraws)) << U8(c.params);
+  }
+}
+
+// The whole distribution, not only its moments: the largest gap between the share of draws
+// at or below each value and the exact truncated distribution function (Kolmogorov-Smirnov;
+// for values on a grid the 0.001 bound of the continuous case is conservative).
+TEST(RangeShape, DrawsFollowTheExactTruncatedDistributionFunction) {
+  constexpr int kDraws = 100000;
+  const double bound = 1.95 / std::sqrt(static_cast<double>(kDraws));
+  struct Case {
+    const char16_t* params;
+    int64_t min, max;
+    std::function<double(double)> cdf;  // of the continuous shape, before rounding and bounds
+  } cases[] = {
+      {u"0,999,normal:400,150", 0, 999, [](double x) { return StdNormalCdf((x - 400) / 150); }},
+      {u"0.0,99.9,normal:90,30", 0, 999,  // a bell cut at its peak's side, in tenths
+       [](double x) { return StdNormalCdf((x - 900) / 300); }},
+      {u"1,500,exponential:40", 0, 499,  // counts from the start: distances 0..499
+       [](double x) { return x <= 0 ? 0 : -std::expm1(-x / 40); }},
+  };
+  for (const Case& c : cases) {
+    const std::vector<int64_t> values = DrawNums(c.params, kDraws, 17);
+    const int64_t first = ReadNum(c.params).Min;
+    std::vector<int64_t> counts(static_cast<size_t>(c.max - c.min + 1));
+    for (int64_t v : values) {
+      ASSERT_GE(v - first, c.min) << U8(c.params);
+      ASSERT_LE(v - first, c.max) << U8(c.params);
+      ++counts[static_cast<size_t>(v - first - c.min)];
+    }
+    // A normal value rounds to the nearest step, an exponential distance down to it.
+    const bool rounds = std::u16string_view(c.params).find(u"normal") != std::u16string_view::npos;
+    const double shift = rounds ? 0.5 : 1.0;
+    const double low = c.cdf(c.min - (rounds ? 0.5 : 0.0));
+    const double high = c.cdf(c.max + shift);
+    double seen = 0, gap = 0;
+    for (int64_t k = c.min; k <= c.max; ++k) {
+      seen += static_cast<double>(counts[static_cast<size_t>(k - c.min)]);
+      const double expected = (c.cdf(k + shift) - low) / (high - low);
+      gap = std::max(gap, std::abs(seen / kDraws - expected));
+    }
+    EXPECT_LT(gap, bound) << U8(c.params);
   }
 }
 
