@@ -28,6 +28,7 @@ cd "$build_dir"
 # halt_on_error: the first report ends the program, so the test fails there.
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1 history_size=4}"
 tests='^((RowLoop|RowPaths|RowPathsSwitch|GenerateRunTest|PartRange|BatchPartRange'
-tests+='|ProgressRestart|ProgressCounters|WindowWiring|MsgEvent|Qvrn|DataSetRun)\.'
+tests+='|ProgressRestart|ProgressCounters|WindowWiring|MsgEvent|Qvrn|QvrnLists|DataSetRun'
+tests+='|DataSetOrdered|UniqueRunTest|RangeShapeRun)\.'
 tests+='|fuzz_corpus\.(rows|row_paths)$)'
 ctest --output-on-failure -j "$(nproc)" -R "$tests" "$@"
