@@ -941,6 +941,9 @@ static void CheckUniqueColumns(const TPatternCheckInputs& in, const std::vector<
     if (rtl::FindAsciiText(kUniqueTagTemplate, pattern) == npos) continue;
     const String where = u"column " + String(name);
     auto warn = [&](const String& what) {
+      // Columns of one name are one place: a finding is told there once, as the others are.
+      for (const TPatternWarning& w : out)
+        if (w.Kind == TPatternFinding::pfUniqueColumn && w.Where == where && w.What == what) return;
       out.push_back({TPatternFinding::pfUniqueColumn, where, what,
                      u"the run is refused; write the pattern so that each value is made one way "
                      u"only, such as [a-z]{5,8}[0-9]{3}@example\\.com"});

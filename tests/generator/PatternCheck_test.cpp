@@ -613,6 +613,7 @@ TEST(PatternCheck, UniqueColumnsTheRunWouldRefuseAreReported) {
   in.Columns.SetText(
       u"ok=[a-z]{5,8}[0-9]{3}@example\\.com%%UNIQUE%%\r\n"
       u"twice=a?a%%UNIQUE%%\r\n"
+      u"twice=a?a%%UNIQUE%%\r\n"  // columns of one name are one place: told once
       u"macro=<M>%%UNIQUE%%\r\n"
       u"listed=<CITY>[0-9]%%unique%%\r\n"
       u"row=%%ROW%%%%UNIQUE%%");
