@@ -2,44 +2,26 @@
 // on three, weights that cannot be drawn a warning of --check and a refused run that names
 // the column and writes nothing.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/QvrnProcess.h"
 #include "support/TestFiles.h"
 
 namespace {
 
 using test_support::ReadBytes;
 
-std::string ShellQuote(const std::string& s) {
-  std::string r = "'";
-  for (char c : s) r += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return r + "'";
-}
-
-struct Result {
-  int code = -1;
-  std::string out, err;
-};
+using Result = test_support::QvrnResult;
 
 class QvrnLists : public ::testing::Test {
  protected:
   Result Run(const std::vector<std::string>& args) {
-    std::string cmd = "cd " + ShellQuote(dir.path().string()) + " && " + ShellQuote(QVRN_BINARY);
-    for (const std::string& a : args) cmd += ' ' + ShellQuote(a);
-    cmd += " >stdout.bin 2>stderr.txt";
-    const int status = std::system(cmd.c_str());
-    Result r;
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = ReadBytes(dir / "stdout.bin");
-    r.err = ReadBytes(dir / "stderr.txt");
-    return r;
+    return test_support::RunQvrnIn(dir.path(), args);
   }
   void Write(const std::string& name, const std::string& bytes) {
     std::ofstream(dir / name, std::ios::binary) << bytes;

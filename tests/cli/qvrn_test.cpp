@@ -23,6 +23,7 @@
 
 #include "rtl/Version.h"
 #include "support/PostgresServer.h"
+#include "support/QvrnProcess.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -30,13 +31,8 @@ namespace {
 namespace fs = std::filesystem;
 
 using test_support::ReadBytes;
+using test_support::ShellQuote;
 using test_support::TemporaryFilesOf;
-
-std::string ShellQuote(const std::string& s) {
-  std::string r = "'";
-  for (char c : s) r += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return r + "'";
-}
 
 bool HaveTool(const char* tool) {
   return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
@@ -58,27 +54,13 @@ pid_t StartQvrn(const fs::path& folder, const std::vector<std::string>& args) {
   return pid;
 }
 
-struct Result {
-  int code = -1;
-  std::string out, err;
-};
+using Result = test_support::QvrnResult;
 
 class Qvrn : public ::testing::Test {
  protected:
   // Runs qvrn with the arguments in the temporary folder.
   Result Run(const std::vector<std::string>& args) {
-    std::string cmd = "cd " + ShellQuote(dir.path().string()) + " && " + ShellQuote(QVRN_BINARY);
-    for (const std::string& a : args) {
-      cmd += ' ';
-      cmd += ShellQuote(a);
-    }
-    cmd += " >stdout.bin 2>stderr.txt";
-    const int status = std::system(cmd.c_str());
-    Result r;
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = ReadBytes(dir / "stdout.bin");
-    r.err = ReadBytes(dir / "stderr.txt");
-    return r;
+    return test_support::RunQvrnIn(dir.path(), args);
   }
   // Runs a shell line in the temporary folder; its exit code.
   int Shell(const std::string& line) {

@@ -4,50 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "dataset/DataSetRun.h"
 #include "progress/MsgEvent.h"
 #include "progress/Progress.h"
+#include "support/DataSetTables.h"
 #include "support/TestFiles.h"
 
 namespace {
 
 using test_support::ReadBytes;
 using test_support::ScratchDir;
-
-TTableDescription Table(const char16_t* name, std::vector<rtl::String> columns, int64_t rows,
-                        const char16_t* parent = u"", TChildCount perParent = {}) {
-  TTableDescription t;
-  t.name = name;
-  for (const rtl::String& c : columns) t.columns.Add(c);
-  t.rows = rows;
-  t.parent = parent;
-  t.perParent = perParent;
-  return t;
-}
-
-// The rows of a CSV file without its header, values unquoted (none holds a comma).
-std::vector<std::vector<std::string>> ReadCsv(const std::string& bytes) {
-  std::vector<std::vector<std::string>> rows;
-  std::istringstream in(bytes);
-  std::string line;
-  for (bool header = true; std::getline(in, line); header = false) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (header) continue;
-    std::vector<std::string> values;
-    std::string v;
-    std::istringstream fields(line);
-    while (std::getline(fields, v, ',')) {
-      if (v.size() >= 2 && v.front() == '"') v = v.substr(1, v.size() - 2);
-      values.push_back(v);
-    }
-    rows.push_back(values);
-  }
-  return rows;
-}
+using test_support::Table;
 
 std::map<std::string, std::vector<std::vector<std::string>>> Make(const TDataSetDescription& ASet,
                                                                   const ScratchDir& ADir,
@@ -64,7 +34,8 @@ std::map<std::string, std::vector<std::vector<std::string>>> Make(const TDataSet
   EXPECT_EQ(run.Outcome().status, TRunStatus::rsCompleted)
       << rtl::StringToUtf8(run.Outcome().message);
   for (const TTableOutcome& t : run.Outcome().tables)
-    tables[rtl::StringToUtf8(t.table)] = ReadCsv(ReadBytes(rtl::StringToUtf8(t.file)));
+    tables[rtl::StringToUtf8(t.table)] =
+        test_support::CsvRows(ReadBytes(rtl::StringToUtf8(t.file)));
   return tables;
 }
 

@@ -48,26 +48,7 @@ TDataSetDescription Shop() {
 }
 
 std::vector<std::vector<std::string>> ReadCsv(const std::filesystem::path& file) {
-  std::vector<std::vector<std::string>> rows;
-  std::istringstream in(ReadBytes(file));
-  std::string line;
-  bool header = true;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (header) {
-      header = false;
-      continue;
-    }
-    std::vector<std::string> values;
-    std::string v;
-    std::istringstream fields(line);
-    while (std::getline(fields, v, ',')) {
-      if (v.size() >= 2 && v.front() == '"') v = v.substr(1, v.size() - 2);
-      values.push_back(v);
-    }
-    rows.push_back(values);
-  }
-  return rows;
+  return test_support::CsvRows(ReadBytes(file));
 }
 
 struct Made {
