@@ -414,14 +414,19 @@ class TReader {
       TableProblem(LineOf(ANode), form);
       return;
     }
-    for (const auto& [name, line] : names) {
-      if (!HasColumn(name)) {
-        TableProblem(line, u"key column " + Quoted(name) + u" is no column of the table.", name);
-      } else if (std::find(FTable->key.begin(), FTable->key.end(), name) != FTable->key.end()) {
-        TableProblem(line, u"key column " + Quoted(name) + u" is given twice.", name);
-      } else {
-        FTable->key.push_back(name);
-      }
+    for (const auto& [name, line] : names) AddColumnName(name, line, u"key column ", FTable->key);
+  }
+
+  // Adds a column of the table to AList, or says (after AWhat) that it is no column or is
+  // already there.
+  void AddColumnName(const String& AName, int ALine, const String& AWhat,
+                     std::vector<String>& AList) {
+    if (!HasColumn(AName)) {
+      TableProblem(ALine, AWhat + Quoted(AName) + u" is no column of the table.", AName);
+    } else if (std::find(AList.begin(), AList.end(), AName) != AList.end()) {
+      TableProblem(ALine, AWhat + Quoted(AName) + u" is given twice.", AName);
+    } else {
+      AList.push_back(AName);
     }
   }
 
@@ -438,16 +443,7 @@ class TReader {
         TableProblem(LineOf(item), u"unique: an entry is no column name.");
         continue;
       }
-      const String name = U(text->get());
-      if (!HasColumn(name)) {
-        TableProblem(LineOf(item), u"unique: " + Quoted(name) + u" is no column of the table.",
-                     name);
-      } else if (std::find(FTable->unique.begin(), FTable->unique.end(), name) !=
-                 FTable->unique.end()) {
-        TableProblem(LineOf(item), u"unique: " + Quoted(name) + u" is given twice.", name);
-      } else {
-        FTable->unique.push_back(name);
-      }
+      AddColumnName(U(text->get()), LineOf(item), u"unique: ", FTable->unique);
     }
   }
 
