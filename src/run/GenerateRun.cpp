@@ -59,6 +59,20 @@ int TGenerateRun::DefaultThreads() {
   return n == 0 ? 1 : static_cast<int>(n);
 }
 
+TDatabaseRequest TGenerateRun::TableRequest(const TOutputDescription& AOutput,
+                                            const std::vector<size_t>& AWritten) const {
+  TDatabaseRequest request;
+  request.Kind = AOutput.database;
+  request.Location = AOutput.location;
+  request.Table = AOutput.table;
+  request.Columns = FGRS.program->ColumnNames();
+  request.Written = AWritten;
+  request.Types = ColumnTypes();
+  request.PrimaryKey = FTableShape.primaryKey;
+  request.ForeignKeys = FTableShape.foreignKeys;
+  return request;
+}
+
 bool TGenerateRun::CheckJSONKeys(const std::vector<size_t>& AWritten) {
   const std::vector<String>& names = FGRS.program->ColumnNames();
   // Compared as written: a lone surrogate becomes U+FFFD, so names that differ only there
@@ -196,6 +210,10 @@ bool TGenerateRun::Prepare(const TRunDescription& ARun) {
     for (size_t i = 0; i < names.size(); ++i)
       if (IsWrittenColumn(names[i], format.aliasSymbol, format.aliasText)) written.push_back(i);
     if (json && !CheckJSONKeys(written)) return false;
+    // The table SQL text creates: its written columns, their types, and keys by their place
+    // among them (a key on a column that is not written raises, as for a database).
+    TCreatedTable created;
+    if (sqlText && out.createTable) created = CreatedTableOf(TableRequest(out, written));
     for (size_t i = 0; sqlText && i < written.size(); ++i) {
       const String problem = SQLNameProblem(names[written[i]], false, TNameTarget::SQLText);
       if (!problem.empty()) {
@@ -236,16 +254,7 @@ bool TGenerateRun::Prepare(const TRunDescription& ARun) {
         Fail(TRunStatus::rsFailed, kNoDatabaseMessage);
         return false;
       }
-      TDatabaseRequest request;
-      request.Kind = out.database;
-      request.Location = out.location;
-      request.Table = out.table;
-      request.Columns = names;
-      request.Written = written;
-      request.Types = ColumnTypes();
-      request.PrimaryKey = FTableShape.primaryKey;
-      request.ForeignKeys = FTableShape.foreignKeys;
-      FDatabase = FDatabaseOpener(request);
+      FDatabase = FDatabaseOpener(TableRequest(out, written));
       FGRS.format = &FDatabase->Encoder();
       FGRS.sink = FDatabase.get();
       return true;
@@ -301,25 +310,10 @@ bool TGenerateRun::Prepare(const TRunDescription& ARun) {
     if (FWriteHeader) FWriter->WriteLine(FHeaderLine);
     if (sqlText) {
       // The whole run's first and last lines: in the first part and in the last part.
-      std::vector<String> columns;
-      std::vector<TColumnType> types;
-      for (size_t i : written) {
-        columns.push_back(names[i]);
-        types.push_back(ColumnTypes()[i]);
-      }
-      // The keys name columns by their index among the written ones.
-      const auto writtenIndex = [&](size_t column) {
-        return static_cast<size_t>(std::find(written.begin(), written.end(), column) -
-                                   written.begin());
-      };
-      std::vector<size_t> primaryKey;
-      for (size_t c : FTableShape.primaryKey) primaryKey.push_back(writtenIndex(c));
-      std::vector<TForeignKey> foreignKeys = FTableShape.foreignKeys;
-      for (TForeignKey& k : foreignKeys)
-        for (size_t& c : k.columns) c = writtenIndex(c);
       if (FPartK == 1 && out.createTable)
-        FWriter->WriteLine(SQLCreateTableText(format.sqlTable, columns, format.sqlNameQuotes, types,
-                                              primaryKey, foreignKeys));
+        FWriter->WriteLine(SQLCreateTableText(format.sqlTable, created.columns,
+                                              format.sqlNameQuotes, created.types,
+                                              created.primaryKey, created.foreignKeys));
       if (FPartK == 1 && out.transaction) FWriter->WriteLine(SQLBeginText(format.sqlNameQuotes));
       if (FPartK == FPartN && out.transaction) FEpilogue = SQLCommitText(format.sqlNameQuotes);
     }

@@ -215,6 +215,10 @@ class TGenerateRun {
   const TRunOutcome& RunPrepared(bool APrepared, const TPump& APump, uint32_t AStepMs);
   // The types of the columns: the table shape's, or those the program inferred.
   const std::vector<TColumnType>& ColumnTypes() const;
+  // The table the rows go into: the program's columns, the written ones, their types and
+  // the table shape's keys.
+  TDatabaseRequest TableRequest(const TOutputDescription& AOutput,
+                                const std::vector<size_t>& AWritten) const;
   // Refuses JSON Lines whose keys would repeat; true when they are distinct.
   bool CheckJSONKeys(const std::vector<size_t>& AWritten);
 
