@@ -72,7 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   program->Start(sequential, 1);
   for (int64_t row = 1; row <= 3; ++row) {
     rtl::RandSeed(static_cast<uint64_t>(row));
-    program->Generate(row, sequential);
+    try {
+      program->Generate(row, sequential);
+    } catch (const rtl::Exception&) {
+      // A tag that only text drawn for the row forms and whose parameters cannot be read (or
+      // a list file it names): the run stops there with that message, as it would.
+      return 0;
+    }
     const auto& values = sequential.Values();
     QUORVANE_FUZZ_CHECK(values.size() == static_cast<size_t>(columns.Count()),
                         "one value per column");
