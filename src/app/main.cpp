@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QPalette>
 #include <QPushButton>
-#include <QScreen>
 #include <QTabBar>
 #include <QTimer>
 
@@ -35,11 +34,7 @@ int main(int argc, char* argv[]) {
   TMainForm mainForm;
   TViewCSVFileForm viewer;
   mainForm.SetViewer(&viewer);
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    QRect frame = mainForm.frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    mainForm.move(frame.topLeft());
-  }
+  mainForm.OpenOnScreen(QGuiApplication::primaryScreen());
   mainForm.show();
 
   // QUORVANE_SCREENSHOT=file.png: generate once with the current settings, save a picture

@@ -9,7 +9,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -111,10 +110,6 @@ constexpr int kPatternCheckDelayMs = 400;
 TMainForm::TMainForm(TViewCSVFileForm* AViewer, QWidget* parent)
     : TVForm(parent), FViewer(AViewer), FLauncher(std::make_unique<TDesktopLauncher>()) {
   setObjectName(QStringLiteral("QuorvaneMainForm"));
-  QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-  f.setStyleHint(QFont::SansSerif);
-  f.setPointSize(8);
-  setFont(f);
   CreateControls();
   SetMemoLines(ColumnsMemo, TGenerateInputs::DefaultColumns());
   WireControls();

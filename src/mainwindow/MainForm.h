@@ -41,9 +41,9 @@ class QPushButton;
 class QTabBar;
 class QTabWidget;
 class QTimer;
+class QVBoxLayout;
 class QWidget;
 
-class TAnchors;
 class TClickLabel;
 class TDesktopLauncher;
 class TListViewEx;
@@ -215,6 +215,11 @@ class TMainForm : public TVForm {
 
   QMenu* ResultMenu = nullptr;  // the result views' menu: "Copy"
 
+  // The place directly below the columns box (and its warnings) for a panel that belongs to
+  // the columns: empty, it takes no room. A widget added here (PreviewPlace->addWidget(w, 1))
+  // shares the left column's height with the columns and macro boxes.
+  QVBoxLayout* PreviewPlace = nullptr;
+
   // --- Not called by the program ------------------------------------------------------
   // For tests and tools that drive the window or look at it from outside.
 
@@ -243,13 +248,14 @@ class TMainForm : public TVForm {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
-  // MainFormLayout.cpp: the controls, their places for this font, and their arrangement
-  // when the window's size changes.
+  // MainFormLayout.cpp: the controls and the layouts that place them, and the sizes that
+  // follow the font.
   void CreateControls();
+  void ApplyFontSizes();
+  // Lays the left column out at once after the pattern warnings were shown or hidden.
   void ArrangeLeftColumn();
   void ApplyThemeColors();
 
@@ -310,16 +316,9 @@ class TMainForm : public TVForm {
   bool FSyncingColumnSets = false;
   TListViewEx* FPopupSource = nullptr;
   TVirtualListModel* FColumnsListModel = nullptr;
-  TAnchors* FAnchors = nullptr;
-  TAnchors* FFileAnchors = nullptr;
+  TClickLabel* FAliasCaption = nullptr;  // the alias box's caption, a wrapped label beside it
   QTimer* FPatternCheckTimer = nullptr;
   QShortcut* FBreakShortcut = nullptr;  // Esc: enabled while a run goes
-  // The left column's design: the columns memo's top and height, the gap under it and the
-  // macro memo's height, all at the window's design size in this font's pixels.
-  int FColumnsTop = 0, FColumnsHeight = 0, FMacroTop = 0, FMacroHeight = 0, FDesignHeight = 0;
-  int FWarningsHeight = 0;
-  // The controls between the two memos and their places at the design size.
-  std::vector<std::pair<QWidget*, QRect>> FColumnSetControls;
 
   std::unique_ptr<TQtProgressBar> FProgressBarAdapter;
   std::unique_ptr<TQtButton> FBreakButtonAdapter;

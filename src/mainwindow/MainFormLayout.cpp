@@ -1,17 +1,18 @@
-// The main window's controls and their places. The form was laid out at 1154 x 715 pixels
-// for a font whose average character is 5 pixels wide and whose lines are 13 pixels high;
-// with a wider or taller font every place is scaled by the ratio, and buttons, check boxes
-// and drop-down lists get at least the room their captions need. When the window grows,
-// the page control takes the new width and height, the columns memo and the macro memo
-// share the new height, and the bottom controls move with the bottom edge.
+// The main window's controls and the layouts that place them. Nothing has a fixed place:
+// the window takes the desktop's font, every control the room its caption needs in it, and
+// the window's least size is what its layouts need. Three columns side by side: the inputs
+// (columns, stored sets, macro tags, rotate lists), the run's options and progress, and the
+// result pages with the window's own buttons under them. Extra height goes to the columns
+// box, the macro box, the stored sets and the result pages; extra width to the inputs and
+// the result pages.
 #include <algorithm>
-#include <cmath>
 #include <initializer_list>
-#include <type_traits>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -20,17 +21,17 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStackedLayout>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "mainwindow/MainForm.h"
 #include "run/OutputChoices.h"
-#include "ui/Anchors.h"
 #include "ui/ClickLabel.h"
-#include "ui/DesignScale.h"
 #include "ui/ListViewEx.h"
 #include "ui/Memo.h"
 #include "ui/ProfileView.h"
@@ -40,14 +41,30 @@
 
 namespace {
 
-constexpr int kDesignWidth = 1154;
-constexpr int kDesignHeight = 715;
-// The column memo's designed height, and the room the pattern warnings take from it.
-constexpr int kColumnsMemoHeight = 195;
-constexpr int kWarningsHeight = 48;
-// The macro memo's designed height, and the least it keeps when the window is shrunk.
-constexpr int kMacroMemoHeight = 190;
-constexpr int kMacroMemoMinHeight = 60;
+// The least lines a box shows: the columns and macro boxes, the rotate lists (their fixed
+// height), the predefined tags, the stored sets, the pattern warnings.
+constexpr int kMemoLines = 3;
+constexpr int kRotateLines = 3;
+constexpr int kStoredSetRows = 3;
+constexpr int kWarningLines = 3;
+// A run's result text on the file and SQL pages: four lines, at least this many characters
+// wide.
+constexpr int kResultLines = 4;
+constexpr int kResultChars = 12;
+// How the left column shares its height: three parts each for the columns and the macro
+// boxes, two for the stored sets (a box gets its part once that is more than its least
+// height).
+constexpr int kMemoStretch = 3;
+constexpr int kStoredSetsStretch = 2;
+// The window's size when it opens, for a font with 13-pixel lines.
+constexpr int kOpenWidth = 1154;
+constexpr int kOpenHeight = 715;
+constexpr double kOpenLineHeight = 13.0;
+// The window's border around its columns.
+constexpr int kWindowMargin = 8;
+// How extra width is shared between the inputs and the result pages.
+constexpr int kInputsWidthStretch = 2;
+constexpr int kPagesWidthStretch = 3;
 
 // The items of a choice's drop-down list: its captions, in the table's order.
 template <typename V, size_t N>
@@ -112,94 +129,90 @@ class TPageControl : public QTabWidget {
   TGuardedTabBar* FBar;
 };
 
-// Places a control at its design rectangle; without a size it takes its own (a label).
+// A wrapped label whose height the form fixes: it asks its layout for no height per width,
+// which a window's least size would not take into account.
+template <class L>
+class TFixedHeightLabel : public L {
+ public:
+  using L::L;
+  bool hasHeightForWidth() const override { return false; }
+};
+
 template <class W>
-W* Place(const TDesignScale& d, W* w, const char* name, int x, int y, int width = -1,
-         int height = -1) {
+W* Named(W* w, const char* name) {
   w->setObjectName(QLatin1String(name));
-  if (width < 0) {
-    w->adjustSize();
-    w->move(d.X(x), d.Y(y));
-  } else {
-    w->setGeometry(d.Rect(x, y, width, height));
-    // An edit box is never lower than its style draws its text.
-    if constexpr (std::is_base_of_v<QLineEdit, W>)
-      w->resize(w->width(), std::max(w->height(), w->sizeHint().height()));
-  }
   return w;
 }
 
-// A control whose caption needs more than its design size gets it (wider, and as high as
-// its style draws it).
+// A box that takes the height its layout gives it beyond its least one, whatever its own
+// size hint says, so that the stretch factors alone share the extra height.
 template <class W>
-W* Fit(W* w) {
-  const QSize hint = w->sizeHint();
-  w->resize(std::max(w->width(), hint.width()), std::max(w->height(), hint.height()));
+W* Stretchy(W* w) {
+  QSizePolicy p = w->sizePolicy();
+  p.setVerticalPolicy(QSizePolicy::Ignored);
+  w->setSizePolicy(p);
   return w;
 }
 
-QLabel* MakeLabel(const TDesignScale& d, QWidget* parent, const char* name, const QString& text,
-                  int x, int y) {
-  return Place(d, new QLabel(text, parent), name, x, y);
+// The height that shows ALines lines of a memo with its frame and horizontal scroll bar.
+int MemoHeight(const TMemo* memo, int ALines) {
+  const int margins = static_cast<int>(2 * memo->document()->documentMargin());
+  return ALines * memo->fontMetrics().lineSpacing() + 2 * memo->frameWidth() + margins +
+         memo->horizontalScrollBar()->sizeHint().height();
 }
 
-TMemo* MakeMemo(const TDesignScale& d, QWidget* parent, const char* name, int x, int y, int w,
-                int h) {
-  return Place(d, new TMemo(parent), name, x, y, w, h);
+// The width of an edit box for AChars average characters of its font.
+int EditWidth(const QWidget* edit, int AChars) {
+  const QFontMetrics fm(edit->font());
+  return AChars * fm.averageCharWidth() + fm.height();
 }
 
-// A caption left of its edit box keeps its designed place; should it still be too wide for
-// the room before the box, it is narrowed just enough to end before it.
-void FitLabelBefore(QLabel* label, const QWidget* edit) {
-  const int room = edit->x() - 2 - label->x();
-  if (room <= 0) return;
-  for (int spacing = 100; label->sizeHint().width() > room && spacing > 80; spacing -= 4) {
-    QFont f = label->font();
-    f.setLetterSpacing(QFont::PercentageSpacing, spacing - 4);
-    label->setFont(f);
+// A row of controls side by side, the last ones pushed right by a stretch at AStretchAt.
+QHBoxLayout* Row(std::initializer_list<QWidget*> AWidgets, int AStretchAt = -1) {
+  auto* row = new QHBoxLayout;
+  int i = 0;
+  for (QWidget* w : AWidgets) {
+    if (i++ == AStretchAt) row->addStretch(1);
+    row->addWidget(w);
   }
-  label->adjustSize();
+  if (AStretchAt >= i) row->addStretch(1);
+  return row;
 }
 
-// Controls side by side keep at least AGap between them: each one that would overlap the
-// one before moves right.
-void KeepApart(std::initializer_list<QWidget*> ARow, int AGap) {
-  const QWidget* before = nullptr;
-  for (QWidget* w : ARow) {
-    if (before && w->x() < before->geometry().right() + 1 + AGap)
-      w->move(before->geometry().right() + 1 + AGap, w->y());
-    before = w;
-  }
+// A box's caption with the box close under it: the caption starts a column that the box
+// (or boxes) are added to.
+QVBoxLayout* Captioned(QWidget* ACaption) {
+  auto* column = new QVBoxLayout;
+  column->setSpacing(2);
+  column->addWidget(ACaption);
+  return column;
 }
 
 }  // namespace
 
 void TMainForm::CreateControls() {
   setWindowTitle(QStringLiteral("Quorvane"));
-  const TDesignScale d(font());
-  resize(d.X(kDesignWidth), d.Y(kDesignHeight));
 
   // Left column.
   ColumnsLabel =
-      MakeLabel(d, this, "ColumnsLabel", QStringLiteral("Colum&ns (ColumnName=RegExp):"), 16, 16);
-  ColumnsMemo = MakeMemo(d, this, "ColumnsMemo", 16, 35, 345, kColumnsMemoHeight);
-  PatternWarningsLabel =
-      Place(d, new QLabel(this), "PatternWarningsLabel", 16,
-            35 + kColumnsMemoHeight - kWarningsHeight + 2, 345, kWarningsHeight - 2);
+      Named(new QLabel(QStringLiteral("Colum&ns (ColumnName=RegExp):"), this), "ColumnsLabel");
+  ColumnsMemo = Stretchy(Named(new TMemo(this), "ColumnsMemo"));
+  PatternWarningsLabel = Named(new TFixedHeightLabel<QLabel>(this), "PatternWarningsLabel");
   PatternWarningsLabel->setWordWrap(true);
   PatternWarningsLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   PatternWarningsLabel->setTextFormat(Qt::PlainText);
+  // Wrapped in any width the column has; what does not fit is in the tooltip.
+  PatternWarningsLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   PatternWarningsLabel->hide();
-  StoredColumnsLabel = MakeLabel(d, this, "StoredColumnsLabel",
-                                 QStringLiteral("Save, Load or Delete s&tored Columns:"), 16, 236);
-  ColumnsNameEdit = Place(d, new QLineEdit(this), "ColumnsNameEdit", 16, 255, 264, 21);
-  ColumnsSaveButton = Fit(Place(d, new QPushButton(QStringLiteral("&Save"), this),
-                                "ColumnsSaveButton", 286, 253, 75, 25));
-  ColumnsListBox = Place(d, new QListView(this), "ColumnsListBox", 16, 284, 264, 56);
-  ColumnsLoadButton = Fit(Place(d, new QPushButton(QStringLiteral("&Load"), this),
-                                "ColumnsLoadButton", 286, 284, 75, 25));
-  ColumnsDeleteButton = Fit(Place(d, new QPushButton(QStringLiteral("&Delete"), this),
-                                  "ColumnsDeleteButton", 286, 315, 75, 25));
+  StoredColumnsLabel =
+      Named(new QLabel(QStringLiteral("Save, Load or Delete s&tored Columns:"), this),
+            "StoredColumnsLabel");
+  ColumnsNameEdit = Named(new QLineEdit(this), "ColumnsNameEdit");
+  ColumnsSaveButton = Named(new QPushButton(QStringLiteral("&Save"), this), "ColumnsSaveButton");
+  ColumnsListBox = Stretchy(Named(new QListView(this), "ColumnsListBox"));
+  ColumnsLoadButton = Named(new QPushButton(QStringLiteral("&Load"), this), "ColumnsLoadButton");
+  ColumnsDeleteButton =
+      Named(new QPushButton(QStringLiteral("&Delete"), this), "ColumnsDeleteButton");
   ColumnsSaveButton->setEnabled(false);
   ColumnsLoadButton->setEnabled(false);
   ColumnsDeleteButton->setEnabled(false);
@@ -208,396 +221,382 @@ void TMainForm::CreateControls() {
   ColumnsListBox->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ColumnsListBox->setSelectionMode(QAbstractItemView::SingleSelection);
   ColumnsListBox->setUniformItemSizes(true);
-  MacroTagsLabel = MakeLabel(d, this, "MacroTagsLabel",
-                             QStringLiteral("RegExp &Macro Tags (TagName=RegExp):"), 16, 347);
-  MacroMemo = MakeMemo(d, this, "MacroMemo", 16, 366, 345, kMacroMemoHeight);
-  RotateLinesLabel = MakeLabel(d, this, "RotateLinesLabel",
-                               QStringLiteral("R&otate Lines (TagName=FilePath):"), 16, 562);
-  RotateAsPatternsCheckBox =
-      Fit(Place(d, new QCheckBox(QStringLiteral("Regular E&xpressions"), this),
-                "RotateAsPatternsCheckBox", 240, 561, 121, 17));
-  // The check box ends where the memos end.
-  RotateAsPatternsCheckBox->move(
-      ColumnsMemo->geometry().right() + 1 - RotateAsPatternsCheckBox->width(),
-      RotateAsPatternsCheckBox->y());
-  RotateMemo = MakeMemo(d, this, "RotateMemo", 16, 584, 345, 60);
+  MacroTagsLabel = Named(new QLabel(QStringLiteral("RegExp &Macro Tags (TagName=RegExp):"), this),
+                         "MacroTagsLabel");
+  MacroMemo = Stretchy(Named(new TMemo(this), "MacroMemo"));
+  RotateLinesLabel = Named(new QLabel(QStringLiteral("R&otate Lines (TagName=FilePath):"), this),
+                           "RotateLinesLabel");
+  RotateAsPatternsCheckBox = Named(new QCheckBox(QStringLiteral("Regular E&xpressions"), this),
+                                   "RotateAsPatternsCheckBox");
+  RotateMemo = Named(new TMemo(this), "RotateMemo");
 
   // Middle column.
-  RowsLabel = MakeLabel(d, this, "RowsLabel", QStringLiteral("&Rows:"), 376, 38);
-  RowsEdit = Place(d, new QLineEdit(QStringLiteral("1000"), this), "RowsEdit", 412, 35, 68, 21);
-  SeedLabel = MakeLabel(d, this, "SeedLabel", QStringLiteral("S&eed:"), 488, 38);
-  SeedEdit = Place(d, new QLineEdit(this), "SeedEdit", 520, 35, 49, 21);
+  RowsLabel = Named(new QLabel(QStringLiteral("&Rows:"), this), "RowsLabel");
+  RowsEdit = Named(new QLineEdit(QStringLiteral("1000"), this), "RowsEdit");
+  SeedLabel = Named(new QLabel(QStringLiteral("S&eed:"), this), "SeedLabel");
+  SeedEdit = Named(new QLineEdit(this), "SeedEdit");
   SeedEdit->setPlaceholderText(QStringLiteral("clock"));
   SeedEdit->setToolTip(
       QStringLiteral("Empty: a new seed from the clock each run. A whole number from 0 to "
                      "18446744073709551615: the same rows for the same inputs."));
-  DelimiterLabel = MakeLabel(d, this, "DelimiterLabel", QStringLiteral("Del&imiter:"), 376, 70);
-  DelimiterEdit =
-      Place(d, new QLineEdit(QStringLiteral(","), this), "DelimiterEdit", 427, 67, 37, 21);
+  DelimiterLabel = Named(new QLabel(QStringLiteral("Del&imiter:"), this), "DelimiterLabel");
+  DelimiterEdit = Named(new QLineEdit(QStringLiteral(","), this), "DelimiterEdit");
   DelimiterHintLabel =
-      MakeLabel(d, this, "DelimiterHintLabel", QStringLiteral("Use ^t for TAB"), 470, 70);
-  QuoteCheckBox = Fit(Place(d, new QCheckBox(QStringLiteral("&Quoted Columns"), this),
-                            "QuoteCheckBox", 376, 100, 97, 17));
+      Named(new QLabel(QStringLiteral("Use ^t for TAB"), this), "DelimiterHintLabel");
+  QuoteCheckBox = Named(new QCheckBox(QStringLiteral("&Quoted Columns"), this), "QuoteCheckBox");
   QuoteCheckBox->setChecked(true);
-  QuoteCharLabel = MakeLabel(d, this, "QuoteCharLabel", QStringLiteral("Quote C&har:"), 392, 123);
-  QuoteEdit = Place(d, new QLineEdit(QStringLiteral("\""), this), "QuoteEdit", 458, 123, 41, 21);
-  HeadersCheckBox = Fit(Place(d, new QCheckBox(QStringLiteral("O&utput Header"), this),
-                              "HeadersCheckBox", 376, 150, 97, 17));
+  QuoteCharLabel = Named(new QLabel(QStringLiteral("Quote C&har:"), this), "QuoteCharLabel");
+  QuoteEdit = Named(new QLineEdit(QStringLiteral("\""), this), "QuoteEdit");
+  HeadersCheckBox = Named(new QCheckBox(QStringLiteral("O&utput Header"), this), "HeadersCheckBox");
   HeadersCheckBox->setChecked(true);
   // Qt's check box does not wrap its caption: the box carries no text, and a word-wrapped
   // label beside it toggles it like the caption would.
-  AliasSymbolCheckBox = Place(d, new QCheckBox(this), "AliasSymbolCheckBox", 378, 173, 102, 44);
+  AliasSymbolCheckBox = Named(new QCheckBox(this), "AliasSymbolCheckBox");
   AliasSymbolCheckBox->setChecked(true);
   AliasSymbolCheckBox->setAccessibleName(QStringLiteral("Don't output Columns that start with:"));
-  AliasSymbolComboBox = Fit(Place(d, new QComboBox(this), "AliasSymbolComboBox", 486, 184, 43, 21));
+  AliasSymbolComboBox = Named(new QComboBox(this), "AliasSymbolComboBox");
   AliasSymbolComboBox->setEditable(true);
   AliasSymbolComboBox->addItems({QStringLiteral("@"), QStringLiteral("#")});
   AliasSymbolComboBox->setCurrentIndex(0);
-  {
-    const int box = AliasSymbolCheckBox->sizeHint().width();
-    const QRect area = AliasSymbolCheckBox->geometry();
-    AliasSymbolCheckBox->resize(box, area.height());
-    auto* caption = new TClickLabel(QStringLiteral("Don't output Columns that start &with:"), this);
-    caption->setObjectName(QStringLiteral("AliasSymbolCheckBoxCaption"));
-    caption->setWordWrap(true);
-    caption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    // The caption fills the room up to the symbol box, with as many lines as it needs.
-    const int left = area.x() + box + 2;
-    const int width = AliasSymbolComboBox->x() - d.X(4) - left;
-    const int height = std::max(area.height(), caption->heightForWidth(width));
-    caption->setGeometry(left, area.y() + (area.height() - height) / 2, width, height);
-    connect(caption, &TClickLabel::clicked, AliasSymbolCheckBox, &QCheckBox::toggle);
-    caption->setBuddy(AliasSymbolCheckBox);
-  }
-  GenerateButton = Place(d, new QPushButton(QStringLiteral("&Generate List >>"), this),
-                         "GenerateButton", 392, 236, 105, 32);
-  // The caption changes with the page: room for the longer one.
-  GenerateButton->setText(QStringLiteral("&Generate File >>"));
-  Fit(GenerateButton);
-  GenerateButton->setText(QStringLiteral("&Generate List >>"));
-  BreakButton = Fit(
-      Place(d, new QPushButton(QStringLiteral("&Break"), this), "BreakButton", 503, 236, 45, 32));
+  FAliasCaption = Named(new TFixedHeightLabel<TClickLabel>(
+                            QStringLiteral("Don't output Columns that start &with:"), this),
+                        "AliasSymbolCheckBoxCaption");
+  FAliasCaption->setWordWrap(true);
+  FAliasCaption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  connect(FAliasCaption, &TClickLabel::clicked, AliasSymbolCheckBox, &QCheckBox::toggle);
+  FAliasCaption->setBuddy(AliasSymbolCheckBox);
+  GenerateButton =
+      Named(new QPushButton(QStringLiteral("&Generate List >>"), this), "GenerateButton");
+  BreakButton = Named(new QPushButton(QStringLiteral("&Break"), this), "BreakButton");
   BreakButton->hide();
-  KeepApart({GenerateButton, BreakButton}, d.X(6));
-  const int progressRight = BreakButton->geometry().right();
-  RunProgressBar = Place(d, new QProgressBar(this), "RunProgressBar", 392, 274, 156, 17);
+  RunProgressBar = Named(new QProgressBar(this), "RunProgressBar");
   RunProgressBar->setTextVisible(false);
   RunProgressBar->hide();
-  ElapsedTitleLabel =
-      MakeLabel(d, this, "ElapsedTitleLabel", QStringLiteral("Elapsed Time:"), 392, 297);
-  ElapsedLabel =
-      Place(d, new QLabel(QStringLiteral("0:00:00"), this), "ElapsedLabel", 498, 297, 50, 13);
+  ElapsedTitleLabel = Named(new QLabel(QStringLiteral("Elapsed Time:"), this), "ElapsedTitleLabel");
+  ElapsedLabel = Named(new QLabel(QStringLiteral("0:00:00"), this), "ElapsedLabel");
   ElapsedLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   ProcessedTitleLabel =
-      MakeLabel(d, this, "ProcessedTitleLabel", QStringLiteral("Generated Rows:"), 392, 316);
-  ProcessedLabel =
-      Place(d, new QLabel(QStringLiteral("0"), this), "ProcessedLabel", 482, 316, 66, 13);
+      Named(new QLabel(QStringLiteral("Generated Rows:"), this), "ProcessedTitleLabel");
+  ProcessedLabel = Named(new QLabel(QStringLiteral("0"), this), "ProcessedLabel");
   ProcessedLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  // The counters end with the Break button and take the room after their titles (a count
-  // of 10 digits with separators fits); their height is the font's.
-  for (auto [title, value] : {std::pair{ElapsedTitleLabel, ElapsedLabel},
-                              std::pair{ProcessedTitleLabel, ProcessedLabel}}) {
-    const int left = title->geometry().right() + 1 + d.X(4);
-    value->setGeometry(left, title->y(), progressRight + 1 - left,
-                       std::max(value->height(), title->height()));
+  // Break, the progress bar and the counters show only during a run: their room is kept
+  // meanwhile, so nothing moves when a run starts.
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{BreakButton, RunProgressBar, ElapsedTitleLabel, ElapsedLabel,
+                                       ProcessedTitleLabel, ProcessedLabel}) {
+    QSizePolicy p = w->sizePolicy();
+    p.setRetainSizeWhenHidden(true);
+    w->setSizePolicy(p);
   }
-  RunProgressBar->setGeometry(RunProgressBar->x(), RunProgressBar->y(),
-                              progressRight + 1 - RunProgressBar->x(), RunProgressBar->height());
-  PredefinedTagsCheckBox =
-      Fit(Place(d, new QCheckBox(QStringLiteral("&Predefined Macro Tags:"), this),
-                "PredefinedTagsCheckBox", 376, 343, 134, 17));
+  PredefinedTagsCheckBox = Named(new QCheckBox(QStringLiteral("&Predefined Macro Tags:"), this),
+                                 "PredefinedTagsCheckBox");
   PredefinedTagsCheckBox->setChecked(true);
-  PredefinedTagsMemo = MakeMemo(d, this, "PredefinedTagsMemo", 376, 366, 193, 278);
+  PredefinedTagsMemo = Stretchy(Named(new TMemo(this), "PredefinedTagsMemo"));
+  // As wide as the options above it: the middle column keeps its width.
+  PredefinedTagsMemo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
   PredefinedTagsMemo->setReadOnly(true);
 
   // Right: the page control.
   auto* pages = new TPageControl(this);
   pages->SetCanChange([this] { return ResultPagesChanging(); });
-  ResultPages = Place(d, static_cast<QTabWidget*>(pages), "ResultPages", 584, 16, 546, 628);
-  const int border = d.X(8);
+  ResultPages = Named(static_cast<QTabWidget*>(pages), "ResultPages");
 
   // "Result List"
-  ListTabSheet = new QWidget;
-  ListTabSheet->setObjectName(QStringLiteral("ListTabSheet"));
+  ListTabSheet = Named(new QWidget, "ListTabSheet");
   auto* listLayout = new QVBoxLayout(ListTabSheet);
-  listLayout->setContentsMargins(border, border, border, border);
-  listLayout->setSpacing(0);
-  ListHeaderPanel = new QWidget(ListTabSheet);
-  ListHeaderPanel->setObjectName(QStringLiteral("ListHeaderPanel"));
+  ListHeaderPanel = Named(new QWidget(ListTabSheet), "ListHeaderPanel");
   ResultLabel =
-      MakeLabel(d, ListHeaderPanel, "ResultLabel", QStringLiteral("Result list (0):"), 3, 2);
-  ListHeaderPanel->setFixedHeight(std::max(d.Y(22), ResultLabel->geometry().bottom() + 1 + d.Y(4)));
+      Named(new QLabel(QStringLiteral("Result list (0):"), ListHeaderPanel), "ResultLabel");
+  auto* header = new QHBoxLayout(ListHeaderPanel);
+  header->setContentsMargins(0, 0, 0, 0);
+  header->addWidget(ResultLabel, 1);
   listLayout->addWidget(ListHeaderPanel);
   auto* viewsHost = new QWidget(ListTabSheet);
   auto* stack = new QStackedLayout(viewsHost);
   stack->setStackingMode(QStackedLayout::StackAll);
-  ResultView = new TListViewEx(viewsHost);
-  ResultView->setObjectName(QStringLiteral("ResultView"));
-  ResultTextView = new TListViewEx(viewsHost);
-  ResultTextView->setObjectName(QStringLiteral("ResultTextView"));
+  ResultView = Named(new TListViewEx(viewsHost), "ResultView");
+  ResultTextView = Named(new TListViewEx(viewsHost), "ResultTextView");
   ResultTextView->SetShowColumnHeaders(false);
-  ResultTextView->AddColumn(u"Line", d.X(200));
+  ResultTextView->AddColumn(u"Line", 40 * fontMetrics().averageCharWidth());
   ResultTextView->horizontalHeader()->setStretchLastSection(true);
-  ProfileView = new TProfileView(viewsHost);
-  ProfileView->setObjectName(QStringLiteral("ProfileView"));
+  ProfileView = Named(new TProfileView(viewsHost), "ProfileView");
   stack->addWidget(ResultView);
   stack->addWidget(ResultTextView);
   stack->addWidget(ProfileView);
   listLayout->addWidget(viewsHost, 1);
-  ResultTabSet = new QTabBar(ListTabSheet);
-  ResultTabSet->setObjectName(QStringLiteral("ResultTabSet"));
+  ResultTabSet = Named(new QTabBar(ListTabSheet), "ResultTabSet");
   ResultTabSet->setShape(QTabBar::RoundedSouth);
   ResultTabSet->setDrawBase(false);
   ResultTabSet->setExpanding(false);
   ResultTabSet->addTab(QStringLiteral("List"));
   ResultTabSet->addTab(QStringLiteral("Text"));
   ResultTabSet->addTab(QStringLiteral("Profile"));
-  ResultTabSet->setFixedHeight(std::max(d.Y(21), ResultTabSet->sizeHint().height()));
-  listLayout->addWidget(ResultTabSet);
-  ListButtonPanel = new QWidget(ListTabSheet);
-  ListButtonPanel->setObjectName(QStringLiteral("ListButtonPanel"));
-  SaveListButton = Fit(Place(d, new QPushButton(QStringLiteral("Save to file..."), ListButtonPanel),
-                             "SaveListButton", 0, 6, 105, 25));
-  ListButtonPanel->setFixedHeight(SaveListButton->geometry().bottom() + 1 + d.Y(6));
+  listLayout->addWidget(ResultTabSet, 0, Qt::AlignLeft);
+  ListButtonPanel = Named(new QWidget(ListTabSheet), "ListButtonPanel");
+  SaveListButton =
+      Named(new QPushButton(QStringLiteral("Save to file..."), ListButtonPanel), "SaveListButton");
+  auto* listButtons = new QHBoxLayout(ListButtonPanel);
+  listButtons->setContentsMargins(0, 0, 0, 0);
+  listButtons->addWidget(SaveListButton);
+  listButtons->addStretch(1);
   listLayout->addWidget(ListButtonPanel);
   ResultPages->addTab(ListTabSheet, PageCaption(gmList));
 
-  // "Result File": controls at their design places inside the page's border.
-  FileTabSheet = new QWidget;
-  FileTabSheet->setObjectName(QStringLiteral("FileTabSheet"));
-  const int b = 8;
+  // "Result File"
+  FileTabSheet = Named(new QWidget, "FileTabSheet");
   OutputFileLabel =
-      MakeLabel(d, FileTabSheet, "OutputFileLabel", QStringLiteral("Output &File:"), b + 3, b + 3);
-  OutputFileEdit = Place(d, new QLineEdit(FileTabSheet), "OutputFileEdit", b + 3, b + 22, 514, 21);
-  BrowseButton = Fit(Place(d, new QPushButton(QStringLiteral("Browse..."), FileTabSheet),
-                           "BrowseButton", b + 3, b + 49, 75, 25));
-  ExploreButton = Fit(Place(d, new QPushButton(QStringLiteral("Explore to file"), FileTabSheet),
-                            "ExploreButton", b + 84, b + 49, 111, 25));
+      Named(new QLabel(QStringLiteral("Output &File:"), FileTabSheet), "OutputFileLabel");
+  OutputFileEdit = Named(new QLineEdit(FileTabSheet), "OutputFileEdit");
+  BrowseButton = Named(new QPushButton(QStringLiteral("Browse..."), FileTabSheet), "BrowseButton");
+  ExploreButton =
+      Named(new QPushButton(QStringLiteral("Explore to file"), FileTabSheet), "ExploreButton");
   OutFileFormatLabel =
-      MakeLabel(d, FileTabSheet, "OutFileFormatLabel", QStringLiteral("Format:"), b + 214, b + 54);
-  OutFileFormatComboBox =
-      Place(d, new QComboBox(FileTabSheet), "OutFileFormatComboBox", b + 258, b + 51, 119, 21);
+      Named(new QLabel(QStringLiteral("Format:"), FileTabSheet), "OutFileFormatLabel");
+  OutFileFormatComboBox = Named(new QComboBox(FileTabSheet), "OutFileFormatComboBox");
   OutFileFormatComboBox->addItems(ChoiceItems(kFileEncodingChoices));
-  OutFileEndingsLabel = MakeLabel(d, FileTabSheet, "OutFileEndingsLabel",
-                                  QStringLiteral("Line Endings:"), b + 214, b + 81);
-  OutFileEndingsComboBox =
-      Place(d, new QComboBox(FileTabSheet), "OutFileEndingsComboBox", b + 283, b + 78, 94, 21);
+  OutFileEndingsLabel =
+      Named(new QLabel(QStringLiteral("Line Endings:"), FileTabSheet), "OutFileEndingsLabel");
+  OutFileEndingsComboBox = Named(new QComboBox(FileTabSheet), "OutFileEndingsComboBox");
   OutFileEndingsComboBox->addItems(ChoiceItems(kLineEndChoices));
   OutFileRowsLabel =
-      MakeLabel(d, FileTabSheet, "OutFileRowsLabel", QStringLiteral("Rows as:"), b + 214, b + 108);
-  OutFileRowsComboBox =
-      Place(d, new QComboBox(FileTabSheet), "OutFileRowsComboBox", b + 283, b + 105, 94, 21);
+      Named(new QLabel(QStringLiteral("Rows as:"), FileTabSheet), "OutFileRowsLabel");
+  OutFileRowsComboBox = Named(new QComboBox(FileTabSheet), "OutFileRowsComboBox");
   OutFileRowsComboBox->addItems(ChoiceItems(kFileRowChoices));
   ViewOutputFileButton =
-      Fit(Place(d, new QPushButton(QStringLiteral("&View Output File..."), FileTabSheet),
-                "ViewOutputFileButton", b + 400, b + 49, 119, 25));
-  // The three lists end together, wide enough for their longest item; the labels before
-  // them keep their place and the lists start after the longest label.
-  {
-    int right = OutFileFormatComboBox->geometry().right();
-    int labels = 0;
-    for (QLabel* label : {OutFileFormatLabel, OutFileEndingsLabel, OutFileRowsLabel})
-      labels = std::max(labels, label->geometry().right() + 1 + d.X(6));
-    for (QComboBox* box : {OutFileFormatComboBox, OutFileEndingsComboBox, OutFileRowsComboBox})
-      right = std::max(right, std::max(box->x(), labels) + box->sizeHint().width() - 1);
-    for (QComboBox* box : {OutFileFormatComboBox, OutFileEndingsComboBox, OutFileRowsComboBox}) {
-      const int left = std::max(box->x(), labels);
-      box->setGeometry(left, box->y(), right + 1 - left,
-                       std::max(box->height(), box->sizeHint().height()));
-    }
-  }
-  KeepApart({BrowseButton, ExploreButton, OutFileFormatLabel, OutFileFormatComboBox,
-             ViewOutputFileButton},
-            d.X(6));
+      Named(new QPushButton(QStringLiteral("&View Output File..."), FileTabSheet),
+            "ViewOutputFileButton");
   FileCompletedLabel =
-      MakeLabel(d, FileTabSheet, "FileCompletedLabel", QStringLiteral("Completed."), b + 3, b + 80);
+      Named(new TFixedHeightLabel<QLabel>(QStringLiteral("Completed."), FileTabSheet),
+            "FileCompletedLabel");
   FileCompletedLabel->hide();
   FileWaitLabel =
-      MakeLabel(d, FileTabSheet, "FileWaitLabel", QStringLiteral("Generating..."), b + 3, b + 80);
+      Named(new TFixedHeightLabel<QLabel>(QStringLiteral("Generating..."), FileTabSheet),
+            "FileWaitLabel");
   FileWaitLabel->hide();
-  // The completion text wraps in the room left of the format labels, so a long count never
+  // The completion text wraps in the room left of the format lists, so a long count never
   // runs under them.
   for (QLabel* label : {FileCompletedLabel, FileWaitLabel}) {
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setGeometry(label->x(), label->y(), OutFileEndingsLabel->x() - d.X(8) - label->x(),
-                       3 * label->fontMetrics().lineSpacing());
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   }
-  // A style may draw the name box and the lists higher than designed: the row under the box
-  // and each list keep a gap to what is above them, the labels beside them moving along.
   {
-    const int gap = d.Y(3);
-    const auto lower = [](std::initializer_list<QWidget*> controls, int dy) {
-      if (dy > 0)
-        for (QWidget* w : controls) w->move(w->x(), w->y() + dy);
-    };
-    lower({BrowseButton, ExploreButton, ViewOutputFileButton, OutFileFormatLabel,
-           OutFileFormatComboBox, OutFileEndingsLabel, OutFileEndingsComboBox, OutFileRowsLabel,
-           OutFileRowsComboBox, FileCompletedLabel, FileWaitLabel},
-          OutputFileEdit->geometry().bottom() + 1 + gap -
-              std::min({BrowseButton->y(), ExploreButton->y(), ViewOutputFileButton->y(),
-                        OutFileFormatComboBox->y()}));
-    lower({OutFileEndingsLabel, OutFileEndingsComboBox, OutFileRowsLabel, OutFileRowsComboBox},
-          OutFileFormatComboBox->geometry().bottom() + 1 + gap - OutFileEndingsComboBox->y());
-    lower({OutFileRowsLabel, OutFileRowsComboBox},
-          OutFileEndingsComboBox->geometry().bottom() + 1 + gap - OutFileRowsComboBox->y());
+    // Output file name over the whole width; under it the buttons and the completion text
+    // on the left, the format lists and View on the right.
+    auto* grid = new QGridLayout(FileTabSheet);
+    grid->addWidget(OutputFileLabel, 0, 0, 1, 3);
+    grid->addWidget(OutputFileEdit, 1, 0, 1, 3);
+    grid->addWidget(BrowseButton, 2, 0, Qt::AlignLeft);
+    grid->addWidget(ExploreButton, 3, 0, Qt::AlignLeft);
+    grid->addWidget(FileCompletedLabel, 4, 0, 3, 1, Qt::AlignTop);
+    grid->addWidget(FileWaitLabel, 4, 0, 3, 1, Qt::AlignTop);
+    grid->addWidget(OutFileFormatLabel, 2, 1);
+    grid->addWidget(OutFileFormatComboBox, 2, 2);
+    grid->addWidget(OutFileEndingsLabel, 3, 1);
+    grid->addWidget(OutFileEndingsComboBox, 3, 2);
+    grid->addWidget(OutFileRowsLabel, 4, 1);
+    grid->addWidget(OutFileRowsComboBox, 4, 2);
+    grid->addWidget(ViewOutputFileButton, 5, 2);
+    grid->setColumnStretch(0, 1);
+    grid->setRowStretch(7, 1);
   }
   ResultPages->addTab(FileTabSheet, PageCaption(gmFile));
 
   // "SQL Insert"
-  SQLTabSheet = new QWidget;
-  SQLTabSheet->setObjectName(QStringLiteral("SQLTabSheet"));
+  SQLTabSheet = Named(new QWidget, "SQLTabSheet");
   auto* sqlLayout = new QVBoxLayout(SQLTabSheet);
-  sqlLayout->setContentsMargins(border, border, border, border);
-  sqlLayout->setSpacing(0);
-  SQLOptionsPanel = new QWidget(SQLTabSheet);
-  SQLOptionsPanel->setObjectName(QStringLiteral("SQLOptionsPanel"));
+  SQLOptionsPanel = Named(new QWidget(SQLTabSheet), "SQLOptionsPanel");
   SQLTableNameLabel =
-      MakeLabel(d, SQLOptionsPanel, "SQLTableNameLabel", QStringLiteral("Table Name:"), 0, 3);
-  SQLTableNameEdit = Place(d, new QLineEdit(SQLOptionsPanel), "SQLTableNameEdit", 66, 0, 121, 21);
+      Named(new QLabel(QStringLiteral("Table Name:"), SQLOptionsPanel), "SQLTableNameLabel");
+  SQLTableNameEdit = Named(new QLineEdit(SQLOptionsPanel), "SQLTableNameEdit");
   SQLEscapeNamesCheckBox =
-      Fit(Place(d, new QCheckBox(QStringLiteral("Escape Table and Column Names"), SQLOptionsPanel),
-                "SQLEscapeNamesCheckBox", 1, 27, 185, 17));
-  SQLQuotesLabel = MakeLabel(d, SQLOptionsPanel, "SQLQuotesLabel", QStringLiteral("using"), 21, 53);
-  SQLQuotesComboBox =
-      Place(d, new QComboBox(SQLOptionsPanel), "SQLQuotesComboBox", 52, 50, 105, 21);
+      Named(new QCheckBox(QStringLiteral("Escape Table and Column Names"), SQLOptionsPanel),
+            "SQLEscapeNamesCheckBox");
+  SQLQuotesLabel = Named(new QLabel(QStringLiteral("using"), SQLOptionsPanel), "SQLQuotesLabel");
+  SQLQuotesComboBox = Named(new QComboBox(SQLOptionsPanel), "SQLQuotesComboBox");
   // The quoting styles; whether names are quoted at all is SQLEscapeNamesCheckBox.
   SQLQuotesComboBox->addItems(ChoiceItems(kSQLNameQuotingChoices));
-  Fit(SQLQuotesComboBox);
   SQLCreateTableCheckBox =
-      Fit(Place(d, new QCheckBox(QStringLiteral("CREATE TABLE when missing"), SQLOptionsPanel),
-                "SQLCreateTableCheckBox", 230, 2, 200, 17));
-  SQLTransactionCheckBox = Fit(
-      Place(d, new QCheckBox(QStringLiteral("One transaction (BEGIN ... COMMIT)"), SQLOptionsPanel),
-            "SQLTransactionCheckBox", 230, 27, 220, 17));
-  SQLBatchRowsLabel = MakeLabel(d, SQLOptionsPanel, "SQLBatchRowsLabel",
-                                QStringLiteral("Rows per INSERT:"), 231, 53);
-  SQLBatchRowsSpinBox =
-      Fit(Place(d, new QSpinBox(SQLOptionsPanel), "SQLBatchRowsSpinBox", 330, 50, 80, 21));
+      Named(new QCheckBox(QStringLiteral("CREATE TABLE when missing"), SQLOptionsPanel),
+            "SQLCreateTableCheckBox");
+  SQLTransactionCheckBox =
+      Named(new QCheckBox(QStringLiteral("One transaction (BEGIN ... COMMIT)"), SQLOptionsPanel),
+            "SQLTransactionCheckBox");
+  SQLBatchRowsLabel =
+      Named(new QLabel(QStringLiteral("Rows per INSERT:"), SQLOptionsPanel), "SQLBatchRowsLabel");
+  SQLBatchRowsSpinBox = Named(new QSpinBox(SQLOptionsPanel), "SQLBatchRowsSpinBox");
   SQLBatchRowsSpinBox->setRange(1, 1000000);
   SQLBatchRowsSpinBox->setValue(1);
-  // The right-hand options start after the widest control on the left.
-  {
-    const int left =
-        std::max({SQLTableNameEdit->geometry().right(), SQLEscapeNamesCheckBox->geometry().right(),
-                  SQLQuotesComboBox->geometry().right()}) +
-        1 + d.X(12);
-    const int dx = std::max(0, left - SQLCreateTableCheckBox->x());
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{SQLCreateTableCheckBox, SQLTransactionCheckBox,
-                                         SQLBatchRowsLabel, SQLBatchRowsSpinBox})
-      w->move(w->x() + dx, w->y());
-    KeepApart({SQLBatchRowsLabel, SQLBatchRowsSpinBox}, d.X(4));
-  }
-  SQLStatementsLabel = MakeLabel(d, SQLOptionsPanel, "SQLStatementsLabel",
-                                 QStringLiteral("SQL Insert Statements:"), 3, 86);
+  SQLStatementsLabel = Named(new QLabel(QStringLiteral("SQL Insert Statements:"), SQLOptionsPanel),
+                             "SQLStatementsLabel");
   SQLCompletedLabel =
-      MakeLabel(d, SQLOptionsPanel, "SQLCompletedLabel", QStringLiteral("Completed."), 122, 86);
+      Named(new TFixedHeightLabel<QLabel>(QStringLiteral("Completed."), SQLOptionsPanel),
+            "SQLCompletedLabel");
   SQLCompletedLabel->hide();
   SQLWaitLabel =
-      MakeLabel(d, SQLOptionsPanel, "SQLWaitLabel", QStringLiteral("Generating..."), 122, 86);
+      Named(new TFixedHeightLabel<QLabel>(QStringLiteral("Generating..."), SQLOptionsPanel),
+            "SQLWaitLabel");
   SQLWaitLabel->hide();
-  // With a font wider than the designed one the caption would run into the result.
-  for (QLabel* label : {SQLCompletedLabel, SQLWaitLabel})
-    label->move(std::max(label->x(),
-                         SQLStatementsLabel->x() + SQLStatementsLabel->sizeHint().width() + d.X(6)),
-                label->y());
-  SQLOptionsPanel->setFixedHeight(
-      std::max(d.Y(105), SQLStatementsLabel->geometry().bottom() + 1 + d.Y(6)));
+  // The result wraps under the caption in the page's width; one of the two shows at a time.
+  for (QLabel* label : {SQLCompletedLabel, SQLWaitLabel}) {
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  }
+  {
+    // The options one under another (the quoting style under the box that asks for it),
+    // then the statements' caption and the run's result.
+    auto* options = new QVBoxLayout(SQLOptionsPanel);
+    options->setContentsMargins(0, 0, 0, 0);
+    options->addLayout(Row({SQLTableNameLabel, SQLTableNameEdit}, 2));
+    options->addWidget(SQLEscapeNamesCheckBox);
+    auto* quotes = Row({SQLQuotesLabel, SQLQuotesComboBox}, 2);
+    quotes->setContentsMargins(QFontMetrics(font()).averageCharWidth() * 4, 0, 0, 0);
+    options->addLayout(quotes);
+    options->addWidget(SQLCreateTableCheckBox);
+    options->addWidget(SQLTransactionCheckBox);
+    options->addLayout(Row({SQLBatchRowsLabel, SQLBatchRowsSpinBox}, 2));
+    options->addWidget(SQLStatementsLabel);
+    options->addWidget(SQLCompletedLabel);
+    options->addWidget(SQLWaitLabel);
+  }
   sqlLayout->addWidget(SQLOptionsPanel);
-  SQLMemo = new TListViewEx(SQLTabSheet);
-  SQLMemo->setObjectName(QStringLiteral("SQLMemo"));
+  SQLMemo = Named(new TListViewEx(SQLTabSheet), "SQLMemo");
   SQLMemo->SetShowColumnHeaders(false);
-  SQLMemo->AddColumn(u"Line", d.X(200));
+  SQLMemo->AddColumn(u"Line", 40 * fontMetrics().averageCharWidth());
   SQLMemo->setTextElideMode(Qt::ElideNone);
   sqlLayout->addWidget(SQLMemo, 1);
-  SQLButtonPanel = new QWidget(SQLTabSheet);
-  SQLButtonPanel->setObjectName(QStringLiteral("SQLButtonPanel"));
-  SaveSQLButton = Fit(Place(d, new QPushButton(QStringLiteral("Save to file..."), SQLButtonPanel),
-                            "SaveSQLButton", 0, 6, 105, 25));
-  SQLButtonPanel->setFixedHeight(SaveSQLButton->geometry().bottom() + 1 + d.Y(6));
+  SQLButtonPanel = Named(new QWidget(SQLTabSheet), "SQLButtonPanel");
+  SaveSQLButton =
+      Named(new QPushButton(QStringLiteral("Save to file..."), SQLButtonPanel), "SaveSQLButton");
+  auto* sqlButtons = new QHBoxLayout(SQLButtonPanel);
+  sqlButtons->setContentsMargins(0, 0, 0, 0);
+  sqlButtons->addWidget(SaveSQLButton);
+  sqlButtons->addStretch(1);
   sqlLayout->addWidget(SQLButtonPanel);
   ResultPages->addTab(SQLTabSheet, PageCaption(gmSQL));
   ResultPages->setCurrentIndex(pgList);
 
   // Bottom.
-  CopyrightLabel = MakeLabel(d, this, "CopyrightLabel", QStringLiteral("Copyright"), 16, 650);
-  LinkLabel =
-      Place(d, new TClickLabel(QStringLiteral("Quorvane on the web"), this), "LinkLabel", 16, 669);
+  CopyrightLabel = Named(new QLabel(QStringLiteral("Copyright"), this), "CopyrightLabel");
+  LinkLabel = Named(new TClickLabel(QStringLiteral("Quorvane on the web"), this), "LinkLabel");
   LinkLabel->setCursor(Qt::PointingHandCursor);
-  LinkLabel->setAlignment(Qt::AlignCenter);
-  EditionLabel = MakeLabel(d, this, "EditionLabel", QStringLiteral("Edition"), 16, 688);
-  CloseButton = Fit(
-      Place(d, new QPushButton(QStringLiteral("&Close"), this), "CloseButton", 1049, 666, 81, 32));
-  CloseButton->move(ResultPages->geometry().right() + 1 - CloseButton->width(), CloseButton->y());
-  DataSetButton = Fit(Place(d, new QPushButton(QStringLiteral("D&ata Set..."), this),
-                            "DataSetButton", 960, 666, 81, 32));
+  EditionLabel = Named(new QLabel(QStringLiteral("Edition"), this), "EditionLabel");
+  CloseButton = Named(new QPushButton(QStringLiteral("&Close"), this), "CloseButton");
+  DataSetButton = Named(new QPushButton(QStringLiteral("D&ata Set..."), this), "DataSetButton");
   DataSetButton->setToolTip(QStringLiteral("Several related tables made in one run"));
 
-  ResultMenu = new QMenu(this);
-  ResultMenu->setObjectName(QStringLiteral("ResultMenu"));
+  ResultMenu = Named(new QMenu(this), "ResultMenu");
 
-  FitLabelBefore(RowsLabel, RowsEdit);
-  FitLabelBefore(SeedLabel, SeedEdit);
-  FitLabelBefore(DelimiterLabel, DelimiterEdit);
-  FitLabelBefore(QuoteCharLabel, QuoteEdit);
-  FitLabelBefore(SQLTableNameLabel, SQLTableNameEdit);
-  FitLabelBefore(SQLQuotesLabel, SQLQuotesComboBox);
-  FitLabelBefore(SQLBatchRowsLabel, SQLBatchRowsSpinBox);
-
-  // The page control is as wide as its widest page needs, and the output file name runs to
-  // the page's right border.
+  // The layouts.
+  auto* left = new QVBoxLayout;
   {
-    const int fileRight = ViewOutputFileButton->geometry().right() + 1;
-    int panelRight = 0;
-    for (QWidget* w :
-         SQLOptionsPanel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-      panelRight = std::max(panelRight, w->geometry().right() + 1);
-    // The page control's frame around a page, generously.
-    const int paneFrame = d.X(8);
-    const int needed = std::max(fileRight + d.X(13), panelRight + 2 * border) + paneFrame;
-    if (needed > ResultPages->width()) {
-      const int grow = needed - ResultPages->width();
-      ResultPages->resize(ResultPages->width() + grow, ResultPages->height());
-      CloseButton->move(CloseButton->x() + grow, CloseButton->y());
-      resize(width() + grow, height());
-    }
-    OutputFileEdit->resize(fileRight - OutputFileEdit->x(),
-                           std::max(OutputFileEdit->height(), OutputFileEdit->sizeHint().height()));
-    FFileAnchors = new TAnchors(FileTabSheet, QSize(fileRight + d.X(13), 0));
-    FFileAnchors->Add(OutputFileEdit, akLeft | akTop | akRight);
+    // The warnings take the bottom of the columns' room while they show.
+    auto* columnsBox = Captioned(ColumnsLabel);
+    columnsBox->addWidget(ColumnsMemo, 1);
+    columnsBox->addWidget(PatternWarningsLabel);
+    left->addLayout(columnsBox, kMemoStretch);
+  }
+  PreviewPlace = new QVBoxLayout;
+  PreviewPlace->setContentsMargins(0, 0, 0, 0);
+  left->addLayout(PreviewPlace);
+  {
+    auto* storedSets = Captioned(StoredColumnsLabel);
+    // The name box over the list, the buttons right of them (as wide as each other); the
+    // list takes the height.
+    auto* name = new QHBoxLayout;
+    name->addWidget(ColumnsNameEdit, 1);
+    name->addWidget(ColumnsSaveButton);
+    storedSets->addLayout(name);
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(ColumnsLoadButton);
+    buttons->addWidget(ColumnsDeleteButton);
+    buttons->addStretch(1);
+    auto* list = new QHBoxLayout;
+    list->addWidget(ColumnsListBox, 1);
+    list->addLayout(buttons);
+    storedSets->addLayout(list, 1);
+    left->addLayout(storedSets, kStoredSetsStretch);
+  }
+  {
+    auto* macros = Captioned(MacroTagsLabel);
+    macros->addWidget(MacroMemo, 1);
+    left->addLayout(macros, kMemoStretch);
+  }
+  {
+    auto* rotate = Captioned(RotateLinesLabel);
+    rotate->addWidget(RotateAsPatternsCheckBox);
+    rotate->addWidget(RotateMemo);
+    left->addLayout(rotate);
   }
 
-  // Data Set... stands left of Close.
-  DataSetButton->move(CloseButton->x() - d.X(8) - DataSetButton->width(), CloseButton->y());
+  auto* middle = new QVBoxLayout;
+  {
+    auto* numbers = new QGridLayout;
+    numbers->addWidget(RowsLabel, 0, 0);
+    numbers->addWidget(RowsEdit, 0, 1, Qt::AlignLeft);
+    numbers->addWidget(SeedLabel, 1, 0);
+    numbers->addWidget(SeedEdit, 1, 1, Qt::AlignLeft);
+    numbers->addWidget(DelimiterLabel, 2, 0);
+    numbers->addLayout(Row({DelimiterEdit, DelimiterHintLabel}, 2), 2, 1);
+    numbers->setColumnStretch(1, 1);
+    middle->addLayout(numbers);
+  }
+  middle->addWidget(QuoteCheckBox);
+  {
+    auto* quoteChar = Row({QuoteCharLabel, QuoteEdit}, 2);
+    quoteChar->setContentsMargins(QFontMetrics(font()).averageCharWidth() * 3, 0, 0, 0);
+    middle->addLayout(quoteChar);
+  }
+  middle->addWidget(HeadersCheckBox);
+  {
+    auto* alias = new QHBoxLayout;
+    alias->setSpacing(2);
+    alias->addWidget(AliasSymbolCheckBox);
+    alias->addWidget(FAliasCaption);
+    alias->addSpacing(QFontMetrics(font()).averageCharWidth());
+    alias->addWidget(AliasSymbolComboBox, 0, Qt::AlignVCenter);
+    alias->addStretch(1);
+    middle->addLayout(alias);
+  }
+  middle->addLayout(Row({GenerateButton, BreakButton}, 2));
+  middle->addWidget(RunProgressBar);
+  {
+    auto* counters = new QGridLayout;
+    counters->setVerticalSpacing(0);
+    counters->addWidget(ElapsedTitleLabel, 0, 0);
+    counters->addWidget(ElapsedLabel, 0, 1);
+    counters->addWidget(ProcessedTitleLabel, 1, 0);
+    counters->addWidget(ProcessedLabel, 1, 1);
+    counters->setColumnStretch(1, 1);
+    middle->addLayout(counters);
+  }
+  {
+    auto* predefined = Captioned(PredefinedTagsCheckBox);
+    predefined->addWidget(PredefinedTagsMemo, 1);
+    middle->addLayout(predefined, 1);
+  }
 
-  // The left column's places at the design size; ArrangeLeftColumn shares height changes
-  // between the two memos.
-  FDesignHeight = height();
-  FColumnsTop = ColumnsMemo->y();
-  FColumnsHeight = ColumnsMemo->height();
-  FWarningsHeight = d.Y(kWarningsHeight);
-  FMacroTop = MacroMemo->y();
-  FMacroHeight = MacroMemo->height();
-  FColumnSetControls.clear();
-  for (QWidget* w : std::initializer_list<QWidget*>{
-           StoredColumnsLabel, ColumnsNameEdit, ColumnsSaveButton, ColumnsListBox,
-           ColumnsLoadButton, ColumnsDeleteButton, MacroTagsLabel})
-    FColumnSetControls.emplace_back(w, w->geometry());
-  // Shrunk, the window keeps every control readable and the macro memo a few lines high.
-  setMinimumSize(width(), height() - (FMacroHeight - d.Y(kMacroMemoMinHeight)));
+  auto* right = new QVBoxLayout;
+  right->addWidget(ResultPages, 1);
+  {
+    auto* bottom = new QHBoxLayout;
+    auto* about = new QVBoxLayout;
+    about->setSpacing(0);
+    for (QLabel* label : {CopyrightLabel, static_cast<QLabel*>(LinkLabel), EditionLabel})
+      about->addWidget(label, 0, Qt::AlignLeft);
+    bottom->addLayout(about);
+    bottom->addStretch(1);
+    bottom->addWidget(DataSetButton, 0, Qt::AlignBottom);
+    bottom->addWidget(CloseButton, 0, Qt::AlignBottom);
+    right->addLayout(bottom);
+  }
 
-  FAnchors = new TAnchors(this, size());
-  FAnchors->Add(RotateLinesLabel, akLeft | akBottom);
-  FAnchors->Add(RotateAsPatternsCheckBox, akLeft | akBottom);
-  FAnchors->Add(RotateMemo, akLeft | akBottom);
-  FAnchors->Add(PredefinedTagsMemo, akLeft | akTop | akBottom);
-  FAnchors->Add(ResultPages, akLeft | akTop | akRight | akBottom);
-  FAnchors->Add(CopyrightLabel, akLeft | akBottom);
-  FAnchors->Add(LinkLabel, akLeft | akBottom);
-  FAnchors->Add(EditionLabel, akLeft | akBottom);
-  FAnchors->Add(CloseButton, akRight | akBottom);
-  FAnchors->Add(DataSetButton, akRight | akBottom);
+  auto* form = new QHBoxLayout(this);
+  form->setContentsMargins(kWindowMargin, kWindowMargin, kWindowMargin, kWindowMargin);
+  form->addLayout(left, kInputsWidthStretch);
+  form->addLayout(middle);
+  form->addLayout(right, kPagesWidthStretch);
 
   // Alt and a label's underlined letter put the focus into the box the label names.
   for (auto [label, box] :
@@ -612,27 +611,51 @@ void TMainForm::CreateControls() {
                                                            {OutputFileLabel, OutputFileEdit}})
     label->setBuddy(box);
 
+  ApplyFontSizes();
   ApplyThemeColors();
+  // Opened, the window has room to spare: the size it was designed at for a font with
+  // 13-pixel lines, grown with the font (OpenOnScreen fits it to the screen).
+  const double scale = std::max(1.0, fontMetrics().height() / kOpenLineHeight);
+  resize(QSize(static_cast<int>(kOpenWidth * scale), static_cast<int>(kOpenHeight * scale))
+             .expandedTo(minimumSizeHint()));
 }
 
 void TMainForm::ArrangeLeftColumn() {
-  if (FDesignHeight == 0) return;
-  // Growth is shared by the two memos; shrinking takes from the macro memo alone.
-  const int dy = height() - FDesignHeight;
-  const int columnsGrowth = dy > 0 ? dy / 2 : 0;
-  const int macroGrowth = dy - columnsGrowth;
-  const int columnsHeight = FColumnsHeight + columnsGrowth;
-  const bool warnings = !PatternWarningsLabel->isHidden();
-  const int memoHeight = columnsHeight - (warnings ? FWarningsHeight : 0);
-  ColumnsMemo->setGeometry(ColumnsMemo->x(), FColumnsTop, ColumnsMemo->width(), memoHeight);
-  // The warnings take the bottom of the columns' room (under the memo when shown).
-  PatternWarningsLabel->setGeometry(ColumnsMemo->x(),
-                                    FColumnsTop + columnsHeight - FWarningsHeight + 2,
-                                    ColumnsMemo->width(), FWarningsHeight - 2);
-  for (const auto& [w, design] : FColumnSetControls)
-    w->move(design.x(), design.y() + columnsGrowth);
-  MacroMemo->setGeometry(MacroMemo->x(), FMacroTop + columnsGrowth, MacroMemo->width(),
-                         std::max(FMacroHeight + macroGrowth, 1));
+  if (layout()) layout()->activate();
+}
+
+void TMainForm::ApplyFontSizes() {
+  const QFontMetrics fm(font());
+  for (TMemo* memo : {ColumnsMemo, MacroMemo, PredefinedTagsMemo})
+    memo->setMinimumHeight(MemoHeight(memo, kMemoLines));
+  RotateMemo->setFixedHeight(MemoHeight(RotateMemo, kRotateLines));
+  ColumnsListBox->setMinimumHeight(kStoredSetRows * fm.lineSpacing() +
+                                   2 * ColumnsListBox->frameWidth() + fm.height() / 2);
+  PatternWarningsLabel->setFixedHeight(kWarningLines * fm.lineSpacing());
+  for (QLabel* label : {FileCompletedLabel, FileWaitLabel, SQLCompletedLabel, SQLWaitLabel})
+    label->setFixedHeight(kResultLines * fm.lineSpacing());
+  FileCompletedLabel->setMinimumWidth(kResultChars * fm.averageCharWidth());
+  for (auto [edit, chars] : std::initializer_list<std::pair<QLineEdit*, int>>{
+           {RowsEdit, 10}, {SeedEdit, 8}, {DelimiterEdit, 3}, {QuoteEdit, 3}})
+    edit->setFixedWidth(EditWidth(edit, chars));
+  int buttonWidth = 0;
+  for (QPushButton* b : {ColumnsSaveButton, ColumnsLoadButton, ColumnsDeleteButton})
+    buttonWidth = std::max(buttonWidth, b->sizeHint().width());
+  for (QPushButton* b : {ColumnsSaveButton, ColumnsLoadButton, ColumnsDeleteButton})
+    b->setMinimumWidth(buttonWidth);
+  SQLTableNameEdit->setMinimumWidth(EditWidth(SQLTableNameEdit, 16));
+  ColumnsNameEdit->setMinimumWidth(EditWidth(ColumnsNameEdit, 12));
+  // The counters take a count of ten digits with separators.
+  ElapsedLabel->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("0:00:00")));
+  ProcessedLabel->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("0,000,000,000")));
+  // Generate keeps the width of its longer caption, the one of the file page.
+  GenerateButton->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("Generate File >>")) +
+                                  (GenerateButton->sizeHint().width() -
+                                   fm.horizontalAdvance(QStringLiteral("Generate List >>"))));
+  // The caption of the alias box breaks after "Columns": two lines as high as it needs.
+  const int captionWidth = fm.horizontalAdvance(QStringLiteral("Don't output Columns")) + 2;
+  FAliasCaption->setFixedWidth(captionWidth);
+  FAliasCaption->setFixedHeight(FAliasCaption->heightForWidth(captionWidth));
 }
 
 void TMainForm::ApplyThemeColors() {
@@ -640,12 +663,9 @@ void TMainForm::ApplyThemeColors() {
   PatternWarningsLabel->setStyleSheet(WarningStyleSheet(palette()));
 }
 
-void TMainForm::resizeEvent(QResizeEvent* event) {
-  TVForm::resizeEvent(event);
-  ArrangeLeftColumn();
-}
-
 void TMainForm::changeEvent(QEvent* event) {
   TVForm::changeEvent(event);
-  if (IsPaletteChange(event->type()) && PatternWarningsLabel) ApplyThemeColors();
+  if (!PatternWarningsLabel) return;
+  if (IsPaletteChange(event->type())) ApplyThemeColors();
+  if (event->type() == QEvent::FontChange) ApplyFontSizes();
 }

@@ -66,18 +66,36 @@ void TVForm::PlaceOver(QWidget* AOwner) {
   if (QWindow* own = windowHandle()) own->setTransientParent(owner->windowHandle());
   QRect frame = frameGeometry();
   frame.moveCenter(owner->frameGeometry().center());
-  if (const QScreen* screen = owner->screen()) {
-    // On the owner's screen: inside it where it fits, and never with its title bar above or
-    // left of it.
-    const QRect avail = screen->availableGeometry();
-    if (frame.width() <= avail.width())
-      frame.moveLeft(std::min(frame.left(), avail.right() + 1 - frame.width()));
-    if (frame.height() <= avail.height())
-      frame.moveTop(std::min(frame.top(), avail.bottom() + 1 - frame.height()));
-    frame.moveLeft(std::max(frame.left(), avail.left()));
-    frame.moveTop(std::max(frame.top(), avail.top()));
-  }
+  if (const QScreen* screen = owner->screen())
+    frame = KeepOnScreen(frame, screen->availableGeometry());
   move(frame.topLeft());
+}
+
+QRect TVForm::KeepOnScreen(QRect AFrame, const QRect& AAvail) {
+  if (AFrame.width() <= AAvail.width())
+    AFrame.moveLeft(std::min(AFrame.left(), AAvail.right() + 1 - AFrame.width()));
+  if (AFrame.height() <= AAvail.height())
+    AFrame.moveTop(std::min(AFrame.top(), AAvail.bottom() + 1 - AFrame.height()));
+  AFrame.moveLeft(std::max(AFrame.left(), AAvail.left()));
+  AFrame.moveTop(std::max(AFrame.top(), AAvail.top()));
+  return AFrame;
+}
+
+void TVForm::OpenOnScreen(const QScreen* AScreen) {
+  if (!AScreen) return;
+  const QRect avail = AScreen->availableGeometry();
+  // Before the window is shown its frame is not known yet: room for a usual one is kept.
+  QMargins frame(
+      geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+      frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+  if (frame.isNull()) frame = QMargins(kUsualBorder, kUsualTitleBar, kUsualBorder, kUsualBorder);
+  const QSize room(avail.width() - frame.left() - frame.right(),
+                   avail.height() - frame.top() - frame.bottom());
+  resize(size().boundedTo(room).expandedTo(minimumSize()));
+  QRect outer(QPoint(0, 0), size());
+  outer = outer.marginsAdded(frame);
+  outer.moveCenter(avail.center());
+  move(KeepOnScreen(outer, avail).topLeft());
 }
 
 void TVForm::ShowModal(QWidget* AOwner) {

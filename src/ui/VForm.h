@@ -14,6 +14,7 @@
 
 class TListViewEx;
 class QEventLoop;
+class QScreen;
 
 class TVForm : public QWidget {
   Q_OBJECT
@@ -47,6 +48,17 @@ class TVForm : public QWidget {
   // Makes AOwner the window's transient parent and centres the window over it.
   void PlaceOver(QWidget* AOwner);
   bool IsShownModal() const { return FModalLoop != nullptr; }
+
+  // AFrame (a window's outer rectangle) moved onto AAvail: inside it where it fits, and never
+  // with its title bar above it or its left edge left of it.
+  static QRect KeepOnScreen(QRect AFrame, const QRect& AAvail);
+  // Before the first show: makes the window no larger than AScreen's free area (never
+  // smaller than its least size) and centres it there, frame and title bar on the screen.
+  void OpenOnScreen(const QScreen* AScreen);
+  // The frame kept free for a window manager's title bar and borders while the real one is
+  // not known, in pixels.
+  static constexpr int kUsualTitleBar = 32;
+  static constexpr int kUsualBorder = 4;
 
  protected:
   void hideEvent(QHideEvent* event) override;

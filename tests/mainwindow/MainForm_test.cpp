@@ -1,6 +1,7 @@
 #include "mainwindow/MainForm.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -267,38 +268,50 @@ TEST_F(MainFormTest, PatternWarningsShowUnderTheColumnsWithoutBlockingGenerate) 
   EXPECT_EQ(f->ColumnsMemo->height(), columnsHeight);
 }
 
-TEST_F(MainFormTest, ResizeMovesAndStretchesTheAnchoredControls) {
+TEST_F(MainFormTest, ResizeGivesTheRoomToTheBoxesAndMovesTheBottomControls) {
   auto f = NewForm();
+  f->ResultPages->setCurrentIndex(1);
+  f->resize(f->minimumSize());
+  QApplication::processEvents();
   const QRect pages = f->ResultPages->geometry(), macros = f->MacroMemo->geometry(),
               predefinedTags = f->PredefinedTagsMemo->geometry(),
               rotate = f->RotateMemo->geometry(), close = f->CloseButton->geometry(),
               edition = f->EditionLabel->geometry(), regexp = f->ColumnsMemo->geometry(),
-              list = f->ColumnsListBox->geometry();
-  f->ResultPages->setCurrentIndex(1);
-  QApplication::processEvents();
+              list = f->ColumnsListBox->geometry(), rows = f->RowsEdit->geometry();
   const int outputWidth = f->OutputFileEdit->width();
-  f->resize(f->width() + 100, f->height() + 50);
-  QApplication::processEvents();
-  EXPECT_EQ(f->ResultPages->geometry(), pages.adjusted(0, 0, 100, 50));
-  // The columns memo and the macro memo share the new height; the stored sets move down.
-  EXPECT_EQ(f->ColumnsMemo->geometry(), regexp.adjusted(0, 0, 0, 25));
-  EXPECT_EQ(f->ColumnsListBox->geometry(), list.translated(0, 25));
-  EXPECT_EQ(f->MacroMemo->geometry(), macros.adjusted(0, 25, 0, 50));
-  EXPECT_EQ(f->PredefinedTagsMemo->geometry(), predefinedTags.adjusted(0, 0, 0, 50));
-  EXPECT_EQ(f->RotateMemo->geometry(), rotate.translated(0, 50));
-  EXPECT_EQ(f->CloseButton->geometry(), close.translated(100, 50));
-  EXPECT_EQ(f->EditionLabel->geometry(), edition.translated(0, 50));
-  EXPECT_EQ(f->OutputFileEdit->width(), outputWidth + 100);
-
-  // Shrunk to its least size, the window takes the height from the macro memo alone, which
-  // keeps a few lines.
-  EXPECT_GT(f->minimumHeight(), 0);
-  f->resize(f->minimumSize());
-  QApplication::processEvents();
-  EXPECT_EQ(f->ColumnsMemo->geometry(), regexp);
-  EXPECT_EQ(f->ColumnsListBox->geometry(), list);
+  // Shrunk to its least size, the macro memo keeps a few lines.
   EXPECT_GE(f->MacroMemo->height(), 4 * f->MacroMemo->fontMetrics().lineSpacing());
   EXPECT_LT(f->MacroMemo->geometry().bottom(), f->RotateLinesLabel->geometry().top());
+
+  f->resize(f->width() + 100, f->height() + 300);
+  QApplication::processEvents();
+  // The pages take all the new height, and share the new width with the inputs; the
+  // options between them keep their place.
+  const int pagesGrowth = f->ResultPages->width() - pages.width();
+  const int inputsGrowth = f->ColumnsMemo->width() - regexp.width();
+  EXPECT_EQ(f->ResultPages->geometry(), QRect(pages.x() + inputsGrowth, pages.y(),
+                                              pages.width() + pagesGrowth, pages.height() + 300));
+  EXPECT_GT(pagesGrowth, inputsGrowth);
+  EXPECT_GT(inputsGrowth, 0);
+  EXPECT_EQ(pagesGrowth + inputsGrowth, 100);
+  EXPECT_EQ(f->RowsEdit->geometry(), rows.translated(inputsGrowth, 0));
+  EXPECT_EQ(f->OutputFileEdit->width(), outputWidth + pagesGrowth);
+  // The columns memo and the macro memo share the new height alike, the stored sets take a
+  // smaller part, the rotate lists move down unchanged.
+  const int columnsGrowth = f->ColumnsMemo->height() - regexp.height();
+  const int macroGrowth = f->MacroMemo->height() - macros.height();
+  const int listGrowth = f->ColumnsListBox->height() - list.height();
+  EXPECT_EQ(columnsGrowth + macroGrowth + listGrowth, 300);
+  EXPECT_LE(std::abs(columnsGrowth - macroGrowth), 1);
+  EXPECT_GT(listGrowth, 0);
+  EXPECT_LT(listGrowth, columnsGrowth);
+  EXPECT_EQ(f->ColumnsListBox->y(), list.y() + columnsGrowth);
+  EXPECT_EQ(f->RotateMemo->geometry(), rotate.adjusted(0, 300, inputsGrowth, 300));
+  EXPECT_EQ(f->PredefinedTagsMemo->geometry(),
+            predefinedTags.adjusted(inputsGrowth, 0, inputsGrowth, 300));
+  // Close keeps to the bottom right corner, the edition to the bottom.
+  EXPECT_EQ(f->CloseButton->geometry(), close.translated(100, 300));
+  EXPECT_EQ(f->EditionLabel->geometry(), edition.translated(inputsGrowth, 300));
 }
 
 TEST_F(MainFormTest, ListRunWithHeaderFillsTableAndLineView) {
@@ -1137,8 +1150,10 @@ QStringList Overlaps(QWidget* container, const QSet<QString>& takingTurns) {
   for (int i = 0; i < children.size(); ++i) {
     for (int j = i + 1; j < children.size(); ++j) {
       const QString a = children[i]->objectName(), b = children[j]->objectName();
-      // Menus and other windows do not take room in the container.
-      if (a.isEmpty() || b.isEmpty() || children[i]->isWindow() || children[j]->isWindow())
+      // Menus and other windows do not take room in the container, nor do hidden controls
+      // (their layout places them when they are shown).
+      if (a.isEmpty() || b.isEmpty() || children[i]->isWindow() || children[j]->isWindow() ||
+          children[i]->isHidden() || children[j]->isHidden())
         continue;
       if (takingTurns.contains(a + QLatin1Char('/') + b) ||
           takingTurns.contains(b + QLatin1Char('/') + a))
