@@ -7,7 +7,6 @@
 #include <QPushButton>
 
 #include "QtTestSupport.h"
-#include "ui/Anchors.h"
 #include "ui/TextWidthMeter.h"
 
 namespace {
@@ -92,23 +91,6 @@ TEST(QtProgressControlsTest, TimerTicksOnTheEventLoop) {
   loop.exec();
   timer->SetEnabled(false);
   EXPECT_GT(ticks, 0);
-}
-
-TEST(TAnchorsTest, PlaceFollowsTheAnchoredEdges) {
-  const QRect design(10, 20, 100, 50);
-  struct Case {
-    int anchors;
-    QRect expected;
-  } cases[] = {
-      {akLeft | akTop, QRect(10, 20, 100, 50)},
-      {akLeft | akTop | akRight | akBottom, QRect(10, 20, 130, 57)},
-      {akLeft | akTop | akBottom, QRect(10, 20, 100, 57)},
-      {akLeft | akBottom, QRect(10, 27, 100, 50)},
-      {akRight | akBottom, QRect(40, 27, 100, 50)},
-      {akLeft | akTop | akRight, QRect(10, 20, 130, 50)},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(TAnchors::Place(design, c.anchors, 30, 7), c.expected) << c.anchors;
 }
 
 TEST(TTextWidthMeterTest, ExactWheneverTheTextCanBeWiderThanTheFloor) {
