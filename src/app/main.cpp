@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QImage>
 #include <QPalette>
 #include <QPushButton>
 #include <QTabBar>
@@ -51,7 +52,11 @@ int main(int argc, char* argv[]) {
     QObject::connect(&mainForm, &TMainForm::RunFinished, &app, [&, tab] {
       mainForm.ResultTabSet->setCurrentIndex(tab);
       QTimer::singleShot(300, &app, [&] {
-        const bool saved = mainForm.grab().save(screenshot);
+        // Opaque RGB at the strongest compression: every pixel kept, the file small.
+        const bool saved = mainForm.grab()
+                               .toImage()
+                               .convertToFormat(QImage::Format_RGB888)
+                               .save(screenshot, "PNG", 0);
         app.exit(saved ? 0 : 1);
       });
     });
