@@ -167,6 +167,20 @@ class MainFormFitTest : public TScratchSettingsTest {
     return f;
   }
 
+  // The least size of the window with any result page shown (a page's own least size counts
+  // while it is shown).
+  static QSize LeastOnEveryPage(TMainForm& f) {
+    QSize least;
+    for (int page = 0; page < f.ResultPages->count(); ++page) {
+      f.ResultPages->setCurrentIndex(page);
+      Settle(f);
+      least = least.expandedTo(f.minimumSize());
+    }
+    f.ResultPages->setCurrentIndex(pgList);
+    Settle(f);
+    return least;
+  }
+
   // The faults of the window at its current size on each result page in turn.
   static QStringList FaultsOnEveryPage(TMainForm& f) {
     QStringList faults;
@@ -205,7 +219,7 @@ TEST_F(MainFormFitTest, FitsTheScreenAndCutsNothingAtEachDpiAndFont) {
   for (const Case& c : cases) {
     const std::string where = std::to_string(c.dpi) + " DPI, " + std::to_string(c.points) + " pt";
     auto f = NewForm(c.points);
-    const QSize least = f->minimumSize();
+    const QSize least = LeastOnEveryPage(*f);
     const QSize room = ClientRoom(c.dpi);
     if (c.fitsScreen) {
       EXPECT_LE(least.width(), room.width()) << where;
