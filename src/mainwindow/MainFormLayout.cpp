@@ -167,7 +167,8 @@ int EditWidth(const QWidget* edit, int AChars) {
   return AChars * fm.averageCharWidth() + fm.height();
 }
 
-// A row of controls side by side, the last ones pushed right by a stretch at AStretchAt.
+// A row of controls side by side; a stretch before the one at AStretchAt pushes it and those
+// after it right (at the number of controls: the row keeps left).
 QHBoxLayout* Row(std::initializer_list<QWidget*> AWidgets, int AStretchAt = -1) {
   auto* row = new QHBoxLayout;
   int i = 0;

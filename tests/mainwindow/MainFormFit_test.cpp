@@ -18,6 +18,8 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -235,6 +237,74 @@ TEST_F(MainFormFitTest, FitsTheScreenAndCutsNothingAtEachDpiAndFont) {
     EXPECT_EQ(f->size(), room) << where;
     EXPECT_EQ(FaultsOnEveryPage(*f).join(QStringLiteral("\n")).toStdString(), "")
         << where << ", screen size " << room.width() << "x" << room.height();
+  }
+}
+
+// The place below the columns box: empty, it takes no room (the stored sets follow the
+// columns at the column's usual spacing); a panel put there shows between the columns, with
+// their warnings, and the stored sets, and the window stays whole.
+TEST_F(MainFormFitTest, APanelInThePreviewPlaceShowsBelowTheColumnsBox) {
+  auto f = NewForm(9);
+  const auto gapAfter = [](const QWidget* above, const QWidget* below) {
+    return below->y() - (above->geometry().bottom() + 1);
+  };
+  const int spacing = gapAfter(f->ColumnsListBox, f->MacroTagsLabel);
+  EXPECT_EQ(gapAfter(f->PatternWarningsLabel, f->StoredColumnsLabel), spacing);
+
+  auto* panel = new QLabel(QStringLiteral("Preview"));
+  panel->setObjectName(QStringLiteral("PreviewPanel"));
+  f->PreviewPlace->addWidget(panel);
+  Settle(*f);
+  EXPECT_EQ(panel->parentWidget(), f.get());
+  EXPECT_GT(gapAfter(f->PatternWarningsLabel, panel), 0);
+  EXPECT_GT(gapAfter(panel, f->StoredColumnsLabel), 0);
+  f->resize(LeastOnEveryPage(*f));
+  EXPECT_EQ(FaultsOnEveryPage(*f).join(QStringLiteral("\n")).toStdString(), "");
+
+  delete panel;
+  Settle(*f);
+  EXPECT_EQ(gapAfter(f->PatternWarningsLabel, f->StoredColumnsLabel), spacing);
+}
+
+// Tab goes down the inputs, then down the options, then to the pages and the window's
+// buttons, whatever the layouts did with the places.
+TEST_F(MainFormFitTest, TabGoesDownTheInputsThenTheOptionsThenThePages) {
+  auto f = NewForm(9);
+  const QList<QWidget*> order{f->ColumnsMemo,
+                              f->ColumnsNameEdit,
+                              f->ColumnsSaveButton,
+                              f->ColumnsListBox,
+                              f->ColumnsLoadButton,
+                              f->ColumnsDeleteButton,
+                              f->MacroMemo,
+                              f->RotateAsPatternsCheckBox,
+                              f->RotateMemo,
+                              f->RowsEdit,
+                              f->SeedEdit,
+                              f->DelimiterEdit,
+                              f->QuoteCheckBox,
+                              f->QuoteEdit,
+                              f->HeadersCheckBox,
+                              f->AliasSymbolCheckBox,
+                              f->AliasSymbolComboBox,
+                              f->GenerateButton,
+                              f->BreakButton,
+                              f->PredefinedTagsCheckBox,
+                              f->PredefinedTagsMemo,
+                              f->ResultPages,
+                              f->CloseButton,
+                              f->DataSetButton};
+  QList<QWidget*> chain;
+  QWidget* w = f.get();
+  do {
+    chain += w;
+    w = w->nextInFocusChain();
+  } while (w != f.get());
+  int before = -1;
+  for (QWidget* control : order) {
+    const int at = static_cast<int>(chain.indexOf(control));
+    EXPECT_GT(at, before) << control->objectName().toStdString();
+    before = at;
   }
 }
 
