@@ -308,4 +308,23 @@ TEST_F(MainFormFitTest, TabGoesDownTheInputsThenTheOptionsThenThePages) {
   }
 }
 
+// The desktop's font changed while the window is open: the window takes it, and its least
+// size and the room of its boxes follow, nothing cut.
+TEST_F(MainFormFitTest, AFontChangeWhileOpenLaysTheWindowOutAgain) {
+  auto f = NewForm(9);
+  const QSize least9 = LeastOnEveryPage(*f);
+  const int memo9 = f->RotateMemo->height();
+  QFont font = FDesktopFont;
+  font.setPointSize(16);
+  QApplication::setFont(font);
+  Settle(*f);
+  EXPECT_EQ(f->font().pointSize(), 16);
+  const QSize least16 = LeastOnEveryPage(*f);
+  EXPECT_GT(least16.width(), least9.width());
+  EXPECT_GT(least16.height(), least9.height());
+  EXPECT_GT(f->RotateMemo->height(), memo9);
+  f->resize(least16);
+  EXPECT_EQ(FaultsOnEveryPage(*f).join(QStringLiteral("\n")).toStdString(), "");
+}
+
 }  // namespace
