@@ -217,7 +217,13 @@ TEST_F(MainFormFitTest, FitsTheScreenAndCutsNothingAtEachDpiAndFont) {
     bool fitsScreen;
   } cases[] = {{96, 9, true},    {96, 12, true}, {96, 16, true},   {120, 9, true},  {120, 12, true},
                {120, 16, false}, {144, 9, true}, {144, 12, false}, {144, 16, false}};
-  ASSERT_EQ(QGuiApplication::primaryScreen()->logicalDotsPerInch(), 96);
+  // Laid out in pixels of 96 DPI, also on a screen of another DPI (QUORVANE_SCREEN_DPI names
+  // the one the test program was started on), which draws them scaled.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_EQ(screen->logicalDotsPerInch(), 96);
+  if (const int dpi = qEnvironmentVariableIntValue("QUORVANE_SCREEN_DPI")) {
+    ASSERT_DOUBLE_EQ(screen->devicePixelRatio(), dpi / 96.0);
+  }
   for (const Case& c : cases) {
     const std::string where = std::to_string(c.dpi) + " DPI, " + std::to_string(c.points) + " pt";
     auto f = NewForm(c.points);
