@@ -216,8 +216,8 @@ class TMainForm : public TVForm {
   QMenu* ResultMenu = nullptr;  // the result views' menu: "Copy"
 
   // The place directly below the columns box (and its warnings) for a panel that belongs to
-  // the columns: empty, it takes no room. A widget added here (PreviewPlace->addWidget(w, 1))
-  // shares the left column's height with the columns and macro boxes.
+  // the columns: empty, it takes no room. A widget added here (PreviewPlace->addWidget(w))
+  // shares the left column's height with the columns and macro boxes, as much as each.
   QVBoxLayout* PreviewPlace = nullptr;
 
   // --- Not called by the program ------------------------------------------------------

@@ -56,6 +56,9 @@ constexpr int kResultChars = 12;
 // height).
 constexpr int kMemoStretch = 3;
 constexpr int kStoredSetsStretch = 2;
+// A panel in the place below the columns box gets as large a part as a memo; the empty
+// place gets none.
+constexpr int kPreviewStretch = kMemoStretch;
 // The window's size when it opens, for a font with 13-pixel lines.
 constexpr int kOpenWidth = 1154;
 constexpr int kOpenHeight = 715;
@@ -500,7 +503,7 @@ void TMainForm::CreateControls() {
   }
   PreviewPlace = new QVBoxLayout;
   PreviewPlace->setContentsMargins(0, 0, 0, 0);
-  left->addLayout(PreviewPlace);
+  left->addLayout(PreviewPlace, kPreviewStretch);
   {
     auto* storedSets = Captioned(StoredColumnsLabel);
     // The name box over the list, the buttons right of them (as wide as each other); the

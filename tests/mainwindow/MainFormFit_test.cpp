@@ -258,12 +258,18 @@ TEST_F(MainFormFitTest, APanelInThePreviewPlaceShowsBelowTheColumnsBox) {
   EXPECT_EQ(gapAfter(f->PatternWarningsLabel, f->StoredColumnsLabel), spacing);
 
   auto* panel = new QLabel(QStringLiteral("Preview"));
+  panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
   panel->setObjectName(QStringLiteral("PreviewPanel"));
   f->PreviewPlace->addWidget(panel);
   Settle(*f);
   EXPECT_EQ(panel->parentWidget(), f.get());
   EXPECT_GT(gapAfter(f->PatternWarningsLabel, panel), 0);
   EXPECT_GT(gapAfter(panel, f->StoredColumnsLabel), 0);
+  // Grown, the window gives the panel a part of the new height too.
+  const int panelHeight = panel->height();
+  f->resize(f->width(), f->height() + 300);
+  Settle(*f);
+  EXPECT_GT(panel->height(), panelHeight);
   f->resize(LeastOnEveryPage(*f));
   EXPECT_EQ(FaultsOnEveryPage(*f).join(QStringLiteral("\n")).toStdString(), "");
 
