@@ -1,0 +1,592 @@
+#include "infer/InferPatterns.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numeric>
+
+#include "containers/VHashedStringList.h"
+#include "rtl/Strings.h"
+#include "rtl/SysUtils.h"
+#include "run/GenerateInputs.h"
+#include "run/InputsSettings.h"
+#include "settings/StoredSettings.h"
+
+using rtl::String;
+using rtl::Utf8ToString;
+
+namespace {
+
+// ---- numbers as text ----
+
+std::string Int128Text(Int128 AValue) { return DecimalText(AValue, 0); }
+
+// Units / 10^AScale written with exactly AScale decimals ("7.50", "-0.05", "12").
+std::string ScaledText(Int128 AUnits, int AScale) {
+  const bool negative = AUnits < 0;
+  std::string digits = Int128Text(negative ? -AUnits : AUnits);
+  if (AScale > 0) {
+    if (digits.size() <= static_cast<size_t>(AScale))
+      digits.insert(0, static_cast<size_t>(AScale) + 1 - digits.size(), '0');
+    digits.insert(digits.size() - static_cast<size_t>(AScale), ".");
+  }
+  return (negative ? "-" : "") + digits;
+}
+
+// A parameter of a shape: about four significant digits, never in exponent form.
+std::string ParameterText(double AValue) {
+  const double magnitude = std::fabs(AValue) > 0 ? std::floor(std::log10(std::fabs(AValue))) : 0;
+  const int decimals = std::clamp(3 - static_cast<int>(magnitude), 0, 6);
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, AValue);
+  std::string s = text;
+  if (s.find('.') != std::string::npos) {
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+  }
+  return s == "-0" ? "0" : s;
+}
+
+// A share of rows as a %%NULL%% percentage: two decimals at most, never 0 for some NULLs
+// nor 100 for some values.
+std::string PercentText(uint64_t APart, uint64_t AWhole) {
+  double percent = 100.0 * static_cast<double>(APart) / static_cast<double>(AWhole);
+  percent = std::round(percent * 100) / 100;
+  if (APart > 0 && percent < 0.01) percent = 0.01;
+  if (APart < AWhole && percent > 99.99) percent = 99.99;
+  return ParameterText(percent);
+}
+
+// Units of a number read from the profile's text, at AScale decimals (AScale >= its own).
+Int128 UnitsAt(const std::string& AText, int AScale) {
+  TReadValue v;
+  ReadValue(AText, v);
+  Int128 units = v.Units;
+  for (int s = v.Scale; s < AScale; ++s) units *= 10;
+  return units;
+}
+
+Int128 FloorTo(Int128 AValue, Int128 AStep) {
+  Int128 q = AValue / AStep;
+  if (AValue % AStep != 0 && AValue < 0) --q;
+  return q * AStep;
+}
+Int128 CeilTo(Int128 AValue, Int128 AStep) { return -FloorTo(-AValue, AStep); }
+
+// The step that keeps two significant digits of the larger bound (in units, at least 1).
+Int128 RoundingStep(Int128 ALow, Int128 AHigh) {
+  Int128 largest = std::max(ALow < 0 ? -ALow : ALow, AHigh < 0 ? -AHigh : AHigh);
+  Int128 step = 1;
+  while (largest >= 100) {
+    largest /= 10;
+    step *= 10;
+  }
+  return step;
+}
+
+// ---- shapes of numbers ----
+
+double NormalCdf(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
+
+struct TShapeFit {
+  std::string shape;  // "" for uniform
+  double distance = 1;
+};
+
+// The total variation distance between the histogram and a distribution (its CDF) cut to the
+// histogram's range.
+template <class TCdf>
+double Distance(const std::vector<std::pair<double, double>>& AEdges,
+                const std::vector<double>& AShares, const TCdf& ACdf) {
+  const double low = ACdf(AEdges.front().first), high = ACdf(AEdges.back().second);
+  if (!(high - low > 1e-12)) return 1;
+  double d = 0;
+  for (size_t i = 0; i < AEdges.size(); ++i) {
+    const double expected = (ACdf(AEdges[i].second) - ACdf(AEdges[i].first)) / (high - low);
+    d += std::fabs(expected - AShares[i]);
+  }
+  return d / 2;
+}
+
+// The shape of %%NUM%% whose histogram is clearly closer to the values' than the uniform
+// one's: normal, lognormal (values above 0) or exponential; "" when none is.
+std::string NumberShape(const TColumnReport& AReport, const TColumnShape& AShape) {
+  if (AReport.HistogramOfLengths || AReport.Histogram.size() < 8 || AShape.Numbers() < 200)
+    return {};
+  std::vector<std::pair<double, double>> edges;
+  std::vector<double> shares;
+  double total = 0;
+  for (const TProfileBin& b : AReport.Histogram) {
+    edges.emplace_back(std::strtod(b.From.c_str(), nullptr), std::strtod(b.To.c_str(), nullptr));
+    shares.push_back(static_cast<double>(b.Count));
+    total += static_cast<double>(b.Count);
+  }
+  for (double& s : shares) s /= total;
+  const double low = edges.front().first, high = edges.back().second;
+  const double mean = AShape.Mean(), deviation = AShape.Deviation();
+  TShapeFit best;
+  const double uniform =
+      Distance(edges, shares, [&](double x) { return (x - low) / (high - low); });
+  const auto consider = [&](const std::string& AShapeText, double ADistance) {
+    if (ADistance < best.distance) best = {AShapeText, ADistance};
+  };
+  if (deviation > 0)
+    consider("normal:" + ParameterText(mean) + "," + ParameterText(deviation),
+             Distance(edges, shares, [&](double x) { return NormalCdf((x - mean) / deviation); }));
+  if (AShape.Positives() == AShape.Numbers() && low >= 0 && AShape.LogDeviation() > 0) {
+    const double mu = AShape.LogMean(), sigma = AShape.LogDeviation();
+    consider("lognormal:" + ParameterText(std::exp(mu)) + "," + ParameterText(sigma),
+             Distance(edges, shares, [&](double x) {
+               return x <= 0 ? 0 : NormalCdf((std::log(x) - mu) / sigma);
+             }));
+  }
+  const double start = std::strtod(AReport.Min.c_str(), nullptr);
+  if (mean - start > 0)
+    consider("exponential:" + ParameterText(mean - start), Distance(edges, shares, [&](double x) {
+               return x <= start ? 0 : 1 - std::exp(-(x - start) / (mean - start));
+             }));
+  if (best.distance <= 0.1 && uniform - best.distance >= 0.05) return best.shape;
+  return {};
+}
+
+// ---- pattern text ----
+
+// A character as pattern text: itself, or escaped where the pattern language reads it.
+void AppendLiteral(std::string& AOut, char c) {
+  if (c == '\t') {
+    AOut += "\\t";
+  } else if (c == '\n') {
+    AOut += "\\n";
+  } else if (c == '\r') {
+    AOut += "\\r";
+  } else {
+    if (!std::isalnum(static_cast<unsigned char>(c))) AOut += '\\';
+    AOut += c;
+  }
+}
+
+void AppendRepeat(std::string& AOut, uint32_t AMin, uint32_t AMax) {
+  if (AMin == 1 && AMax == 1) return;
+  AOut += "{" + std::to_string(AMin);
+  if (AMax != AMin) AOut += "," + std::to_string(AMax);
+  AOut += "}";
+}
+
+const char* ClassText(char cls) {
+  switch (cls) {
+    case TColumnShape::kUpper: return "[A-Z]";
+    case TColumnShape::kLower: return "[a-z]";
+    case TColumnShape::kDigit: return "[0-9]";
+  }
+  return nullptr;
+}
+
+std::string SkeletonPattern(const TColumnShape::TSkeleton& ASkeleton) {
+  std::string out;
+  for (const TColumnShape::TRun& r : ASkeleton.runs) {
+    if (const char* cls = ClassText(r.cls))
+      out += cls;
+    else
+      AppendLiteral(out, r.cls);
+    AppendRepeat(out, r.minLength, r.maxLength);
+  }
+  return out;
+}
+
+// How many different values a skeleton's pattern makes (as a double: only compared).
+double SkeletonValues(const TColumnShape::TSkeleton& ASkeleton) {
+  double values = 1;
+  for (const TColumnShape::TRun& r : ASkeleton.runs) {
+    const double size = ClassText(r.cls) == nullptr ? 1 : r.cls == TColumnShape::kDigit ? 10 : 26;
+    double lengths = 0;
+    for (uint32_t l = r.minLength; l <= r.maxLength && l < 400; ++l) lengths += std::pow(size, l);
+    values *= lengths;
+  }
+  return values;
+}
+
+// Alternatives drawn in proportion to their counts, in twentieths: each equally likely
+// alternative of a group stands for one twentieth (the counts' common divisor shortens it).
+std::string WeightedAlternatives(const std::vector<std::pair<std::string, uint64_t>>& AItems) {
+  if (AItems.size() == 1) return AItems[0].first;
+  uint64_t total = 0;
+  for (const auto& item : AItems) total += item.second;
+  std::vector<uint64_t> copies;
+  for (const auto& item : AItems)
+    copies.push_back(std::max<uint64_t>(
+        1, static_cast<uint64_t>(std::llround(20.0 * static_cast<double>(item.second) /
+                                              static_cast<double>(total)))));
+  const uint64_t divisor = std::accumulate(copies.begin(), copies.end(), uint64_t{0},
+                                           [](uint64_t a, uint64_t b) { return std::gcd(a, b); });
+  std::string out = "(";
+  for (size_t i = 0; i < AItems.size(); ++i)
+    for (uint64_t c = 0; c < copies[i] / divisor; ++c) {
+      if (out.size() > 1) out += '|';
+      out += AItems[i].first;
+    }
+  return out + ")";
+}
+
+// Free text: a character class of the classes met, as long as the values are.
+std::string FreeTextPattern(const TColumnReport& AReport, const TColumnShape& AShape) {
+  std::string cls;
+  if (AShape.SawUpper()) cls += "A-Z";
+  if (AShape.SawLower() || AShape.SawNonAscii()) cls += "a-z";
+  if (AShape.SawDigit()) cls += "0-9";
+  for (int c = 0x20; c < 0x7F; ++c) {
+    // Characters a class reads otherwise are left out.
+    if (AShape.Others().test(static_cast<size_t>(c)) && c != ']' && c != '\\' && c != '-' &&
+        c != '^' && c != '[')
+      cls += static_cast<char>(c);
+  }
+  if (cls.empty() || AReport.MaxLength == 0) return {};
+  std::string out = "[" + cls + "]";
+  AppendRepeat(out, static_cast<uint32_t>(AReport.MinLength),
+               static_cast<uint32_t>(std::min<uint64_t>(AReport.MaxLength, 1u << 20)));
+  return out;
+}
+
+// Words parted by spaces: as many words as the values have, each as long as theirs.
+std::string WordsPattern(const TColumnShape& AShape) {
+  std::string word;
+  word += "[";
+  if (AShape.SawUpper()) word += "A-Z";
+  if (AShape.SawLower() || AShape.SawNonAscii()) word += "a-z";
+  if (AShape.SawDigit()) word += "0-9";
+  word += "]";
+  AppendRepeat(word, AShape.MinWordLength(), AShape.MaxWordLength());
+  std::string out = word;
+  if (AShape.MaxWords() > 1) {
+    out += "(\\ " + word + ")";
+    AppendRepeat(out, AShape.MinWords() - 1, AShape.MaxWords() - 1);
+  }
+  return out;
+}
+
+// Text by its shapes: those met at least minCount times and on 5% of the values, when they
+// cover 80% of them; else free text. AUnique: the main shape only, with %%UNIQUE%% when it
+// has values enough.
+std::string TextPattern(const TColumnReport& AReport, const TColumnShape& AShape,
+                        const TInferOptions& AOptions, uint64_t AValues, bool AUnique) {
+  std::vector<const TColumnShape::TSkeleton*> kept;
+  uint64_t covered = 0;
+  for (const auto& s : AShape.Skeletons())
+    if (s.count >= AOptions.minCount && s.count * 20 >= AValues) kept.push_back(&s);
+  std::sort(kept.begin(), kept.end(), [](auto* a, auto* b) { return a->count > b->count; });
+  if (kept.size() > 6) kept.resize(6);
+  for (const auto* s : kept) covered += s->count;
+  // Words of several shapes read better as words.
+  if (AShape.AllWords() && AShape.MaxWords() > 1 && !AUnique && kept.size() != 1)
+    return WordsPattern(AShape);
+  if (kept.empty() || covered * 5 < AValues * 4) return FreeTextPattern(AReport, AShape);
+  if (AUnique && SkeletonValues(*kept[0]) >= 2.0 * static_cast<double>(AValues) &&
+      kept[0]->count * 5 >= AValues * 4)
+    return SkeletonPattern(*kept[0]) + "%%UNIQUE%%";
+  std::vector<std::pair<std::string, uint64_t>> items;
+  for (const auto* s : kept) items.emplace_back(SkeletonPattern(*s), s->count);
+  return WeightedAlternatives(items);
+}
+
+// A value as a %%PICK%% item's text.
+std::string PickValue(const std::string& AValue) {
+  std::string out;
+  for (const char c : AValue) {
+    if (c == '\\' || c == ',' || c == '=' || c == '%') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+// The values a categorical column may copy: met at least minCount times, whole, on one line.
+std::vector<const TTopValue*> CopiedValues(const TColumnReport& AReport,
+                                           const TInferOptions& AOptions) {
+  std::vector<const TTopValue*> out;
+  for (const TTopValue& t : AReport.Top)
+    if (t.MinCount >= AOptions.minCount && !t.Cut &&
+        t.Value.find_first_of("\r\n") == std::string::npos)
+      out.push_back(&t);
+  return out;
+}
+
+std::string DateOf(int64_t ADays) { return DateText(ADays); }
+
+// Numbers: a unique whole number counts up (%%ROW%%), others are drawn from the range, with
+// a shape when the histogram shows one.
+std::string NumberPattern(const TColumnReport& AReport, const TColumnShape& AShape, bool AUnique,
+                          uint64_t AValues, TColumnType& AType) {
+  const int scale = std::min(AShape.MaxScale(), 18);
+  AType =
+      scale == 0 ? TColumnType{TColumnKind::Integer, 0} : TColumnType{TColumnKind::Numeric, scale};
+  const Int128 low = UnitsAt(AReport.Min, scale), high = UnitsAt(AReport.Max, scale);
+  const Int128 step = RoundingStep(low, high);
+  Int128 lowR = FloorTo(low, step), highR = CeilTo(high, step);
+  if (AUnique && scale == 0) {
+    // A counter's start (0 or 1) says nothing of anyone; other starts are rounded.
+    const Int128 first = low == 0 || low == 1 ? low : lowR;
+    Int128 increment = (highR - first) / static_cast<Int128>(std::max<uint64_t>(AValues, 1));
+    if (increment < 1) increment = 1;
+    if (first == 1 && increment == 1) return "%%ROW%%";
+    return "%%ROW:" + Int128Text(first) + "," + Int128Text(increment) + "%%";
+  }
+  std::string shape = NumberShape(AReport, AShape);
+  if (shape.starts_with("lognormal") && lowR <= 0) lowR = 1;  // lognormal makes values above 0
+  return "%%NUM:" + ScaledText(lowR, scale) + "," + ScaledText(highR, scale) +
+         (shape.empty() ? "" : "," + shape) + "%%";
+}
+
+std::string DatePattern(const TColumnReport& AReport, TColumnType& AType) {
+  AType = {TColumnKind::Date, 0};
+  TReadValue low, high;
+  ReadValue(AReport.Min, low);
+  ReadValue(AReport.Max, high);
+  int64_t y;
+  unsigned m, d;
+  CivilFromDays(static_cast<int64_t>(low.Units), y, m, d);
+  const int64_t start = DaysFromCivil(y, m, 1);
+  CivilFromDays(static_cast<int64_t>(high.Units), y, m, d);
+  const int64_t end = (m == 12 ? DaysFromCivil(y + 1, 1, 1) : DaysFromCivil(y, m + 1, 1)) - 1;
+  return "%%DATE:" + DateOf(start) + "," +
+         DateOf(std::min<int64_t>(end, DaysFromCivil(9999, 12, 31))) + "%%";
+}
+
+std::string DateTimePattern(const TColumnReport& AReport, TColumnType& AType) {
+  AType = {TColumnKind::Timestamp, 0};
+  TReadValue low, high;
+  ReadValue(AReport.Min, low);
+  ReadValue(AReport.Max, high);
+  // A date alone counts as its midnight.
+  const auto seconds = [](const TReadValue& v) {
+    return v.Kind == TValueKind::Date ? static_cast<int64_t>(v.Units) * 86400
+                                      : static_cast<int64_t>(v.Units);
+  };
+  const int64_t start = seconds(low) / 86400 * 86400;
+  const int64_t end = seconds(high) / 86400 * 86400 + 86399;
+  return "%%DATETIME:" + DateTimeText(start) + "," + DateTimeText(end) + "%%";
+}
+
+std::string TimePattern(const TColumnReport& AReport) {
+  TReadValue low, high;
+  ReadValue(AReport.Min, low);
+  ReadValue(AReport.Max, high);
+  const int64_t start = static_cast<int64_t>(low.Units) / 3600 * 3600;
+  const int64_t end =
+      std::min<int64_t>(static_cast<int64_t>(high.Units) / 3600 * 3600 + 3599, 86399);
+  return "%%TIME:" + TimeText(start) + "," + TimeText(end) + "%%";
+}
+
+// The column described from its kind, range and look, copying no value.
+std::string DescribedPattern(const TColumnReport& AReport, const TColumnShape& AShape,
+                             const TInferOptions& AOptions, uint64_t AValues, bool AUnique,
+                             std::optional<TColumnType>& AType) {
+  TColumnType type;
+  switch (AReport.Kind) {
+    case TProfileKind::Number:
+      if (AShape.LeadingZero()) break;  // a code: its digits are its shape
+      {
+        std::string p = NumberPattern(AReport, AShape, AUnique, AValues, type);
+        AType = type;
+        return p;
+      }
+    case TProfileKind::Date: {
+      std::string p = DatePattern(AReport, type);
+      AType = type;
+      return p;
+    }
+    case TProfileKind::DateTime: {
+      std::string p = DateTimePattern(AReport, type);
+      AType = type;
+      return p;
+    }
+    case TProfileKind::Time: return TimePattern(AReport);
+    default: break;
+  }
+  return TextPattern(AReport, AShape, AOptions, AValues, AUnique);
+}
+
+bool ContainsNoCase(std::string_view AText, std::string_view AWord) {
+  std::string lower(AText);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower.find(AWord) != std::string::npos;
+}
+
+}  // namespace
+
+void TSourceTable::Start(const std::vector<std::string>& AColumns) {
+  schema.columns = AColumns;
+  schema.declaredTypes.resize(AColumns.size());
+  FProfile.Reset(AColumns);
+  FShapes.assign(AColumns.size(), TColumnShape());
+}
+
+void TSourceTable::AddRow(const std::vector<std::string_view>& AValues,
+                          const std::vector<uint8_t>& ANulls) {
+  for (size_t c = 0; c < FShapes.size(); ++c) {
+    if (ANulls[c]) {
+      FProfile.Column(c).AddNull();
+    } else {
+      FProfile.Column(c).Add(AValues[c]);
+      FShapes[c].Add(AValues[c]);
+    }
+  }
+  FProfile.EndRow();
+}
+
+TProfileReport TSourceTable::Report() const { return FProfile.Report(kMaxCategories + 1); }
+
+std::optional<TColumnType> DeclaredColumnType(std::string_view ADeclared, int AScale) {
+  if (ADeclared.empty()) return std::nullopt;
+  const auto has = [&](std::string_view w) { return ContainsNoCase(ADeclared, w); };
+  if (has("bool")) return TColumnType{TColumnKind::Boolean, 0};
+  if (has("uuid")) return TColumnType{TColumnKind::Uuid, 0};
+  if (has("timestamp") || has("datetime")) return TColumnType{TColumnKind::Timestamp, 0};
+  if (has("date")) return TColumnType{TColumnKind::Date, 0};
+  if (has("int")) return TColumnType{TColumnKind::Integer, 0};
+  if (has("numeric") || has("decimal")) {
+    // numeric(P,S): S digits after the point.
+    const size_t comma = ADeclared.find(',');
+    int scale = AScale;
+    if (comma != std::string_view::npos)
+      scale = std::atoi(std::string(ADeclared.substr(comma + 1)).c_str());
+    return TColumnType{TColumnKind::Numeric, std::clamp(scale, 0, 18)};
+  }
+  if (has("real") || has("floa") || has("doub"))
+    return TColumnType{TColumnKind::Numeric, std::clamp(AScale, 0, 18)};
+  return std::nullopt;
+}
+
+TInferredColumn InferColumn(const TColumnReport& AReport, const TColumnShape& AShape,
+                            const TColumnFacts& AFacts, const TInferOptions& AOptions) {
+  TInferredColumn out;
+  const uint64_t values = AReport.Rows - AReport.Nulls;
+  const std::string nulls =
+      AReport.Nulls > 0 ? "%%NULL:" + PercentText(AReport.Nulls, AReport.Rows) + "%%" : "";
+  const bool unique = AFacts.unique || (AReport.DistinctExact && AReport.Distinct == values &&
+                                        values >= AOptions.minCount);
+  if (values == 0) {
+    out.pattern = "%%NULL:100%%";
+  } else if (AShape.AllUuids()) {
+    out.pattern = nulls + "%%UUID%%";
+    out.type = TColumnType{TColumnKind::Uuid, 0};
+  } else {
+    std::string described = DescribedPattern(AReport, AShape, AOptions, values, unique, out.type);
+    const std::vector<const TTopValue*> copied = CopiedValues(AReport, AOptions);
+    uint64_t copiedCount = 0;
+    for (const TTopValue* t : copied) copiedCount += t->Count;
+    const bool categorical = !unique && AReport.TopExact && AReport.Distinct <= kMaxCategories &&
+                             copiedCount * 2 >= values;
+    if (categorical) {
+      std::string pick = "%%PICK:";
+      for (size_t i = 0; i < copied.size(); ++i) {
+        if (i) pick += ',';
+        pick += PickValue(copied[i]->Value) + "=" + std::to_string(copied[i]->Count);
+      }
+      pick += "%%";
+      std::vector<std::pair<std::string, uint64_t>> items{{pick, copiedCount}};
+      // The rare values' share, described, when it is a twentieth or more.
+      if ((values - copiedCount) * 40 >= values && !described.empty())
+        items.emplace_back(described, values - copiedCount);
+      described = WeightedAlternatives(items);
+    }
+    out.pattern = nulls + described;
+  }
+  const int scale = AShape.MaxScale();
+  if (std::optional<TColumnType> declared = DeclaredColumnType(AFacts.declaredType, scale))
+    out.type = declared;
+  return out;
+}
+
+namespace {
+
+std::string ColumnLine(const std::string& AName, const std::string& APattern) {
+  return AName + "=" + APattern;
+}
+
+// Where column AColumn of ATable holds a foreign key to a table of the set: "table.column".
+std::string ReferenceOf(const TSourceTable& ATable, const std::string& AColumn,
+                        const std::vector<const TSourceTable*>& ATables) {
+  for (const TSourceForeignKey& fk : ATable.schema.foreignKeys) {
+    const bool inSet = std::any_of(ATables.begin(), ATables.end(), [&](const TSourceTable* t) {
+      return t->schema.name == fk.refTable;
+    });
+    if (!inSet) continue;
+    for (size_t i = 0; i < fk.columns.size() && i < fk.refColumns.size(); ++i)
+      if (fk.columns[i] == AColumn) return fk.refTable + "." + fk.refColumns[i];
+  }
+  return {};
+}
+
+struct TInferredTable {
+  std::vector<std::string> lines;     // Name=Pattern with relations
+  std::vector<std::string> ownLines;  // Name=Pattern, relations described by their values
+  std::vector<std::pair<std::string, TColumnType>> types;
+};
+
+TInferredTable InferTable(const TSourceTable& ATable,
+                          const std::vector<const TSourceTable*>& ATables,
+                          const TInferOptions& AOptions) {
+  TInferredTable out;
+  const TProfileReport report = ATable.Report();
+  const auto& key = ATable.schema.primaryKey;
+  for (size_t c = 0; c < report.Columns.size(); ++c) {
+    const std::string& name = ATable.schema.columns[c];
+    TColumnFacts facts;
+    facts.declaredType = ATable.schema.declaredTypes[c];
+    facts.unique = key.size() == 1 && key[0] == name;
+    const TInferredColumn column = InferColumn(report.Columns[c], ATable.Shape(c), facts, AOptions);
+    out.ownLines.push_back(ColumnLine(name, column.pattern));
+    const std::string reference = ReferenceOf(ATable, name, ATables);
+    // A relation is one tag alone, so the data set declares the foreign key; its type is the
+    // referenced column's.
+    if (!reference.empty()) {
+      out.lines.push_back(ColumnLine(name, "%%REF:" + reference + "%%"));
+      continue;
+    }
+    out.lines.push_back(ColumnLine(name, column.pattern));
+    if (column.type) out.types.emplace_back(name, *column.type);
+  }
+  return out;
+}
+
+rtl::TStringList ToStringList(const std::vector<std::string>& ALines) {
+  rtl::TStringList list;
+  for (const std::string& l : ALines) list.Add(Utf8ToString(l));
+  return list;
+}
+
+}  // namespace
+
+TDataSetDescription InferDataSet(const std::vector<const TSourceTable*>& ATables,
+                                 const TInferOptions& AOptions) {
+  TDataSetDescription set;
+  for (const TSourceTable* t : ATables) {
+    const TInferredTable inferred = InferTable(*t, ATables, AOptions);
+    TTableDescription table;
+    table.name = Utf8ToString(t->schema.name);
+    table.rows = static_cast<int64_t>(t->Rows());
+    table.columns = ToStringList(inferred.lines);
+    for (const std::string& k : t->schema.primaryKey) table.key.push_back(Utf8ToString(k));
+    for (const auto& [name, type] : inferred.types)
+      table.types.emplace_back(Utf8ToString(name), type);
+    set.tables.push_back(std::move(table));
+  }
+  return set;
+}
+
+std::string InferSettingsText(const std::vector<const TSourceTable*>& ATables,
+                              const TInferOptions& AOptions) {
+  TGenerateInputs inputs;
+  TStoredSettingsList sets;
+  for (size_t i = 0; i < ATables.size(); ++i) {
+    const TInferredTable inferred = InferTable(*ATables[i], {}, AOptions);
+    auto set = std::make_unique<TStoredSettings>(Utf8ToString(ATables[i]->schema.name));
+    for (const std::string& line : inferred.ownLines) set->Settings().Add(Utf8ToString(line));
+    if (i == 0) {
+      inputs.Columns = ToStringList(inferred.ownLines);
+      inputs.Rows = rtl::IntToStr(static_cast<int64_t>(ATables[i]->Rows()));
+    }
+    sets.Add(std::move(set));
+  }
+  TVHashedStringList list(256);
+  SaveSettingsToList(list, inputs, sets);
+  return rtl::StringToUtf8(list.Text());
+}
