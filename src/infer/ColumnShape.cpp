@@ -29,12 +29,22 @@ void TColumnShape::Add(std::string_view AValue) {
   FLengths.clear();
   bool tooLong = false;
   uint32_t word = 0, words = 0;
-  const auto endWord = [&] {
+  size_t wordStart = 0;
+  const auto endWord = [&](size_t AEnd) {
     if (word == 0) {
       FNotWords = true;  // an empty value, or a space at the start, the end or twice
       return;
     }
     ++words;
+    if (!FNotWords) {
+      const std::string_view text = AValue.substr(wordStart, AEnd - wordStart);
+      if (auto it = FWordCounts.find(text); it != FWordCounts.end())
+        ++it->second;
+      else if (FWordCounts.size() < kMaxWords)
+        FWordCounts.emplace(std::string(text), 1);
+      else
+        ++FOtherWords;
+    }
     FMinWordLength = std::min(FMinWordLength, word);
     FMaxWordLength = std::max(FMaxWordLength, word);
     word = 0;
@@ -61,12 +71,14 @@ void TColumnShape::Add(std::string_view AValue) {
       literal = true;
       FOthers.set(u);
     }
-    if (u == ' ')
-      endWord();
-    else if (literal)
+    if (u == ' ') {
+      endWord(i);
+      wordStart = i + 1;
+    } else if (literal) {
       FNotWords = true;  // punctuation
-    else
+    } else {
       ++word;
+    }
     if (!FKey.empty() && FKey.back() == cls) {
       ++FLengths.back();
     } else if (FKey.size() < kMaxRuns) {
@@ -76,7 +88,7 @@ void TColumnShape::Add(std::string_view AValue) {
       tooLong = true;
     }
   }
-  endWord();
+  endWord(AValue.size());
   FMinWords = std::min(FMinWords, words);
   FMaxWords = std::max(FMaxWords, words);
   if (FValues == FNumbers + 1 && FSawDigit) AddNumber(AValue);

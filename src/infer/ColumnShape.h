@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class TColumnShape {
@@ -56,6 +57,16 @@ class TColumnShape {
   uint32_t MaxWordLength() const { return FMaxWordLength; }
   uint32_t MinWords() const { return FMinWords; }
   uint32_t MaxWords() const { return FMaxWords; }
+  // How often each word was met: the first kMaxWords different words are counted, later new
+  // ones only in OtherWords.
+  static constexpr size_t kMaxWords = 4096;
+  struct TWordHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  using TWordCounts = std::unordered_map<std::string, uint64_t, TWordHash, std::equal_to<>>;
+  const TWordCounts& WordCounts() const { return FWordCounts; }
+  uint64_t OtherWords() const { return FOtherWords; }
 
   // Every value an 8-4-4-4-12 hexadecimal UUID.
   bool AllUuids() const { return FValues > 0 && FUuids == FValues; }
@@ -81,6 +92,8 @@ class TColumnShape {
   bool FSawUpper = false, FSawLower = false, FSawDigit = false, FSawNonAscii = false;
   std::bitset<128> FOthers;
   bool FNotWords = false;
+  TWordCounts FWordCounts;
+  uint64_t FOtherWords = 0;
   uint32_t FMinWordLength = UINT32_MAX, FMaxWordLength = 0, FMinWords = UINT32_MAX, FMaxWords = 0;
   int FMaxScale = 0;
   bool FLeadingZero = false;

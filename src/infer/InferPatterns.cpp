@@ -205,6 +205,25 @@ double SkeletonValues(const TColumnShape::TSkeleton& ASkeleton) {
   return values;
 }
 
+// Free text: a character class of the classes met, as long as the values are.
+std::string FreeTextPattern(const TColumnReport& AReport, const TColumnShape& AShape) {
+  std::string cls;
+  if (AShape.SawUpper()) cls += "A-Z";
+  if (AShape.SawLower() || AShape.SawNonAscii()) cls += "a-z";
+  if (AShape.SawDigit()) cls += "0-9";
+  for (int c = 0x20; c < 0x7F; ++c) {
+    // Characters a class reads otherwise are left out.
+    if (AShape.Others().test(static_cast<size_t>(c)) && c != ']' && c != '\\' && c != '-' &&
+        c != '^' && c != '[')
+      cls += static_cast<char>(c);
+  }
+  if (cls.empty() || AReport.MaxLength == 0) return {};
+  std::string out = "[" + cls + "]";
+  AppendRepeat(out, static_cast<uint32_t>(AReport.MinLength),
+               static_cast<uint32_t>(std::min<uint64_t>(AReport.MaxLength, 1u << 20)));
+  return out;
+}
+
 // Alternatives drawn in proportion to their counts, in twentieths: each equally likely
 // alternative of a group stands for one twentieth (the counts' common divisor shortens it).
 std::string WeightedAlternatives(const std::vector<std::pair<std::string, uint64_t>>& AItems) {
@@ -227,34 +246,48 @@ std::string WeightedAlternatives(const std::vector<std::pair<std::string, uint64
   return out + ")";
 }
 
-// Free text: a character class of the classes met, as long as the values are.
-std::string FreeTextPattern(const TColumnReport& AReport, const TColumnShape& AShape) {
-  std::string cls;
-  if (AShape.SawUpper()) cls += "A-Z";
-  if (AShape.SawLower() || AShape.SawNonAscii()) cls += "a-z";
-  if (AShape.SawDigit()) cls += "0-9";
-  for (int c = 0x20; c < 0x7F; ++c) {
-    // Characters a class reads otherwise are left out.
-    if (AShape.Others().test(static_cast<size_t>(c)) && c != ']' && c != '\\' && c != '-' &&
-        c != '^' && c != '[')
-      cls += static_cast<char>(c);
+// A value as a %%PICK%% item's text.
+std::string PickValue(const std::string& AValue) {
+  std::string out;
+  for (const char c : AValue) {
+    if (c == '\\' || c == ',' || c == '=' || c == '%') out += '\\';
+    out += c;
   }
-  if (cls.empty() || AReport.MaxLength == 0) return {};
-  std::string out = "[" + cls + "]";
-  AppendRepeat(out, static_cast<uint32_t>(AReport.MinLength),
-               static_cast<uint32_t>(std::min<uint64_t>(AReport.MaxLength, 1u << 20)));
   return out;
 }
 
-// Words parted by spaces: as many words as the values have, each as long as theirs.
-std::string WordsPattern(const TColumnShape& AShape) {
-  std::string word;
-  word += "[";
+// Words parted by spaces: as many words as the values have. A word is one of the words met
+// at least minCount times, in their proportions (the most frequent 200), or, for the share
+// of the rarer ones, letters and digits as long as the words.
+std::string WordsPattern(const TColumnShape& AShape, const TInferOptions& AOptions) {
+  std::string word = "[";
   if (AShape.SawUpper()) word += "A-Z";
   if (AShape.SawLower() || AShape.SawNonAscii()) word += "a-z";
   if (AShape.SawDigit()) word += "0-9";
   word += "]";
   AppendRepeat(word, AShape.MinWordLength(), AShape.MaxWordLength());
+  std::vector<std::pair<const std::string*, uint64_t>> frequent;
+  uint64_t all = AShape.OtherWords(), copied = 0;
+  for (const auto& [text, count] : AShape.WordCounts()) {
+    all += count;
+    if (count >= AOptions.minCount) frequent.emplace_back(&text, count);
+  }
+  std::sort(frequent.begin(), frequent.end(), [](const auto& a, const auto& b) {
+    return a.second != b.second ? a.second > b.second : *a.first < *b.first;
+  });
+  if (frequent.size() > 200) frequent.resize(200);
+  if (!frequent.empty()) {
+    std::string pick = "%%PICK:";
+    for (size_t i = 0; i < frequent.size(); ++i) {
+      if (i) pick += ',';
+      pick += PickValue(*frequent[i].first) + "=" + std::to_string(frequent[i].second);
+      copied += frequent[i].second;
+    }
+    pick += "%%";
+    std::vector<std::pair<std::string, uint64_t>> items{{pick, copied}};
+    if ((all - copied) * 40 >= all) items.emplace_back(word, all - copied);
+    word = WeightedAlternatives(items);
+  }
   std::string out = word;
   if (AShape.MaxWords() > 1) {
     out += "(\\ " + word + ")";
@@ -277,7 +310,7 @@ std::string TextPattern(const TColumnReport& AReport, const TColumnShape& AShape
   for (const auto* s : kept) covered += s->count;
   // Words of several shapes read better as words.
   if (AShape.AllWords() && AShape.MaxWords() > 1 && !AUnique && kept.size() != 1)
-    return WordsPattern(AShape);
+    return WordsPattern(AShape, AOptions);
   if (kept.empty() || covered * 5 < AValues * 4) return FreeTextPattern(AReport, AShape);
   if (AUnique && SkeletonValues(*kept[0]) >= 2.0 * static_cast<double>(AValues) &&
       kept[0]->count * 5 >= AValues * 4)
@@ -285,16 +318,6 @@ std::string TextPattern(const TColumnReport& AReport, const TColumnShape& AShape
   std::vector<std::pair<std::string, uint64_t>> items;
   for (const auto* s : kept) items.emplace_back(SkeletonPattern(*s), s->count);
   return WeightedAlternatives(items);
-}
-
-// A value as a %%PICK%% item's text.
-std::string PickValue(const std::string& AValue) {
-  std::string out;
-  for (const char c : AValue) {
-    if (c == '\\' || c == ',' || c == '=' || c == '%') out += '\\';
-    out += c;
-  }
-  return out;
 }
 
 // The values a categorical column may copy: met at least minCount times, whole, on one line.
