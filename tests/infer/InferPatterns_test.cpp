@@ -231,7 +231,7 @@ TEST(InferPatterns, TextShapes) {
       {"words", words,
        "%%PICK:alpha=30,beta=30,delta=30,gamma=30%%(\\ "
        "%%PICK:alpha=30,beta=30,delta=30,gamma=30%%){0,2}"},
-      {"rare words", rareWords, "[a-z]{3,5}\\ [a-z]{3,5}"},
+      {"rare words", rareWords, "[a-z]{3,5}\\ [a-z]{3,5}%%UNIQUE%%"},
       {"two shapes", mixed, "([A-Z]{2}[0-9]{2}|[A-Z]{2}[0-9]{2}|[A-Z]{2}[0-9]{2}|[a-z]\\-[0-9])"},
       {"free text", freeText, "[A-Za-z0-9!#/?~]{5,16}"},
   };
