@@ -486,7 +486,9 @@ CLI::Option* DefineOptions(CLI::App& app, Options& o) {
       "  qvrn -s ~/.config/Quorvane/qvrn.ini --set people -n 1000000 --sql people "
       "--postgres 'dbname=test'\n"
       "  qvrn --check -s ~/.config/Quorvane/qvrn.ini\n"
-      "  qvrn --dataset examples/shop.toml --sqlite shop.db");
+      "  qvrn --dataset examples/shop.toml --sqlite shop.db\n"
+      "  qvrn --infer people.csv -o people.toml && qvrn --dataset people.toml -o made/\n"
+      "  qvrn --profile-compare people.csv made/people.csv");
   return profileOption;
 }
 
