@@ -432,6 +432,14 @@ bool ContainsNoCase(std::string_view AText, std::string_view AWord) {
   return lower.find(AWord) != std::string::npos;
 }
 
+// Values all different: counted exactly up to TColumnProfile::kExactDistinct; beyond, an
+// estimate of the distinct values within 3% of the values (its error is about 1%).
+bool LooksUnique(const TColumnReport& AReport, uint64_t AValues, const TInferOptions& AOptions) {
+  if (AValues < AOptions.minCount) return false;
+  if (AReport.DistinctExact) return AReport.Distinct == AValues;
+  return static_cast<double>(AReport.Distinct) >= 0.97 * static_cast<double>(AValues);
+}
+
 }  // namespace
 
 void TSourceTable::Start(const std::vector<std::string>& AColumns) {
@@ -483,8 +491,7 @@ TInferredColumn InferColumn(const TColumnReport& AReport, const TColumnShape& AS
   const uint64_t values = AReport.Rows - AReport.Nulls;
   const std::string nulls =
       AReport.Nulls > 0 ? "%%NULL:" + PercentText(AReport.Nulls, AReport.Rows) + "%%" : "";
-  const bool unique = AFacts.unique || (AReport.DistinctExact && AReport.Distinct == values &&
-                                        values >= AOptions.minCount);
+  const bool unique = AFacts.unique || LooksUnique(AReport, values, AOptions);
   if (values == 0) {
     out.pattern = "%%NULL:100%%";
   } else if (AShape.AllUuids()) {

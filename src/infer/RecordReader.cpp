@@ -1,6 +1,11 @@
 #include "infer/RecordReader.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <unordered_map>
 
 using rtl::Utf8ToString;
@@ -381,21 +386,39 @@ void ReadRecordsText(std::string_view AText, TRecordFormat AFormat, const TRecor
 
 void ReadRecordsFile(const std::string& APath, TRecordFormat AFormat, const TRecordSink& ASink,
                      uint64_t AMaxBytes) {
-  std::ifstream in(APath, std::ios::binary | std::ios::ate);
-  if (!in)
+  // Mapped, not read: the pages are the file's own, which the system may drop and read again.
+  const int fd = ::open(APath.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
     throw rtl::EFileError(u"Cannot read \"" + Utf8ToString(APath) + u"\": " +
-                          rtl::SystemErrorText(errno));
-  const auto size = static_cast<uint64_t>(in.tellg());
-  if (size > AMaxBytes)
-    throw rtl::EFileError(u"\"" + Utf8ToString(APath) + u"\" is larger than the " +
-                          Utf8ToString(std::to_string(AMaxBytes >> 20)) +
-                          u" MiB read for a profile");
-  std::string text(size, '\0');
-  in.seekg(0);
-  if (!in.read(text.data(), static_cast<std::streamsize>(size)))
-    throw rtl::EFileError(u"Cannot read \"" + Utf8ToString(APath) + u"\"");
+                          rtl::SystemErrorText(error));
+  }
+  const auto size = static_cast<uint64_t>(st.st_size);
+  if (!S_ISREG(st.st_mode) || size > AMaxBytes) {
+    ::close(fd);
+    throw rtl::EFileError(u"\"" + Utf8ToString(APath) + u"\" is " +
+                          (S_ISREG(st.st_mode) ? u"larger than the " +
+                                                     Utf8ToString(std::to_string(AMaxBytes >> 20)) +
+                                                     u" MiB read for a profile"
+                                               : rtl::String(u"no file")));
+  }
+  void* data = size > 0 ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : nullptr;
+  const int error = errno;
+  ::close(fd);
+  if (data == MAP_FAILED)
+    throw rtl::EFileError(u"Cannot read \"" + Utf8ToString(APath) + u"\": " +
+                          rtl::SystemErrorText(error));
+  struct TUnmap {
+    void* data;
+    size_t size;
+    ~TUnmap() {
+      if (data) ::munmap(data, size);
+    }
+  } unmap{data, size};
   try {
-    ReadRecordsText(text, AFormat, ASink);
+    ReadRecordsText(std::string_view(static_cast<const char*>(data), size), AFormat, ASink);
   } catch (const ERecordError& e) {
     throw ERecordError(Utf8ToString(APath) + u": " + e.Message());
   }
