@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <numeric>
+#include <set>
 
 #include "containers/VHashedStringList.h"
 #include "rtl/Strings.h"
 #include "rtl/SysUtils.h"
 #include "run/GenerateInputs.h"
 #include "run/InputsSettings.h"
+#include "run/RowFormat.h"
 #include "settings/StoredSettings.h"
 
 using rtl::String;
@@ -531,16 +533,69 @@ std::string ColumnLine(const std::string& AName, const std::string& APattern) {
   return AName + "=" + APattern;
 }
 
-// Where column AColumn of ATable holds a foreign key to a table of the set: "table.column".
-std::string ReferenceOf(const TSourceTable& ATable, const std::string& AColumn,
-                        const std::vector<const TSourceTable*>& ATables) {
-  for (const TSourceForeignKey& fk : ATable.schema.foreignKeys) {
-    const bool inSet = std::any_of(ATables.begin(), ATables.end(), [&](const TSourceTable* t) {
-      return t->schema.name == fk.refTable;
-    });
-    if (!inSet) continue;
-    for (size_t i = 0; i < fk.columns.size() && i < fk.refColumns.size(); ++i)
-      if (fk.columns[i] == AColumn) return fk.refTable + "." + fk.refColumns[i];
+// Names a data set can take, each different from the others in ASCII case: a column name
+// without '=' (which ends the name of a Name=Pattern line) and without a leading '@' (which
+// would leave the column out), a table name without / or \\ and without a leading dot; a
+// name that is still no SQL name becomes column_N or table_N. A second name of one spelling
+// gets _2, _3...
+std::vector<std::string> UsableNames(const std::vector<std::string>& ANames, bool ATables) {
+  std::vector<std::string> out;
+  std::set<String> taken;
+  for (size_t i = 0; i < ANames.size(); ++i) {
+    std::string name = ANames[i];
+    for (char& c : name) {
+      if (c == '\0' || (ATables ? c == '/' || c == '\\' : c == '=')) c = '_';
+    }
+    if (!name.empty() && name[0] == (ATables ? '.' : '@')) name[0] = '_';
+    if (name.empty() || !SQLNameProblem(Utf8ToString(name), ATables, TNameTarget::Database).empty())
+      name = (ATables ? "table_" : "column_") + std::to_string(i + 1);
+    std::string unique = name;
+    for (int n = 2; !taken.insert(rtl::UpperCase(Utf8ToString(unique))).second; ++n)
+      unique = name + "_" + std::to_string(n);
+    out.push_back(unique);
+  }
+  return out;
+}
+
+// The names a data set gives the tables and their columns.
+struct TSetNames {
+  std::vector<std::string> tables;
+  std::vector<std::vector<std::string>> columns;
+};
+
+TSetNames SetNames(const std::vector<const TSourceTable*>& ATables) {
+  TSetNames names;
+  std::vector<std::string> tables;
+  for (const TSourceTable* t : ATables) {
+    tables.push_back(t->schema.name);
+    names.columns.push_back(UsableNames(t->schema.columns, false));
+  }
+  names.tables = UsableNames(tables, true);
+  return names;
+}
+
+int IndexOf(const std::vector<std::string>& AList, const std::string& AItem) {
+  const auto it = std::find(AList.begin(), AList.end(), AItem);
+  return it == AList.end() ? -1 : static_cast<int>(it - AList.begin());
+}
+
+// Where column AColumn of table ATable holds a foreign key to a table of the set:
+// "table.column" in the set's names (empty: none).
+std::string ReferenceOf(size_t ATable, size_t AColumn,
+                        const std::vector<const TSourceTable*>& ATables, const TSetNames& ANames) {
+  const TSourceTableSchema& schema = ATables[ATable]->schema;
+  for (const TSourceForeignKey& fk : schema.foreignKeys) {
+    int target = -1;
+    for (size_t t = 0; t < ATables.size(); ++t)
+      if (ATables[t]->schema.name == fk.refTable) target = static_cast<int>(t);
+    if (target < 0) continue;
+    const auto& targetSchema = ATables[static_cast<size_t>(target)]->schema;
+    for (size_t i = 0; i < fk.columns.size() && i < fk.refColumns.size(); ++i) {
+      const int refColumn = IndexOf(targetSchema.columns, fk.refColumns[i]);
+      if (fk.columns[i] != schema.columns[AColumn] || refColumn < 0) continue;
+      return ANames.tables[static_cast<size_t>(target)] + "." +
+             ANames.columns[static_cast<size_t>(target)][static_cast<size_t>(refColumn)];
+    }
   }
   return {};
 }
@@ -549,22 +604,29 @@ struct TInferredTable {
   std::vector<std::string> lines;     // Name=Pattern with relations
   std::vector<std::string> ownLines;  // Name=Pattern, relations described by their values
   std::vector<std::pair<std::string, TColumnType>> types;
+  std::vector<std::string> key;
 };
 
-TInferredTable InferTable(const TSourceTable& ATable,
-                          const std::vector<const TSourceTable*>& ATables,
+// Table ATable of ATables; AWithRelations: foreign keys to tables of ATables as %%REF%%.
+TInferredTable InferTable(size_t ATable, const std::vector<const TSourceTable*>& ATables,
+                          const TSetNames& ANames, bool AWithRelations,
                           const TInferOptions& AOptions) {
   TInferredTable out;
-  const TProfileReport report = ATable.Report();
-  const auto& key = ATable.schema.primaryKey;
+  const TSourceTable& table = *ATables[ATable];
+  const std::vector<std::string>& names = ANames.columns[ATable];
+  const TProfileReport report = table.Report();
+  const auto& key = table.schema.primaryKey;
+  for (const std::string& k : key)
+    if (const int c = IndexOf(table.schema.columns, k); c >= 0)
+      out.key.push_back(names[static_cast<size_t>(c)]);
   for (size_t c = 0; c < report.Columns.size(); ++c) {
-    const std::string& name = ATable.schema.columns[c];
+    const std::string& name = names[c];
     TColumnFacts facts;
-    facts.declaredType = ATable.schema.declaredTypes[c];
-    facts.unique = key.size() == 1 && key[0] == name;
-    const TInferredColumn column = InferColumn(report.Columns[c], ATable.Shape(c), facts, AOptions);
+    facts.declaredType = table.schema.declaredTypes[c];
+    facts.unique = key.size() == 1 && key[0] == table.schema.columns[c];
+    const TInferredColumn column = InferColumn(report.Columns[c], table.Shape(c), facts, AOptions);
     out.ownLines.push_back(ColumnLine(name, column.pattern));
-    const std::string reference = ReferenceOf(ATable, name, ATables);
+    const std::string reference = AWithRelations ? ReferenceOf(ATable, c, ATables, ANames) : "";
     // A relation is one tag alone, so the data set declares the foreign key; its type is the
     // referenced column's.
     if (!reference.empty()) {
@@ -588,13 +650,14 @@ rtl::TStringList ToStringList(const std::vector<std::string>& ALines) {
 TDataSetDescription InferDataSet(const std::vector<const TSourceTable*>& ATables,
                                  const TInferOptions& AOptions) {
   TDataSetDescription set;
-  for (const TSourceTable* t : ATables) {
-    const TInferredTable inferred = InferTable(*t, ATables, AOptions);
+  const TSetNames names = SetNames(ATables);
+  for (size_t i = 0; i < ATables.size(); ++i) {
+    const TInferredTable inferred = InferTable(i, ATables, names, true, AOptions);
     TTableDescription table;
-    table.name = Utf8ToString(t->schema.name);
-    table.rows = static_cast<int64_t>(t->Rows());
+    table.name = Utf8ToString(names.tables[i]);
+    table.rows = static_cast<int64_t>(ATables[i]->Rows());
     table.columns = ToStringList(inferred.lines);
-    for (const std::string& k : t->schema.primaryKey) table.key.push_back(Utf8ToString(k));
+    for (const std::string& k : inferred.key) table.key.push_back(Utf8ToString(k));
     for (const auto& [name, type] : inferred.types)
       table.types.emplace_back(Utf8ToString(name), type);
     set.tables.push_back(std::move(table));
@@ -606,9 +669,10 @@ std::string InferSettingsText(const std::vector<const TSourceTable*>& ATables,
                               const TInferOptions& AOptions) {
   TGenerateInputs inputs;
   TStoredSettingsList sets;
+  const TSetNames names = SetNames(ATables);
   for (size_t i = 0; i < ATables.size(); ++i) {
-    const TInferredTable inferred = InferTable(*ATables[i], {}, AOptions);
-    auto set = std::make_unique<TStoredSettings>(Utf8ToString(ATables[i]->schema.name));
+    const TInferredTable inferred = InferTable(i, ATables, names, false, AOptions);
+    auto set = std::make_unique<TStoredSettings>(Utf8ToString(names.tables[i]));
     for (const std::string& line : inferred.ownLines) set->Settings().Add(Utf8ToString(line));
     if (i == 0) {
       inputs.Columns = ToStringList(inferred.ownLines);

@@ -239,3 +239,33 @@ TEST(InferPatterns, TextShapes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The columns' names of the data set inferred from a table whose header has these names.
+std::vector<std::string> DataSetColumnNames(const std::vector<std::string>& AHeader,
+                                            const std::string& ATable) {
+  TSourceTable t;
+  t.schema.name = ATable;
+  t.Start(AHeader);
+  std::vector<std::string_view> row(AHeader.size(), "1");
+  t.AddRow(row, std::vector<uint8_t>(AHeader.size(), 0));
+  const TDataSetDescription set = InferDataSet({&t}, TInferOptions{});
+  std::vector<std::string> names{rtl::StringToUtf8(set.tables[0].name)};
+  for (int i = 0; i < set.tables[0].columns.Count(); ++i) {
+    const std::string line = rtl::StringToUtf8(set.tables[0].columns.Get(i));
+    names.push_back(line.substr(0, line.find('=')));
+  }
+  return names;
+}
+
+TEST(InferPatterns, NamesADataSetCanTake) {
+  // An empty name, a name twice (in any case), '=' in a name, a leading '@' (a column left
+  // out), a table name that is no file name.
+  EXPECT_EQ(DataSetColumnNames({"a", "", "A", "b=c", "@d", "a"}, "x/y"),
+            (std::vector<std::string>{"x_y", "a", "column_2", "A_2", "b_c", "_d", "a_3"}));
+  EXPECT_EQ(DataSetColumnNames({"id"}, ".hidden"), (std::vector<std::string>{"_hidden", "id"}));
+  EXPECT_EQ(DataSetColumnNames({"id"}, "a.b.c"), (std::vector<std::string>{"table_1", "id"}));
+}
+
+}  // namespace
