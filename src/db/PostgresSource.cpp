@@ -117,7 +117,19 @@ class TPostgresSource : public TTableSource {
   }
 
   void ReadRows(const std::string& ATable, const TSourceRowCallback& ARow) override {
-    const std::string sql = "SELECT * FROM " + QuoteIdentifier(Utf8ToString(FSchema)) + "." +
+    // Moments as a profile reads them: whole seconds, without a time zone (an offset or a
+    // fraction of a second would make them text).
+    const TSourceTableSchema schema = Schema(ATable);
+    std::string columns;
+    for (size_t c = 0; c < schema.columns.size(); ++c) {
+      const std::string name = QuoteIdentifier(Utf8ToString(schema.columns[c]));
+      if (c) columns += ", ";
+      columns += schema.declaredTypes[c].starts_with("timestamp")
+                     ? "date_trunc('second', " + name + ")::timestamp"
+                     : name;
+    }
+    const std::string sql = "SELECT " + columns + " FROM " +
+                            QuoteIdentifier(Utf8ToString(FSchema)) + "." +
                             QuoteIdentifier(Utf8ToString(ATable));
     if (!PQsendQuery(FConn, sql.c_str()) || !PQsetSingleRowMode(FConn)) Fail();
     std::vector<std::string_view> values;

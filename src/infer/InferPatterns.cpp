@@ -487,21 +487,58 @@ std::optional<TColumnType> DeclaredColumnType(std::string_view ADeclared, int AS
   return std::nullopt;
 }
 
+namespace {
+
+// Whether a column's values are all of a declared type, so that made values load into it.
+bool ValuesFit(const TColumnType& AType, const TColumnReport& AReport, const TColumnShape& AShape) {
+  if (AReport.Kind == TProfileKind::Empty) return true;
+  switch (AType.kind) {
+    case TColumnKind::Integer:
+      return AReport.Kind == TProfileKind::Number && AShape.MaxScale() == 0;
+    case TColumnKind::Numeric: return AReport.Kind == TProfileKind::Number;
+    case TColumnKind::Date: return AReport.Kind == TProfileKind::Date;
+    case TColumnKind::Timestamp:
+      return AReport.Kind == TProfileKind::DateTime || AReport.Kind == TProfileKind::Date;
+    case TColumnKind::Uuid: return AShape.AllUuids();
+    case TColumnKind::Boolean: return AReport.TopExact && AReport.Distinct <= 2;
+    case TColumnKind::Text: break;
+  }
+  return true;
+}
+
+// A key of text whose shapes have too few values for its rows: letters and digits as long
+// as the values, or longer, with twice as many values as the rows.
+std::string UniqueTextPattern(const TColumnReport& AReport, uint64_t AValues) {
+  uint64_t length = std::max<uint64_t>(AReport.MaxLength, 1);
+  while (std::pow(36.0, static_cast<double>(length)) < 2.0 * static_cast<double>(AValues)) ++length;
+  return "[A-Z0-9]{" + std::to_string(length) + "}%%UNIQUE%%";
+}
+
+}  // namespace
+
 TInferredColumn InferColumn(const TColumnReport& AReport, const TColumnShape& AShape,
                             const TColumnFacts& AFacts, const TInferOptions& AOptions) {
   TInferredColumn out;
   const uint64_t values = AReport.Rows - AReport.Nulls;
+  std::optional<TColumnType> declared = DeclaredColumnType(AFacts.declaredType, AShape.MaxScale());
+  if (declared && !ValuesFit(*declared, AReport, AShape)) declared.reset();
+  // A boolean's values (t and f, true and false) are no one's: each is copied.
+  TInferOptions options = AOptions;
+  if (declared && declared->kind == TColumnKind::Boolean) options.minCount = 1;
   const std::string nulls =
       AReport.Nulls > 0 ? "%%NULL:" + PercentText(AReport.Nulls, AReport.Rows) + "%%" : "";
-  const bool unique = AFacts.unique || LooksUnique(AReport, values, AOptions);
+  const bool unique = AFacts.unique || LooksUnique(AReport, values, options);
   if (values == 0) {
     out.pattern = "%%NULL:100%%";
   } else if (AShape.AllUuids()) {
     out.pattern = nulls + "%%UUID%%";
     out.type = TColumnType{TColumnKind::Uuid, 0};
   } else {
-    std::string described = DescribedPattern(AReport, AShape, AOptions, values, unique, out.type);
-    const std::vector<const TTopValue*> copied = CopiedValues(AReport, AOptions);
+    std::string described = DescribedPattern(AReport, AShape, options, values, unique, out.type);
+    if (AFacts.unique && AReport.Kind == TProfileKind::Text &&
+        described.find("%%UNIQUE%%") == std::string::npos)
+      described = UniqueTextPattern(AReport, values);
+    const std::vector<const TTopValue*> copied = CopiedValues(AReport, options);
     uint64_t copiedCount = 0;
     for (const TTopValue* t : copied) copiedCount += t->Count;
     const bool categorical = !unique && AReport.TopExact && AReport.Distinct <= kMaxCategories &&
@@ -521,9 +558,7 @@ TInferredColumn InferColumn(const TColumnReport& AReport, const TColumnShape& AS
     }
     out.pattern = nulls + described;
   }
-  const int scale = AShape.MaxScale();
-  if (std::optional<TColumnType> declared = DeclaredColumnType(AFacts.declaredType, scale))
-    out.type = declared;
+  if (declared) out.type = declared;
   return out;
 }
 

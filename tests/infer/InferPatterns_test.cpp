@@ -269,3 +269,32 @@ TEST(InferPatterns, NamesADataSetCanTake) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InferPatterns, DatabaseColumnsLoadBack) {
+  // A key of text whose shape has too few values for its rows: a longer shape, unique.
+  Values codes;
+  for (int i = 0; i < 26 * 10; ++i)
+    codes.push_back(std::string(1, static_cast<char>('A' + i / 10)) + std::to_string(i % 10));
+  TColumnFacts key;
+  key.unique = true;
+  EXPECT_EQ(Infer(codes, 10, key).pattern, "[A-Z0-9]{2}%%UNIQUE%%");
+  // A boolean's values are copied however rare.
+  Values flags{"t", "t", "f"};
+  TColumnFacts boolean;
+  boolean.declaredType = "boolean";
+  const TInferredColumn flag = Infer(flags, 10, boolean);
+  EXPECT_EQ(flag.pattern, "%%PICK:t=2,f=1%%");
+  EXPECT_EQ(flag.type, (TColumnType{TColumnKind::Boolean, 0}));
+  // A declared type the values do not fit (moments with an offset read as text) is not
+  // kept: made text would not load into it.
+  Values offsets;
+  for (int i = 0; i < 20; ++i)
+    offsets.push_back("2024-01-0" + std::to_string(1 + i % 9) + " 10:00:00+01");
+  TColumnFacts timestamp;
+  timestamp.declaredType = "timestamp with time zone";
+  EXPECT_EQ(Infer(offsets, 10, timestamp).type, std::nullopt);
+}
+
+}  // namespace

@@ -314,11 +314,12 @@ TEST(InferRun, PostgresSchemaKeysAndTypes) {
   ASSERT_EQ(pg.Query(R"(
 CREATE SCHEMA shop;
 CREATE TABLE shop.customers (id bigint PRIMARY KEY, email text NOT NULL, active boolean,
-                             token uuid, joined timestamp);
+                             token uuid, joined timestamp, seen timestamp(3) with time zone);
 CREATE TABLE shop.orders (id integer PRIMARY KEY, customer_id bigint NOT NULL REFERENCES shop.customers(id),
                           amount numeric(10,2), placed date);
 INSERT INTO shop.customers SELECT i, 'c' || i || '@shop.test', i % 4 <> 0,
-  md5(i::text)::uuid, timestamp '2024-01-01' + i * interval '37 minutes' FROM generate_series(1, 250) i;
+  md5(i::text)::uuid, timestamp '2024-01-01' + i * interval '37 minutes',
+  timestamptz '2024-05-01 00:00:00+02' + i * interval '1234.567 seconds' FROM generate_series(1, 250) i;
 INSERT INTO shop.orders SELECT i, 1 + (i * 7) % 250, ((i * 37) % 5000) / 100.0 + 1,
   date '2023-01-01' + i % 365 FROM generate_series(1, 900) i;
 )"),
@@ -331,7 +332,7 @@ INSERT INTO shop.orders SELECT i, 1 + (i * 7) % 250, ((i * 37) % 5000) / 100.0 +
   for (const char* expected :
        {"\"customer_id=%%REF:customers.id%%\"", "\"amount\" = \"numeric(2)\"",
         "\"active\" = \"boolean\"", "\"token\" = \"uuid\"", "\"joined\" = \"timestamp\"",
-        "key = [\"id\"]"})
+        "\"seen\" = \"timestamp\"", "key = [\"id\"]"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 
   // Made into the public schema of the same server: keys declared and holding, types kept.
