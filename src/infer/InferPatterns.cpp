@@ -700,6 +700,12 @@ TDataSetDescription InferDataSet(const std::vector<const TSourceTable*>& ATables
   return set;
 }
 
+std::vector<std::string> InferColumnLines(const TSourceTable& ATable,
+                                          const TInferOptions& AOptions) {
+  const std::vector<const TSourceTable*> tables{&ATable};
+  return InferTable(0, tables, SetNames(tables), false, AOptions).ownLines;
+}
+
 std::string InferSettingsText(const std::vector<const TSourceTable*>& ATables,
                               const TInferOptions& AOptions) {
   TGenerateInputs inputs;

@@ -80,6 +80,11 @@ std::optional<TColumnType> DeclaredColumnType(std::string_view ADeclared, int AS
 TDataSetDescription InferDataSet(const std::vector<const TSourceTable*>& ATables,
                                  const TInferOptions& AOptions);
 
+// The Name=Pattern lines (UTF-8) of one table alone, as the columns of a single run: a
+// foreign key column is described by its own values.
+std::vector<std::string> InferColumnLines(const TSourceTable& ATable,
+                                          const TInferOptions& AOptions);
+
 // A settings file (qvrn.ini lines, UTF-8) with a stored column set per table, named as the
 // table; the first table's columns and row count are also the file's columns and rows.
 // Relations are not kept there: a foreign key column is described by its own values.

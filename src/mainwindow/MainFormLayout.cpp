@@ -533,6 +533,10 @@ void TMainForm::CreateControls() {
   DataSetButton = Fit(Place(d, new QPushButton(QStringLiteral("D&ata Set..."), this),
                             "DataSetButton", 960, 666, 81, 32));
   DataSetButton->setToolTip(QStringLiteral("Several related tables made in one run"));
+  InferButton = Fit(Place(d, new QPushButton(QStringLiteral("&Infer Columns..."), this),
+                          "InferButton", 860, 666, 95, 32));
+  InferButton->setToolTip(QStringLiteral(
+      "Columns that make data like a real table's: a CSV, JSON Lines or SQLite file"));
 
   ResultMenu = new QMenu(this);
   ResultMenu->setObjectName(QStringLiteral("ResultMenu"));
@@ -570,6 +574,7 @@ void TMainForm::CreateControls() {
 
   // Data Set... stands left of Close.
   DataSetButton->move(CloseButton->x() - d.X(8) - DataSetButton->width(), CloseButton->y());
+  InferButton->move(DataSetButton->x() - d.X(8) - InferButton->width(), CloseButton->y());
 
   // The left column's places at the design size; ArrangeLeftColumn shares height changes
   // between the two memos.
@@ -598,6 +603,7 @@ void TMainForm::CreateControls() {
   FAnchors->Add(EditionLabel, akLeft | akBottom);
   FAnchors->Add(CloseButton, akRight | akBottom);
   FAnchors->Add(DataSetButton, akRight | akBottom);
+  FAnchors->Add(InferButton, akRight | akBottom);
 
   // Alt and a label's underlined letter put the focus into the box the label names.
   for (auto [label, box] :

@@ -35,7 +35,7 @@ LAYERS = {
     "cli": ["infer", "dataset", "db", "run"],
     "ui": ["run"],
     "viewer": ["ui"],
-    "mainwindow": ["ui", "viewer", "dataset", "db"],
+    "mainwindow": ["ui", "viewer", "infer", "dataset", "db"],
     "app": ["mainwindow", "viewer"],
 }
 
