@@ -399,6 +399,20 @@ std::string TimePattern(const TColumnReport& AReport) {
   return "%%TIME:" + TimeText(start) + "," + TimeText(end) + "%%";
 }
 
+// Whether the bounds fit %%NUM%%: at most 18 digits each, those after the point included.
+bool WithinNumberTag(const TColumnReport& AReport, const TColumnShape& AShape) {
+  if (AShape.MaxScale() > 18) return false;
+  for (const std::string* bound : {&AReport.Min, &AReport.Max}) {
+    TReadValue v;
+    if (!ReadValue(*bound, v) || v.Kind != TValueKind::Number) return false;
+    Int128 units = v.Units < 0 ? -v.Units : v.Units;
+    int digits = AShape.MaxScale() - v.Scale;
+    for (; units > 0; units /= 10) ++digits;
+    if (digits > 18) return false;
+  }
+  return true;
+}
+
 // The column described from its kind, range and look, copying no value.
 std::string DescribedPattern(const TColumnReport& AReport, const TColumnShape& AShape,
                              const TInferOptions& AOptions, uint64_t AValues, bool AUnique,
@@ -406,7 +420,8 @@ std::string DescribedPattern(const TColumnReport& AReport, const TColumnShape& A
   TColumnType type;
   switch (AReport.Kind) {
     case TProfileKind::Number:
-      if (AShape.LeadingZero()) break;  // a code: its digits are its shape
+      // A code's digits are its shape; numbers beyond 18 digits are beyond %%NUM%%.
+      if (AShape.LeadingZero() || !WithinNumberTag(AReport, AShape)) break;
       {
         std::string p = NumberPattern(AReport, AShape, AUnique, AValues, type);
         AType = type;

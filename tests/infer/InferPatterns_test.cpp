@@ -298,3 +298,20 @@ TEST(InferPatterns, DatabaseColumnsLoadBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InferPatterns, NumbersBeyondTheNumberTagAreText) {
+  // 38 digits, and 17 digits with 2 decimals: more than %%NUM%% takes, described by shape.
+  Values wide, scaled;
+  for (int i = 0; i < 20; ++i) {
+    wide.push_back(std::to_string(1 + i % 9) + std::string(37, '0'));
+    scaled.push_back("1234567890123456" + std::to_string(i % 10) + "." + std::to_string(10 + i));
+  }
+  wide.push_back("0.5");
+  EXPECT_EQ(Infer(wide).type, std::nullopt);
+  EXPECT_EQ(Infer(wide).pattern.find("%%NUM"), std::string::npos) << Infer(wide).pattern;
+  EXPECT_EQ(Infer(scaled).pattern.find("%%NUM"), std::string::npos) << Infer(scaled).pattern;
+}
+
+}  // namespace
