@@ -533,7 +533,7 @@ void TMainForm::CreateControls() {
   DataSetButton = Fit(Place(d, new QPushButton(QStringLiteral("D&ata Set..."), this),
                             "DataSetButton", 960, 666, 81, 32));
   DataSetButton->setToolTip(QStringLiteral("Several related tables made in one run"));
-  InferButton = Fit(Place(d, new QPushButton(QStringLiteral("&Infer Columns..."), this),
+  InferButton = Fit(Place(d, new QPushButton(QStringLiteral("Infer Columns..."), this),
                           "InferButton", 860, 666, 95, 32));
   InferButton->setToolTip(QStringLiteral(
       "Columns that make data like a real table's: a CSV, JSON Lines or SQLite file"));
