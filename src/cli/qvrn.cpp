@@ -267,6 +267,10 @@ int RunInfer(const Options& o) {
 int RunProfileCompare(const Options& o) {
   std::vector<TProfileReport> reports;
   for (const std::string& file : o.profileCompare) {
+    if (IsSQLiteFile(file))
+      throw UsageError{
+          "--profile-compare compares two files of rows (delimited or JSON Lines); \"" + file +
+          "\" is an SQLite database"};
     TTableSourceRequest request;
     request.location = file;
     reports.push_back(ReadSourceTables(request).front()->Report());

@@ -128,10 +128,7 @@ void ReadDelimited(std::string_view AText, const TRecordSink& ASink) {
   TDelimitedSplitter splitter(AText, DetectDelimiter(AText));
   std::vector<std::string_view> values;
   std::vector<uint8_t> nulls;
-  if (!splitter.Next(values, nulls)) {
-    ASink.Columns({});
-    return;
-  }
+  if (!splitter.Next(values, nulls)) Fail(1, "no header line names the columns");
   const std::vector<std::string> names(values.begin(), values.end());
   ASink.Columns(names);
   while (splitter.Next(values, nulls)) {
@@ -350,6 +347,7 @@ void ReadJSONLines(std::string_view AText, const TRecordSink& ASink) {
       if (index.emplace(std::string(m.key), names.size()).second) names.emplace_back(m.key);
     }
   });
+  if (names.empty()) Fail(1, "no JSON object names a column");
   ASink.Columns(names);
   std::vector<std::string_view> values(names.size());
   std::vector<uint8_t> nulls(names.size());

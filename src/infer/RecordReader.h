@@ -39,7 +39,8 @@ TRecordFormat RecordFormatOfName(std::string_view APath);
 
 // Reads the text of a whole file (a UTF-8 byte-order mark is skipped). Throws ERecordError
 // naming the line for what cannot be read: a JSON line that is no object, a delimited record
-// with more values than the header names, a quote left open at the end.
+// with more values than the header names, a quote left open at the end, a file that names no
+// column (empty, or only empty objects).
 void ReadRecordsText(std::string_view AText, TRecordFormat AFormat, const TRecordSink& ASink);
 
 // The same for a file; throws rtl::EFileError when it cannot be read. Files are read whole:

@@ -299,6 +299,13 @@ TEST(InferRun, SQLiteKeysComeBackAndHold) {
                   "WHERE c.id IS NULL"),
       "0\n");
 
+  // A comparison is of files of rows: a database is refused, not read in part.
+  const auto compared = RunQvrnIn(dir.path(), {"--profile-compare", "shop.db", "made.db"});
+  EXPECT_EQ(compared.code, 2);
+  EXPECT_EQ(compared.err,
+            "qvrn: --profile-compare compares two files of rows (delimited or JSON Lines); "
+            "\"shop.db\" is an SQLite database\n");
+
   // One table alone: the column that referred to a table left out is described by its values.
   const auto one = RunQvrnIn(dir.path(), {"--infer", "shop.db", "--table", "orders"});
   ASSERT_EQ(one.code, 0) << one.err;

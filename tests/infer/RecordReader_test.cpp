@@ -83,6 +83,9 @@ TEST(RecordReader, FaultsNameTheirLine) {
       {"{\"a\": 1}\n[1]\n", TRecordFormat::JSONLines, "line 2: no JSON object"},
       {"{\"a\": 1} x\n", TRecordFormat::JSONLines, "line 1: text after the object"},
       {"{\"a\": \"x}\n", TRecordFormat::JSONLines, "line 1: a value that does not read"},
+      {"", TRecordFormat::Delimited, "line 1: no header line names the columns"},
+      {"\n\r\n", TRecordFormat::Delimited, "line 1: no header line names the columns"},
+      {"{}\n", TRecordFormat::JSONLines, "line 1: no JSON object names a column"},
   };
   for (const Case& c : cases) {
     try {
