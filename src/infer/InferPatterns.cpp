@@ -183,13 +183,20 @@ const char* ClassText(char cls) {
   return nullptr;
 }
 
-std::string SkeletonPattern(const TColumnShape::TSkeleton& ASkeleton) {
+// A skeleton as pattern text. AGroupable: the text may stand inside a group, where a
+// parenthesis is read as the group's even when escaped; a literal parenthesis is then a
+// %%PICK%% of it, which a group leaves whole (grouped itself when repeated).
+std::string SkeletonPattern(const TColumnShape::TSkeleton& ASkeleton, bool AGroupable = true) {
   std::string out;
   for (const TColumnShape::TRun& r : ASkeleton.runs) {
-    if (const char* cls = ClassText(r.cls))
+    if (const char* cls = ClassText(r.cls)) {
       out += cls;
-    else
+    } else if (AGroupable && (r.cls == '(' || r.cls == ')')) {
+      const std::string pick = std::string("%%PICK:\\") + r.cls + "=1%%";
+      out += r.minLength == 1 && r.maxLength == 1 ? pick : "(" + pick + ")";
+    } else {
       AppendLiteral(out, r.cls);
+    }
     AppendRepeat(out, r.minLength, r.maxLength);
   }
   return out;
@@ -214,9 +221,9 @@ std::string FreeTextPattern(const TColumnReport& AReport, const TColumnShape& AS
   if (AShape.SawLower() || AShape.SawNonAscii()) cls += "a-z";
   if (AShape.SawDigit()) cls += "0-9";
   for (int c = 0x20; c < 0x7F; ++c) {
-    // Characters a class reads otherwise are left out.
+    // Characters a class reads otherwise, or a group around it, are left out.
     if (AShape.Others().test(static_cast<size_t>(c)) && c != ']' && c != '\\' && c != '-' &&
-        c != '^' && c != '[')
+        c != '^' && c != '[' && c != '(' && c != ')')
       cls += static_cast<char>(c);
   }
   if (cls.empty() || AReport.MaxLength == 0) return {};
@@ -248,11 +255,15 @@ std::string WeightedAlternatives(const std::vector<std::pair<std::string, uint64
   return out + ")";
 }
 
-// A value as a %%PICK%% item's text.
+// A value as a %%PICK%% item's text. Besides the tag's own \\ , = and %, the characters a
+// group of the pattern around the tag would read ( ) [ ] | are escaped too (the tag takes
+// an escaped character as it is).
 std::string PickValue(const std::string& AValue) {
   std::string out;
   for (const char c : AValue) {
-    if (c == '\\' || c == ',' || c == '=' || c == '%') out += '\\';
+    if (c == '\\' || c == ',' || c == '=' || c == '%' || c == '(' || c == ')' || c == '[' ||
+        c == ']' || c == '|')
+      out += '\\';
     out += c;
   }
   return out;
@@ -316,7 +327,7 @@ std::string TextPattern(const TColumnReport& AReport, const TColumnShape& AShape
   if (kept.empty() || covered * 5 < AValues * 4) return FreeTextPattern(AReport, AShape);
   if (AUnique && SkeletonValues(*kept[0]) >= 2.0 * static_cast<double>(AValues) &&
       kept[0]->count * 5 >= AValues * 4)
-    return SkeletonPattern(*kept[0]) + "%%UNIQUE%%";
+    return SkeletonPattern(*kept[0], false) + "%%UNIQUE%%";
   std::vector<std::pair<std::string, uint64_t>> items;
   for (const auto* s : kept) items.emplace_back(SkeletonPattern(*s), s->count);
   return WeightedAlternatives(items);

@@ -125,11 +125,24 @@ TEST(InferPatterns, OnlyFrequentValuesAreCopied) {
             "(%%PICK:gold=30,silver=12%%|%%PICK:gold=30,silver=12%%|%%PICK:gold=30,silver=12%%|"
             "%%PICK:gold=30,silver=12%%|[a-z]{4,6})");
   EXPECT_EQ(Infer(values, 9).pattern, "%%PICK:gold=30,silver=12,bronze=9%%");
-  // A value of PICK's own syntax is escaped.
+  // A value of PICK's own syntax, or of a group's around it, is escaped.
   Values odd;
   Add(odd, "a,b=c%d\\e", 10);
   Add(odd, "x", 10);
   EXPECT_EQ(Infer(odd).pattern, "%%PICK:a\\,b\\=c\\%d\\\\e=10,x=10%%");
+  Values grouped;
+  Add(grouped, "0)23", 10);
+  Add(grouped, "[x|y(", 10);
+  Add(grouped, "u", 1);
+  Add(grouped, "v", 1);
+  EXPECT_EQ(Infer(grouped).pattern,
+            "(%%PICK:0\\)23=10,\\[x\\|y\\(=10%%|%%PICK:0\\)23=10,\\[x\\|y\\(=10%%|"
+            "%%PICK:0\\)23=10,\\[x\\|y\\(=10%%|%%PICK:0\\)23=10,\\[x\\|y\\(=10%%|"
+            "%%PICK:0\\)23=10,\\[x\\|y\\(=10%%|%%PICK:0\\)23=10,\\[x\\|y\\(=10%%|"
+            "%%PICK:0\\)23=10,\\[x\\|y\\(=10%%|%%PICK:0\\)23=10,\\[x\\|y\\(=10%%|"
+            "%%PICK:0\\)23=10,\\[x\\|y\\(=10%%|"
+            // The rarer ones' shapes: a parenthesis inside a group is a tag of its own.
+            "([0-9]%%PICK:\\)=1%%[0-9]{2}|\\[[a-z]\\|[a-z]%%PICK:\\(=1%%))");
 }
 
 TEST(InferPatterns, DeclaredTypesWin) {
