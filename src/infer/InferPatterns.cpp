@@ -202,14 +202,29 @@ std::string SkeletonPattern(const TColumnShape::TSkeleton& ASkeleton, bool AGrou
   return out;
 }
 
-// How many different values a skeleton's pattern makes (as a double: only compared).
+// How many different values a run makes (as a double: only compared).
+double RunValues(const TColumnShape::TRun& ARun) {
+  const double size = ClassText(ARun.cls) == nullptr     ? 1
+                      : ARun.cls == TColumnShape::kDigit ? 10
+                                                         : 26;
+  double lengths = 0;
+  for (uint32_t l = ARun.minLength; l <= ARun.maxLength && l < 400; ++l)
+    lengths += std::pow(size, l);
+  return lengths;
+}
+
+// The most values one piece of a %%UNIQUE%% pattern may have: a little below 2^127, which
+// the count of unique values takes.
+constexpr double kMaxPieceValues = 1e38;
+
+// How many different values a skeleton's pattern makes, or 0 when a run has more than a
+// unique pattern's piece may.
 double SkeletonValues(const TColumnShape::TSkeleton& ASkeleton) {
   double values = 1;
   for (const TColumnShape::TRun& r : ASkeleton.runs) {
-    const double size = ClassText(r.cls) == nullptr ? 1 : r.cls == TColumnShape::kDigit ? 10 : 26;
-    double lengths = 0;
-    for (uint32_t l = r.minLength; l <= r.maxLength && l < 400; ++l) lengths += std::pow(size, l);
-    values *= lengths;
+    const double run = RunValues(r);
+    if (run >= kMaxPieceValues) return 0;
+    values *= run;
   }
   return values;
 }
@@ -532,10 +547,12 @@ bool ValuesFit(const TColumnType& AType, const TColumnReport& AReport, const TCo
   return true;
 }
 
-// A key of text whose shapes have too few values for its rows: letters and digits as long
-// as the values, or longer, with twice as many values as the rows.
+// A key of text whose shapes have too few values for its rows (or too many to count): letters
+// and digits as long as the values (at most 24), or longer, with twice as many values as the
+// rows.
 std::string UniqueTextPattern(const TColumnReport& AReport, uint64_t AValues) {
-  uint64_t length = std::max<uint64_t>(AReport.MaxLength, 1);
+  // 36^24 stays below the most values one piece of a unique pattern may have.
+  uint64_t length = std::clamp<uint64_t>(AReport.MaxLength, 1, 24);
   while (std::pow(36.0, static_cast<double>(length)) < 2.0 * static_cast<double>(AValues)) ++length;
   return "[A-Z0-9]{" + std::to_string(length) + "}%%UNIQUE%%";
 }

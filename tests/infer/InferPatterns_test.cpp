@@ -293,6 +293,14 @@ TEST(InferPatterns, DatabaseColumnsLoadBack) {
   TColumnFacts key;
   key.unique = true;
   EXPECT_EQ(Infer(codes, 10, key).pattern, "[A-Z0-9]{2}%%UNIQUE%%");
+  // Values all different whose shape has a piece of too many values to count (26^65): no
+  // %%UNIQUE%% on it; a key gets letters and digits of a length that can be counted.
+  Values longCodes;
+  for (int i = 0; i < 40; ++i)
+    longCodes.push_back(std::string(2 + i % 64, 'A') + static_cast<char>('A' + i % 26));
+  longCodes.push_back(std::string(65, 'B'));
+  EXPECT_EQ(Infer(longCodes).pattern, "[A-Z]{3,65}");
+  EXPECT_EQ(Infer(longCodes, 10, key).pattern, "[A-Z0-9]{24}%%UNIQUE%%");
   // A boolean's values are copied however rare.
   Values flags{"t", "t", "f"};
   TColumnFacts boolean;
