@@ -263,6 +263,59 @@ TDataSetTarget MakeDataSetTarget(const Options& o) {
 
 namespace {
 
+// An inference and a comparison read data and write a description or a report: the options
+// that make or shape rows do not go with them.
+void RefuseAroundInference(const Options& o) {
+  const bool inferring = o.infer || o.inferPostgres;
+  const bool comparing = !o.profileCompare.empty();
+  if (o.infer && o.inferPostgres)
+    throw UsageError{"--infer and --infer-postgres name two sources; use one of them"};
+  if (!inferring) {
+    if (o.table || o.schema || o.inferFormat || o.minCount)
+      throw UsageError{std::string(o.table         ? "--table"
+                                   : o.schema      ? "--schema"
+                                   : o.inferFormat ? "--infer-format"
+                                                   : "--min-count") +
+                       " goes with --infer or --infer-postgres"};
+  }
+  if (o.schema && !o.inferPostgres)
+    throw UsageError{"--schema names a PostgreSQL schema: it goes with --infer-postgres"};
+  if (!inferring && !comparing) return;
+  const char* what = inferring ? (o.infer ? "--infer" : "--infer-postgres") : "--profile-compare";
+  if (inferring && comparing)
+    throw UsageError{std::string(what) +
+                     " and --profile-compare ask for two things; use one of them"};
+  const auto refuse = [&](bool given, const char* option) {
+    if (given)
+      throw UsageError{std::string(option) + " cannot go with " + what +
+                       ": it reads data and writes " +
+                       (comparing ? "a comparison" : "a description of it")};
+  };
+  refuse(!o.settingsFile.empty() || o.set.has_value(), "-s");
+  refuse(!o.columns.empty(), "--column");
+  refuse(!o.macros.empty(), "--macro");
+  refuse(!o.rotates.empty(), "--rotate");
+  refuse(o.rows.has_value(), "-n");
+  refuse(o.dataset.has_value(), "--dataset");
+  refuse(o.sqlTable.has_value(), "--sql");
+  refuse(o.sqlite.has_value(), "--sqlite");
+  refuse(o.postgres.has_value(), "--postgres");
+  refuse(o.jsonl.has_value(), "--jsonl");
+  refuse(o.check, "--check");
+  refuse(o.part.has_value(), "--part");
+  refuse(inferring && o.profile, "--profile");
+}
+
+}  // namespace
+
+bool InferWritesSettings(const Options& o) {
+  if (o.inferFormat) return *o.inferFormat == "settings";
+  const std::string out = o.output.value_or("");
+  return out.size() >= 4 && (out.ends_with(".ini") || out.ends_with(".INI"));
+}
+
+namespace {
+
 // "windows (default) or unix": the words of a choice with the designed default marked.
 template <typename V, size_t N>
 std::string WordsWithDefault(const TChoice<V> (&table)[N], V designedDefault) {
@@ -384,6 +437,32 @@ CLI::Option* DefineOptions(CLI::App& app, Options& o) {
                      "of numbers and dates; as aligned text, or JSON with --profile=json; to -o or "
                      "standard output   e.g. --profile=json")
           ->expected(0, 1);
+  app.add_option("--infer", o.infer,
+                 "write a data set file of patterns that make data like a real table's: a CSV "
+                 "or JSON Lines file, or an SQLite file (all its tables, or --table); to -o "
+                 "(set.toml, or x.ini for a settings file) or standard output   e.g. --infer "
+                 "people.csv -o people.toml");
+  app.add_option("--infer-postgres", o.inferPostgres,
+                 "as --infer, from the tables of a PostgreSQL schema (--schema, default public; "
+                 "or one --table)   e.g. --infer-postgres 'dbname=shop' -o shop.toml");
+  app.add_option("--table", o.table,
+                 "with --infer or --infer-postgres: only this table   e.g. --table orders");
+  app.add_option("--schema", o.schema,
+                 "with --infer-postgres: the schema whose tables are read (default public)   e.g. "
+                 "--schema sales");
+  app.add_option("--infer-format", o.inferFormat,
+                 "what --infer writes: dataset (a data set file, the default) or settings (a "
+                 "settings file with a stored column set per table; also for -o x.ini)")
+      ->check(CLI::IsMember({"dataset", "settings"}));
+  app.add_option("--min-count", o.minCount,
+                 "with --infer: the fewest times a value must occur to be copied into a "
+                 "pattern (default 10); every other value is only described   e.g. --min-count 50")
+      ->check(CLI::Range(uint64_t{1}, UINT64_MAX));
+  app.add_option("--profile-compare", o.profileCompare,
+                 "the profiles of two files (CSV or JSON Lines) side by side, per column: kind, "
+                 "NULL share, range, distinct ratio, top values; JSON with --profile=json   e.g. "
+                 "--profile-compare people.csv generated.csv")
+      ->expected(2);
   app.add_flag("--progress", o.progress,
                "show the progress line on standard error (shown by default on a terminal; "
                "elsewhere one plain line every second), with the time left");
@@ -407,7 +486,9 @@ CLI::Option* DefineOptions(CLI::App& app, Options& o) {
       "  qvrn -s ~/.config/Quorvane/qvrn.ini --set people -n 1000000 --sql people "
       "--postgres 'dbname=test'\n"
       "  qvrn --check -s ~/.config/Quorvane/qvrn.ini\n"
-      "  qvrn --dataset examples/shop.toml --sqlite shop.db");
+      "  qvrn --dataset examples/shop.toml --sqlite shop.db\n"
+      "  qvrn --infer people.csv -o people.toml && qvrn --dataset people.toml -o made/\n"
+      "  qvrn --profile-compare people.csv made/people.csv");
   return profileOption;
 }
 
@@ -447,6 +528,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   if (o.quiet && o.progress)
     throw UsageError{"--quiet and --progress contradict each other; use one of them"};
   if (o.seed) ParseSeed(*o.seed);
+  RefuseAroundInference(o);
   if (o.sqlScript && !o.dataset)
     throw UsageError{
         "--sql-script writes a data set (--dataset FILE) as one script; for one "

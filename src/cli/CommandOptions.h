@@ -42,6 +42,12 @@ struct Options {
   // --profile[=text|json]: the profile of the rows instead of the rows.
   bool profile = false;
   std::string profileFormat;
+  // --infer SOURCE / --infer-postgres CONNINFO: a data set or settings file inferred from
+  // real data, with --table, --schema, --infer-format and --min-count.
+  std::optional<std::string> infer, inferPostgres, table, schema, inferFormat;
+  std::optional<uint64_t> minCount;
+  // --profile-compare ORIGINAL GENERATED: the two files' profiles side by side.
+  std::vector<std::string> profileCompare;
 };
 
 // What a command line asks for.
@@ -62,6 +68,10 @@ struct ParsedCommandLine {
 // --profile format other than text or json, --quiet with --progress, a seed that is no
 // seed. Throws UsageError.
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// What an inference (--infer, --infer-postgres) writes: a data set file, or a settings file
+// (--infer-format settings, or -o naming a .ini file).
+bool InferWritesSettings(const Options& o);
 
 // Every option qvrn defines, each of its names on its own ("-s", "--settings", ...), --help
 // and --version included: what its manual page and completion must know.

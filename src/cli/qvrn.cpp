@@ -26,10 +26,15 @@
 #include "dataset/DataSetCheck.h"
 #include "dataset/DataSetFile.h"
 #include "dataset/DataSetRun.h"
+#include "dataset/DataSetWrite.h"
 #include "db/DatabaseOutputs.h"
 #include "generator/BuiltinLists.h"
 #include "generator/PatternHelp.h"
 #include "generator/RowValueGenerator.h"
+#include "infer/InferPatterns.h"
+#include "infer/ProfileCompare.h"
+#include "infer/RecordReader.h"
+#include "infer/SourceTables.h"
 #include "profile/DataProfile.h"
 #include "profile/ProfileReport.h"
 #include "progress/MsgEvent.h"
@@ -190,6 +195,20 @@ void WarnAboutInputs(const TGenerateInputs& in) {
   for (const TPatternWarning& w : CheckGenerateInputs(in)) Say(u"warning: " + w.Text());
 }
 
+// Writes text to the file (replaced whole) or, for "-", to standard output.
+void WriteText(const String& AFile, const std::string& AText) {
+  if (AFile == u"-") {
+    std::unique_ptr<rtl::THandleStream> out = rtl::THandleStream::StdOutput();
+    out->WriteBuffer(AText.data(), static_cast<int64_t>(AText.size()));
+    out->FlushBuffer();
+  } else {
+    TLineWriter writer(AFile, TLineWriter::Replacing);
+    const auto end = static_cast<uint32_t>(AText.size());
+    writer.WriteEncodedLines(AText, &end, 1);
+    writer.Close();
+  }
+}
+
 // Writes the profile of a run (after a Break: of the rows made before it) to -o or standard
 // output; a failure to write it turns the outcome into one.
 void WriteProfile(const Options& o, const TGenerateInputs& in, const TDataProfile& profile,
@@ -197,21 +216,70 @@ void WriteProfile(const Options& o, const TGenerateInputs& in, const TDataProfil
   const TProfileReport report = profile.Report();
   const std::string text = o.profileFormat == "json" ? ProfileJSON(report) : ProfileText(report);
   try {
-    if (in.OutputFile == u"-") {
-      std::unique_ptr<rtl::THandleStream> out = rtl::THandleStream::StdOutput();
-      out->WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
-      out->FlushBuffer();
-    } else {
-      TLineWriter writer(in.OutputFile, TLineWriter::Replacing);
-      const auto end = static_cast<uint32_t>(text.size());
-      writer.WriteEncodedLines(text, &end, 1);
-      writer.Close();
-    }
+    WriteText(in.OutputFile, text);
   } catch (const rtl::Exception& e) {
     outcome.Status = TRunStatus::rsFailed;
     outcome.Message = e.Message();
     outcome.Error = std::current_exception();
   }
+}
+
+// --infer, --infer-postgres: the tables read whole, then a data set file (or a settings
+// file) of patterns that make data like them, to -o or standard output.
+int RunInfer(const Options& o) {
+  TTableSourceRequest request;
+  request.postgres = o.inferPostgres.has_value();
+  request.location = request.postgres ? *o.inferPostgres : *o.infer;
+  request.schema = o.schema.value_or("");
+  request.table = o.table.value_or("");
+  if (!request.postgres && !request.table.empty() && !IsSQLiteFile(request.location))
+    throw UsageError{"--table names a table of a database; \"" + request.location +
+                     "\" is a file of one table"};
+  const std::vector<std::unique_ptr<TSourceTable>> tables = ReadSourceTables(request);
+  std::vector<const TSourceTable*> read;
+  uint64_t rows = 0;
+  for (const auto& t : tables) {
+    read.push_back(t.get());
+    rows += t->Rows();
+  }
+  TInferOptions options;
+  if (o.minCount) options.minCount = *o.minCount;
+  const bool settings = qvrn::InferWritesSettings(o);
+  const std::string text =
+      settings ? InferSettingsText(read, options) : DataSetFileText(InferDataSet(read, options));
+  if (!settings) {
+    // What is written must read back as a data set without a problem.
+    TDataSetDescription check;
+    std::vector<TDataSetProblem> problems;
+    if (ReadDataSetText(text, {}, check, problems, false)) problems = CheckDataSet(check);
+    for (const TDataSetProblem& p : problems) Say(u"warning: " + DataSetProblemText(p));
+  }
+  const String output = rtl::Utf8ToString(o.output.value_or("-"));
+  WriteText(output.empty() ? String(u"-") : output, text);
+  if (!o.quiet)
+    Say("Inferred " + std::to_string(tables.size()) + (tables.size() == 1 ? " table" : " tables") +
+        " from " + std::to_string(rows) + " rows" +
+        (o.output && *o.output != "-" ? " into " + *o.output : std::string()) + ".");
+  return kExitOk;
+}
+
+// --profile-compare ORIGINAL GENERATED: both files' profiles side by side.
+int RunProfileCompare(const Options& o) {
+  std::vector<TProfileReport> reports;
+  for (const std::string& file : o.profileCompare) {
+    if (IsSQLiteFile(file))
+      throw UsageError{
+          "--profile-compare compares two files of rows (delimited or JSON Lines); \"" + file +
+          "\" is an SQLite database"};
+    TTableSourceRequest request;
+    request.location = file;
+    reports.push_back(ReadSourceTables(request).front()->Report());
+  }
+  const TProfileComparison comparison = CompareProfiles(reports[0], reports[1]);
+  const String output = rtl::Utf8ToString(o.output.value_or("-"));
+  WriteText(output.empty() ? String(u"-") : output,
+            o.profileFormat == "json" ? ComparisonJSON(comparison) : ComparisonText(comparison));
+  return kExitOk;
 }
 
 int Run(const Options& o) {
@@ -435,6 +503,8 @@ int main(int argc, char** argv) {
     const Options& o = parsed.options;
     if (o.helpPatterns) return PrintPatternHelp();
     if (o.lists) return PrintLists();
+    if (o.infer || o.inferPostgres) return RunInfer(o);
+    if (!o.profileCompare.empty()) return RunProfileCompare(o);
     if (o.dataset) return o.check ? CheckDataSetInputs(o) : RunDataSet(o);
     if (o.check) return CheckInputs(o);
     return Run(o);

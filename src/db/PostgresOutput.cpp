@@ -16,20 +16,6 @@ namespace {
 // Notices (such as "relation already exists, skipping") are not the user's business.
 void IgnoreNotice(void*, const char*) {}
 
-// The passwords a connection string or the environment may hold.
-std::vector<String> PasswordsOf(const std::string& AConnInfo) {
-  std::vector<String> secrets;
-  if (PQconninfoOption* options = PQconninfoParse(AConnInfo.c_str(), nullptr)) {
-    for (PQconninfoOption* o = options; o->keyword != nullptr; ++o)
-      if (std::string(o->keyword) == "password" && o->val != nullptr && *o->val != '\0')
-        secrets.push_back(rtl::Utf8ToString(o->val));
-    PQconninfoFree(options);
-  }
-  if (const char* env = std::getenv("PGPASSWORD"); env != nullptr && *env != '\0')
-    secrets.push_back(rtl::Utf8ToString(env));
-  return secrets;
-}
-
 // libpq's messages end with a line break.
 String Trimmed(const char* AText) {
   String s = rtl::Utf8ToString(AText != nullptr ? AText : "");
@@ -74,7 +60,7 @@ class TPostgresSession : public TDatabaseSession {
  public:
   explicit TPostgresSession(const String& ALocation) {
     const std::string conninfo = rtl::StringToUtf8(ALocation);
-    FSecrets = PasswordsOf(conninfo);
+    FSecrets = PostgresPasswordsOf(conninfo);
     char* parseError = nullptr;
     if (PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &parseError)) {
       PQconninfoFree(options);
@@ -305,4 +291,17 @@ std::unique_ptr<TDatabaseOutput> OpenPostgresOutput(const TDatabaseRequest& AReq
 
 std::unique_ptr<TDatabaseSession> OpenPostgresSession(const String& AConnInfo) {
   return std::make_unique<TPostgresSession>(AConnInfo);
+}
+
+std::vector<String> PostgresPasswordsOf(const std::string& AConnInfo) {
+  std::vector<String> secrets;
+  if (PQconninfoOption* options = PQconninfoParse(AConnInfo.c_str(), nullptr)) {
+    for (PQconninfoOption* o = options; o->keyword != nullptr; ++o)
+      if (std::string(o->keyword) == "password" && o->val != nullptr && *o->val != '\0')
+        secrets.push_back(rtl::Utf8ToString(o->val));
+    PQconninfoFree(options);
+  }
+  if (const char* env = std::getenv("PGPASSWORD"); env != nullptr && *env != '\0')
+    secrets.push_back(rtl::Utf8ToString(env));
+  return secrets;
 }

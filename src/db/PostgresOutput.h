@@ -14,6 +14,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "run/DatabaseOutput.h"
 
@@ -22,3 +24,5 @@ std::unique_ptr<TDatabaseSession> OpenPostgresSession(const rtl::String& AConnIn
 
 // AText with every occurrence of each non-empty secret replaced by ********.
 rtl::String HideSecrets(rtl::String AText, const std::vector<rtl::String>& ASecrets);
+// The passwords a connection string or the environment (PGPASSWORD) may hold, for HideSecrets.
+std::vector<rtl::String> PostgresPasswordsOf(const std::string& AConnInfo);

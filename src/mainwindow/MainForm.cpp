@@ -119,6 +119,9 @@ TMainForm::TMainForm(TViewCSVFileForm* AViewer, QWidget* parent)
 TMainForm::~TMainForm() {
   // A run still under way stops after its current row; its file is closed as after Break.
   FRunController.reset();
+  // A table still being read for its columns is read to its end; what it posts is dropped
+  // with the window.
+  if (FInferThread) FInferThread->join();
   FormDestroy();
 }
 
@@ -138,6 +141,7 @@ void TMainForm::WireControls() {
   connect(GenerateButton, &QPushButton::clicked, this, [this] { GenerateButtonClick(); });
   connect(CloseButton, &QPushButton::clicked, this, [this] { CloseButtonClick(); });
   connect(DataSetButton, &QPushButton::clicked, this, [this] { DataSetButtonClick(); });
+  connect(InferButton, &QPushButton::clicked, this, [this] { InferButtonClick(); });
   connect(LinkLabel, &TClickLabel::clicked, this, [this] { LinkLabelClick(); });
   connect(ResultPages, &QTabWidget::currentChanged, this, [this] { ResultPagesChange(); });
   connect(ResultTabSet, &QTabBar::currentChanged, this,

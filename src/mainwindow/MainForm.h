@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -94,6 +95,15 @@ class TMainForm : public TVForm {
   // Shows the Data Set window (made at the first click).
   void DataSetButtonClick();
   TDataSetForm* DataSetWindow() const { return FDataSetForm; }
+  // Asks for a file (delimited, JSON Lines or SQLite; in a database of several tables, for
+  // one of them) and fills the columns box and the row count with what InferColumnsFrom
+  // infers from it.
+  void InferButtonClick();
+  // Reads the table (ATable of an SQLite file; empty for a file of one table) on a thread of
+  // its own, the button greyed out, and then puts its inferred columns into the columns box
+  // and its row count into the rows box, or shows why it could not be read. Emits
+  // ColumnsInferred when done.
+  void InferColumnsFrom(const QString& APath, const QString& ATable);
   void LinkLabelClick();
   void ResultPagesChange();
   bool ResultPagesChanging();
@@ -212,6 +222,7 @@ class TMainForm : public TVForm {
   QLabel* EditionLabel = nullptr;        // "64-Bit Edition"
   QPushButton* CloseButton = nullptr;    // "Close"
   QPushButton* DataSetButton = nullptr;  // "Data Set..."
+  QPushButton* InferButton = nullptr;    // "Infer Columns..."
 
   QMenu* ResultMenu = nullptr;  // the result views' menu: "Copy"
 
@@ -245,6 +256,8 @@ class TMainForm : public TVForm {
  signals:
   // Emitted when a run has ended and its result is shown (also after a refusal or error).
   void RunFinished();
+  // Emitted when InferColumnsFrom has shown its columns or why there are none.
+  void ColumnsInferred();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -296,7 +309,8 @@ class TMainForm : public TVForm {
   bool SaveLinesDialog(const std::function<void(const rtl::String&)>& ASave, bool ASql);
 
   TViewCSVFileForm* FViewer;
-  TDataSetForm* FDataSetForm = nullptr;  // a window of its own, a child of this one
+  TDataSetForm* FDataSetForm = nullptr;       // a window of its own, a child of this one
+  std::unique_ptr<std::thread> FInferThread;  // reads the table of InferColumnsFrom
   std::unique_ptr<TQtProgressHost> FProgressHost;
   std::unique_ptr<TProgress> FProgress;
   bool FPreviewHeader = false;

@@ -489,6 +489,9 @@ void TMainForm::CreateControls() {
   CloseButton = Named(new QPushButton(QStringLiteral("&Close"), this), "CloseButton");
   DataSetButton = Named(new QPushButton(QStringLiteral("D&ata Set..."), this), "DataSetButton");
   DataSetButton->setToolTip(QStringLiteral("Several related tables made in one run"));
+  InferButton = Named(new QPushButton(QStringLiteral("Infer Columns..."), this), "InferButton");
+  InferButton->setToolTip(QStringLiteral(
+      "Columns that make data like a real table's: a CSV, JSON Lines or SQLite file"));
 
   ResultMenu = Named(new QMenu(this), "ResultMenu");
 
@@ -591,6 +594,7 @@ void TMainForm::CreateControls() {
       about->addWidget(label, 0, Qt::AlignLeft);
     bottom->addLayout(about);
     bottom->addStretch(1);
+    bottom->addWidget(InferButton, 0, Qt::AlignBottom);
     bottom->addWidget(DataSetButton, 0, Qt::AlignBottom);
     bottom->addWidget(CloseButton, 0, Qt::AlignBottom);
     right->addLayout(bottom);

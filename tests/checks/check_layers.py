@@ -31,10 +31,11 @@ LAYERS = {
     "run": ["generator", "textio", "progress", "settings", "profile"],
     "db": ["run"],
     "dataset": ["db", "run"],
-    "cli": ["dataset", "db", "run"],
+    "infer": ["dataset", "db", "profile"],
+    "cli": ["infer", "dataset", "db", "run"],
     "ui": ["run"],
     "viewer": ["ui"],
-    "mainwindow": ["ui", "viewer", "dataset", "db"],
+    "mainwindow": ["ui", "viewer", "infer", "dataset", "db"],
     "app": ["mainwindow", "viewer"],
 }
 
