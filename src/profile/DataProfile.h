@@ -100,6 +100,11 @@ class TColumnProfile {
   TReadValue FMin, FMax;
   std::string FMinText, FMaxText;
   TGridHistogram FValues{TGridHistogram::Decimal};
+  // Lengths below kCountedLengths are counted here and join the lengths' histogram when a
+  // report is made (its bins hold the same counts in whatever order the values came);
+  // longer ones go to it at once.
+  static constexpr uint64_t kCountedLengths = 256;
+  uint64_t FLengthCounts[kCountedLengths] = {};
   TGridHistogram FLengths{TGridHistogram::Decimal};
 };
 

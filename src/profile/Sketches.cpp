@@ -16,23 +16,42 @@ inline uint64_t Mix(uint64_t x) {
   return x;
 }
 
+inline uint64_t Load64(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+inline uint32_t Load32(const char* p) {
+  uint32_t w;
+  std::memcpy(&w, p, 4);
+  return w;
+}
+
 }  // namespace
 
 uint64_t HashValue(std::string_view AValue) {
+  // One multiply and rotate per 8 bytes, then the full mix once: the mix carries every
+  // input bit to every output bit, which is what the sketches need of the top bits. Every
+  // byte is read with whole loads (the last word of a long value overlaps the one before),
+  // so no value costs a call to copy its end.
+  constexpr uint64_t kOdd1 = 0x9E3779B97F4A7C15ull, kOdd2 = 0xC2B2AE3D27D4EB4Full;
   const char* p = AValue.data();
-  size_t n = AValue.size();
-  uint64_t h = 0x9E3779B97F4A7C15ull ^ (static_cast<uint64_t>(n) * 0xC2B2AE3D27D4EB4Full);
-  while (n >= 8) {
-    uint64_t w;
-    std::memcpy(&w, p, 8);
-    h = Mix(h ^ Mix(w));
-    p += 8;
-    n -= 8;
-  }
-  if (n > 0) {
-    uint64_t w = 0;
-    std::memcpy(&w, p, n);
-    h = Mix(h ^ Mix(w ^ (uint64_t{0xA5} << 56)));
+  const size_t size = AValue.size();
+  uint64_t h = kOdd1 ^ (static_cast<uint64_t>(size) * kOdd2);
+  const auto step = [&h](uint64_t w) {
+    h ^= w * kOdd1;
+    h = ((h << 31) | (h >> 33)) * kOdd2;
+  };
+  if (size >= 8) {
+    size_t at = 0;
+    for (; at + 8 <= size; at += 8) step(Load64(p + at));
+    if (at < size) step(Load64(p + size - 8));
+  } else if (size >= 4) {
+    step(Load32(p) | (uint64_t{Load32(p + size - 4)} << 32));
+  } else if (size > 0) {
+    const auto byte = [p](size_t i) { return uint64_t{static_cast<unsigned char>(p[i])}; };
+    step(byte(0) | (byte(size / 2) << 8) | (byte(size - 1) << 16));
   }
   h = Mix(h);
   return h == 0 ? 1 : h;
@@ -135,13 +154,13 @@ TTopValues::TTopValues(size_t ACounters) {
   FBuckets.resize(counters);
   FFreeBuckets.reserve(counters);
   size_t index = 1;
-  while (index < counters * 2) index *= 2;
-  FIndex.assign(index, 0);
+  while (index < counters * 4) index *= 2;
+  FIndex.assign(index, TSlot{});
   Clear();
 }
 
 void TTopValues::Clear() {
-  std::fill(FIndex.begin(), FIndex.end(), 0u);
+  std::fill(FIndex.begin(), FIndex.end(), TSlot{});
   FFreeBuckets.clear();
   for (size_t b = FBuckets.size(); b-- > 0;) FFreeBuckets.push_back(static_cast<uint32_t>(b));
   FLeast = kNone;
@@ -152,7 +171,7 @@ void TTopValues::Clear() {
 size_t TTopValues::Find(uint64_t AHash) const {
   const size_t mask = FIndex.size() - 1;
   size_t at = static_cast<size_t>(AHash) & mask;
-  while (FIndex[at] != 0 && FCounters[FIndex[at] - 1].Hash != AHash) at = (at + 1) & mask;
+  while (FIndex[at].Counter != 0 && FIndex[at].Hash != AHash) at = (at + 1) & mask;
   return at;
 }
 
@@ -161,8 +180,8 @@ void TTopValues::EraseSlot(size_t ASlot) {
   const size_t mask = FIndex.size() - 1;
   size_t hole = ASlot;
   size_t at = (hole + 1) & mask;
-  while (FIndex[at] != 0) {
-    const size_t home = static_cast<size_t>(FCounters[FIndex[at] - 1].Hash) & mask;
+  while (FIndex[at].Counter != 0) {
+    const size_t home = static_cast<size_t>(FIndex[at].Hash) & mask;
     // The entry may move to the hole when its home is not cyclically in (hole, at].
     const bool stays = hole <= at ? (home > hole && home <= at) : (home > hole || home <= at);
     if (!stays) {
@@ -171,7 +190,7 @@ void TTopValues::EraseSlot(size_t ASlot) {
     }
     at = (at + 1) & mask;
   }
-  FIndex[hole] = 0;
+  FIndex[hole] = TSlot{};
 }
 
 void TTopValues::SetLabel(uint32_t ACounter, std::string_view AValue) {
@@ -256,8 +275,8 @@ void TTopValues::Increment(uint32_t ACounter) {
 
 void TTopValues::Add(uint64_t AHash, std::string_view AValue, uint64_t AOrder) {
   const size_t slot = Find(AHash);
-  if (FIndex[slot] != 0) {
-    Increment(FIndex[slot] - 1);
+  if (FIndex[slot].Counter != 0) {
+    Increment(FIndex[slot].Counter - 1);
     return;
   }
   if (FUsed < FCounters.size()) {
@@ -268,7 +287,7 @@ void TTopValues::Add(uint64_t AHash, std::string_view AValue, uint64_t AOrder) {
     c.Error = 0;
     c.First = AOrder;
     SetLabel(k, AValue);
-    FIndex[slot] = k + 1;
+    FIndex[slot] = {AHash, k + 1};
     const uint32_t ones =
         FLeast != kNone && FBuckets[FLeast].Count == 1 ? FLeast : NewBucket(kNone, 1);
     Attach(k, ones);
@@ -283,7 +302,7 @@ void TTopValues::Add(uint64_t AHash, std::string_view AValue, uint64_t AOrder) {
   c.Error = FBuckets[FLeast].Count;
   c.First = AOrder;
   SetLabel(k, AValue);
-  FIndex[Find(AHash)] = k + 1;
+  FIndex[Find(AHash)] = {AHash, k + 1};
   Increment(k);
 }
 

@@ -128,13 +128,18 @@ class TTopValues {
   void Detach(uint32_t ACounter);
   size_t Find(uint64_t AHash) const;  // slot in FIndex, or the empty slot where it would go
   void EraseSlot(size_t ASlot);
+  // A slot of the index: the hash beside its counter, so a probe reads one place.
+  struct TSlot {
+    uint64_t Hash = 0;
+    uint32_t Counter = 0;  // counter + 1 (0 = empty)
+  };
 
   std::vector<TCounter> FCounters;
   std::vector<TLabel> FLabels;
   std::vector<TBucket> FBuckets;
   std::vector<uint32_t> FFreeBuckets;
-  uint32_t FLeast = kNone;       // the bucket of the smallest count
-  std::vector<uint32_t> FIndex;  // hash -> counter + 1 (0 = empty), linear probing
+  uint32_t FLeast = kNone;    // the bucket of the smallest count
+  std::vector<TSlot> FIndex;  // hash -> counter, linear probing, at most a quarter full
   size_t FUsed = 0;
   bool FExact = true;
 };
