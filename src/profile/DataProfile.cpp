@@ -33,6 +33,8 @@ TProfileKind KindOf(TValueKind k) {
 }
 
 int Compare(const TReadValue& a, const TReadValue& b) {
+  // Values of one column mostly share their scale: then the units alone decide.
+  if (a.Scale == b.Scale) return a.Units < b.Units ? -1 : a.Units > b.Units ? 1 : 0;
   return CompareDecimals(a.Units, a.Scale, b.Units, b.Scale);
 }
 
