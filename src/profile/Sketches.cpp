@@ -186,6 +186,7 @@ void TTopValues::EraseSlot(size_t ASlot) {
     const bool stays = hole <= at ? (home > hole && home <= at) : (home > hole || home <= at);
     if (!stays) {
       FIndex[hole] = FIndex[at];
+      FCounters[FIndex[hole].Counter - 1].Slot = static_cast<uint32_t>(hole);
       hole = at;
     }
     at = (at + 1) & mask;
@@ -288,6 +289,7 @@ void TTopValues::Add(uint64_t AHash, std::string_view AValue, uint64_t AOrder) {
     c.First = AOrder;
     SetLabel(k, AValue);
     FIndex[slot] = {AHash, k + 1};
+    c.Slot = static_cast<uint32_t>(slot);
     const uint32_t ones =
         FLeast != kNone && FBuckets[FLeast].Count == 1 ? FLeast : NewBucket(kNone, 1);
     Attach(k, ones);
@@ -297,12 +299,14 @@ void TTopValues::Add(uint64_t AHash, std::string_view AValue, uint64_t AOrder) {
   FExact = false;
   const uint32_t k = FBuckets[FLeast].Head;
   TCounter& c = FCounters[k];
-  EraseSlot(Find(c.Hash));
+  EraseSlot(c.Slot);
   c.Hash = AHash;
   c.Error = FBuckets[FLeast].Count;
   c.First = AOrder;
   SetLabel(k, AValue);
-  FIndex[Find(AHash)] = {AHash, k + 1};
+  const size_t to = Find(AHash);
+  FIndex[to] = {AHash, k + 1};
+  c.Slot = static_cast<uint32_t>(to);
   Increment(k);
 }
 

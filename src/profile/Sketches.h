@@ -107,6 +107,7 @@ class TTopValues {
     uint64_t First = 0;
     uint32_t Bucket = kNone;
     uint32_t Prev = kNone, Next = kNone;  // the bucket's other counters
+    uint32_t Slot = 0;                    // where FIndex holds it
   };
   struct TBucket {
     uint64_t Count = 0;
