@@ -1,7 +1,7 @@
 // TLineWriter is the sink of every generation run: it writes lines to a byte stream
 // (UTF-8, each followed by LineBreak, through a 1024-byte buffer), to a file (optionally
-// through a temporary file that replaces the target in one step on Close), or to a string
-// list or line store.
+// through a temporary file that replaces the target in one step on Close; compressed when its
+// name ends in .gz or .zst), or to a string list or line store.
 //
 //   TLineWriter w(u"rows.csv", TLineWriter::Replacing);  // the old rows.csv stays until Close
 //   w.SetWriteBOM(true);
