@@ -23,17 +23,20 @@ esac
 
 # Building and running: the compiler and build tools, Qt 6 (widgets; charts, which need Qt's
 # OpenGL module; Wayland's platform plugin beside the X11 one Qt brings), qvrn's option parser,
-# the database client libraries the programs link, and the TOML reader of data set files.
+# the database client libraries the programs link, the TOML reader of data set files, and the
+# compressors of .gz and .zst outputs (zlib, libzstd).
 program=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libqt6opengl6-dev qt6-charts-dev libgl1-mesa-dev qt6-wayland
-  libcli11-dev libsqlite3-dev libpq-dev libtomlplusplus-dev
+  libcli11-dev libsqlite3-dev libpq-dev libtomlplusplus-dev zlib1g-dev libzstd-dev
 )
 tools=(
   # The tests and the benchmarks.
   libgtest-dev libgmock-dev libbenchmark-dev python3 time
   # The database shells the tests read back with (the PostgreSQL server follows below).
   sqlite3
+  # The command-line decompressors the tests read compressed outputs back with, as users do.
+  gzip zstd
   # The format check (tests/checks/check_format.py) and the manual page's rendering check.
   clang-format man-db
   # The install check: the menu entry's validator; the icon sizes' renderer (scripts/icons.sh).

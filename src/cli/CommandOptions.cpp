@@ -253,6 +253,8 @@ TDataSetTarget MakeDataSetTarget(const Options& o) {
         "--dataset needs -o DIR (a folder for one file per table), --sqlite FILE, "
         "--postgres CONNINFO or --sql-script"};
   target.folder = U16(*o.output);
+  if (o.compress)
+    target.compression = *o.compress == "zst" ? rtl::TCompression::Zstd : rtl::TCompression::Gzip;
   ApplyFileOptions(o, in);
   if (o.jsonl) in.FileRows = *o.jsonl ? TFileRows::JSONLines : TFileRows::Delimited;
   if (in.FileRows == TFileRows::JSONLines && in.OutFileFormat == TOutFileFormat::UTF8BOM)
@@ -408,6 +410,11 @@ CLI::Option* DefineOptions(CLI::App& app, Options& o) {
                "needs, starting with its CREATE TABLE (types, primary and foreign keys); to -o "
                "FILE or standard output; --sql-quotes, --sql-batch and --sql-transaction (one "
                "transaction round the whole script) apply");
+  app.add_option("--compress", o.compress,
+                 "with --dataset -o DIR: compress each table's file, as gzip (customers.csv.gz) "
+                 "or zstd (customers.csv.zst); a single output, an SQL script or a profile is "
+                 "compressed when -o ends in .gz or .zst   e.g. --compress zst")
+      ->check(CLI::IsMember({"gz", "zst"}));
   app.add_option("--dataset", o.dataset,
                  "make every table of a data set file (TOML: tables, columns, row counts, "
                  "%%REF%% and %%PARENT%% relations) into -o DIR (one file per table), --sqlite "
@@ -529,6 +536,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     throw UsageError{"--quiet and --progress contradict each other; use one of them"};
   if (o.seed) ParseSeed(*o.seed);
   RefuseAroundInference(o);
+  if (o.compress && (!o.dataset || o.sqlScript || o.sqlite || o.postgres || o.check))
+    throw UsageError{
+        "--compress compresses the files of a data set folder (--dataset FILE -o DIR); "
+        "a single output or an SQL script is compressed when -o ends in .gz or .zst"};
   if (o.sqlScript && !o.dataset)
     throw UsageError{
         "--sql-script writes a data set (--dataset FILE) as one script; for one "

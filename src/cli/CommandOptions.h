@@ -37,6 +37,8 @@ struct Options {
   // --dataset FILE: the tables of a data set file instead of one table's columns.
   std::optional<std::string> dataset;
   bool sqlScript = false;  // --sql-script: a data set as one SQL script
+  // --compress gz|zst: a data set folder's files compressed (a single output's follows -o).
+  std::optional<std::string> compress;
   bool progress = false, quiet = false;
   bool check = false, lists = false, helpPatterns = false;
   // --profile[=text|json]: the profile of the rows instead of the rows.

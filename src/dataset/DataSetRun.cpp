@@ -7,6 +7,7 @@
 #include "generator/RowProgram.h"
 #include "generator/ValueTags.h"
 #include "progress/Progress.h"
+#include "rtl/CompressedStream.h"
 #include "rtl/FileReplace.h"
 #include "rtl/Random.h"
 #include "rtl/Streams.h"
@@ -183,6 +184,7 @@ const TDataSetOutcome& TDataSetRun::Run(const TDataSetTarget& ATarget,
   const bool script = ATarget.kind == TDataSetTargetKind::SQLScript;
   std::unique_ptr<rtl::TReplacementFile> scriptFile;
   std::unique_ptr<rtl::THandleStream> scriptOut;
+  std::unique_ptr<rtl::TCompressingStream> scriptCompressor;
   rtl::TStream* scriptStream = nullptr;
   if (script) {
     try {
@@ -192,6 +194,13 @@ const TDataSetOutcome& TDataSetRun::Run(const TDataSetTarget& ATarget,
       } else {
         scriptFile = std::make_unique<rtl::TReplacementFile>(ATarget.script);
         scriptStream = &scriptFile->Stream();
+        // script.sql.gz, script.sql.zst: compressed as it is written.
+        const rtl::TCompression compression = rtl::CompressionOfFileName(ATarget.script);
+        if (compression != rtl::TCompression::None) {
+          scriptCompressor = std::make_unique<rtl::TCompressingStream>(*scriptStream, compression,
+                                                                       ATarget.script, FThreads);
+          scriptStream = scriptCompressor.get();
+        }
       }
       if (out.transaction && FPartK == 1)
         ScriptLine(*scriptStream, ATarget, SQLBeginText(out.nameQuotes), true);
@@ -233,7 +242,8 @@ const TDataSetOutcome& TDataSetRun::Run(const TDataSetTarget& ATarget,
       if (i != FRows.Order().front() || (out.transaction && FPartK == 1)) to.byteOrderMark = false;
     } else {
       fs::path file = fs::path(rtl::StringToUtf8(ATarget.folder)) /
-                      (rtl::StringToUtf8(table.description.name) + (json ? ".jsonl" : ".csv"));
+                      (rtl::StringToUtf8(table.description.name) + (json ? ".jsonl" : ".csv") +
+                       rtl::StringToUtf8(rtl::CompressionEnding(ATarget.compression)));
       done.file = rtl::Utf8ToString(file.string());
       to.kind = json ? TOutputKind::JSONLines : TOutputKind::Delimited;
       to.file = done.file;
@@ -260,7 +270,7 @@ const TDataSetOutcome& TDataSetRun::Run(const TDataSetTarget& ATarget,
     }
   }
   if (session) EndSession(*session);
-  if (script) EndScript(scriptFile.get(), *scriptStream, ATarget);
+  if (script) EndScript(scriptFile.get(), scriptCompressor.get(), *scriptStream, ATarget);
   return FOutcome;
 }
 
@@ -273,8 +283,8 @@ void TDataSetRun::ScriptLine(rtl::TStream& AStream, const TDataSetTarget& ATarge
   writer.Close();
 }
 
-void TDataSetRun::EndScript(rtl::TReplacementFile* AFile, rtl::TStream& AStream,
-                            const TDataSetTarget& ATarget) {
+void TDataSetRun::EndScript(rtl::TReplacementFile* AFile, rtl::TCompressingStream* ACompressor,
+                            rtl::TStream& AStream, const TDataSetTarget& ATarget) {
   if (FOutcome.status != TRunStatus::rsCompleted) {
     if (AFile) AFile->Abandon();
     return;
@@ -283,6 +293,9 @@ void TDataSetRun::EndScript(rtl::TReplacementFile* AFile, rtl::TStream& AStream,
     // A script broken off keeps its complete statements and still ends its transaction.
     if (ATarget.output.transaction && (FPartK == FPartN || FOutcome.broken))
       ScriptLine(AStream, ATarget, SQLCommitText(ATarget.output.nameQuotes), false);
+    // The compressed stream ends before the file is put in place: a script whose end
+    // was not written is no script.
+    if (ACompressor) ACompressor->Finish();
     if (AFile) {
       AFile->Commit();
     } else {

@@ -22,10 +22,12 @@
 
 #include "dataset/DataSetRows.h"
 #include "generator/RowValueGenerator.h"
+#include "rtl/CompressedStream.h"
 #include "run/DataSetDescription.h"
 #include "run/GenerateRun.h"
 
 namespace rtl {
+class TCompressingStream;
 class TReplacementFile;
 class TStream;
 }  // namespace rtl
@@ -40,6 +42,8 @@ struct TDataSetTarget {
   TDataSetTargetKind kind = TDataSetTargetKind::Folder;
   // The folder (created when missing). A database's kind and location are in output.
   rtl::String folder;
+  // The folder's files compressed: customers.csv.gz, customers.jsonl.zst.
+  rtl::TCompression compression = rtl::TCompression::None;
   // The SQL script's file ("-": standard output). Its quoting, rows per statement,
   // transaction and line ends are in output; every table starts with its CREATE TABLE
   // (types and keys), and a transaction asked for holds the whole script.
@@ -131,8 +135,8 @@ class TDataSetRun {
   void EndSession(TDatabaseSession& ASession);
   // The stream the SQL script goes to, and its end: the file replaced on success, kept as it
   // was after a failure.
-  void EndScript(rtl::TReplacementFile* AFile, rtl::TStream& AStream,
-                 const TDataSetTarget& ATarget);
+  void EndScript(rtl::TReplacementFile* AFile, rtl::TCompressingStream* ACompressor,
+                 rtl::TStream& AStream, const TDataSetTarget& ATarget);
   // One line of the script outside a table's statements (BEGIN, COMMIT).
   static void ScriptLine(rtl::TStream& AStream, const TDataSetTarget& ATarget,
                          const rtl::String& ALine, bool AFirst);

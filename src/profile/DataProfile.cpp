@@ -1,14 +1,24 @@
 #include "profile/DataProfile.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
 // Characters (code points) of UTF-8 text: every byte that does not continue a character.
 uint64_t CharacterCount(std::string_view s) {
-  uint64_t n = 0;
-  for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return n;
+  // ASCII, eight bytes at a time: no byte of them continues a character.
+  size_t at = 0;
+  uint64_t continuing = 0;
+  for (; at + 8 <= s.size(); at += 8) {
+    uint64_t w;
+    std::memcpy(&w, s.data() + at, 8);
+    if ((w & 0x8080808080808080ull) == 0) continue;
+    for (size_t i = 0; i < 8; ++i)
+      continuing += (static_cast<unsigned char>(s[at + i]) & 0xC0) == 0x80;
+  }
+  for (; at < s.size(); ++at) continuing += (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80;
+  return s.size() - continuing;
 }
 
 TProfileKind KindOf(TValueKind k) {
@@ -23,6 +33,8 @@ TProfileKind KindOf(TValueKind k) {
 }
 
 int Compare(const TReadValue& a, const TReadValue& b) {
+  // Values of one column mostly share their scale: then the units alone decide.
+  if (a.Scale == b.Scale) return a.Units < b.Units ? -1 : a.Units > b.Units ? 1 : 0;
   return CompareDecimals(a.Units, a.Scale, b.Units, b.Scale);
 }
 
@@ -95,7 +107,11 @@ void TColumnProfile::Add(std::string_view AValue) {
     FMaxLength = length;
     KeepLabel(FLongest, FLongestCut, AValue);
   }
-  FLengths.Add(static_cast<Int128>(length), 0);
+  if (length < kCountedLengths) {
+    ++FLengthCounts[length];
+  } else {
+    FLengths.Add(static_cast<Int128>(length), 0);
+  }
   if (FKind != TProfileKind::Text) ReadKind(AValue);
 }
 
@@ -164,7 +180,10 @@ TColumnReport TColumnProfile::Report(size_t ATop) const {
     r.LongestCut = FLongestCut;
   }
   r.Kind = FKind;
-  const TGridHistogram* histogram = &FLengths;
+  TGridHistogram lengths = FLengths;
+  for (uint64_t n = 0; n < kCountedLengths; ++n)
+    if (FLengthCounts[n] > 0) lengths.Add(static_cast<Int128>(n), 0, FLengthCounts[n]);
+  const TGridHistogram* histogram = &lengths;
   if (FKind != TProfileKind::Text && FKind != TProfileKind::Empty) {
     r.Min = FMinText;
     r.Max = FMaxText;

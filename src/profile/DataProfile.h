@@ -4,7 +4,7 @@
 // a number, a date, a date and time or a time of day, the minimum, the maximum and an
 // equal-width histogram of the values; otherwise a histogram of the value lengths.
 //
-// Memory per column is fixed (about 1.2 MiB at most, most of it the exact distinct set, which
+// Memory per column is fixed (about 1.3 MiB at most, most of it the exact distinct set, which
 // is freed once it overflows), so a profile of 100,000,000 rows costs what one of 1,000 does.
 // Values arrive as UTF-8; lengths are counted in characters (code points).
 //
@@ -100,6 +100,11 @@ class TColumnProfile {
   TReadValue FMin, FMax;
   std::string FMinText, FMaxText;
   TGridHistogram FValues{TGridHistogram::Decimal};
+  // Lengths below kCountedLengths are counted here and join the lengths' histogram when a
+  // report is made (its bins hold the same counts in whatever order the values came);
+  // longer ones go to it at once.
+  static constexpr uint64_t kCountedLengths = 256;
+  uint64_t FLengthCounts[kCountedLengths] = {};
   TGridHistogram FLengths{TGridHistogram::Decimal};
 };
 

@@ -103,7 +103,7 @@ void TGridHistogram::Coarsen(int64_t ASteps) {
   FSpan = static_cast<int>(last - base) + 1;
 }
 
-void TGridHistogram::AddSlow(Int128 AUnits, int AScale) {
+void TGridHistogram::AddSlow(Int128 AUnits, int AScale, uint64_t ACount) {
   // The first value's last digit sets the finest width (whole units for the seconds
   // ladder), so a column of integers never gets bins narrower than 1.
   if (!FStarted && FLadder == Decimal) FExp = -AScale;
@@ -120,7 +120,7 @@ void TGridHistogram::AddSlow(Int128 AUnits, int AScale) {
       FStarted = true;
       FBase = idx;
       FSpan = 1;
-      FCounts[0] = 1;
+      FCounts[0] = ACount;
       return;
     }
     const Int128 lo = std::min(FBase, idx);
@@ -137,7 +137,7 @@ void TGridHistogram::AddSlow(Int128 AUnits, int AScale) {
       FBase = lo;
     }
     FSpan = static_cast<int>(hi - lo) + 1;
-    ++FCounts[static_cast<int>(idx - lo)];
+    FCounts[static_cast<int>(idx - lo)] += ACount;
     return;
   }
 }

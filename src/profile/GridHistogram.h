@@ -48,18 +48,18 @@ class TGridHistogram {
   void Clear();
   bool Empty() const { return !FStarted; }
 
-  // Counts the value AUnits / 10^AScale (AScale >= 0).
-  void Add(Int128 AUnits, int AScale) {
+  // Counts the value AUnits / 10^AScale (AScale >= 0), ACount times.
+  void Add(Int128 AUnits, int AScale, uint64_t ACount = 1) {
     if (FStarted) {
       bool ok = true;
       const Int128 idx = Index(AUnits, AScale, ok);
       // Unsigned: the distance between two indexes of opposite signs may exceed 127 bits.
       if (ok && idx >= FBase && UInt128(idx) - UInt128(FBase) < UInt128(FSpan)) {
-        ++FCounts[static_cast<int>(idx - FBase)];
+        FCounts[static_cast<int>(idx - FBase)] += ACount;
         return;
       }
     }
-    AddSlow(AUnits, AScale);
+    AddSlow(AUnits, AScale, ACount);
   }
 
   // A histogram of whole days becomes one of seconds (the same bins, 86400 times wider in
@@ -77,7 +77,7 @@ class TGridHistogram {
   // grid's index limit at this width (the grid must be coarser first).
   Int128 Index(Int128 AUnits, int AScale, bool& AOk) const;
   bool WithinLimit(Int128 AIndex) const { return AIndex <= FIndexLimit && AIndex >= -FIndexLimit; }
-  void AddSlow(Int128 AUnits, int AScale);
+  void AddSlow(Int128 AUnits, int AScale, uint64_t ACount);
   // Moves the width ASteps steps up the ladder and merges the bins accordingly.
   void Coarsen(int64_t ASteps);
   void SetIndexLimit();

@@ -16,23 +16,42 @@ inline uint64_t Mix(uint64_t x) {
   return x;
 }
 
+inline uint64_t Load64(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+inline uint32_t Load32(const char* p) {
+  uint32_t w;
+  std::memcpy(&w, p, 4);
+  return w;
+}
+
 }  // namespace
 
 uint64_t HashValue(std::string_view AValue) {
+  // One multiply and rotate per 8 bytes, then the full mix once: the mix carries every
+  // input bit to every output bit, which is what the sketches need of the top bits. Every
+  // byte is read with whole loads (the last word of a long value overlaps the one before),
+  // so no value costs a call to copy its end.
+  constexpr uint64_t kOdd1 = 0x9E3779B97F4A7C15ull, kOdd2 = 0xC2B2AE3D27D4EB4Full;
   const char* p = AValue.data();
-  size_t n = AValue.size();
-  uint64_t h = 0x9E3779B97F4A7C15ull ^ (static_cast<uint64_t>(n) * 0xC2B2AE3D27D4EB4Full);
-  while (n >= 8) {
-    uint64_t w;
-    std::memcpy(&w, p, 8);
-    h = Mix(h ^ Mix(w));
-    p += 8;
-    n -= 8;
-  }
-  if (n > 0) {
-    uint64_t w = 0;
-    std::memcpy(&w, p, n);
-    h = Mix(h ^ Mix(w ^ (uint64_t{0xA5} << 56)));
+  const size_t size = AValue.size();
+  uint64_t h = kOdd1 ^ (static_cast<uint64_t>(size) * kOdd2);
+  const auto step = [&h](uint64_t w) {
+    h ^= w * kOdd1;
+    h = ((h << 31) | (h >> 33)) * kOdd2;
+  };
+  if (size >= 8) {
+    size_t at = 0;
+    for (; at + 8 <= size; at += 8) step(Load64(p + at));
+    if (at < size) step(Load64(p + size - 8));
+  } else if (size >= 4) {
+    step(Load32(p) | (uint64_t{Load32(p + size - 4)} << 32));
+  } else if (size > 0) {
+    const auto byte = [p](size_t i) { return uint64_t{static_cast<unsigned char>(p[i])}; };
+    step(byte(0) | (byte(size / 2) << 8) | (byte(size - 1) << 16));
   }
   h = Mix(h);
   return h == 0 ? 1 : h;
@@ -128,17 +147,23 @@ void TExactDistinct::Add(uint64_t AHash) {
 // --- Space-Saving --------------------------------------------------------------------------
 
 TTopValues::TTopValues(size_t ACounters) {
-  FCounters.resize(std::max<size_t>(ACounters, 1));
+  const size_t counters = std::max<size_t>(ACounters, 1);
+  FCounters.resize(counters);
+  FLabels.resize(counters);
+  // Every bucket holds a counter: never more buckets than counters.
+  FBuckets.resize(counters);
+  FFreeBuckets.reserve(counters);
   size_t index = 1;
-  while (index < FCounters.size() * 2) index *= 2;
-  FIndex.assign(index, 0);
-  FHeap.reserve(FCounters.size());
-  FHeapPos.assign(FCounters.size(), 0);
+  while (index < counters * 4) index *= 2;
+  FIndex.assign(index, TSlot{});
+  Clear();
 }
 
 void TTopValues::Clear() {
-  std::fill(FIndex.begin(), FIndex.end(), 0u);
-  FHeap.clear();
+  std::fill(FIndex.begin(), FIndex.end(), TSlot{});
+  FFreeBuckets.clear();
+  for (size_t b = FBuckets.size(); b-- > 0;) FFreeBuckets.push_back(static_cast<uint32_t>(b));
+  FLeast = kNone;
   FUsed = 0;
   FExact = true;
 }
@@ -146,7 +171,7 @@ void TTopValues::Clear() {
 size_t TTopValues::Find(uint64_t AHash) const {
   const size_t mask = FIndex.size() - 1;
   size_t at = static_cast<size_t>(AHash) & mask;
-  while (FIndex[at] != 0 && FCounters[FIndex[at] - 1].Hash != AHash) at = (at + 1) & mask;
+  while (FIndex[at].Counter != 0 && FIndex[at].Hash != AHash) at = (at + 1) & mask;
   return at;
 }
 
@@ -155,105 +180,143 @@ void TTopValues::EraseSlot(size_t ASlot) {
   const size_t mask = FIndex.size() - 1;
   size_t hole = ASlot;
   size_t at = (hole + 1) & mask;
-  while (FIndex[at] != 0) {
-    const size_t home = static_cast<size_t>(FCounters[FIndex[at] - 1].Hash) & mask;
+  while (FIndex[at].Counter != 0) {
+    const size_t home = static_cast<size_t>(FIndex[at].Hash) & mask;
     // The entry may move to the hole when its home is not cyclically in (hole, at].
     const bool stays = hole <= at ? (home > hole && home <= at) : (home > hole || home <= at);
     if (!stays) {
       FIndex[hole] = FIndex[at];
+      FCounters[FIndex[hole].Counter - 1].Slot = static_cast<uint32_t>(hole);
       hole = at;
     }
     at = (at + 1) & mask;
   }
-  FIndex[hole] = 0;
+  FIndex[hole] = TSlot{};
 }
 
-void TTopValues::SetLabel(TCounter& c, std::string_view AValue) {
+void TTopValues::SetLabel(uint32_t ACounter, std::string_view AValue) {
+  TLabel& label = FLabels[ACounter];
   size_t n = AValue.size();
-  c.Cut = n > kLabelBytes;
-  if (c.Cut) {
+  label.Cut = n > kLabelBytes;
+  if (label.Cut) {
     n = kLabelBytes;
     // Back to the start of a character.
     while (n > 0 && (static_cast<unsigned char>(AValue[n]) & 0xC0) == 0x80) --n;
   }
-  std::memcpy(c.Label, AValue.data(), n);
-  c.LabelSize = static_cast<uint32_t>(n);
+  std::memcpy(label.Bytes, AValue.data(), n);
+  label.Size = static_cast<uint32_t>(n);
 }
 
-void TTopValues::SiftDown(size_t AAt) {
-  const size_t n = FHeap.size();
-  const uint32_t moving = FHeap[AAt];
-  const uint64_t count = FCounters[moving].Count;
-  for (;;) {
-    size_t child = 2 * AAt + 1;
-    if (child >= n) break;
-    if (child + 1 < n && FCounters[FHeap[child + 1]].Count < FCounters[FHeap[child]].Count) ++child;
-    if (FCounters[FHeap[child]].Count >= count) break;
-    FHeap[AAt] = FHeap[child];
-    FHeapPos[FHeap[AAt]] = static_cast<uint32_t>(AAt);
-    AAt = child;
+uint32_t TTopValues::NewBucket(uint32_t AAfter, uint64_t ACount) {
+  const uint32_t b = FFreeBuckets.back();
+  FFreeBuckets.pop_back();
+  TBucket& bucket = FBuckets[b];
+  bucket.Count = ACount;
+  bucket.Head = kNone;
+  bucket.Prev = AAfter;
+  bucket.Next = AAfter == kNone ? FLeast : FBuckets[AAfter].Next;
+  if (bucket.Next != kNone) FBuckets[bucket.Next].Prev = b;
+  if (AAfter == kNone) {
+    FLeast = b;
+  } else {
+    FBuckets[AAfter].Next = b;
   }
-  FHeap[AAt] = moving;
-  FHeapPos[moving] = static_cast<uint32_t>(AAt);
+  return b;
 }
 
-void TTopValues::SiftUp(size_t AAt) {
-  const uint32_t moving = FHeap[AAt];
-  const uint64_t count = FCounters[moving].Count;
-  while (AAt > 0) {
-    const size_t parent = (AAt - 1) / 2;
-    if (FCounters[FHeap[parent]].Count <= count) break;
-    FHeap[AAt] = FHeap[parent];
-    FHeapPos[FHeap[AAt]] = static_cast<uint32_t>(AAt);
-    AAt = parent;
+void TTopValues::Attach(uint32_t ACounter, uint32_t ABucket) {
+  TCounter& c = FCounters[ACounter];
+  TBucket& bucket = FBuckets[ABucket];
+  c.Bucket = ABucket;
+  c.Prev = kNone;
+  c.Next = bucket.Head;
+  if (bucket.Head != kNone) FCounters[bucket.Head].Prev = ACounter;
+  bucket.Head = ACounter;
+}
+
+void TTopValues::Detach(uint32_t ACounter) {
+  TCounter& c = FCounters[ACounter];
+  const uint32_t b = c.Bucket;
+  TBucket& bucket = FBuckets[b];
+  if (c.Prev != kNone) {
+    FCounters[c.Prev].Next = c.Next;
+  } else {
+    bucket.Head = c.Next;
   }
-  FHeap[AAt] = moving;
-  FHeapPos[moving] = static_cast<uint32_t>(AAt);
+  if (c.Next != kNone) FCounters[c.Next].Prev = c.Prev;
+  c.Bucket = kNone;
+  if (bucket.Head != kNone) return;
+  // Empty: out of the list of buckets.
+  if (bucket.Prev != kNone) {
+    FBuckets[bucket.Prev].Next = bucket.Next;
+  } else {
+    FLeast = bucket.Next;
+  }
+  if (bucket.Next != kNone) FBuckets[bucket.Next].Prev = bucket.Prev;
+  FFreeBuckets.push_back(b);
+}
+
+void TTopValues::Increment(uint32_t ACounter) {
+  const TCounter& c = FCounters[ACounter];
+  const uint32_t b = c.Bucket;
+  const uint64_t count = FBuckets[b].Count + 1;
+  const uint32_t next = FBuckets[b].Next;
+  if (next != kNone && FBuckets[next].Count == count) {
+    Detach(ACounter);
+    Attach(ACounter, next);
+  } else if (c.Prev == kNone && c.Next == kNone) {
+    // Alone in its bucket, and no bucket of the next count: the bucket itself counts up.
+    FBuckets[b].Count = count;
+  } else {
+    const uint32_t to = NewBucket(b, count);
+    Detach(ACounter);
+    Attach(ACounter, to);
+  }
 }
 
 void TTopValues::Add(uint64_t AHash, std::string_view AValue, uint64_t AOrder) {
   const size_t slot = Find(AHash);
-  if (FIndex[slot] != 0) {
-    const uint32_t k = FIndex[slot] - 1;
-    ++FCounters[k].Count;
-    SiftDown(FHeapPos[k]);
+  if (FIndex[slot].Counter != 0) {
+    Increment(FIndex[slot].Counter - 1);
     return;
   }
   if (FUsed < FCounters.size()) {
-    // A free counter, moved up past every counter counted more than once.
-    const uint32_t k = static_cast<uint32_t>(FUsed++);
+    // A free counter, in the bucket of count 1 (the first bucket, when there is one).
+    const auto k = static_cast<uint32_t>(FUsed++);
     TCounter& c = FCounters[k];
     c.Hash = AHash;
-    c.Count = 1;
     c.Error = 0;
     c.First = AOrder;
-    SetLabel(c, AValue);
-    FIndex[slot] = k + 1;
-    FHeap.push_back(k);
-    SiftUp(FHeap.size() - 1);
+    SetLabel(k, AValue);
+    FIndex[slot] = {AHash, k + 1};
+    c.Slot = static_cast<uint32_t>(slot);
+    const uint32_t ones =
+        FLeast != kNone && FBuckets[FLeast].Count == 1 ? FLeast : NewBucket(kNone, 1);
+    Attach(k, ones);
     return;
   }
-  // Every counter is taken: the least counted one is given to the new value.
+  // Every counter is taken: one of the least counted is given to the new value.
   FExact = false;
-  const uint32_t k = FHeap[0];
+  const uint32_t k = FBuckets[FLeast].Head;
   TCounter& c = FCounters[k];
-  EraseSlot(Find(c.Hash));
+  EraseSlot(c.Slot);
   c.Hash = AHash;
-  c.Error = c.Count;
-  ++c.Count;
+  c.Error = FBuckets[FLeast].Count;
   c.First = AOrder;
-  SetLabel(c, AValue);
-  FIndex[Find(AHash)] = k + 1;
-  SiftDown(0);
+  SetLabel(k, AValue);
+  const size_t to = Find(AHash);
+  FIndex[to] = {AHash, k + 1};
+  c.Slot = static_cast<uint32_t>(to);
+  Increment(k);
 }
 
 std::vector<TTopValues::TEntry> TTopValues::Sorted(size_t AMax) const {
   std::vector<uint32_t> order(FUsed);
   for (size_t i = 0; i < FUsed; ++i) order[i] = static_cast<uint32_t>(i);
-  const auto before = [this](uint32_t a, uint32_t b) {
-    const TCounter& x = FCounters[a];
-    const TCounter& y = FCounters[b];
-    return x.Count != y.Count ? x.Count > y.Count : x.First < y.First;
+  const auto countOf = [this](uint32_t k) { return FBuckets[FCounters[k].Bucket].Count; };
+  const auto before = [&](uint32_t a, uint32_t b) {
+    const uint64_t x = countOf(a), y = countOf(b);
+    return x != y ? x > y : FCounters[a].First < FCounters[b].First;
   };
   const size_t n = std::min(AMax, order.size());
   std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(n), order.end(),
@@ -261,8 +324,11 @@ std::vector<TTopValues::TEntry> TTopValues::Sorted(size_t AMax) const {
   std::vector<TEntry> entries;
   entries.reserve(n);
   for (size_t i = 0; i < n; ++i) {
-    const TCounter& c = FCounters[order[i]];
-    entries.push_back({std::string(c.Label, c.LabelSize), c.Cut, c.Count, c.Error, c.First});
+    const uint32_t k = order[i];
+    const TCounter& c = FCounters[k];
+    const TLabel& label = FLabels[k];
+    entries.push_back(
+        {std::string(label.Bytes, label.Size), label.Cut, countOf(k), c.Error, c.First});
   }
   return entries;
 }

@@ -69,6 +69,12 @@ class TExactDistinct {
 // its possible overcount (Error): a count is then an upper bound and Count - Error a lower
 // bound of the true frequency, and any value seen more than rows / counters times is sure to
 // be held.
+//
+// The counters hang in a stream summary: one bucket per count held, in a list ordered by
+// count, each with the list of its counters. Counting a value moves its counter to the next
+// bucket and the least counted counter is the head of the first bucket, so every value costs
+// the same few steps however many counters there are, and nothing is allocated after the
+// start.
 class TTopValues {
  public:
   // Bytes of a value kept to show it (longer values are cut at a character boundary).
@@ -92,26 +98,49 @@ class TTopValues {
   void Clear();
 
  private:
+  static constexpr uint32_t kNone = UINT32_MAX;
+  // What is read on every value, apart from the labels, which are written only when a
+  // counter takes a value.
   struct TCounter {
     uint64_t Hash = 0;
-    uint64_t Count = 0;
     uint64_t Error = 0;
     uint64_t First = 0;
-    uint32_t LabelSize = 0;
-    bool Cut = false;
-    char Label[kLabelBytes];
+    uint32_t Bucket = kNone;
+    uint32_t Prev = kNone, Next = kNone;  // the bucket's other counters
+    uint32_t Slot = 0;                    // where FIndex holds it
   };
-  void SetLabel(TCounter& c, std::string_view AValue);
-  // Heap order by count: the least counted counter is FHeap[0].
-  void SiftDown(size_t AAt);
-  void SiftUp(size_t AAt);
+  struct TBucket {
+    uint64_t Count = 0;
+    uint32_t Head = kNone;                // its counters
+    uint32_t Prev = kNone, Next = kNone;  // the buckets of smaller and larger counts
+  };
+  struct TLabel {
+    uint32_t Size = 0;
+    bool Cut = false;
+    char Bytes[kLabelBytes];
+  };
+  void SetLabel(uint32_t ACounter, std::string_view AValue);
+  // One more of the counter's value: it moves to the bucket of the next count.
+  void Increment(uint32_t ACounter);
+  // A bucket of ACount placed after ABucket (kNone: first), with no counters yet.
+  uint32_t NewBucket(uint32_t AAfter, uint64_t ACount);
+  void Attach(uint32_t ACounter, uint32_t ABucket);
+  // Takes the counter out of its bucket; a bucket left empty is freed.
+  void Detach(uint32_t ACounter);
   size_t Find(uint64_t AHash) const;  // slot in FIndex, or the empty slot where it would go
   void EraseSlot(size_t ASlot);
+  // A slot of the index: the hash beside its counter, so a probe reads one place.
+  struct TSlot {
+    uint64_t Hash = 0;
+    uint32_t Counter = 0;  // counter + 1 (0 = empty)
+  };
 
   std::vector<TCounter> FCounters;
-  std::vector<uint32_t> FHeap;     // counter indexes, a min-heap by count
-  std::vector<uint32_t> FHeapPos;  // where each counter sits in FHeap
-  std::vector<uint32_t> FIndex;    // hash -> counter + 1 (0 = empty), linear probing
+  std::vector<TLabel> FLabels;
+  std::vector<TBucket> FBuckets;
+  std::vector<uint32_t> FFreeBuckets;
+  uint32_t FLeast = kNone;    // the bucket of the smallest count
+  std::vector<TSlot> FIndex;  // hash -> counter, linear probing, at most a quarter full
   size_t FUsed = 0;
   bool FExact = true;
 };

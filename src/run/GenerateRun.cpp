@@ -268,6 +268,8 @@ bool TGenerateRun::Prepare(const TRunDescription& ARun) {
         // the run ends, so a failed or killed run leaves the old file as it was.
         FWriter = std::make_unique<TLineWriter>(out.file, TLineWriter::Replacing);
       }
+      // A .gz or .zst file compresses on as many threads as make the rows.
+      FWriter->SetCompressionThreads(FThreads);
       // Like the header, the byte-order mark starts the whole output: only part 1 has it.
       FWriter->SetWriteBOM(out.byteOrderMark && FPartK == 1);
       if (out.lineEnds == TLineEnds::Unix) FWriter->SetLineBreak(u"\n");

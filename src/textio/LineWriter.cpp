@@ -29,6 +29,7 @@ TLineWriter::TLineWriter(const String& Filename, bool Append, const String& Temp
       rtl::TFileStream source(Filename, rtl::fmOpenRead | rtl::fmShareDenyWrite);
       FStream->CopyFrom(source, 0);
     }
+    CompressByName();
     Init(Encoding);
     return;
   }
@@ -42,6 +43,7 @@ TLineWriter::TLineWriter(const String& Filename, bool Append, const String& Temp
         std::make_unique<rtl::TFileStream>(Filename, rtl::fmCreate, kFileWriteBufferSize);
   }
   FStream = FOwnedStream.get();
+  CompressByName();
   Init(Encoding);
 }
 
@@ -55,6 +57,7 @@ TLineWriter::TLineWriter(const String& Filename, TReplacing, const TFixedUTF8Enc
         std::make_unique<rtl::TFileStream>(Filename, rtl::fmCreate, kFileWriteBufferSize);
     FStream = FOwnedStream.get();
   }
+  CompressByName();
   Init(Encoding);
 }
 
@@ -90,6 +93,26 @@ void TLineWriter::WriteThroughReplacement(const String& TempName) {
   FTempFileName = FReplacement->TempFileName();
   FReplacesFile = FReplacement->ReplacesFile();
   FStream = &FReplacement->Stream();
+}
+
+void TLineWriter::CompressByName() {
+  const rtl::TCompression compression = rtl::CompressionOfFileName(FFileName);
+  if (compression == rtl::TCompression::None) return;
+  // Bytes already in the file (appending) stay: a new gzip member or zstd frame after them
+  // still makes one valid stream.
+  FCompressor = std::make_unique<rtl::TCompressingStream>(*FStream, compression, FFileName);
+  FStream = FCompressor.get();
+}
+
+void TLineWriter::SetCompressionThreads(int Threads) {
+  if (FCompressor) FCompressor->SetWorkers(Threads);
+}
+
+void TLineWriter::FinishCompression() {
+  if (!FCompressor) return;
+  FCompressor->Finish();
+  FStream = FReplacement ? &FReplacement->Stream() : static_cast<rtl::TStream*>(FOwnedStream.get());
+  FCompressor.reset();
 }
 
 void TLineWriter::Init(const TFixedUTF8Encoding* Encoding) {
@@ -237,6 +260,7 @@ void TLineWriter::Close() {
     std::unique_ptr<rtl::TReplacementFile> replacement = std::move(FReplacement);
     try {
       Flush();
+      FinishCompression();
     } catch (...) {
       FTempFileName.clear();
       replacement->Abandon();
@@ -247,6 +271,16 @@ void TLineWriter::Close() {
     FTempFileName.clear();
     replacement->Commit();  // removes the temporary file itself when it fails
     return;
+  }
+  if (FCompressor) {
+    try {
+      Flush();
+      FinishCompression();
+    } catch (...) {
+      // A compressed file that did not end is no output: the file is closed, the error told.
+      Abandon();
+      throw;
+    }
   }
   Flush();
   FLines = nullptr;
@@ -263,6 +297,7 @@ void TLineWriter::Abandon() noexcept {
   FLines = nullptr;
   FStore = nullptr;
   FStream = nullptr;
+  FCompressor.reset();
   if (FReplacement) {
     FReplacement->Abandon();
     FReplacement.reset();

@@ -1,7 +1,7 @@
 // TLineWriter is the sink of every generation run: it writes lines to a byte stream
 // (UTF-8, each followed by LineBreak, through a 1024-byte buffer), to a file (optionally
-// through a temporary file that replaces the target in one step on Close), or to a string
-// list or line store.
+// through a temporary file that replaces the target in one step on Close; compressed when its
+// name ends in .gz or .zst), or to a string list or line store.
 //
 //   TLineWriter w(u"rows.csv", TLineWriter::Replacing);  // the old rows.csv stays until Close
 //   w.SetWriteBOM(true);
@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "rtl/CompressedStream.h"
 #include "rtl/DateTime.h"
 #include "rtl/FileReplace.h"
 #include "rtl/Streams.h"
@@ -104,6 +105,11 @@ class TLineWriter {
   void SetLineBreak(const rtl::String& Value);
   bool WriteBOM() const { return FWriteBOM; }
   void SetWriteBOM(bool Value) { FWriteBOM = Value; }
+  // A file whose name ends in .gz or .zst is compressed as it is written (gzip, zstd) and its
+  // compressed stream ended on Close; Threads above 1 has zstd compress on that many threads
+  // of its own (set before the first line). Nothing for other targets.
+  void SetCompressionThreads(int Threads);
+  bool Compresses() const { return FCompressor != nullptr; }
   // Local time of the last WriteLine (at first, of creation).
   rtl::TDateTime LastWriteTime() const;
   void* Data() const { return FData; }
@@ -127,10 +133,15 @@ class TLineWriter {
   // Moves the full (or last) 1024 bytes to the stream.
   void FlushBuffer();
   void PutBytes(const uint8_t* Bytes, size_t Count);
+  // Puts a compressor between the lines and the file when the file's name asks for one.
+  void CompressByName();
+  // Ends the compressed stream and writes to the file directly again.
+  void FinishCompression();
 
   rtl::TStream* FStream = nullptr;
-  std::unique_ptr<rtl::TFileStream> FOwnedStream;       // set when the writer opened the file
-  std::unique_ptr<rtl::TReplacementFile> FReplacement;  // set while replacing a file
+  std::unique_ptr<rtl::TFileStream> FOwnedStream;        // set when the writer opened the file
+  std::unique_ptr<rtl::TReplacementFile> FReplacement;   // set while replacing a file
+  std::unique_ptr<rtl::TCompressingStream> FCompressor;  // FStream when compressing a file
   bool FCloseOnDestroy = false;  // a destruction puts the replacement in place (TempFileExt)
   rtl::TStringList* FLines = nullptr;
   TLineStore* FStore = nullptr;

@@ -47,6 +47,7 @@ LIBRARY_HEADERS = [
     (re.compile(r"(libpq-fe|libpq/.*|pg_config.*)\.h$"), "libpq", {"db"}),
     (re.compile(r"CLI/"), "CLI11", {"cli"}),
     (re.compile(r"toml\+\+/"), "toml++", {"dataset"}),
+    (re.compile(r"(zlib|zstd)\.h$"), "zlib/libzstd", {"rtl"}),
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')

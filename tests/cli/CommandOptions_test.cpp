@@ -216,6 +216,15 @@ TEST(CommandOptions, ArgumentsNoRunCanTakeAreRefusedWithTheirMessage) {
        "missing, one transaction\\)"},
       {{"--sql", "t", "--postgres", "dbname=x", "--sql-batch", "9"},
        "--sql-batch shapes text output; --postgres loads .*"},
+      // A single output is compressed by its name; --compress names a data set folder's.
+      {{"--compress", "gz", "-o", "rows.csv"},
+       "--compress compresses the files of a data set folder \\(--dataset FILE -o DIR\\); a "
+       "single output or an SQL script is compressed when -o ends in .gz or .zst"},
+      {{"--dataset", "d.toml", "--sql-script", "-o", "d.sql", "--compress", "zst"},
+       "--compress compresses the files of a data set folder .*"},
+      {{"--dataset", "d.toml", "--sqlite", "d.db", "--compress", "gz"},
+       "--compress compresses the files of a data set folder .*"},
+      {{"--dataset", "d.toml", "-o", "d", "--compress", "bz2"}, ".*bz2.* \\(--help\\)"},
   };
   for (const Case& c : cases) {
     const std::string message = UsageErrorOf(c.args);

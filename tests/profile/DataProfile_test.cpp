@@ -47,6 +47,34 @@ TEST(DataProfile, FiguresOfATextColumnWithNullsAndEmptyValues) {
   EXPECT_EQ(binned, 5u);  // every non-NULL value's length
 }
 
+TEST(DataProfile, LengthsAreCharactersWhereverTheyFallInAValue) {
+  // Values past eight bytes, with characters of several bytes at the start, the end, across
+  // an eight-byte edge and nowhere; and lengths past those counted apart (256 and more).
+  const struct {
+    std::string value;
+    uint64_t characters;
+  } cases[] = {
+      {"abcdefghijklmnop", 16},
+      {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 5},  // é x 5
+      {"abcdefg\xE2\x82\xACxyz", 11},                   // € across byte 8
+      {"abcdef\xE2\x82\xAC"
+       "12345678",
+       15},  // the second word starts inside the €
+      {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x83\x86\xE3\x82\xAD", 5},  // 日本語テキ
+      {"12345678\xF0\x9F\x98\x80", 9},                                      // an emoji after a word
+      {std::string(300, 'a') + "\xC3\xA9", 301},
+  };
+  for (const auto& c : cases) {
+    const TColumnReport r = Profile({c.value.c_str()});
+    EXPECT_EQ(r.MinLength, c.characters) << c.value;
+    EXPECT_EQ(r.MaxLength, c.characters) << c.value;
+    ASSERT_EQ(r.Histogram.size(), 1u) << c.value;
+    EXPECT_EQ(r.Histogram[0].Count, 1u);
+    EXPECT_LE(std::stoull(r.Histogram[0].From), c.characters) << c.value;
+    EXPECT_GT(std::stoull(r.Histogram[0].To), c.characters) << c.value;
+  }
+}
+
 TEST(DataProfile, KindsOfColumns) {
   struct Case {
     std::vector<const char*> values;

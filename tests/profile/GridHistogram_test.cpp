@@ -120,6 +120,39 @@ TEST(GridHistogram, CountsAreExactWhateverTheOrderAndRange) {
   }
 }
 
+TEST(GridHistogram, ValuesAddedWithACountAreTheSameAsAddedOneByOne) {
+  // Whole numbers (as lengths are) counted beforehand and added with their counts, some
+  // before and some after values added singly: the bins are those of adding them one by one.
+  const struct {
+    std::vector<std::pair<int, uint64_t>> counted;  // value, count
+    std::vector<int> single;
+  } cases[] = {
+      {{{3, 5}}, {}},
+      {{{0, 2}, {7, 1000000}, {255, 3}}, {}},
+      {{{1, 4}, {40, 2}}, {300, 5000, 12}},          // single values widen the grid first
+      {{{9, 1}, {10, 1}, {199, 7}, {200, 8}}, {0}},  // edges of bins of 10 and of 100
+  };
+  for (const auto& c : cases) {
+    TGridHistogram withCounts(TGridHistogram::Decimal), oneByOne(TGridHistogram::Decimal);
+    for (int v : c.single) {
+      withCounts.Add(v, 0);
+      oneByOne.Add(v, 0);
+    }
+    for (const auto& [v, n] : c.counted) {
+      withCounts.Add(v, 0, n);
+      for (uint64_t i = 0; i < n; ++i) oneByOne.Add(v, 0);
+    }
+    const TGridHistogram::TBins a = withCounts.Bins(20), b = oneByOne.Bins(20);
+    ASSERT_EQ(a.Bins.size(), b.Bins.size());
+    EXPECT_TRUE(a.WidthUnits == b.WidthUnits);
+    EXPECT_EQ(a.Exponent, b.Exponent);
+    for (size_t i = 0; i < a.Bins.size(); ++i) {
+      EXPECT_TRUE(a.Bins[i].From == b.Bins[i].From) << i;
+      EXPECT_EQ(a.Bins[i].Count, b.Bins[i].Count) << i;
+    }
+  }
+}
+
 TEST(GridHistogram, SecondsLadderAndDatesTurningIntoMoments) {
   std::mt19937_64 rng(7);
   const int64_t day = 86400;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -106,6 +107,67 @@ TEST(TopValues, SkewedStreamOfManyMoreValuesThanCounters) {
     EXPECT_LE(sorted[i].Count - sorted[i].Error, actual) << sorted[i].Label;
     EXPECT_GE(sorted[i].Count, actual) << sorted[i].Label;
     EXPECT_LE(sorted[i].Error, static_cast<uint64_t>(kDraws / kCounters)) << sorted[i].Label;
+  }
+}
+
+TEST(TopValues, CountsKeepTheirBoundsThroughEveryStepAndAClear) {
+  // Streams that move counters up and down the counts in every way: few values counted many
+  // times, about as many values as counters, and far more. Each held count bounds its value's
+  // true count from both sides, the counts add up to the values seen, and every value seen more
+  // than values / counters times is held.
+  const struct {
+    size_t counters;
+    int values;
+    int draws;
+    double skew;  // weight of value k: 1 / (k + 1)^skew
+  } cases[] = {
+      {1, 5, 200, 1.0},     {4, 4, 1000, 0.0},     {7, 9, 3000, 0.5},
+      {64, 64, 20000, 1.2}, {64, 500, 20000, 1.0}, {100, 100000, 50000, 0.0},
+  };
+  for (const auto& c : cases) {
+    TTopValues top(c.counters);
+    for (int round = 0; round < 2; ++round) {  // the second after a Clear
+      std::vector<double> weights(static_cast<size_t>(c.values));
+      for (size_t k = 0; k < weights.size(); ++k) weights[k] = 1.0 / std::pow(k + 1.0, c.skew);
+      std::discrete_distribution<int> pick(weights.begin(), weights.end());
+      std::mt19937_64 rng(7 + static_cast<uint64_t>(round));
+      std::unordered_map<std::string, uint64_t> truth;
+      top.Clear();
+      for (int i = 0; i < c.draws; ++i) {
+        const std::string v = "v" + std::to_string(pick(rng));
+        ++truth[v];
+        top.Add(HashValue(v), v, static_cast<uint64_t>(i));
+      }
+      const std::string what = std::to_string(c.counters) + " counters, " +
+                               std::to_string(c.values) + " values, round " + std::to_string(round);
+      const auto held = top.Sorted(c.counters);
+      EXPECT_EQ(top.Exact(), truth.size() <= c.counters) << what;
+      ASSERT_EQ(held.size(), std::min(c.counters, truth.size())) << what;
+      uint64_t sum = 0;
+      std::set<std::string> labels;
+      for (size_t i = 0; i < held.size(); ++i) {
+        const auto& e = held[i];
+        sum += e.Count;
+        EXPECT_TRUE(labels.insert(e.Label).second) << what << ": " << e.Label << " twice";
+        ASSERT_EQ(truth.count(e.Label), 1u) << what << ": " << e.Label;
+        EXPECT_LE(e.Count - e.Error, truth[e.Label]) << what << ": " << e.Label;
+        EXPECT_GE(e.Count, truth[e.Label]) << what << ": " << e.Label;
+        if (top.Exact()) {
+          EXPECT_EQ(e.Error, 0u) << what;
+        }
+        if (i > 0) {
+          EXPECT_TRUE(held[i - 1].Count > e.Count ||
+                      (held[i - 1].Count == e.Count && held[i - 1].First < e.First))
+              << what << ": out of order at " << i;
+        }
+      }
+      EXPECT_EQ(sum, static_cast<uint64_t>(c.draws)) << what;
+      for (const auto& [v, n] : truth) {
+        if (n > static_cast<uint64_t>(c.draws) / c.counters) {
+          EXPECT_EQ(labels.count(v), 1u) << what << ": " << v << " seen " << n << " times";
+        }
+      }
+    }
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include "TextioTestUtil.h"
 #include "rtl/Streams.h"
+#include "support/Decompress.h"
 
 using namespace textio_test;
 using rtl::String;
@@ -488,6 +489,58 @@ TEST_F(ReplacingWriter, DevicesAndFifosAreWrittenInPlace) {
   EXPECT_EQ(received, Rows(20000));
   EXPECT_TRUE(std::filesystem::is_fifo(fifo));
   EXPECT_EQ(Entries(), (std::set<std::string>{"fifo"}));
+}
+
+// --- Writer of a compressed file ------------------------------------------------------------
+
+class CompressingWriter : public ReplacingWriter {};
+
+TEST_F(CompressingWriter, EveryFileConstructorCompressesByTheName) {
+  for (const char* ending : {".gz", ".zst"}) {
+    const auto file = Path((std::string("data.csv") + ending).c_str());
+    const auto decoded = [&] { return test_support::Decompress(file.string(), ReadBytes(file)); };
+    {
+      TLineWriter writer(PathString(file), TLineWriter::Replacing);
+      writer.SetWriteBOM(true);  // the mark is part of the compressed text
+      WriteRows(writer, 20000);
+      EXPECT_TRUE(writer.Compresses());
+      writer.Close();
+    }
+    EXPECT_TRUE(decoded() == kBOM + Rows(20000)) << ending;
+    EXPECT_LT(ReadBytes(file).size(), Rows(20000).size() / 4) << ending;
+    // Appending adds a gzip member or zstd frame: the file still decompresses whole.
+    {
+      TLineWriter writer(PathString(file), true);
+      writer.WriteLine(u"appended");
+    }
+    EXPECT_TRUE(decoded() == kBOM + Rows(20000) + "appended\r\n") << ending;
+    // Through a named temporary file, appending copies the old bytes first.
+    {
+      TLineWriter writer(PathString(file), true, u".part");
+      writer.WriteLine(u"more");
+    }
+    EXPECT_TRUE(decoded() == kBOM + Rows(20000) + "appended\r\nmore\r\n") << ending;
+    // Cleared before anything was closed: the compressed stream starts over.
+    {
+      TLineWriter writer(PathString(file), false);
+      WriteRows(writer, 100);
+      writer.Clear();
+      writer.WriteLine(u"only");
+      writer.Close();
+    }
+    EXPECT_EQ(decoded(), "only\r\n") << ending;
+    // Abandoned: the old file stays, no temporary file is left.
+    {
+      TLineWriter writer(PathString(file), TLineWriter::Replacing);
+      WriteRows(writer, 100);
+      writer.Abandon();
+    }
+    EXPECT_EQ(decoded(), "only\r\n") << ending;
+    EXPECT_EQ(Entries(), (std::set<std::string>{std::string("data.csv") + ending})) << ending;
+    std::filesystem::remove(file);
+  }
+  TLineWriter plain(PathString(Path("data.csv")), TLineWriter::Replacing);
+  EXPECT_FALSE(plain.Compresses());
 }
 
 }  // namespace
