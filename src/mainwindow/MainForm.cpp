@@ -443,6 +443,8 @@ void TMainForm::GenerateButtonClick() {
     case gmList:
       ClearPreview();
       FPreviewHeader = HeadersCheckBox->isChecked();
+      // Quoted columns write a NULL as the only field without quotes: the table greys it.
+      FPreview->SetUnquotedEmptyIsNull(QuoteCheckBox->isChecked() && !QuoteEdit->text().isEmpty());
       break;
     case gmSQL:
       FSQLLines.Clear();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBrush>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -353,6 +354,38 @@ TEST_F(MainFormTest, ListRunWithoutHeaderStillHasColumnCaptions) {
   EXPECT_EQ(f->ResultLabel->text(), QStringLiteral("Result list (3):"));
   EXPECT_EQ(Cell(f->ResultView, 0, 0), QStringLiteral("1"));
   EXPECT_EQ(Cell(f->ResultView, 0, 1), QString(400, QLatin1Char('x')));
+}
+
+// A NULL shows as a greyed "NULL" in the table; the line written and a copy of the row keep the
+// empty field. Empty text is no NULL.
+TEST_F(MainFormTest, NullValuesShowGreyedInTheListAndCopyAsEmptyFields) {
+  auto f = NewForm();
+  f->RowsEdit->setText(QStringLiteral("2"));
+  SetColumns(*f, QStringLiteral("Name=abc\nPhone=%%NULL:100%%[0-9]{3}\nEmpty=x{0}"));
+  Generate(*f);
+  ASSERT_EQ(f->ResultView->ItemsCount(), 2);
+  const auto foreground = [&f](int column) {
+    return f->ResultView->model()->data(f->ResultView->model()->index(0, column),
+                                        Qt::ForegroundRole);
+  };
+  EXPECT_EQ(Cell(f->ResultView, 0, 1), QStringLiteral("abc"));
+  EXPECT_EQ(Cell(f->ResultView, 0, 2), QStringLiteral("NULL"));
+  EXPECT_EQ(foreground(2).value<QBrush>().color(),
+            f->ResultView->palette().color(QPalette::Disabled, QPalette::Text));
+  EXPECT_NE(foreground(2), foreground(1));
+  EXPECT_EQ(Cell(f->ResultView, 0, 3), QString());  // empty text, not NULL
+  EXPECT_EQ(foreground(3), foreground(1));
+
+  f->ResultView->selectionModel()->select(f->ResultView->model()->index(0, 0),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  QTest::keyClick(f->ResultView, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("\"abc\",,\"\"\r\n"));
+
+  // Without quoted columns a NULL and empty text are the same empty field: no NULL is shown.
+  f->QuoteCheckBox->setChecked(false);
+  Generate(*f);
+  EXPECT_EQ(Cell(f->ResultView, 0, 2), QString());
+  EXPECT_FALSE(foreground(2).isValid());
 }
 
 TEST_F(MainFormTest, FileRunWritesTheFileAndReportsTheRows) {
