@@ -34,6 +34,7 @@
 #include "generator/ValueTags.h"
 #include "mainwindow/DataSetForm.h"
 #include "mainwindow/GenerateRefusals.h"
+#include "mainwindow/LivePreview.h"
 #include "mainwindow/MemoLines.h"
 #include "progress/Progress.h"
 #include "rtl/MemoryInfo.h"
@@ -202,6 +203,21 @@ void TMainForm::WireControls() {
   connect(DelimiterEdit, &QLineEdit::textChanged, this, recheck);
   connect(ResultPages, &QTabWidget::currentChanged, this, recheck);
 
+  // The live preview follows the inputs that change the rows, a moment after the last change.
+  LivePreview->ReadInputs = [this] { return ReadInputs(); };
+  auto preview = [this] { LivePreview->InputsChanged(); };
+  for (TMemo* memo : {ColumnsMemo, MacroMemo, RotateMemo})
+    connect(memo, &QPlainTextEdit::textChanged, LivePreview, preview);
+  for (QCheckBox* box : {RotateAsPatternsCheckBox, PredefinedTagsCheckBox, AliasSymbolCheckBox})
+    connect(box, &QCheckBox::toggled, LivePreview, preview);
+  for (QLineEdit* edit : {RowsEdit, SeedEdit})
+    connect(edit, &QLineEdit::textChanged, LivePreview, preview);
+  connect(AliasSymbolComboBox, &QComboBox::currentTextChanged, LivePreview, preview);
+  connect(LivePreviewCheckBox, &QCheckBox::toggled, this, [this](bool on) {
+    LivePreview->SetActive(on);
+    ArrangeLeftColumn();
+  });
+
   for (TListViewEx* view : {ResultView, ResultTextView, SQLMemo}) {
     view->SetColumnClick(false);
     view->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -282,6 +298,7 @@ void TMainForm::FormCreate() {
   }
   ResultPagesChange();
   UpdatePatternWarnings();
+  LivePreview->Refresh();
 }
 
 void TMainForm::UpdatePatternWarnings() {

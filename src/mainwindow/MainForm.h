@@ -46,6 +46,8 @@ class QWidget;
 class TAnchors;
 class TClickLabel;
 class TDesktopLauncher;
+class TLivePreview;
+class TPatternHelpWindow;
 class TListViewEx;
 class TMemo;
 class TMsgEvent;
@@ -126,9 +128,11 @@ class TMainForm : public TVForm {
   QLabel* ColumnsLabel = nullptr;  // "Columns (ColumnName=RegExp):"
   TMemo* ColumnsMemo = nullptr;    // the column definitions, one per line
   QLabel* PatternWarningsLabel =
-      nullptr;                           // the pattern check's warnings; hidden when there are none
-  QLabel* StoredColumnsLabel = nullptr;  // "Save, Load or Delete stored Columns:"
-  QLineEdit* ColumnsNameEdit = nullptr;  // the name of a stored column set
+      nullptr;  // the pattern check's warnings; hidden when there are none
+  QCheckBox* LivePreviewCheckBox = nullptr;       // "Preview" (beside the columns' caption)
+  TLivePreview* LivePreview = nullptr;            // the first rows of the inputs, under the columns
+  QLabel* StoredColumnsLabel = nullptr;           // "Save, Load or Delete stored Columns:"
+  QLineEdit* ColumnsNameEdit = nullptr;           // the name of a stored column set
   QPushButton* ColumnsSaveButton = nullptr;       // "Save"
   QListView* ColumnsListBox = nullptr;            // the stored column sets
   QPushButton* ColumnsLoadButton = nullptr;       // "Load"
@@ -318,6 +322,7 @@ class TMainForm : public TVForm {
   // macro memo's height, all at the window's design size in this font's pixels.
   int FColumnsTop = 0, FColumnsHeight = 0, FMacroTop = 0, FMacroHeight = 0, FDesignHeight = 0;
   int FWarningsHeight = 0;
+  int FMacroMinHeight = 0;  // the least the macro memo keeps (the live preview takes the rest)
   // The controls between the two memos and their places at the design size.
   std::vector<std::pair<QWidget*, QRect>> FColumnSetControls;
 

@@ -26,6 +26,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "mainwindow/LivePreview.h"
 #include "mainwindow/MainForm.h"
 #include "run/OutputChoices.h"
 #include "ui/Anchors.h"
@@ -190,6 +191,15 @@ void TMainForm::CreateControls() {
   PatternWarningsLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   PatternWarningsLabel->setTextFormat(Qt::PlainText);
   PatternWarningsLabel->hide();
+  // The live preview: its switch ends where the memo ends; its table under the columns' room
+  // (placed by ArrangeLeftColumn).
+  LivePreviewCheckBox = Fit(Place(d, new QCheckBox(QStringLiteral("Preview"), this),
+                                  "LivePreviewCheckBox", 290, 15, 71, 17));
+  LivePreviewCheckBox->move(ColumnsMemo->geometry().right() + 1 - LivePreviewCheckBox->width(),
+                            LivePreviewCheckBox->y());
+  LivePreviewCheckBox->setChecked(true);
+  LivePreview = new TLivePreview(this);
+  LivePreview->setObjectName(QStringLiteral("LivePreview"));
   StoredColumnsLabel = MakeLabel(d, this, "StoredColumnsLabel",
                                  QStringLiteral("Save, Load or Delete s&tored Columns:"), 16, 236);
   ColumnsNameEdit = Place(d, new QLineEdit(this), "ColumnsNameEdit", 16, 255, 264, 21);
@@ -579,6 +589,7 @@ void TMainForm::CreateControls() {
   FWarningsHeight = d.Y(kWarningsHeight);
   FMacroTop = MacroMemo->y();
   FMacroHeight = MacroMemo->height();
+  FMacroMinHeight = d.Y(kMacroMemoMinHeight);
   FColumnSetControls.clear();
   for (QWidget* w : std::initializer_list<QWidget*>{
            StoredColumnsLabel, ColumnsNameEdit, ColumnsSaveButton, ColumnsListBox,
@@ -629,10 +640,18 @@ void TMainForm::ArrangeLeftColumn() {
   PatternWarningsLabel->setGeometry(ColumnsMemo->x(),
                                     FColumnsTop + columnsHeight - FWarningsHeight + 2,
                                     ColumnsMemo->width(), FWarningsHeight - 2);
+  // The live preview comes next, taking its height from the macro memo down to the memo's least.
+  const int previewRoom = LivePreview->IsActive()
+                              ? std::clamp(FMacroHeight + macroGrowth - FMacroMinHeight, 0,
+                                           LivePreview->PreferredHeight() + 4)
+                              : 0;
+  LivePreview->setGeometry(ColumnsMemo->x(), FColumnsTop + columnsHeight + 4, ColumnsMemo->width(),
+                           std::max(previewRoom - 4, 0));
+  LivePreview->setVisible(previewRoom > 4);
   for (const auto& [w, design] : FColumnSetControls)
-    w->move(design.x(), design.y() + columnsGrowth);
-  MacroMemo->setGeometry(MacroMemo->x(), FMacroTop + columnsGrowth, MacroMemo->width(),
-                         std::max(FMacroHeight + macroGrowth, 1));
+    w->move(design.x(), design.y() + columnsGrowth + previewRoom);
+  MacroMemo->setGeometry(MacroMemo->x(), FMacroTop + columnsGrowth + previewRoom,
+                         MacroMemo->width(), std::max(FMacroHeight + macroGrowth - previewRoom, 1));
 }
 
 void TMainForm::ApplyThemeColors() {

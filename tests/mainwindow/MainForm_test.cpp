@@ -34,6 +34,7 @@
 #include <QWindow>
 
 #include "../ui/QtTestSupport.h"
+#include "mainwindow/LivePreview.h"
 #include "mainwindow/MainFormTestSupport.h"
 #include "progress/MsgEvent.h"
 #include "progress/Progress.h"
@@ -270,6 +271,8 @@ TEST_F(MainFormTest, PatternWarningsShowUnderTheColumnsWithoutBlockingGenerate) 
 
 TEST_F(MainFormTest, ResizeMovesAndStretchesTheAnchoredControls) {
   auto f = NewForm();
+  // The live preview's room is looked at below, after the memos' places without it.
+  f->LivePreviewCheckBox->setChecked(false);
   const QRect pages = f->ResultPages->geometry(), macros = f->MacroMemo->geometry(),
               predefinedTags = f->PredefinedTagsMemo->geometry(),
               rotate = f->RotateMemo->geometry(), close = f->CloseButton->geometry(),
@@ -300,6 +303,28 @@ TEST_F(MainFormTest, ResizeMovesAndStretchesTheAnchoredControls) {
   EXPECT_EQ(f->ColumnsListBox->geometry(), list);
   EXPECT_GE(f->MacroMemo->height(), 4 * f->MacroMemo->fontMetrics().lineSpacing());
   EXPECT_LT(f->MacroMemo->geometry().bottom(), f->RotateLinesLabel->geometry().top());
+
+  // The live preview stands between the columns' room and the stored sets, its height taken from
+  // the macro memo: never more than it asks for, and none where the memo has only its least.
+  f->LivePreviewCheckBox->setChecked(true);
+  int lastHeight = 0;
+  for (const int grow : {0, 50, 400}) {
+    f->resize(f->minimumWidth(), f->minimumHeight() + grow);
+    QApplication::processEvents();
+    const QRect preview = f->LivePreview->geometry();
+    EXPECT_EQ(f->ColumnsMemo->geometry().top(), regexp.top()) << grow;
+    EXPECT_LE(preview.height(), f->LivePreview->PreferredHeight()) << grow;
+    EXPECT_GE(preview.height(), lastHeight) << grow;  // a taller window, a taller preview
+    lastHeight = preview.height();
+    EXPECT_EQ(f->LivePreview->isVisible(), grow > 0) << grow;
+    if (grow > 0) {
+      EXPECT_GT(preview.top(), f->ColumnsMemo->geometry().bottom()) << grow;
+      EXPECT_LT(preview.bottom(), f->StoredColumnsLabel->geometry().top()) << grow;
+    }
+    EXPECT_GE(f->MacroMemo->height(), 4 * f->MacroMemo->fontMetrics().lineSpacing()) << grow;
+    EXPECT_LT(f->MacroMemo->geometry().bottom(), f->RotateLinesLabel->geometry().top()) << grow;
+  }
+  EXPECT_GT(lastHeight, 0);
 }
 
 TEST_F(MainFormTest, ListRunWithHeaderFillsTableAndLineView) {
