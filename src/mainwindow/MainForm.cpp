@@ -23,12 +23,13 @@
 #include <QStandardItemModel>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTimer>
 #include <QUrl>
 
 #include "generator/BuiltinLists.h"
 #include "generator/PatternCheck.h"
-#include "generator/PatternHelp.h"
 #include "generator/RowValueGenerator.h"
 #include "generator/UniqueValues.h"
 #include "generator/ValueTags.h"
@@ -50,6 +51,7 @@
 #include "ui/DesktopLauncher.h"
 #include "ui/ListViewEx.h"
 #include "ui/Memo.h"
+#include "ui/PatternHelpWindow.h"
 #include "ui/PreviewTable.h"
 #include "ui/ProfileView.h"
 #include "ui/QtProgressControls.h"
@@ -144,6 +146,9 @@ void TMainForm::WireControls() {
   connect(GenerateButton, &QPushButton::clicked, this, [this] { GenerateButtonClick(); });
   connect(CloseButton, &QPushButton::clicked, this, [this] { CloseButtonClick(); });
   connect(DataSetButton, &QPushButton::clicked, this, [this] { DataSetButtonClick(); });
+  connect(HelpButton, &QPushButton::clicked, this, [this] { HelpButtonClick(); });
+  connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+          [this] { HelpButtonClick(); });
   connect(LinkLabel, &TClickLabel::clicked, this, [this] { LinkLabelClick(); });
   connect(ResultPages, &QTabWidget::currentChanged, this, [this] { ResultPagesChange(); });
   connect(ResultTabSet, &QTabBar::currentChanged, this,
@@ -261,7 +266,8 @@ void TMainForm::FormCreate() {
     templates += QS(u"%%LIST:" + rtl::String(name) + u"%%");
   templates += QStringLiteral("%%=Name:ascii:lower%%");
   PredefinedTagsMemo->setPlainText(templates.join(QLatin1Char('\n')));
-  PredefinedTagsMemo->setToolTip(QS(PatternHelpText()));
+  PredefinedTagsMemo->setToolTip(
+      QStringLiteral("F1 opens the pattern language and every tag, with examples."));
 
   setWindowTitle(QStringLiteral("Quorvane ") + QLatin1String(kQuorvaneVersion) +
                  QStringLiteral(" [x64]"));
@@ -613,6 +619,32 @@ void TMainForm::DataSetButtonClick() {
   FDataSetForm->show();
   FDataSetForm->raise();
   FDataSetForm->activateWindow();
+}
+
+void TMainForm::HelpButtonClick() {
+  if (!FHelpWindow) {
+    FHelpWindow = new TPatternHelpWindow(this);
+    connect(FHelpWindow, &TPatternHelpWindow::InsertLine, this,
+            [this](const QString& line) { InsertColumnLine(line); });
+  }
+  FHelpWindow->show();
+  FHelpWindow->raise();
+  FHelpWindow->activateWindow();
+}
+
+void TMainForm::InsertColumnLine(const QString& ALine) {
+  QTextCursor cursor = ColumnsMemo->textCursor();
+  cursor.clearSelection();
+  if (cursor.block().text().isEmpty()) {
+    cursor.insertText(ALine);
+  } else if (cursor.atBlockStart()) {
+    cursor.insertText(ALine + QLatin1Char('\n'));
+    cursor.movePosition(QTextCursor::PreviousCharacter);
+  } else {
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    cursor.insertText(QLatin1Char('\n') + ALine);
+  }
+  ColumnsMemo->setTextCursor(cursor);
 }
 
 void TMainForm::LinkLabelClick() {

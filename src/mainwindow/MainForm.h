@@ -21,6 +21,7 @@
 
 #include <QPointer>
 #include <QRect>
+#include <QString>
 
 #include "mainwindow/RunController.h"
 #include "run/GenerateInputs.h"
@@ -96,6 +97,12 @@ class TMainForm : public TVForm {
   // Shows the Data Set window (made at the first click).
   void DataSetButtonClick();
   TDataSetForm* DataSetWindow() const { return FDataSetForm; }
+  // Shows the pattern help (made at the first call), as F1 does.
+  void HelpButtonClick();
+  TPatternHelpWindow* HelpWindow() const { return FHelpWindow; }
+  // Puts ALine into the columns box as a line of its own where the cursor is: before the
+  // cursor's line when the cursor starts it, after it otherwise.
+  void InsertColumnLine(const QString& ALine);
   void LinkLabelClick();
   void ResultPagesChange();
   bool ResultPagesChanging();
@@ -216,6 +223,7 @@ class TMainForm : public TVForm {
   QLabel* EditionLabel = nullptr;        // "64-Bit Edition"
   QPushButton* CloseButton = nullptr;    // "Close"
   QPushButton* DataSetButton = nullptr;  // "Data Set..."
+  QPushButton* HelpButton = nullptr;     // "Help": the pattern help, as F1
 
   QMenu* ResultMenu = nullptr;  // the result views' menu: "Copy"
 
@@ -294,7 +302,8 @@ class TMainForm : public TVForm {
   bool SaveLinesDialog(const std::function<void(const rtl::String&)>& ASave, bool ASql);
 
   TViewCSVFileForm* FViewer;
-  TDataSetForm* FDataSetForm = nullptr;  // a window of its own, a child of this one
+  TDataSetForm* FDataSetForm = nullptr;       // a window of its own, a child of this one
+  TPatternHelpWindow* FHelpWindow = nullptr;  // the same
   std::unique_ptr<TQtProgressHost> FProgressHost;
   std::unique_ptr<TProgress> FProgress;
   bool FPreviewHeader = false;

@@ -543,6 +543,9 @@ void TMainForm::CreateControls() {
   DataSetButton = Fit(Place(d, new QPushButton(QStringLiteral("D&ata Set..."), this),
                             "DataSetButton", 960, 666, 81, 32));
   DataSetButton->setToolTip(QStringLiteral("Several related tables made in one run"));
+  HelpButton =
+      Fit(Place(d, new QPushButton(QStringLiteral("Help"), this), "HelpButton", 870, 666, 81, 32));
+  HelpButton->setToolTip(QStringLiteral("The pattern language and every tag, with examples (F1)"));
 
   ResultMenu = new QMenu(this);
   ResultMenu->setObjectName(QStringLiteral("ResultMenu"));
@@ -580,6 +583,7 @@ void TMainForm::CreateControls() {
 
   // Data Set... stands left of Close.
   DataSetButton->move(CloseButton->x() - d.X(8) - DataSetButton->width(), CloseButton->y());
+  HelpButton->move(DataSetButton->x() - d.X(8) - HelpButton->width(), CloseButton->y());
 
   // The left column's places at the design size; ArrangeLeftColumn shares height changes
   // between the two memos.
@@ -609,6 +613,7 @@ void TMainForm::CreateControls() {
   FAnchors->Add(EditionLabel, akLeft | akBottom);
   FAnchors->Add(CloseButton, akRight | akBottom);
   FAnchors->Add(DataSetButton, akRight | akBottom);
+  FAnchors->Add(HelpButton, akRight | akBottom);
 
   // Alt and a label's underlined letter put the focus into the box the label names.
   for (auto [label, box] :

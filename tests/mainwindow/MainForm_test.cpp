@@ -31,6 +31,9 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QUrl>
 #include <QWindow>
 
 #include "../ui/QtTestSupport.h"
@@ -46,6 +49,7 @@
 #include "ui/ListViewEx.h"
 #include "ui/Memo.h"
 #include "ui/MultiInputBox.h"
+#include "ui/PatternHelpWindow.h"
 #include "ui/PreviewTable.h"
 #include "ui/QtText.h"
 #include "ui/ThemeColors.h"
@@ -1412,6 +1416,55 @@ TEST_F(MainFormTest, DISABLED_SaveScreenshots) {
 void Activate(TMainForm& f) {
   QApplication::setActiveWindow(&f);
   ASSERT_TRUE(QTest::qWaitFor([&f] { return QApplication::activeWindow() == &f; }, 5000));
+}
+
+// F1 and the Help button open the pattern help beside the window (the window stays usable); an
+// example's Insert puts its line into the columns box where the cursor is.
+TEST_F(MainFormTest, F1OpensTheHelpAndItsExamplesGoIntoTheColumns) {
+  auto f = NewForm();
+  EXPECT_EQ(f->HelpWindow(), nullptr);
+  Activate(*f);
+  f->ColumnsMemo->setFocus();
+  QTest::keyClick(f->ColumnsMemo, Qt::Key_F1);
+  ASSERT_NE(f->HelpWindow(), nullptr);
+  EXPECT_TRUE(f->HelpWindow()->isVisible());
+  EXPECT_EQ(f->HelpWindow()->windowModality(), Qt::NonModal);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  f->HelpWindow()->close();
+  f->HelpButton->click();
+  EXPECT_TRUE(f->HelpWindow()->isVisible());
+  EXPECT_TRUE(f->PredefinedTagsMemo->toolTip().contains(QStringLiteral("F1")));
+
+  const int example =
+      static_cast<int>(TPatternHelpWindow::Examples().indexOf(QStringLiteral("Id=%%ROW%%")));
+  ASSERT_GE(example, 0);
+  const struct {
+    const char* text;
+    int cursor;  // where the cursor stands
+    const char* after;
+  } cases[] = {
+      {"A=a\nB=b", 2, "A=a\nId=%%ROW%%\nB=b"},  // inside a line: after it
+      {"A=a\nB=b", 4, "A=a\nId=%%ROW%%\nB=b"},  // at a line's start: before it
+      {"A=a\nB=b", 7, "A=a\nB=b\nId=%%ROW%%"},  // at the end
+      {"A=a\n", 4, "A=a\nId=%%ROW%%"},          // on an empty line: there
+      {"", 0, "Id=%%ROW%%"},
+  };
+  for (const auto& c : cases) {
+    SetColumns(*f, QString::fromLatin1(c.text));
+    QTextCursor cursor = f->ColumnsMemo->textCursor();
+    cursor.setPosition(c.cursor);
+    f->ColumnsMemo->setTextCursor(cursor);
+    f->HelpWindow()->ActivateLink(QUrl(QStringLiteral("example:%1").arg(example)));
+    EXPECT_EQ(f->ColumnsMemo->toPlainText(), QString::fromLatin1(c.after)) << c.text;
+    EXPECT_EQ(f->ColumnsMemo->textCursor().block().text(), QStringLiteral("Id=%%ROW%%")) << c.text;
+  }
+  // The live preview follows the inserted column.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&f] {
+        return f->LivePreview->Table()->ColumnsCount() == 2 &&
+               QS(f->LivePreview->Table()->ColumnCaption(1)) == QStringLiteral("Id");
+      },
+      20000));
 }
 
 TEST_F(MainFormTest, CtrlReturnAndF5GenerateAndEscBreaksOnlyARun) {
