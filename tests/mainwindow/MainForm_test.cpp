@@ -154,9 +154,11 @@ TEST_F(MainFormTest, StartWithoutSettingsFileShowsTheDesignedDefaults) {
   EXPECT_EQ(templates[18], QStringLiteral("%%LIST:first_names%%"));
   EXPECT_EQ(templates[23], QStringLiteral("%%LIST:companies%%"));
   EXPECT_EQ(templates[24], QStringLiteral("%%=Name:ascii:lower%%"));
-  EXPECT_TRUE(f->PredefinedTagsMemo->toolTip().contains(QStringLiteral("%%=Name:lower%%")));
+  // Their explanations are in the help F1 opens, as the list's tooltip says.
+  EXPECT_TRUE(f->PredefinedTagsMemo->toolTip().contains(QStringLiteral("F1")));
+  EXPECT_TRUE(TPatternHelpWindow::HelpHtml().contains(QStringLiteral("%%=Name:lower%%")));
   EXPECT_TRUE(f->PredefinedTagsMemo->isReadOnly());
-  EXPECT_TRUE(f->PredefinedTagsMemo->toolTip().contains(QStringLiteral("%%UUID%%")));
+  EXPECT_TRUE(TPatternHelpWindow::HelpHtml().contains(QStringLiteral("%%UUID%%")));
   EXPECT_TRUE(f->PatternWarningsLabel->isHidden());
 
   // Control names.
