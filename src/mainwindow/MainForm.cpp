@@ -22,17 +22,19 @@
 #include <QStandardItemModel>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTimer>
 #include <QUrl>
 
 #include "generator/BuiltinLists.h"
 #include "generator/PatternCheck.h"
-#include "generator/PatternHelp.h"
 #include "generator/RowValueGenerator.h"
 #include "generator/UniqueValues.h"
 #include "generator/ValueTags.h"
 #include "mainwindow/DataSetForm.h"
 #include "mainwindow/GenerateRefusals.h"
+#include "mainwindow/LivePreview.h"
 #include "mainwindow/MemoLines.h"
 #include "progress/Progress.h"
 #include "rtl/MemoryInfo.h"
@@ -48,6 +50,7 @@
 #include "ui/DesktopLauncher.h"
 #include "ui/ListViewEx.h"
 #include "ui/Memo.h"
+#include "ui/PatternHelpWindow.h"
 #include "ui/PreviewTable.h"
 #include "ui/ProfileView.h"
 #include "ui/QtProgressControls.h"
@@ -142,6 +145,9 @@ void TMainForm::WireControls() {
   connect(CloseButton, &QPushButton::clicked, this, [this] { CloseButtonClick(); });
   connect(DataSetButton, &QPushButton::clicked, this, [this] { DataSetButtonClick(); });
   connect(InferButton, &QPushButton::clicked, this, [this] { InferButtonClick(); });
+  connect(HelpButton, &QPushButton::clicked, this, [this] { HelpButtonClick(); });
+  connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+          [this] { HelpButtonClick(); });
   connect(LinkLabel, &TClickLabel::clicked, this, [this] { LinkLabelClick(); });
   connect(ResultPages, &QTabWidget::currentChanged, this, [this] { ResultPagesChange(); });
   connect(ResultTabSet, &QTabBar::currentChanged, this,
@@ -201,6 +207,23 @@ void TMainForm::WireControls() {
   connect(DelimiterEdit, &QLineEdit::textChanged, this, recheck);
   connect(ResultPages, &QTabWidget::currentChanged, this, recheck);
 
+  // The live preview follows the inputs that change the rows, a moment after the last change.
+  LivePreview->ReadInputs = [this] { return ReadInputs(); };
+  auto preview = [this] { LivePreview->InputsChanged(); };
+  for (TMemo* memo : {ColumnsMemo, MacroMemo, RotateMemo})
+    connect(memo, &QPlainTextEdit::textChanged, LivePreview, preview);
+  for (QCheckBox* box : {RotateAsPatternsCheckBox, PredefinedTagsCheckBox, AliasSymbolCheckBox})
+    connect(box, &QCheckBox::toggled, LivePreview, preview);
+  for (QLineEdit* edit : {RowsEdit, SeedEdit})
+    connect(edit, &QLineEdit::textChanged, LivePreview, preview);
+  connect(AliasSymbolComboBox, &QComboBox::currentTextChanged, LivePreview, preview);
+  connect(LivePreviewCheckBox, &QCheckBox::toggled, this, [this](bool on) {
+    LivePreview->SetActive(on);
+    // Turned on, it shows once the left column is found to have room for it.
+    if (on) LivePreview->hide();
+    ArrangeLeftColumn();
+  });
+
   for (TListViewEx* view : {ResultView, ResultTextView, SQLMemo}) {
     view->SetColumnClick(false);
     view->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -244,7 +267,8 @@ void TMainForm::FormCreate() {
     templates += QS(u"%%LIST:" + rtl::String(name) + u"%%");
   templates += QStringLiteral("%%=Name:ascii:lower%%");
   PredefinedTagsMemo->setPlainText(templates.join(QLatin1Char('\n')));
-  PredefinedTagsMemo->setToolTip(QS(PatternHelpText()));
+  PredefinedTagsMemo->setToolTip(
+      QStringLiteral("F1 opens the pattern language and every tag, with examples."));
 
   setWindowTitle(QStringLiteral("Quorvane ") + QLatin1String(kQuorvaneVersion) +
                  QStringLiteral(" [x64]"));
@@ -281,6 +305,7 @@ void TMainForm::FormCreate() {
   }
   ResultPagesChange();
   UpdatePatternWarnings();
+  LivePreview->Refresh();
 }
 
 void TMainForm::UpdatePatternWarnings() {
@@ -442,6 +467,8 @@ void TMainForm::GenerateButtonClick() {
     case gmList:
       ClearPreview();
       FPreviewHeader = HeadersCheckBox->isChecked();
+      // Quoted columns write a NULL as the only field without quotes: the table greys it.
+      FPreview->SetUnquotedEmptyIsNull(QuoteCheckBox->isChecked() && !QuoteEdit->text().isEmpty());
       break;
     case gmSQL:
       FSQLLines.Clear();
@@ -593,6 +620,32 @@ void TMainForm::DataSetButtonClick() {
   FDataSetForm->show();
   FDataSetForm->raise();
   FDataSetForm->activateWindow();
+}
+
+void TMainForm::HelpButtonClick() {
+  if (!FHelpWindow) {
+    FHelpWindow = new TPatternHelpWindow(this);
+    connect(FHelpWindow, &TPatternHelpWindow::InsertLine, this,
+            [this](const QString& line) { InsertColumnLine(line); });
+  }
+  FHelpWindow->show();
+  FHelpWindow->raise();
+  FHelpWindow->activateWindow();
+}
+
+void TMainForm::InsertColumnLine(const QString& ALine) {
+  QTextCursor cursor = ColumnsMemo->textCursor();
+  cursor.clearSelection();
+  if (cursor.block().text().isEmpty()) {
+    cursor.insertText(ALine);
+  } else if (cursor.atBlockStart()) {
+    cursor.insertText(ALine + QLatin1Char('\n'));
+    cursor.movePosition(QTextCursor::PreviousCharacter);
+  } else {
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    cursor.insertText(QLatin1Char('\n') + ALine);
+  }
+  ColumnsMemo->setTextCursor(cursor);
 }
 
 void TMainForm::LinkLabelClick() {

@@ -22,6 +22,7 @@
 
 #include <QPointer>
 #include <QRect>
+#include <QString>
 
 #include "mainwindow/RunController.h"
 #include "run/GenerateInputs.h"
@@ -42,11 +43,14 @@ class QPushButton;
 class QTabBar;
 class QTabWidget;
 class QTimer;
+class QBoxLayout;
 class QVBoxLayout;
 class QWidget;
 
 class TClickLabel;
 class TDesktopLauncher;
+class TLivePreview;
+class TPatternHelpWindow;
 class TListViewEx;
 class TMemo;
 class TMsgEvent;
@@ -104,6 +108,12 @@ class TMainForm : public TVForm {
   // and its row count into the rows box, or shows why it could not be read. Emits
   // ColumnsInferred when done.
   void InferColumnsFrom(const QString& APath, const QString& ATable);
+  // Shows the pattern help (made at the first call), as F1 does.
+  void HelpButtonClick();
+  TPatternHelpWindow* HelpWindow() const { return FHelpWindow; }
+  // Puts ALine into the columns box as a line of its own where the cursor is: before the
+  // cursor's line when the cursor starts it, after it otherwise.
+  void InsertColumnLine(const QString& ALine);
   void LinkLabelClick();
   void ResultPagesChange();
   bool ResultPagesChanging();
@@ -136,9 +146,11 @@ class TMainForm : public TVForm {
   QLabel* ColumnsLabel = nullptr;  // "Columns (ColumnName=RegExp):"
   TMemo* ColumnsMemo = nullptr;    // the column definitions, one per line
   QLabel* PatternWarningsLabel =
-      nullptr;                           // the pattern check's warnings; hidden when there are none
-  QLabel* StoredColumnsLabel = nullptr;  // "Save, Load or Delete stored Columns:"
-  QLineEdit* ColumnsNameEdit = nullptr;  // the name of a stored column set
+      nullptr;  // the pattern check's warnings; hidden when there are none
+  QCheckBox* LivePreviewCheckBox = nullptr;       // "Preview" (beside the columns' caption)
+  TLivePreview* LivePreview = nullptr;            // the first rows of the inputs, under the columns
+  QLabel* StoredColumnsLabel = nullptr;           // "Save, Load or Delete stored Columns:"
+  QLineEdit* ColumnsNameEdit = nullptr;           // the name of a stored column set
   QPushButton* ColumnsSaveButton = nullptr;       // "Save"
   QListView* ColumnsListBox = nullptr;            // the stored column sets
   QPushButton* ColumnsLoadButton = nullptr;       // "Load"
@@ -223,6 +235,7 @@ class TMainForm : public TVForm {
   QPushButton* CloseButton = nullptr;    // "Close"
   QPushButton* DataSetButton = nullptr;  // "Data Set..."
   QPushButton* InferButton = nullptr;    // "Infer Columns..."
+  QPushButton* HelpButton = nullptr;     // "Help": the pattern help, as F1
 
   QMenu* ResultMenu = nullptr;  // the result views' menu: "Copy"
 
@@ -270,6 +283,10 @@ class TMainForm : public TVForm {
   void ApplyFontSizes();
   // Lays the left column out at once after the pattern warnings were shown or hidden.
   void ArrangeLeftColumn();
+  // Shows the live preview in the left column (ALeft, to be placed in ARect) while it is on
+  // and the column has room for its least height beyond the other boxes' least, as high as
+  // that room allows up to the height it asks for; hides it otherwise, giving the room back.
+  void FoldLivePreview(QBoxLayout& ALeft, const QRect& ARect);
   void ApplyThemeColors();
 
   void WireControls();
@@ -310,6 +327,7 @@ class TMainForm : public TVForm {
 
   TViewCSVFileForm* FViewer;
   TDataSetForm* FDataSetForm = nullptr;       // a window of its own, a child of this one
+  TPatternHelpWindow* FHelpWindow = nullptr;  // the same
   std::unique_ptr<std::thread> FInferThread;  // reads the table of InferColumnsFrom
   std::unique_ptr<TQtProgressHost> FProgressHost;
   std::unique_ptr<TProgress> FProgress;
@@ -331,6 +349,7 @@ class TMainForm : public TVForm {
   TListViewEx* FPopupSource = nullptr;
   TVirtualListModel* FColumnsListModel = nullptr;
   TClickLabel* FAliasCaption = nullptr;  // the alias box's caption, a wrapped label beside it
+  bool FLivePreviewShows = false;        // the left column has room for the live preview
   QTimer* FPatternCheckTimer = nullptr;
   QShortcut* FBreakShortcut = nullptr;  // Esc: enabled while a run goes
 

@@ -6,6 +6,7 @@
 // box, the macro box, the stored sets and the result pages; extra width to the inputs and
 // the result pages.
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 
 #include <QCheckBox>
@@ -27,8 +28,10 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextDocument>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include "mainwindow/LivePreview.h"
 #include "mainwindow/MainForm.h"
 #include "run/OutputChoices.h"
 #include "ui/ClickLabel.h"
@@ -59,6 +62,9 @@ constexpr int kStoredSetsStretch = 2;
 // A panel in the place below the columns box gets as large a part as a memo; the empty
 // place gets none.
 constexpr int kPreviewStretch = kMemoStretch;
+// The live preview's part there: more than all the boxes' together, so that the height it is
+// allowed is always its own.
+constexpr int kLivePreviewStretch = 100 * kMemoStretch;
 // The window's size when it opens, for a font with 13-pixel lines.
 constexpr int kOpenWidth = 1154;
 constexpr int kOpenHeight = 715;
@@ -192,6 +198,17 @@ QVBoxLayout* Captioned(QWidget* ACaption) {
   return column;
 }
 
+// The left column: before it places its boxes it lets the window decide what shows in them
+// (the live preview folds away when the column is too short for it).
+class TLeftColumnLayout : public QVBoxLayout {
+ public:
+  std::function<void(const QRect&)> BeforePlacing;
+  void setGeometry(const QRect& ARect) override {
+    if (BeforePlacing) BeforePlacing(ARect);
+    QVBoxLayout::setGeometry(ARect);
+  }
+};
+
 }  // namespace
 
 void TMainForm::CreateControls() {
@@ -208,6 +225,12 @@ void TMainForm::CreateControls() {
   // Wrapped in any width the column has; what does not fit is in the tooltip.
   PatternWarningsLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   PatternWarningsLabel->hide();
+  // The live preview: its switch under the columns box at its right, its table below that
+  // (in PreviewPlace).
+  LivePreviewCheckBox =
+      Named(new QCheckBox(QStringLiteral("Preview"), this), "LivePreviewCheckBox");
+  LivePreviewCheckBox->setChecked(true);
+  LivePreview = Stretchy(Named(new TLivePreview(this), "LivePreview"));
   StoredColumnsLabel =
       Named(new QLabel(QStringLiteral("Save, Load or Delete s&tored Columns:"), this),
             "StoredColumnsLabel");
@@ -492,21 +515,33 @@ void TMainForm::CreateControls() {
   InferButton = Named(new QPushButton(QStringLiteral("Infer Columns..."), this), "InferButton");
   InferButton->setToolTip(QStringLiteral(
       "Columns that make data like a real table's: a CSV, JSON Lines or SQLite file"));
+  HelpButton = Named(new QPushButton(QStringLiteral("Help"), this), "HelpButton");
+  HelpButton->setToolTip(QStringLiteral("The pattern language and every tag, with examples (F1)"));
 
   ResultMenu = Named(new QMenu(this), "ResultMenu");
 
   // The layouts.
-  auto* left = new QVBoxLayout;
+  auto* left = new TLeftColumnLayout;
+  left->BeforePlacing = [this, left](const QRect& ARect) { FoldLivePreview(*left, ARect); };
   {
     // The warnings take the bottom of the columns' room while they show.
     auto* columnsBox = Captioned(ColumnsLabel);
     columnsBox->addWidget(ColumnsMemo, 1);
-    columnsBox->addWidget(PatternWarningsLabel);
+    // The preview's switch under the box's right end, right above the preview: beside the
+    // caption it would make the column wider than its other captions do.
+    auto* underColumns = new QHBoxLayout;
+    underColumns->addWidget(PatternWarningsLabel, 1);
+    underColumns->addWidget(LivePreviewCheckBox, 0, Qt::AlignRight | Qt::AlignTop);
+    columnsBox->addLayout(underColumns);
     left->addLayout(columnsBox, kMemoStretch);
   }
   PreviewPlace = new QVBoxLayout;
   PreviewPlace->setContentsMargins(0, 0, 0, 0);
   left->addLayout(PreviewPlace, kPreviewStretch);
+  PreviewPlace->addWidget(LivePreview);
+  // The preview takes the first of the column's extra height, up to the height
+  // FoldLivePreview allows it; the boxes share the rest.
+  left->setStretchFactor(PreviewPlace, kLivePreviewStretch);
   {
     auto* storedSets = Captioned(StoredColumnsLabel);
     // The name box over the list, the buttons right of them (as wide as each other); the
@@ -594,9 +629,16 @@ void TMainForm::CreateControls() {
       about->addWidget(label, 0, Qt::AlignLeft);
     bottom->addLayout(about);
     bottom->addStretch(1);
-    bottom->addWidget(InferButton, 0, Qt::AlignBottom);
-    bottom->addWidget(DataSetButton, 0, Qt::AlignBottom);
-    bottom->addWidget(CloseButton, 0, Qt::AlignBottom);
+    // Help and Infer Columns... over Data Set... and Close, beside the three lines of the
+    // labels: a third button in the row would make the window wider than a 1366 x 768
+    // screen at larger fonts.
+    auto* buttons = new QGridLayout;
+    buttons->addWidget(HelpButton, 0, 0);
+    buttons->addWidget(InferButton, 0, 1);
+    buttons->addWidget(DataSetButton, 1, 0);
+    buttons->addWidget(CloseButton, 1, 1);
+    bottom->addLayout(buttons);
+    bottom->setAlignment(buttons, Qt::AlignBottom);
     right->addLayout(bottom);
   }
 
@@ -619,6 +661,9 @@ void TMainForm::CreateControls() {
                                                            {OutputFileLabel, OutputFileEdit}})
     label->setBuddy(box);
 
+  // Tab goes from Close leftwards along the bottom row: Data Set..., then Help.
+  setTabOrder(DataSetButton, HelpButton);
+
   ApplyFontSizes();
   ApplyThemeColors();
   // Opened, the window has room to spare: the size it was designed at for a font with
@@ -630,6 +675,28 @@ void TMainForm::CreateControls() {
 
 void TMainForm::ArrangeLeftColumn() {
   if (layout()) layout()->activate();
+}
+
+void TMainForm::FoldLivePreview(QBoxLayout& ALeft, const QRect& ARect) {
+  // The column's least height without the preview: the preview's own least is none, but
+  // while it shows the column keeps a spacing above it.
+  const int spacing = std::max(ALeft.spacing(), 0);
+  int least = ALeft.minimumSize().height();
+  if (!LivePreview->isHidden()) least -= spacing;
+  const int height = LivePreview->IsActive() ? std::min(ARect.height() - least - spacing,
+                                                        LivePreview->PreferredHeight())
+                                             : 0;
+  FLivePreviewShows = height >= LivePreview->LeastHeight();
+  if (FLivePreviewShows && height != LivePreview->maximumHeight()) {
+    LivePreview->setMaximumHeight(height);
+    ALeft.invalidate();
+  }
+  // Shown or hidden once this layout pass is over: showing a widget lays its parent out
+  // at once, which must not happen while the column is being placed.
+  if (FLivePreviewShows == LivePreview->isHidden())
+    QTimer::singleShot(0, LivePreview, [this] {
+      if (LivePreview->isHidden() == FLivePreviewShows) LivePreview->setVisible(FLivePreviewShows);
+    });
 }
 
 void TMainForm::ApplyFontSizes() {

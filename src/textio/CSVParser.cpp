@@ -65,7 +65,8 @@ int TCSVParser::ParseLine(StringView S, bool UpdateDelimiter) {
     while (trim && ch == u' ') ch = buf[++r];
 
     bool endedByDelimiter = false;
-    if (ch != 0 && quote != 0 && ch == quote) {
+    const bool quoted = ch != 0 && quote != 0 && ch == quote;
+    if (quoted) {
       ++r;
       for (;;) {
         ch = buf[r];
@@ -107,7 +108,7 @@ int TCSVParser::ParseLine(StringView S, bool UpdateDelimiter) {
 
     buf[w] = 0;
     if (k < FMaxColumns) {
-      FColumns[k] = {static_cast<int32_t>(c + 1), static_cast<int32_t>(w - c)};
+      FColumns[k] = {static_cast<int32_t>(c + 1), static_cast<int32_t>(w - c), quoted};
       ++FColumnCount;
     }
     ++k;

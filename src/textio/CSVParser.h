@@ -15,8 +15,9 @@
 #include "rtl/Strings.h"
 
 struct TCSVColumn {
-  int32_t Pos = 0;     // 1-based position of the first character in DataString
-  int32_t Length = 0;  // number of characters (0 for an empty column)
+  int32_t Pos = 0;      // 1-based position of the first character in DataString
+  int32_t Length = 0;   // number of characters (0 for an empty column)
+  bool Quoted = false;  // the column stood in quotes (an empty one too: "")
 };
 
 using TCSVColumnArray = std::vector<TCSVColumn>;

@@ -32,7 +32,13 @@ const TListItem& TListViewExModel::Row(int index) const {
 }
 
 QVariant TListViewExModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !index.isValid() || index.row() >= FCount) return {};
+  if (!index.isValid() || index.row() >= FCount) return {};
+  if (role == Qt::ForegroundRole) {
+    // A greyed cell takes the colour of disabled text, which the theme keeps readable.
+    if (!Row(index.row()).IsGreyed(static_cast<size_t>(index.column()))) return {};
+    return FView.palette().brush(QPalette::Disabled, QPalette::Text);
+  }
+  if (role != Qt::DisplayRole) return {};
   const TListItem& item = Row(index.row());
   const int column = index.column();
   if (column == 0) return QS(item.Caption);

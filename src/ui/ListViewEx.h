@@ -29,12 +29,21 @@ struct TListItem {
   int Index = -1;
   rtl::String Caption;
   std::vector<rtl::String> SubItems;
+  // The cells drawn greyed, as text that stands for no value (a NULL): 1 at the cell's
+  // column (0 the caption, k the k-th sub-item); shorter than the row: the rest are not.
+  std::vector<uint8_t> Greyed;
 
   void Reset(int index) {
     Index = index;
     Caption.clear();
     SubItems.clear();
+    Greyed.clear();
   }
+  void SetGreyed(size_t AColumn) {
+    if (Greyed.size() <= AColumn) Greyed.resize(AColumn + 1, 0);
+    Greyed[AColumn] = 1;
+  }
+  bool IsGreyed(size_t AColumn) const { return AColumn < Greyed.size() && Greyed[AColumn] != 0; }
 };
 
 class TListViewEx : public QTableView {

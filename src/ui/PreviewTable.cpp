@@ -130,8 +130,22 @@ void TPreviewTable::FillRow(TListItem& AItem) {
     return;
   }
   FParser.ParseLine(FLines[line], false);
-  for (int j = 0; j < FParser.ColumnCount(); ++j)
-    AItem.SubItems.push_back(FParser.GetColumnValue(j));
+  const int columns = FParser.ColumnCount();
+  if (FUnquotedEmptyIsNull && columns == 0 && FColumnNames.Count() > 0) {
+    // The line of a single column that is NULL: no field text at all.
+    AItem.SubItems.emplace_back(kNullText);
+    AItem.SetGreyed(1);
+    return;
+  }
+  for (int j = 0; j < columns; ++j) {
+    const TCSVColumn& field = FParser.Column(j);
+    if (FUnquotedEmptyIsNull && field.Length == 0 && !field.Quoted) {
+      AItem.SubItems.emplace_back(kNullText);
+      AItem.SetGreyed(static_cast<size_t>(j) + 1);
+    } else {
+      AItem.SubItems.push_back(FParser.GetColumnValue(j));
+    }
+  }
 }
 
 rtl::String TPreviewTable::RowLine(int ARow) const {

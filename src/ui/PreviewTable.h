@@ -88,6 +88,13 @@ class TPreviewTable {
   const rtl::String& Status() const { return FStatus; }
   void SetStatus(const rtl::String& AStatus) { FStatus = AStatus; }
 
+  // Lines whose every value stands in quotes (as written with quoted columns): an empty field
+  // without quotes is then a NULL, and its cell shows kNullText greyed. Off by default (a
+  // file's empty field is only empty); Clear keeps it.
+  void SetUnquotedEmptyIsNull(bool AValue) { FUnquotedEmptyIsNull = AValue; }
+  bool UnquotedEmptyIsNull() const { return FUnquotedEmptyIsNull; }
+  static constexpr char16_t kNullText[] = u"NULL";
+
   const rtl::TStringList& ColumnNames() const { return FColumnNames; }
   const std::vector<int>& ColumnWidths() const { return FColumnWidths; }
   const TPreviewSizes& Sizes() const { return FSizes; }
@@ -97,8 +104,8 @@ class TPreviewTable {
   // Sets up AView: the "#" column, one column per name with its width, and the row count
   // (as many rows as the view can show).
   void ShowIn(TListViewEx& AView) const;
-  // Fills one row of the view: the row number and the fields of its line, "..." beyond the
-  // lines, or the status (see Status).
+  // Fills one row of the view: the row number and the fields of its line (a NULL greyed, see
+  // SetUnquotedEmptyIsNull), "..." beyond the lines, or the status (see Status).
   void FillRow(TListItem& AItem);
   // The line behind a row as stored, "..." beyond the lines, or the status (see Status).
   rtl::String RowLine(int ARow) const;
@@ -119,6 +126,7 @@ class TPreviewTable {
   std::unordered_map<rtl::String, int> FKeyColumns;
   int FFirstRow = 0;
   bool FOpenEnd = false;
+  bool FUnquotedEmptyIsNull = false;
   rtl::String FStatus;
   TCSVParser FParser{kMaxColumns};
   rtl::TStringList FColumnNames;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "generator/PatternHelp.h"
 #include "generator/PredefinedTags.h"
 #include "generator/RowValueGenerator.h"
+#include "generator/UniqueValues.h"
 #include "generator/ValueTags.h"
 #include "rtl/Random.h"
 #include "support/TestFiles.h"
@@ -585,6 +587,33 @@ TEST(PatternCheck, TheWarningsSayWhatGenerationDoes) {
   EXPECT_EQ(Texts(CheckPatterns(in)), "");
 }
 
+// Every tag the engine defines has a row of its own (the help window's tables show them), and
+// every example is a column line the pattern check finds nothing wrong with.
+TEST(PatternHelp, EveryTagHasItsOwnItemAndEveryExampleIsASoundColumnLine) {
+  std::vector<String> syntaxes;
+  std::vector<String> examples;
+  for (const TPatternHelpSection& section : PatternHelpSections()) {
+    for (const TPatternHelpItem& item : section.Items) {
+      syntaxes.emplace_back(item.Syntax);
+      EXPECT_FALSE(item.Meaning.empty()) << U8(String(item.Syntax));
+      if (!item.Example.empty()) examples.emplace_back(item.Example);
+    }
+  }
+  std::vector<rtl::StringView> tags(kPredefinedTagTemplates.begin(), kPredefinedTagTemplates.end());
+  tags.insert(tags.end(), kValueTagTemplates.begin(), kValueTagTemplates.end());
+  tags.push_back(kUniqueTagTemplate);
+  for (rtl::StringView tag : tags)
+    EXPECT_NE(std::find(syntaxes.begin(), syntaxes.end(), String(tag)), syntaxes.end())
+        << U8(String(tag));
+  ASSERT_FALSE(examples.empty());
+  for (const String& example : examples) {
+    const size_t eq = example.find(u'=');
+    ASSERT_NE(eq, String::npos) << U8(example);
+    EXPECT_GT(eq, 0u) << U8(example);
+    EXPECT_TRUE(CheckPattern(rtl::StringView(example).substr(eq + 1)).empty()) << U8(example);
+  }
+}
+
 TEST(PatternHelp, ExplainsEveryTagAndList) {
   const String help = PatternHelpText();
   for (rtl::StringView t : kPredefinedTagTemplates)
@@ -592,6 +621,7 @@ TEST(PatternHelp, ExplainsEveryTagAndList) {
   for (rtl::StringView t : kValueTagTemplates)
     EXPECT_NE(help.find(t), String::npos) << U8(String(t));
   for (rtl::StringView name : kBuiltinListNames) EXPECT_NE(help.find(name), String::npos);
+  EXPECT_NE(help.find(kUniqueTagTemplate), String::npos);
   // Plain text that fits a terminal.
   size_t start = 0;
   while (start < help.size()) {

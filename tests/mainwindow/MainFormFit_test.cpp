@@ -28,7 +28,9 @@
 #include <QTabWidget>
 
 #include "MainFormTestSupport.h"
+#include "mainwindow/LivePreview.h"
 #include "mainwindow/MainForm.h"
+#include "ui/ListViewEx.h"
 #include "ui/Memo.h"
 
 namespace {
@@ -37,6 +39,8 @@ namespace {
 // and 4-pixel borders, in physical pixels.
 constexpr int kScreenWidth = 1366, kScreenHeight = 768;
 constexpr int kPanel = 32, kTitleBar = 30, kBorder = 4;
+// More than the spacing between the boxes of the window's columns.
+constexpr int kMoreThanSpacing = 12;
 
 // The room a window's client area has on that screen at ADpi, in logical pixels.
 QSize ClientRoom(int ADpi) {
@@ -237,6 +241,15 @@ TEST_F(MainFormFitTest, FitsTheScreenAndCutsNothingAtEachDpiAndFont) {
     QApplication::processEvents();
     EXPECT_EQ(FaultsOnEveryPage(*f).join(QStringLiteral("\n")).toStdString(), "")
         << where << ", least size " << least.width() << "x" << least.height();
+    // Where the least size has no room for the live preview, a little more height shows it,
+    // whole like the rest.
+    if (!f->LivePreview->isVisible()) {
+      f->resize(least.width(), least.height() + f->LivePreview->LeastHeight() + kMoreThanSpacing);
+      Settle(*f);
+      EXPECT_TRUE(f->LivePreview->isVisible()) << where;
+      EXPECT_EQ(FaultsOnEveryPage(*f).join(QStringLiteral("\n")).toStdString(), "")
+          << where << ", least size with the preview " << f->width() << "x" << f->height();
+    }
     if (!c.fitsScreen) continue;
     f->resize(room);
     QApplication::processEvents();
@@ -246,11 +259,13 @@ TEST_F(MainFormFitTest, FitsTheScreenAndCutsNothingAtEachDpiAndFont) {
   }
 }
 
-// The place below the columns box: empty, it takes no room (the stored sets follow the
-// columns at the column's usual spacing); a panel put there shows between the columns, with
-// their warnings, and the stored sets, and the window stays whole.
+// The place below the columns box: with the live preview turned off it takes no room (the
+// stored sets follow the columns at the column's usual spacing); a panel put there shows
+// between the columns, with their warnings, and the stored sets, and the window stays whole.
 TEST_F(MainFormFitTest, APanelInThePreviewPlaceShowsBelowTheColumnsBox) {
   auto f = NewForm(9);
+  f->LivePreviewCheckBox->setChecked(false);
+  Settle(*f);
   const auto gapAfter = [](const QWidget* above, const QWidget* below) {
     return below->y() - (above->geometry().bottom() + 1);
   };
@@ -283,6 +298,8 @@ TEST_F(MainFormFitTest, APanelInThePreviewPlaceShowsBelowTheColumnsBox) {
 TEST_F(MainFormFitTest, TabGoesDownTheInputsThenTheOptionsThenThePages) {
   auto f = NewForm(9);
   const QList<QWidget*> order{f->ColumnsMemo,
+                              f->LivePreviewCheckBox,
+                              f->LivePreview->Table(),
                               f->ColumnsNameEdit,
                               f->ColumnsSaveButton,
                               f->ColumnsListBox,
@@ -305,7 +322,8 @@ TEST_F(MainFormFitTest, TabGoesDownTheInputsThenTheOptionsThenThePages) {
                               f->PredefinedTagsMemo,
                               f->ResultPages,
                               f->CloseButton,
-                              f->DataSetButton};
+                              f->DataSetButton,
+                              f->HelpButton};
   QList<QWidget*> chain;
   QWidget* w = f.get();
   do {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBrush>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QImage>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QMap>
@@ -31,9 +33,13 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QUrl>
 #include <QWindow>
 
 #include "../ui/QtTestSupport.h"
+#include "mainwindow/LivePreview.h"
 #include "mainwindow/MainFormTestSupport.h"
 #include "progress/MsgEvent.h"
 #include "progress/Progress.h"
@@ -45,6 +51,7 @@
 #include "ui/ListViewEx.h"
 #include "ui/Memo.h"
 #include "ui/MultiInputBox.h"
+#include "ui/PatternHelpWindow.h"
 #include "ui/PreviewTable.h"
 #include "ui/QtText.h"
 #include "ui/ThemeColors.h"
@@ -149,9 +156,11 @@ TEST_F(MainFormTest, StartWithoutSettingsFileShowsTheDesignedDefaults) {
   EXPECT_EQ(templates[18], QStringLiteral("%%LIST:first_names%%"));
   EXPECT_EQ(templates[23], QStringLiteral("%%LIST:companies%%"));
   EXPECT_EQ(templates[24], QStringLiteral("%%=Name:ascii:lower%%"));
-  EXPECT_TRUE(f->PredefinedTagsMemo->toolTip().contains(QStringLiteral("%%=Name:lower%%")));
+  // Their explanations are in the help F1 opens, as the list's tooltip says.
+  EXPECT_TRUE(f->PredefinedTagsMemo->toolTip().contains(QStringLiteral("F1")));
+  EXPECT_TRUE(TPatternHelpWindow::HelpHtml().contains(QStringLiteral("%%=Name:lower%%")));
   EXPECT_TRUE(f->PredefinedTagsMemo->isReadOnly());
-  EXPECT_TRUE(f->PredefinedTagsMemo->toolTip().contains(QStringLiteral("%%UUID%%")));
+  EXPECT_TRUE(TPatternHelpWindow::HelpHtml().contains(QStringLiteral("%%UUID%%")));
   EXPECT_TRUE(f->PatternWarningsLabel->isHidden());
 
   // Control names.
@@ -234,6 +243,12 @@ TEST_F(MainFormTest, ChoiceListsShowTheirCaptionsAndStandForTheirValues) {
 TEST_F(MainFormTest, PatternWarningsShowUnderTheColumnsWithoutBlockingGenerate) {
   auto f = NewForm();
   QLabel* label = f->PatternWarningsLabel;
+  // The live preview has shown its rows and found its place.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return !f->LivePreview->Busy() && !f->LivePreview->isHidden(); }, 5000));
+  f->LivePreview->updateGeometry();
+  f->layout()->activate();
+  QApplication::processEvents();
   const int columnsHeight = f->ColumnsMemo->height();
   SetColumns(*f, QStringLiteral("Phone=\\d{3}\nCode=[A-Z]+"));
   // Shown a moment after the typing stops.
@@ -245,8 +260,11 @@ TEST_F(MainFormTest, PatternWarningsShowUnderTheColumnsWithoutBlockingGenerate) 
             QStringLiteral("column Phone: \\d is a literal d here; use [0-9]\n"
                            "column Code: + after \"[A-Z]\" is an ordinary character here; repeat "
                            "with a count, such as [A-Z]{1,10}"));
-  // The label takes the bottom of the memo's room.
-  EXPECT_EQ(f->ColumnsMemo->height() + label->height() + 2, columnsHeight);
+  // The label takes the bottom of the memo's room, beside the preview's switch.
+  EXPECT_EQ(f->ColumnsMemo->height() + label->height(),
+            columnsHeight + f->LivePreviewCheckBox->height());
+  EXPECT_EQ(label->y(), f->LivePreviewCheckBox->y());
+  EXPECT_LT(label->geometry().right(), f->LivePreviewCheckBox->x());
   EXPECT_LE(f->ColumnsMemo->geometry().bottom(), label->geometry().top());
 
   // Generate runs as typed.
@@ -270,6 +288,8 @@ TEST_F(MainFormTest, PatternWarningsShowUnderTheColumnsWithoutBlockingGenerate) 
 
 TEST_F(MainFormTest, ResizeGivesTheRoomToTheBoxesAndMovesTheBottomControls) {
   auto f = NewForm();
+  // The live preview's room is looked at below, after the boxes' places without it.
+  f->LivePreviewCheckBox->setChecked(false);
   f->ResultPages->setCurrentIndex(1);
   f->resize(f->minimumSize());
   QApplication::processEvents();
@@ -302,7 +322,6 @@ TEST_F(MainFormTest, ResizeGivesTheRoomToTheBoxesAndMovesTheBottomControls) {
   const int macroGrowth = f->MacroMemo->height() - macros.height();
   const int listGrowth = f->ColumnsListBox->height() - list.height();
   EXPECT_EQ(columnsGrowth + macroGrowth + listGrowth, 300);
-  EXPECT_LE(std::abs(columnsGrowth - macroGrowth), 1);
   EXPECT_GT(listGrowth, 0);
   EXPECT_LT(listGrowth, columnsGrowth);
   EXPECT_EQ(f->ColumnsListBox->y(), list.y() + columnsGrowth);
@@ -312,6 +331,58 @@ TEST_F(MainFormTest, ResizeGivesTheRoomToTheBoxesAndMovesTheBottomControls) {
   // Close keeps to the bottom right corner, the edition to the bottom.
   EXPECT_EQ(f->CloseButton->geometry(), close.translated(100, 300));
   EXPECT_EQ(f->EditionLabel->geometry(), edition.translated(inputsGrowth, 300));
+  // Once both are above their least, the two memos grow alike.
+  {
+    const int columnsBefore = f->ColumnsMemo->height(), macroBefore = f->MacroMemo->height();
+    f->resize(f->width(), f->height() + 200);
+    QApplication::processEvents();
+    EXPECT_LE(
+        std::abs(f->ColumnsMemo->height() - columnsBefore - (f->MacroMemo->height() - macroBefore)),
+        1);
+  }
+
+  // The live preview stands below the columns box and above the stored sets. It takes the
+  // first of the column's extra height, up to the height it asks for; where the column has
+  // no room for its least height it is hidden and the boxes keep the room.
+  f->resize(f->minimumSize());
+  QApplication::processEvents();
+  const QSize least = f->size();
+  const QRect storedLabel = f->StoredColumnsLabel->geometry();
+  f->LivePreviewCheckBox->setChecked(true);
+  const int leastHeight = f->LivePreview->LeastHeight();
+  int lastHeight = 0;
+  bool wasHidden = false;
+  for (const int grow : {0, leastHeight / 2, leastHeight + 20, 2 * leastHeight, 400}) {
+    f->resize(least.width(), least.height() + grow);
+    QApplication::processEvents();
+    const QRect preview = f->LivePreview->geometry();
+    EXPECT_EQ(f->ColumnsMemo->geometry().top(), regexp.top()) << grow;
+    if (f->LivePreview->isVisible()) {
+      EXPECT_GE(preview.height(), leastHeight) << grow;
+      EXPECT_LE(preview.height(), f->LivePreview->PreferredHeight()) << grow;
+      EXPECT_GE(preview.height(), lastHeight) << grow;  // a taller window, a taller preview
+      lastHeight = preview.height();
+      EXPECT_GT(preview.top(), f->ColumnsMemo->geometry().bottom()) << grow;
+      EXPECT_LT(preview.bottom(), f->StoredColumnsLabel->geometry().top()) << grow;
+    } else {
+      wasHidden = true;
+      EXPECT_EQ(lastHeight, 0) << grow;  // hidden only below the heights it shows at
+      EXPECT_EQ(f->ColumnsMemo->geometry().top(), regexp.top()) << grow;
+      EXPECT_LE(f->StoredColumnsLabel->y(), storedLabel.y() + grow) << grow;
+    }
+    EXPECT_EQ(f->size(), QSize(least.width(), least.height() + grow)) << grow;
+    EXPECT_GE(f->MacroMemo->height(), 4 * f->MacroMemo->fontMetrics().lineSpacing()) << grow;
+    EXPECT_LT(f->MacroMemo->geometry().bottom(), f->RotateLinesLabel->geometry().top()) << grow;
+  }
+  // Too short at the window's least size, shown whole once the window is tall enough.
+  EXPECT_TRUE(wasHidden);
+  EXPECT_EQ(lastHeight, f->LivePreview->PreferredHeight());
+  // Turned off, it gives its room back to the boxes.
+  const int columnsHeight = f->ColumnsMemo->height();
+  f->LivePreviewCheckBox->setChecked(false);
+  QApplication::processEvents();
+  EXPECT_FALSE(f->LivePreview->isVisible());
+  EXPECT_GT(f->ColumnsMemo->height(), columnsHeight);
 }
 
 TEST_F(MainFormTest, ListRunWithHeaderFillsTableAndLineView) {
@@ -366,6 +437,38 @@ TEST_F(MainFormTest, ListRunWithoutHeaderStillHasColumnCaptions) {
   EXPECT_EQ(f->ResultLabel->text(), QStringLiteral("Result list (3):"));
   EXPECT_EQ(Cell(f->ResultView, 0, 0), QStringLiteral("1"));
   EXPECT_EQ(Cell(f->ResultView, 0, 1), QString(400, QLatin1Char('x')));
+}
+
+// A NULL shows as a greyed "NULL" in the table; the line written and a copy of the row keep the
+// empty field. Empty text is no NULL.
+TEST_F(MainFormTest, NullValuesShowGreyedInTheListAndCopyAsEmptyFields) {
+  auto f = NewForm();
+  f->RowsEdit->setText(QStringLiteral("2"));
+  SetColumns(*f, QStringLiteral("Name=abc\nPhone=%%NULL:100%%[0-9]{3}\nEmpty=x{0}"));
+  Generate(*f);
+  ASSERT_EQ(f->ResultView->ItemsCount(), 2);
+  const auto foreground = [&f](int column) {
+    return f->ResultView->model()->data(f->ResultView->model()->index(0, column),
+                                        Qt::ForegroundRole);
+  };
+  EXPECT_EQ(Cell(f->ResultView, 0, 1), QStringLiteral("abc"));
+  EXPECT_EQ(Cell(f->ResultView, 0, 2), QStringLiteral("NULL"));
+  EXPECT_EQ(foreground(2).value<QBrush>().color(),
+            f->ResultView->palette().color(QPalette::Disabled, QPalette::Text));
+  EXPECT_NE(foreground(2), foreground(1));
+  EXPECT_EQ(Cell(f->ResultView, 0, 3), QString());  // empty text, not NULL
+  EXPECT_EQ(foreground(3), foreground(1));
+
+  f->ResultView->selectionModel()->select(f->ResultView->model()->index(0, 0),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  QTest::keyClick(f->ResultView, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("\"abc\",,\"\"\r\n"));
+
+  // Without quoted columns a NULL and empty text are the same empty field: no NULL is shown.
+  f->QuoteCheckBox->setChecked(false);
+  Generate(*f);
+  EXPECT_EQ(Cell(f->ResultView, 0, 2), QString());
+  EXPECT_FALSE(foreground(2).isValid());
 }
 
 TEST_F(MainFormTest, FileRunWritesTheFileAndReportsTheRows) {
@@ -1298,6 +1401,10 @@ TEST_F(MainFormTest, DISABLED_SaveScreenshots) {
   if (folder.isEmpty()) folder = QStringLiteral(QUORVANE_TEST_DATA "/../../docs/screenshots");
   ASSERT_TRUE(QDir().mkpath(folder));
   const auto save = [&folder](QWidget* w, const QString& name) {
+    // The main window's live preview shows the rows of its current columns.
+    if (auto* form = qobject_cast<TMainForm*>(w)) {
+      EXPECT_TRUE(QTest::qWaitFor([form] { return !form->LivePreview->Busy(); }, 20000));
+    }
     QApplication::processEvents();
     // Opaque RGB at the strongest compression: every pixel kept, the file small.
     const QImage image = w->grab().toImage().convertToFormat(QImage::Format_RGB888);
@@ -1369,6 +1476,55 @@ TEST_F(MainFormTest, DISABLED_SaveScreenshots) {
 void Activate(TMainForm& f) {
   QApplication::setActiveWindow(&f);
   ASSERT_TRUE(QTest::qWaitFor([&f] { return QApplication::activeWindow() == &f; }, 5000));
+}
+
+// F1 and the Help button open the pattern help beside the window (the window stays usable); an
+// example's Insert puts its line into the columns box where the cursor is.
+TEST_F(MainFormTest, F1OpensTheHelpAndItsExamplesGoIntoTheColumns) {
+  auto f = NewForm();
+  EXPECT_EQ(f->HelpWindow(), nullptr);
+  Activate(*f);
+  f->ColumnsMemo->setFocus();
+  QTest::keyClick(f->ColumnsMemo, Qt::Key_F1);
+  ASSERT_NE(f->HelpWindow(), nullptr);
+  EXPECT_TRUE(f->HelpWindow()->isVisible());
+  EXPECT_EQ(f->HelpWindow()->windowModality(), Qt::NonModal);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  f->HelpWindow()->close();
+  f->HelpButton->click();
+  EXPECT_TRUE(f->HelpWindow()->isVisible());
+  EXPECT_TRUE(f->PredefinedTagsMemo->toolTip().contains(QStringLiteral("F1")));
+
+  const int example =
+      static_cast<int>(TPatternHelpWindow::Examples().indexOf(QStringLiteral("Id=%%ROW%%")));
+  ASSERT_GE(example, 0);
+  const struct {
+    const char* text;
+    int cursor;  // where the cursor stands
+    const char* after;
+  } cases[] = {
+      {"A=a\nB=b", 2, "A=a\nId=%%ROW%%\nB=b"},  // inside a line: after it
+      {"A=a\nB=b", 4, "A=a\nId=%%ROW%%\nB=b"},  // at a line's start: before it
+      {"A=a\nB=b", 7, "A=a\nB=b\nId=%%ROW%%"},  // at the end
+      {"A=a\n", 4, "A=a\nId=%%ROW%%"},          // on an empty line: there
+      {"", 0, "Id=%%ROW%%"},
+  };
+  for (const auto& c : cases) {
+    SetColumns(*f, QString::fromLatin1(c.text));
+    QTextCursor cursor = f->ColumnsMemo->textCursor();
+    cursor.setPosition(c.cursor);
+    f->ColumnsMemo->setTextCursor(cursor);
+    f->HelpWindow()->ActivateLink(QUrl(QStringLiteral("example:%1").arg(example)));
+    EXPECT_EQ(f->ColumnsMemo->toPlainText(), QString::fromLatin1(c.after)) << c.text;
+    EXPECT_EQ(f->ColumnsMemo->textCursor().block().text(), QStringLiteral("Id=%%ROW%%")) << c.text;
+  }
+  // The live preview follows the inserted column.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&f] {
+        return f->LivePreview->Table()->ColumnsCount() == 2 &&
+               QS(f->LivePreview->Table()->ColumnCaption(1)) == QStringLiteral("Id");
+      },
+      20000));
 }
 
 TEST_F(MainFormTest, CtrlReturnAndF5GenerateAndEscBreaksOnlyARun) {

@@ -1,7 +1,10 @@
 #include "ui/PreviewTable.h"
 
+#include <iterator>
+
 #include <gtest/gtest.h>
 
+#include <QBrush>
 #include <QFontMetrics>
 #include <QTemporaryDir>
 #include <QTest>
@@ -89,6 +92,58 @@ TEST_F(PreviewTableTest, RowsShowTheirLinesBehindAHeaderAndAnOpenEnd) {
   view.InvalidateData();
   EXPECT_EQ(Cell(view, 0, 0), QStringLiteral("cannot read"));
   EXPECT_EQ(table.RowLine(1), u"cannot read");
+}
+
+// Lines written with quoted columns: an empty field without quotes is a NULL, shown as a greyed
+// "NULL"; a quoted empty field is empty text. Without the setting both are empty cells.
+TEST_F(PreviewTableTest, UnquotedEmptyFieldsOfQuotedLinesShowAsGreyedNull) {
+  const struct {
+    const char16_t* line;
+    const char* cells[3];  // columns a, b, c with NULLs found ("N": a greyed NULL)
+  } cases[] = {
+      {u"\"x\",,\"\"", {"x", "N", ""}},
+      {u",,", {"N", "N", "N"}},
+      {u"\"NULL\",\"\",\"z\"", {"NULL", "", "z"}},  // the text NULL is no NULL
+  };
+  table.MeasureLine(u"a,b,c", TPreviewTable::nmFieldText);
+  for (const auto& c : cases) table.Lines().Add(c.line);
+  TListViewEx view;
+  view.OnData = [this](TListViewEx&, TListItem& item) { table.FillRow(item); };
+  for (const bool nulls : {true, false}) {
+    table.SetUnquotedEmptyIsNull(nulls);
+    table.ShowIn(view);
+    for (int row = 0; row < static_cast<int>(std::size(cases)); ++row) {
+      for (int k = 0; k < 3; ++k) {
+        const QString expected = QString::fromLatin1(cases[row].cells[k]);
+        const bool greyed = nulls && expected == QStringLiteral("N");
+        const QString shown = expected == QStringLiteral("N")
+                                  ? (nulls ? QStringLiteral("NULL") : QString())
+                                  : expected;
+        EXPECT_EQ(Cell(view, row, k + 1), shown) << row << "," << k << " nulls " << nulls;
+        const QVariant colour =
+            view.model()->data(view.model()->index(row, k + 1), Qt::ForegroundRole);
+        if (greyed)
+          EXPECT_EQ(colour.value<QBrush>().color(),
+                    view.palette().color(QPalette::Disabled, QPalette::Text));
+        else
+          EXPECT_FALSE(colour.isValid()) << row << "," << k;  // the view's normal text
+      }
+      // The row's line is as stored: copying it gives the empty field, not the word.
+      EXPECT_EQ(table.RowLine(row), cases[row].line);
+    }
+  }
+
+  // A single column that is NULL leaves an empty line; quoted empty text does not.
+  table.Clear();
+  table.SetUnquotedEmptyIsNull(true);
+  table.MeasureLine(u"only", TPreviewTable::nmFieldText);
+  table.Lines().Add(u"");
+  table.Lines().Add(u"\"\"");
+  table.ShowIn(view);
+  EXPECT_EQ(Cell(view, 0, 1), QStringLiteral("NULL"));
+  EXPECT_TRUE(view.model()->data(view.model()->index(0, 1), Qt::ForegroundRole).isValid());
+  EXPECT_EQ(Cell(view, 1, 1), QString());
+  EXPECT_FALSE(view.model()->data(view.model()->index(1, 1), Qt::ForegroundRole).isValid());
 }
 
 TEST_F(PreviewTableTest, NumberColumnFitsTheLargestRowNumber) {
