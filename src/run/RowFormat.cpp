@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "generator/RowProgram.h"
 #include "rtl/SysUtils.h"
 #include "rtl/TextScan.h"
 #include "run/TextEncoding.h"
@@ -300,21 +301,46 @@ void TRowFormat::Append(const std::vector<StringView>& AValues, TByteBuffer& AOu
 void TRowFormat::AppendRow(int64_t ARow, const std::vector<StringView>& AValues,
                            const std::vector<uint8_t>& ANulls, TByteBuffer& AOut,
                            bool AStopsHere) const {
+  AppendRowBytes(ARow, AValues, ANulls, nullptr, AOut, AStopsHere);
+}
+
+void TRowFormat::AppendRowBytes(int64_t ARow, const std::vector<StringView>& AValues,
+                                const std::vector<uint8_t>& ANulls, const std::string_view* AHeld,
+                                TByteBuffer& AOut, bool AStopsHere) const {
   const uint8_t* nulls = ANulls.size() >= AValues.size() ? ANulls.data() : nullptr;
   const int64_t batch = FSettings.sqlBatch;
   if (!FSettings.sql || batch == 1 || FHead.empty()) {
-    AppendLine(AValues, AOut, nulls, FHead, FTail);
+    AppendLine(AValues, AOut, nulls, FHead, FTail, AHeld);
     return;
   }
   const bool first = (ARow - 1) % batch == 0;
   const bool last = AStopsHere || ARow % batch == 0 || ARow >= FSettings.sqlLastRow;
   AppendLine(AValues, AOut, nulls, first ? std::string_view(FHead) : std::string_view(FRowHead),
-             last ? std::string_view(FTail) : std::string_view(FRowTail));
+             last ? std::string_view(FTail) : std::string_view(FRowTail), AHeld);
+}
+
+std::vector<uint8_t> TRowFormat::ByteColumns(const TRowProgram& AProgram) const {
+  // A quote of several units is doubled only where the whole of it stands: left to the text
+  // path.
+  if (!FQuote.empty() && FQuoteUnit == 0) return {};
+  std::vector<uint8_t> columns(static_cast<size_t>(AProgram.ColumnCount()), 0);
+  bool any = false;
+  for (const size_t c : FWritten) {
+    TUnitSet units;
+    if (c >= columns.size() || !AProgram.CanDrawBytes(static_cast<int>(c), units)) continue;
+    if (!FQuote.empty() && units.Has(FQuoteUnit)) continue;
+    if (FSettings.sql && (units.Has(u'\0') || ((FMySQL || FNational) && units.Has(u'\\'))))
+      continue;
+    columns[c] = 1;
+    any = true;
+  }
+  if (!any) columns.clear();
+  return columns;
 }
 
 void TRowFormat::AppendLine(const std::vector<StringView>& AValues, TByteBuffer& AOut,
-                            const uint8_t* nulls, std::string_view head,
-                            std::string_view tail) const {
+                            const uint8_t* nulls, std::string_view head, std::string_view tail,
+                            const std::string_view* held) const {
   const std::string_view delimiter = FDelimiter, quote = FQuote;
   const bool quoteText = !quote.empty() && FQuoteUnit == 0;
   const size_t count = FWritten.size();
@@ -327,6 +353,7 @@ void TRowFormat::AppendLine(const std::vector<StringView>& AValues, TByteBuffer&
   for (size_t k = 0; k < count; ++k) {
     const size_t c = written[k];
     room += (c < valueCount ? values[c].size() * 6 : 0) + delimiter.size() + 2 * quote.size() + 8;
+    if (held != nullptr) room += held[c].size();
   }
   // SQL Server's N and its cast: each literal after the first costs 4 bytes ('+N'), paid by
   // the backslash and the break before it.
@@ -342,6 +369,16 @@ void TRowFormat::AppendLine(const std::vector<StringView>& AValues, TByteBuffer&
     const size_t c = written[k];
     if (nulls != nullptr && c < valueCount && nulls[c]) {
       if (FSettings.sql) n = PutBytes(d, n, "NULL");
+      continue;
+    }
+    if (held != nullptr && held[c].data() != nullptr) {
+      // Drawn as bytes that need no escape.
+      const std::string_view bytes = held[c];
+      if (FNational) d[n++] = 'N';
+      n = PutBytes(d, n, quote);
+      __builtin_memcpy(d + n, bytes.data(), bytes.size());
+      n += bytes.size();
+      n = PutBytes(d, n, quote);
       continue;
     }
     const StringView v = c < valueCount ? values[c] : StringView();
