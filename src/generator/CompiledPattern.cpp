@@ -7,9 +7,8 @@
 #include "rtl/Random.h"
 #include "rtl/SysUtils.h"
 
-TCompiledPattern::ClassRun TCompiledPattern::StartClassRun(const rtl::TDigitDraw& ACountDraw,
-                                                           uint32_t lo, uint32_t spread,
-                                                           rtl::TLocalRandom& random) {
+inline __attribute__((always_inline)) TCompiledPattern::ClassRun TCompiledPattern::StartClassRun(
+    const rtl::TDigitDraw& ACountDraw, uint32_t lo, uint32_t spread, rtl::TLocalRandom& random) {
   ClassRun run{lo, 0, 0};
   if (ACountDraw.range > 1) {
     run.fraction = random.Digits(ACountDraw);
@@ -20,8 +19,8 @@ TCompiledPattern::ClassRun TCompiledPattern::StartClassRun(const rtl::TDigitDraw
 }
 
 template <class Char>
-Char* TCompiledPattern::FillClassRun(const ClassSet& cls, ClassRun& run, Char* d, uint32_t count,
-                                     rtl::TLocalRandom& random) {
+inline __attribute__((always_inline)) Char* TCompiledPattern::FillClassRun(
+    const ClassSet& cls, ClassRun& run, Char* d, uint32_t count, rtl::TLocalRandom& random) {
   const uint32_t n = cls.total;
   // Locals, as the stores through d may alias anything for bytes.
   const rtl::TDigitDraw draw = cls.draw;

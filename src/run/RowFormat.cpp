@@ -1,6 +1,7 @@
 #include "run/RowFormat.h"
 
 #include <array>
+#include <optional>
 
 #include "generator/RowProgram.h"
 #include "rtl/SysUtils.h"
@@ -360,8 +361,8 @@ void TRowFormat::AppendLine(const std::vector<StringView>& AValues, TByteBuffer&
   if (FNational) room += 32 * count;
   char* d = AOut.Reserve(room);
   size_t n = PutBytes(d, 0, head);
-  const TUnitCheck check(quote.empty() ? char16_t{0xFFFF} : FQuoteUnit, FSettings.sql, FMySQL,
-                         FNational);
+  // Set up at the first value that is scanned (a line of bytes drawn ready scans none).
+  std::optional<TUnitCheck> check;
   const bool oneByteQuote = quote.size() == 1;
   const char quoteByte = oneByteQuote ? quote[0] : 0;
   for (size_t k = 0; k < count; ++k) {
@@ -375,10 +376,18 @@ void TRowFormat::AppendLine(const std::vector<StringView>& AValues, TByteBuffer&
       // Drawn as bytes that need no escape.
       const std::string_view bytes = held[c];
       if (FNational) d[n++] = 'N';
-      n = PutBytes(d, n, quote);
+      if (oneByteQuote) {
+        d[n++] = quoteByte;
+      } else {
+        n = PutBytes(d, n, quote);
+      }
       __builtin_memcpy(d + n, bytes.data(), bytes.size());
       n += bytes.size();
-      n = PutBytes(d, n, quote);
+      if (oneByteQuote) {
+        d[n++] = quoteByte;
+      } else {
+        n = PutBytes(d, n, quote);
+      }
       continue;
     }
     const StringView v = c < valueCount ? values[c] : StringView();
@@ -390,13 +399,16 @@ void TRowFormat::AppendLine(const std::vector<StringView>& AValues, TByteBuffer&
       continue;
     }
     if (FNational) d[n++] = 'N';  // SQL Server: a Unicode literal
+    if (!check)
+      check.emplace(quote.empty() ? char16_t{0xFFFF} : FQuoteUnit, FSettings.sql, FMySQL,
+                    FNational);
     if (oneByteQuote) {
       d[n++] = quoteByte;
-      n = PutValue(v, c, d, n, &check);
+      n = PutValue(v, c, d, n, &*check);
       d[n++] = quoteByte;
     } else {
       n = PutBytes(d, n, quote);
-      n = PutValue(v, c, d, n, &check);
+      n = PutValue(v, c, d, n, &*check);
       n = PutBytes(d, n, quote);
     }
   }
