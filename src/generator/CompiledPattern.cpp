@@ -7,37 +7,96 @@
 #include "rtl/Random.h"
 #include "rtl/SysUtils.h"
 
-void TCompiledPattern::AppendFlat(rtl::String& out) const {
-  const Alt& alt = FAlts[FSeqs[FTop].firstAlt];
-  const Item* item = FItems.data() + alt.first;
-  for (uint32_t i = 0; i < alt.count; ++i, ++item) {
-    if (item->op == Op::Lit) {
-      out.append(FLiterals.data() + item->a, item->b);
-      continue;
-    }
-    if (item->op == Op::Group) {
-      const Seq& seq = FSeqs[item->a];
-      if (!seq.canEmit) continue;
-      const Alt& choice = FAlts[seq.firstAlt + (seq.altCount > 1 ? rtl::Random(seq.altCount) : 0)];
-      if (choice.count > 0) {
-        const Item& lit = FItems[choice.first];
-        out.append(FLiterals.data() + lit.a, lit.b);
-      }
-      continue;
-    }
-    const ClassSet& cls = FClasses[item->a];
-    uint32_t n = static_cast<uint32_t>(item->lo);
-    if (item->lo < item->hi) n += rtl::Random(static_cast<uint32_t>(item->hi - item->lo + 1));
-    if (n == 0 || cls.total == 0) continue;
-    const size_t at = out.size();
-    out.resize(at + n);
-    if (cls.total == 1) {
-      std::fill_n(out.data() + at, n, static_cast<char16_t>(cls.ranges[0].lo));
-    } else {
-      FillFromClass(cls, out.data() + at, n);
-    }
+inline __attribute__((always_inline)) TCompiledPattern::ClassRun TCompiledPattern::StartClassRun(
+    const rtl::TDigitDraw& ACountDraw, uint32_t lo, uint32_t spread, rtl::TLocalRandom& random) {
+  ClassRun run{lo, 0, 0};
+  if (ACountDraw.range > 1) {
+    run.fraction = random.Digits(ACountDraw);
+    if (spread > 1) run.count += rtl::TakeDigit(run.fraction, spread);
+    run.left = ACountDraw.perDraw;
   }
+  return run;
 }
+
+template <class Char>
+inline __attribute__((always_inline)) Char* TCompiledPattern::FillClassRun(
+    const ClassSet& cls, ClassRun& run, Char* d, uint32_t count, rtl::TLocalRandom& random) {
+  const uint32_t n = cls.total;
+  // Locals, as the stores through d may alias anything for bytes.
+  const rtl::TDigitDraw draw = cls.draw;
+  uint64_t fraction = run.fraction;
+  uint32_t left = run.left;
+  const auto fill = [&](auto unitOf) {
+    Char* const end = d + count;
+    for (uint32_t take = std::min(left, count); take > 0; --take, --left)
+      *d++ = static_cast<Char>(unitOf(rtl::TakeDigit(fraction, n)));
+    while (d < end) {
+      fraction = random.Digits(draw);
+      left = draw.perDraw;
+      for (uint32_t take = std::min<uint32_t>(left, static_cast<uint32_t>(end - d)); take > 0;
+           --take, --left)
+        *d++ = static_cast<Char>(unitOf(rtl::TakeDigit(fraction, n)));
+    }
+  };
+  if (!cls.units.empty()) {
+    const char16_t* units = cls.units.data();
+    fill([units](uint32_t r) { return units[r]; });
+  } else if (cls.ranges.size() == 1) {
+    const uint32_t lo = cls.ranges[0].lo;
+    fill([lo](uint32_t r) { return lo + r; });
+  } else {
+    fill([&cls](uint32_t r) { return ClassUnit(cls, r); });
+  }
+  run.fraction = fraction;
+  run.left = left;
+  return d;
+}
+
+template <class Char>
+Char* TCompiledPattern::DrawFlat(Char* d) const {
+  rtl::TLocalRandom random;
+  const auto copy = [&d](const char16_t* units, size_t length) {
+    for (size_t i = 0; i < length; ++i) d[i] = static_cast<Char>(units[i]);
+    d += length;
+  };
+  for (const FlatStep& step : FFlatSteps) {
+    switch (step.kind) {
+      case FlatStep::Kind::Lit: copy(FLiterals.data() + step.a, step.b); continue;
+      case FlatStep::Kind::Choice: {
+        const Seq& seq = FSeqs[step.a];
+        if (!seq.canEmit) continue;
+        const Alt& choice =
+            FAlts[seq.firstAlt + (seq.altCount > 1 ? random.Below(seq.altCount) : 0)];
+        if (choice.count > 0) {
+          const Item& lit = FItems[choice.first];
+          copy(FLiterals.data() + lit.a, lit.b);
+        }
+        continue;
+      }
+      case FlatStep::Kind::Class: break;
+    }
+    const ClassSet& cls = FClasses[step.a];
+    ClassRun run = StartClassRun(step.first, step.lo, step.spread, random);
+    if (run.count == 0 || cls.total == 0) continue;
+    if (cls.total == 1) {
+      std::fill_n(d, run.count, static_cast<Char>(cls.ranges[0].lo));
+      d += run.count;
+      continue;
+    }
+    d = FillClassRun(cls, run, d, run.count, random);
+  }
+  random.Save();
+  return d;
+}
+
+void TCompiledPattern::AppendFlat(rtl::String& out) const {
+  const size_t at = out.size();
+  out.resize(at + FFlatLongest);
+  char16_t* end = DrawFlat(out.data() + at);
+  out.resize(static_cast<size_t>(end - out.data()));
+}
+
+char* TCompiledPattern::DrawFlatBytes(char* d) const { return DrawFlat(d); }
 
 bool TCompiledPattern::ItemCanEmit(const Item& it) const {
   if (it.hi <= 0) return false;
@@ -196,21 +255,62 @@ uint32_t TCompiledPattern::DrawFromClass(const ClassSet& cls) {
   return cls.ranges[k].lo + (r - before);
 }
 
+char16_t TCompiledPattern::ClassUnit(const ClassSet& cls, uint32_t r) {
+  if (!cls.units.empty()) return cls.units[r];
+  const size_t k =
+      static_cast<size_t>(std::upper_bound(cls.ends.begin(), cls.ends.end(), r) - cls.ends.begin());
+  const uint32_t before = k == 0 ? 0 : cls.ends[k - 1];
+  return static_cast<char16_t>(cls.ranges[k].lo + (r - before));
+}
+
 void TCompiledPattern::FillFromClass(const ClassSet& cls, char16_t* dest, size_t count) {
-  const uint32_t total = cls.total;
-  if (!cls.units.empty()) {
-    const char16_t* units = cls.units.data();
-    rtl::ForEachRandom(total, count, [=](size_t i, uint32_t r) { dest[i] = units[r]; });
-  } else if (cls.ranges.size() == 1) {
-    const uint32_t lo = cls.ranges[0].lo;
-    rtl::ForEachRandom(total, count,
-                       [=](size_t i, uint32_t r) { dest[i] = static_cast<char16_t>(lo + r); });
-  } else {
-    for (size_t i = 0; i < count; ++i) dest[i] = static_cast<char16_t>(DrawFromClass(cls));
+  // Several characters per random draw (count >= 1, cls.total >= 2).
+  const uint32_t n = cls.total;
+  rtl::TLocalRandom random;
+  uint32_t left = 0;
+  uint64_t fraction = 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (left == 0) {
+      fraction = random.Digits(cls.draw);
+      left = cls.draw.perDraw;
+    }
+    --left;
+    const uint32_t r = rtl::TakeDigit(fraction, n);
+    dest[i] = !cls.units.empty()       ? cls.units[r]
+              : cls.ranges.size() == 1 ? static_cast<char16_t>(cls.ranges[0].lo + r)
+                                       : ClassUnit(cls, r);
   }
+  random.Save();
+}
+
+void TCompiledPattern::GenClassRun(Gen& g, const Item& it) const {
+  const ClassSet& cls = FClasses[it.a];
+  rtl::TLocalRandom random;
+  ClassRun run =
+      StartClassRun(FCountDraws[static_cast<size_t>(&it - FItems.data())],
+                    static_cast<uint32_t>(it.lo), static_cast<uint32_t>(it.hi - it.lo) + 1, random);
+  const size_t room = g.limit - g.out.size();
+  if (run.count > 0 && cls.total == 1) {
+    g.out.append(std::min<size_t>(run.count, room), static_cast<char16_t>(cls.ranges[0].lo));
+  } else if (run.count > 0 && cls.total > 1) {
+    // One unit per draw: the room and the step budget are known up front.
+    const int64_t count =
+        std::min<int64_t>({int64_t{run.count}, static_cast<int64_t>(room), g.steps});
+    if (count > 0) {
+      const size_t at = g.out.size();
+      g.out.resize(at + static_cast<size_t>(count));
+      FillClassRun(cls, run, g.out.data() + at, static_cast<uint32_t>(count), random);
+      g.steps -= count;
+    }
+  }
+  random.Save();
 }
 
 void TCompiledPattern::GenItem(Gen& g, const Item& it) const {
+  if (it.op == Op::Class && it.lo >= 0 && FClasses[it.a].bmpOnly) {
+    GenClassRun(g, it);
+    return;
+  }
   int64_t n = it.lo;
   if (it.lo < it.hi) {
     // The 32-bit draw is cheaper; only a negative lower end can need more.

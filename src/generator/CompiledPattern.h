@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "rtl/Random.h"
 #include "rtl/Strings.h"
 
 // The longest value one pattern yields, in UTF-16 code units (4 MiB of units). Longer
@@ -113,6 +114,16 @@ class TCompiledPattern {
   // characters and ranges, each equally likely. Appends nothing when it has no candidate.
   static void AppendClassChar(rtl::StringView classText, rtl::String& out);
 
+  // A flat pattern (one sequence of plain literals, choices among plain literals and classes
+  // of one-unit characters, with a bounded length): most column patterns are.
+  bool IsFlat() const { return FFlat; }
+  // The longest value of a flat pattern, in units.
+  size_t FlatLongest() const { return FFlatLongest; }
+  // Draws one value of a flat pattern whose units are all ASCII (Units().wide is false) as
+  // bytes at d, which has room for FlatLongest() bytes; returns the end. The same draws and the
+  // same characters as AppendTo.
+  char* DrawFlatBytes(char* d) const;
+
   // Parse dump: cat{...} for a sequence, alt{cat{..}cat{..}} with alternatives, lit{text},
   // dot{}, class{a-z_} (merged code point ranges), grp{...}, rep{n}{..} and rep{lo,hi}{..}.
   rtl::String Dump() const;
@@ -152,13 +163,42 @@ class TCompiledPattern {
     // For small classes of one-unit characters: every candidate in order, so a draw is
     // one random number and one load.
     std::vector<char16_t> units;
+    rtl::TDigitDraw draw;  // several characters per random draw
   };
+  // One item of a flat pattern, as drawn.
+  struct FlatStep {
+    enum class Kind : uint8_t { Lit, Choice, Class };
+    Kind kind;
+    uint32_t a;       // Lit: offset in FLiterals; Choice: the sequence; Class: the class
+    uint32_t b;       // Lit: length
+    uint32_t lo;      // Class: the fewest characters
+    uint32_t spread;  // Class: the counts lo .. lo + spread - 1 are equally likely
+    // Class: the first draw, of the count and the first characters together.
+    rtl::TDigitDraw first;
+  };
+  // A run of characters of one class being drawn: its count, and the characters of the last
+  // draw not yet used.
+  struct ClassRun {
+    uint32_t count;
+    uint32_t left;
+    uint64_t fraction;
+  };
+  // Draws the count of a class item (lo .. lo + spread - 1) together with its first
+  // characters (ACountDraw: TDigitDraw::For(spread, class size)).
+  static ClassRun StartClassRun(const rtl::TDigitDraw& ACountDraw, uint32_t lo, uint32_t spread,
+                                rtl::TLocalRandom& random);
+  // Writes count characters of the class (size >= 2) at d.
+  template <class Char>
+  static Char* FillClassRun(const ClassSet& cls, ClassRun& run, Char* d, uint32_t count,
+                            rtl::TLocalRandom& random);
   struct Gen;
   struct Parser;
 
   static ClassSet BuildClass(rtl::StringView text);
   static void AppendCodePoint(rtl::String& out, uint32_t cp, size_t copies);
   static uint32_t DrawFromClass(const ClassSet& cls);
+  // The r-th candidate of a class of one-unit characters.
+  static char16_t ClassUnit(const ClassSet& cls, uint32_t r);
   // Fills dest[0..count) with independent draws from a class of one-unit characters.
   static void FillFromClass(const ClassSet& cls, char16_t* dest, size_t count);
 
@@ -176,6 +216,10 @@ class TCompiledPattern {
   std::vector<Alt> FAlts;
   std::vector<Seq> FSeqs;  // FSeqs[FTop] is the whole pattern
   std::vector<ClassSet> FClasses;
+  // By item: for a class item of one-unit characters (lo >= 0), the draw of its count and
+  // first characters (every way of drawing it uses it, so all give the same values).
+  std::vector<rtl::TDigitDraw> FCountDraws;
+  void GenClassRun(Gen& g, const Item& it) const;
   rtl::String FLiterals;
   // For the ASCII units: whether some value may contain it.
   std::array<bool, 128> FEmittable{};
@@ -183,6 +227,10 @@ class TCompiledPattern {
   // The pattern is one sequence of plain literals and classes of one-unit characters whose
   // values can never reach the value cap, as most column patterns are: drawn by a flat loop.
   bool FFlat = false;
+  size_t FFlatLongest = 0;
+  std::vector<FlatStep> FFlatSteps;
   void MarkFlat();
   void AppendFlat(rtl::String& out) const;
+  template <class Char>
+  Char* DrawFlat(Char* d) const;
 };

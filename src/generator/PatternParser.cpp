@@ -392,6 +392,7 @@ TCompiledPattern::ClassSet TCompiledPattern::BuildClass(rtl::StringView text) {
       for (uint32_t c = r.lo; c <= r.hi; ++c) cls.units.push_back(static_cast<char16_t>(c));
     }
   }
+  cls.draw = rtl::TDigitDraw::For(1, cls.total);
   return cls;
 }
 
@@ -400,6 +401,13 @@ TCompiledPattern::TCompiledPattern(rtl::StringView pattern) {
   ParsePattern(pattern, parser);
   FTop = parser.lastSeq;
   MarkEmittable();
+  FCountDraws.resize(FItems.size());
+  for (size_t i = 0; i < FItems.size(); ++i) {
+    const Item& it = FItems[i];
+    if (it.op == Op::Class && FClasses[it.a].bmpOnly && it.lo >= 0 && it.hi >= it.lo)
+      FCountDraws[i] =
+          rtl::TDigitDraw::For(static_cast<uint64_t>(it.hi - it.lo) + 1, FClasses[it.a].total);
+  }
   MarkFlat();
 }
 
@@ -408,12 +416,17 @@ void TCompiledPattern::MarkFlat() {
   if (top.altCount != 1) return;
   const Alt& alt = FAlts[top.firstAlt];
   int64_t longest = 0;
+  std::vector<FlatStep> steps;
   for (uint32_t i = 0; i < alt.count; ++i) {
     const Item& it = FItems[alt.first + i];
     if (IsPlainLiteral(it)) {
       longest += it.b;
+      steps.push_back(FlatStep{FlatStep::Kind::Lit, it.a, it.b, 0, 1, {}});
     } else if (it.op == Op::Class && FClasses[it.a].bmpOnly && it.lo >= 0) {
       longest += it.hi;
+      const uint32_t spread = static_cast<uint32_t>(it.hi - it.lo) + 1;
+      steps.push_back(FlatStep{FlatStep::Kind::Class, it.a, 0, static_cast<uint32_t>(it.lo), spread,
+                               FCountDraws[alt.first + i]});
     } else if (it.op == Op::Group && it.lo == 1 && it.hi == 1 && FSeqs[it.a].literalChoice) {
       // A choice among plain literals, as in (com|org|net).
       const Seq& seq = FSeqs[it.a];
@@ -423,12 +436,16 @@ void TCompiledPattern::MarkFlat() {
         if (choice.count > 0) widest = std::max(widest, FItems[choice.first].b);
       }
       longest += widest;
+      steps.push_back(FlatStep{FlatStep::Kind::Choice, it.a, 0, 0, 1, {}});
     } else {
       return;
     }
   }
   FFlat =
       longest <= static_cast<int64_t>(kMaxGeneratedValueLength) && longest <= kMaxGenerationSteps;
+  if (!FFlat) return;
+  FFlatLongest = static_cast<size_t>(longest);
+  FFlatSteps = std::move(steps);
 }
 
 void TCompiledPattern::MarkEmittable() {

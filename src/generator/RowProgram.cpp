@@ -170,6 +170,7 @@ void TRowProgram::RunStageB(size_t c, int64_t row, TRowState& s) const {
 
 void TRowProgram::Generate(int64_t ARow, TRowState& S) const {
   const size_t n = FColumns.size();
+  const uint8_t* held = S.FHeld.empty() ? nullptr : S.FHeld.data();
   for (size_t c = 0; c < n; ++c) {
     const Column& col = FColumns[c];
     if (col.a != AKind::Whole) {
@@ -179,6 +180,12 @@ void TRowProgram::Generate(int64_t ARow, TRowState& S) const {
     // The commonest column, a pattern drawn whole, without the call.
     String& raw = S.FRaw[c];
     raw.clear();
+    if (held != nullptr && held[c]) {
+      char* slot = S.FHeldBytes.data() + S.FHeldAt[c];
+      S.FHeldViews[c] =
+          std::string_view(slot, static_cast<size_t>(col.compiled->DrawFlatBytes(slot) - slot));
+      continue;
+    }
     if (col.compiled) col.compiled->AppendTo(raw);
   }
   for (size_t c = 0; c < n; ++c) {
@@ -213,6 +220,56 @@ void TRowProgram::GenerateByColumn(int64_t ARow, TRowState& S, uint64_t AStreamK
     }
     if (col.bRandom) rtl::RestoreRandom(S.FColumnRandom[c]);
     RunStageB(c, ARow, S);
+  }
+}
+
+namespace {
+// Longer values are drawn as text: a slot of a state holds the longest value of its column.
+constexpr size_t kMaxHeldBytes = 4096;
+}  // namespace
+
+void TRowProgram::FindByteColumns() {
+  // The general pass reads every value of the row as text.
+  bool anyGeneral = FAnyGeneralTags;
+  std::vector<bool> read(FColumns.size(), false);
+  for (const Column& col : FColumns) {
+    if (col.b == BKind::General) anyGeneral = true;
+    for (const BStep& step : col.bSteps)
+      if (step.kind == BStepKind::CopyFinal || step.kind == BStepKind::CopyRaw)
+        read[step.index] = true;
+  }
+  if (anyGeneral) return;
+  for (size_t c = 0; c < FColumns.size(); ++c) {
+    Column& col = FColumns[c];
+    col.bytes = col.a == AKind::Whole && col.b == BKind::None && !col.unique && !read[c] &&
+                col.compiled && col.compiled->IsFlat() &&
+                col.compiled->FlatLongest() <= kMaxHeldBytes && !col.compiled->Units().wide;
+  }
+}
+
+bool TRowProgram::CanDrawBytes(int i, TUnitSet& AUnits) const {
+  const Column& col = FColumns[static_cast<size_t>(i)];
+  if (!col.bytes) return false;
+  AUnits = col.compiled->Units();
+  return true;
+}
+
+void TRowProgram::HoldBytes(TRowState& S, const std::vector<uint8_t>& AColumns) const {
+  const size_t n = FColumns.size();
+  S.FHeld.assign(n, 0);
+  S.FHeldAt.assign(n, 0);
+  S.FHeldViews.assign(n, std::string_view());
+  size_t room = 0;
+  for (size_t c = 0; c < n && c < AColumns.size(); ++c) {
+    if (!AColumns[c] || !FColumns[c].bytes) continue;
+    S.FHeld[c] = 1;
+    S.FHeldAt[c] = room;
+    room += FColumns[c].compiled->FlatLongest();
+  }
+  S.FHeldBytes.assign(room, '\0');
+  if (room == 0) {
+    S.FHeld.clear();
+    S.FHeldViews.clear();
   }
 }
 

@@ -21,6 +21,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "generator/ColumnType.h"
@@ -66,6 +68,11 @@ class TRowState {
   // Which values of the last row are NULL (1) rather than text; a NULL value's text is empty.
   const std::vector<uint8_t>& Nulls() const { return FNulls; }
   const TRotateCursor& Cursor() const { return FCursor; }
+  // The values of the columns drawn as bytes (TRowProgram::HoldBytes), by column; empty when
+  // no column is. Such a column's entry in Values() is empty.
+  const std::string_view* HeldBytes() const {
+    return FHeldViews.empty() ? nullptr : FHeldViews.data();
+  }
 
  private:
   friend class TRowProgram;
@@ -84,6 +91,11 @@ class TRowState {
   int64_t FRowCount = 0;  // the run's rows, for ordered ranges (0: not known)
   rtl::String FPattern;   // a pattern with rotate lines spliced in
   rtl::String FScratch;
+  // Columns drawn as bytes: a slot each in FHeldBytes, as long as the longest value.
+  std::vector<uint8_t> FHeld;
+  std::vector<size_t> FHeldAt;
+  std::string FHeldBytes;
+  std::vector<std::string_view> FHeldViews;
 };
 
 class TRowProgram {
@@ -107,6 +119,12 @@ class TRowProgram {
   TColumnType ColumnType(int i) const { return FTypes[static_cast<size_t>(i)]; }
   const std::vector<TColumnType>& ColumnTypes() const { return FTypes; }
 
+  // Whether column i's values can be drawn straight as bytes, each unit one ASCII byte: a
+  // column drawn whole from a flat pattern of ASCII units, with no tags, not unique, and read by
+  // no other column. AUnits receives what its values may hold, so that an output can tell
+  // whether it writes them as they stand.
+  bool CanDrawBytes(int i, TUnitSet& AUnits) const;
+
   // --- Running ---
   // True when every row takes a fixed number of lines from each rotate list, so where the
   // lists stand at any row can be computed (and rows can be made in any order).
@@ -127,6 +145,9 @@ class TRowProgram {
   // Makes the values of row ARow into AState, which Start prepared (rows of one state in
   // increasing order when the rotate uses are not fixed).
   void Generate(int64_t ARow, TRowState& AState) const;
+  // From now on Generate draws the columns marked 1 in AColumns (each one CanDrawBytes allows)
+  // as bytes into AState.HeldBytes(), leaving their text empty: the same draws and values.
+  void HoldBytes(TRowState& AState, const std::vector<uint8_t>& AColumns) const;
 
   // Makes row ARow as Generate does, but with each stage of each column drawing from a
   // stream of its own (of AStreamKey), so that a column's value does not depend on which
@@ -184,6 +205,7 @@ class TRowProgram {
     bool aRandom = true, bRandom = true;
     std::vector<AStep> aSteps;
     std::vector<BStep> bSteps;
+    bool bytes = false;                           // may be drawn as bytes (CanDrawBytes)
     std::shared_ptr<const TUniqueValues> unique;  // a unique column's values
     TNullChance uniqueNull;                       // its %%NULL%% chance (UniqueNull)
   };
@@ -192,6 +214,8 @@ class TRowProgram {
   void RunStageA(size_t c, int64_t row, TRowState& s) const;
   // Which stages of each column may draw (Column::aRandom, bRandom).
   void FindRandomStages();
+  // Which columns may be drawn as bytes (Column::bytes).
+  void FindByteColumns();
   void RunStageB(size_t c, int64_t row, TRowState& s) const;
 
   std::vector<Column> FColumns;

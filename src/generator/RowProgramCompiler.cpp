@@ -614,6 +614,7 @@ std::shared_ptr<const TRowProgram> TRowProgram::Compile(
   program->FValueTags.SetRelationNames(AOptions.relations);
   Compiler(*program, AMacros).Run(AColumns);
   program->FindRandomStages();
+  program->FindByteColumns();
   return program;
 }
 String TRowProgram::Describe(int i) const {

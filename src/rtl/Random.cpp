@@ -7,8 +7,8 @@ namespace rtl {
 
 namespace detail {
 // Seeded at start so that a draw before the first Randomize is still random-looking.
-thread_local uint64_t gRandom[4] = {0x9E3779B97F4A7C15ull, 0xBF58476D1CE4E5B9ull,
-                                    0x94D049BB133111EBull, 0x2545F4914F6CDD1Dull};
+thread_local constinit uint64_t gRandom[4] = {0x9E3779B97F4A7C15ull, 0xBF58476D1CE4E5B9ull,
+                                              0x94D049BB133111EBull, 0x2545F4914F6CDD1Dull};
 }  // namespace detail
 
 namespace {

@@ -12,8 +12,9 @@ namespace rtl {
 
 namespace detail {
 // The generator's four words, one set per thread.
-// Each thread draws from its own state, so threads never share or race on it.
-extern thread_local uint64_t gRandom[4];
+// Each thread draws from its own state, so threads never share or race on it. Constant
+// initialised (constinit), so other files reach it directly rather than through a call.
+extern thread_local constinit uint64_t gRandom[4];
 
 inline uint64_t Rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 
@@ -113,6 +114,92 @@ inline void ForEachRandom(uint32_t n, size_t count, Put put) {
   detail::gRandom[2] = s2;
   detail::gRandom[3] = s3;
 }
+
+// Several small uniform draws from one 64-bit draw. A number v uniform in 0..range-1 is drawn
+// exactly (Lemire's multiply-and-reject), range being lead * n^k for the largest k with range
+// <= 2^32; its mixed-radix digits (one in 0..lead-1, then k in 0..n-1) are independent and
+// each exactly uniform. They are read most significant first from the fraction v * scale /
+// 2^64, one multiplication each (TakeDigit): with range <= 2^32 the rounding of scale never
+// reaches a digit.
+struct TDigitDraw {
+  uint64_t range = 1;
+  uint64_t scale = 0;    // ceil(2^64 / range)
+  uint64_t reject = 0;   // 2^64 mod range: a product whose low word is below it is drawn again
+  uint32_t perDraw = 0;  // k, the digits of n per draw after the lead
+  // lead >= 1, n >= 2 (n = 0 or 1: no digits of n). lead * n^k must stay <= 2^32; a lead
+  // above 2^32 is not allowed.
+  static TDigitDraw For(uint64_t lead, uint64_t n) {
+    TDigitDraw d;
+    d.range = lead;
+    if (n >= 2)
+      while (d.range * n <= (uint64_t{1} << 32)) {
+        d.range *= n;
+        ++d.perDraw;
+      }
+    d.scale = d.range == 1 ? 0 : (~uint64_t{0}) / d.range + 1;
+    d.reject = (0 - d.range) % d.range;
+    return d;
+  }
+  // The fraction of a drawn v in 0..range-1.
+  uint64_t Fraction(uint64_t v) const { return v * scale; }
+};
+
+// The next digit of radix `radix` from a fraction TLocalRandom::Digits made.
+inline uint32_t TakeDigit(uint64_t& fraction, uint32_t radix) {
+  const __uint128_t p = static_cast<__uint128_t>(fraction) * radix;
+  fraction = static_cast<uint64_t>(p);
+  return static_cast<uint32_t>(p >> 64);
+}
+
+// The calling thread's generator held in locals for a run of draws (kept in registers), the
+// same sequence as the thread's own; Save writes it back.
+class TLocalRandom {
+ public:
+  TLocalRandom()
+      : s0(detail::gRandom[0]),
+        s1(detail::gRandom[1]),
+        s2(detail::gRandom[2]),
+        s3(detail::gRandom[3]) {}
+  void Save() const {
+    detail::gRandom[0] = s0;
+    detail::gRandom[1] = s1;
+    detail::gRandom[2] = s2;
+    detail::gRandom[3] = s3;
+  }
+  uint64_t Next() {
+    const uint64_t result = detail::Rotl(s1 * 5, 7) * 9;
+    const uint64_t t = s1 << 17;
+    s2 ^= s0;
+    s3 ^= s1;
+    s1 ^= s2;
+    s0 ^= s3;
+    s2 ^= t;
+    s3 = detail::Rotl(s3, 45);
+    return result;
+  }
+  // As Random(n): uniform in 0..n-1, 0 when n is 0.
+  uint32_t Below(uint32_t n) {
+    uint64_t m = static_cast<uint64_t>(static_cast<uint32_t>(Next() >> 32)) * n;
+    if (static_cast<uint32_t>(m) < n) [[unlikely]] {
+      const uint32_t threshold = static_cast<uint32_t>(-n) % n;
+      while (static_cast<uint32_t>(m) < threshold)
+        m = static_cast<uint64_t>(static_cast<uint32_t>(Next() >> 32)) * n;
+    }
+    return static_cast<uint32_t>(m >> 32);
+  }
+  // A fraction whose digits (TakeDigit) are one draw of d: the lead's digit first, then
+  // d.perDraw digits of n.
+  uint64_t Digits(const TDigitDraw& d) {
+    for (;;) {
+      const __uint128_t m = static_cast<__uint128_t>(Next()) * d.range;
+      if (static_cast<uint64_t>(m) >= d.reject) [[likely]]
+        return d.Fraction(static_cast<uint64_t>(m >> 64));
+    }
+  }
+
+ private:
+  uint64_t s0, s1, s2, s3;
+};
 
 // A uniform integer in 0..n-1 for 64-bit ranges; 0 when n is 0.
 inline uint64_t Random64(uint64_t n) {

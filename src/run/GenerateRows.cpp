@@ -52,6 +52,8 @@ class TRowPipeline {
     FNextBlock = FFirstBlock;
     FCurrent = FFirstBlock;
     FThreads = FSequential ? 1 : std::max(1, G.threads);
+    // Columns drawn straight into the line's bytes (rows of a row source come made).
+    if (!G.rows) FByteColumns = FFormat.ByteColumns(FProgram);
     // Blocks ahead of the one being written: enough to keep every thread busy.
     FWindow = 2 * FThreads + 1;
   }
@@ -165,6 +167,7 @@ class TRowPipeline {
       TRowState state;
       // A row source makes each row from its own stream, in a cursor of this thread.
       std::unique_ptr<TRowCursor> cursor = G.rows ? G.rows->NewCursor() : nullptr;
+      if (!FByteColumns.empty()) FProgram.HoldBytes(state, FByteColumns);
       bool started = false;
       for (;;) {
         int64_t b;
@@ -214,13 +217,14 @@ class TRowPipeline {
       const TRowState& state = MakeRow(row, own, cursor);
       if (row < G.firstRow) continue;  // before the part: made only for what follows
       const size_t rowStart = chunk->bytes.Size();
-      FFormat.AppendRow(row, state.Values(), state.Nulls(), chunk->bytes, false);
+      const std::string_view* held = cursor ? nullptr : state.HeldBytes();
+      FFormat.AppendRowBytes(row, state.Values(), state.Nulls(), held, chunk->bytes, false);
       // Checked after each row, as a Break always lets the row in hand finish.
       if (FProgress.Terminated()) {
         if (FFormat.EndsDiffer()) {
           // The last row of the output: made again so that it closes what it belongs to.
           chunk->bytes.Truncate(rowStart);
-          FFormat.AppendRow(row, state.Values(), state.Nulls(), chunk->bytes, true);
+          FFormat.AppendRowBytes(row, state.Values(), state.Nulls(), held, chunk->bytes, true);
         }
         chunk->ends.push_back(static_cast<uint32_t>(chunk->bytes.Size()));
         cut = true;
@@ -267,6 +271,7 @@ class TRowPipeline {
   std::unique_ptr<TLineSink> FLineSink;
   TRowSink* FSink = nullptr;
   bool FSequential = false;
+  std::vector<uint8_t> FByteColumns;  // drawn as bytes (TRowEncoder::ByteColumns)
   int FThreads = 1;
   int64_t FWindow = 3;
   int64_t FFirstBlock = 0, FLastBlock = 0;

@@ -1,7 +1,9 @@
 #include "run/RowFormat.h"
 
 #include <array>
+#include <optional>
 
+#include "generator/RowProgram.h"
 #include "rtl/SysUtils.h"
 #include "rtl/TextScan.h"
 #include "run/TextEncoding.h"
@@ -300,21 +302,46 @@ void TRowFormat::Append(const std::vector<StringView>& AValues, TByteBuffer& AOu
 void TRowFormat::AppendRow(int64_t ARow, const std::vector<StringView>& AValues,
                            const std::vector<uint8_t>& ANulls, TByteBuffer& AOut,
                            bool AStopsHere) const {
+  AppendRowBytes(ARow, AValues, ANulls, nullptr, AOut, AStopsHere);
+}
+
+void TRowFormat::AppendRowBytes(int64_t ARow, const std::vector<StringView>& AValues,
+                                const std::vector<uint8_t>& ANulls, const std::string_view* AHeld,
+                                TByteBuffer& AOut, bool AStopsHere) const {
   const uint8_t* nulls = ANulls.size() >= AValues.size() ? ANulls.data() : nullptr;
   const int64_t batch = FSettings.sqlBatch;
   if (!FSettings.sql || batch == 1 || FHead.empty()) {
-    AppendLine(AValues, AOut, nulls, FHead, FTail);
+    AppendLine(AValues, AOut, nulls, FHead, FTail, AHeld);
     return;
   }
   const bool first = (ARow - 1) % batch == 0;
   const bool last = AStopsHere || ARow % batch == 0 || ARow >= FSettings.sqlLastRow;
   AppendLine(AValues, AOut, nulls, first ? std::string_view(FHead) : std::string_view(FRowHead),
-             last ? std::string_view(FTail) : std::string_view(FRowTail));
+             last ? std::string_view(FTail) : std::string_view(FRowTail), AHeld);
+}
+
+std::vector<uint8_t> TRowFormat::ByteColumns(const TRowProgram& AProgram) const {
+  // A quote of several units is doubled only where the whole of it stands: left to the text
+  // path.
+  if (!FQuote.empty() && FQuoteUnit == 0) return {};
+  std::vector<uint8_t> columns(static_cast<size_t>(AProgram.ColumnCount()), 0);
+  bool any = false;
+  for (const size_t c : FWritten) {
+    TUnitSet units;
+    if (c >= columns.size() || !AProgram.CanDrawBytes(static_cast<int>(c), units)) continue;
+    if (!FQuote.empty() && units.Has(FQuoteUnit)) continue;
+    if (FSettings.sql && (units.Has(u'\0') || ((FMySQL || FNational) && units.Has(u'\\'))))
+      continue;
+    columns[c] = 1;
+    any = true;
+  }
+  if (!any) columns.clear();
+  return columns;
 }
 
 void TRowFormat::AppendLine(const std::vector<StringView>& AValues, TByteBuffer& AOut,
-                            const uint8_t* nulls, std::string_view head,
-                            std::string_view tail) const {
+                            const uint8_t* nulls, std::string_view head, std::string_view tail,
+                            const std::string_view* held) const {
   const std::string_view delimiter = FDelimiter, quote = FQuote;
   const bool quoteText = !quote.empty() && FQuoteUnit == 0;
   const size_t count = FWritten.size();
@@ -327,14 +354,15 @@ void TRowFormat::AppendLine(const std::vector<StringView>& AValues, TByteBuffer&
   for (size_t k = 0; k < count; ++k) {
     const size_t c = written[k];
     room += (c < valueCount ? values[c].size() * 6 : 0) + delimiter.size() + 2 * quote.size() + 8;
+    if (held != nullptr) room += held[c].size();
   }
   // SQL Server's N and its cast: each literal after the first costs 4 bytes ('+N'), paid by
   // the backslash and the break before it.
   if (FNational) room += 32 * count;
   char* d = AOut.Reserve(room);
   size_t n = PutBytes(d, 0, head);
-  const TUnitCheck check(quote.empty() ? char16_t{0xFFFF} : FQuoteUnit, FSettings.sql, FMySQL,
-                         FNational);
+  // Set up at the first value that is scanned (a line of bytes drawn ready scans none).
+  std::optional<TUnitCheck> check;
   const bool oneByteQuote = quote.size() == 1;
   const char quoteByte = oneByteQuote ? quote[0] : 0;
   for (size_t k = 0; k < count; ++k) {
@@ -342,6 +370,24 @@ void TRowFormat::AppendLine(const std::vector<StringView>& AValues, TByteBuffer&
     const size_t c = written[k];
     if (nulls != nullptr && c < valueCount && nulls[c]) {
       if (FSettings.sql) n = PutBytes(d, n, "NULL");
+      continue;
+    }
+    if (held != nullptr && held[c].data() != nullptr) {
+      // Drawn as bytes that need no escape.
+      const std::string_view bytes = held[c];
+      if (FNational) d[n++] = 'N';
+      if (oneByteQuote) {
+        d[n++] = quoteByte;
+      } else {
+        n = PutBytes(d, n, quote);
+      }
+      __builtin_memcpy(d + n, bytes.data(), bytes.size());
+      n += bytes.size();
+      if (oneByteQuote) {
+        d[n++] = quoteByte;
+      } else {
+        n = PutBytes(d, n, quote);
+      }
       continue;
     }
     const StringView v = c < valueCount ? values[c] : StringView();
@@ -353,13 +399,16 @@ void TRowFormat::AppendLine(const std::vector<StringView>& AValues, TByteBuffer&
       continue;
     }
     if (FNational) d[n++] = 'N';  // SQL Server: a Unicode literal
+    if (!check)
+      check.emplace(quote.empty() ? char16_t{0xFFFF} : FQuoteUnit, FSettings.sql, FMySQL,
+                    FNational);
     if (oneByteQuote) {
       d[n++] = quoteByte;
-      n = PutValue(v, c, d, n, &check);
+      n = PutValue(v, c, d, n, &*check);
       d[n++] = quoteByte;
     } else {
       n = PutBytes(d, n, quote);
-      n = PutValue(v, c, d, n, &check);
+      n = PutValue(v, c, d, n, &*check);
       n = PutBytes(d, n, quote);
     }
   }

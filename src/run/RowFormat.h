@@ -20,6 +20,8 @@
 #include "rtl/Strings.h"
 #include "rtl/SysUtils.h"
 
+class TRowProgram;
+
 enum TSQLNameQuotes { qNone, qDoubleQuotes, qBackticks, qSquareBrackets };
 
 // A value SQL text cannot carry (a NUL character outside the MySQL style).
@@ -104,6 +106,18 @@ class TRowEncoder {
   // True when a row's bytes depend on AStopsHere (a statement of several rows must be
   // closed by its last row), so a Break makes its last row again.
   virtual bool EndsDiffer() const { return false; }
+  // Of the columns AProgram can draw straight as bytes (TRowProgram::CanDrawBytes), those this
+  // encoder writes as they stand, needing no quote doubled nor any escape: a mask by column
+  // (empty: none).
+  virtual std::vector<uint8_t> ByteColumns(const TRowProgram& /*AProgram*/) const { return {}; }
+  // AppendRow where the columns ByteColumns marked have their values in AHeld (by column) as
+  // bytes to write as they stand; AHeld null: every value is in AValues.
+  virtual void AppendRowBytes(int64_t ARow, const std::vector<rtl::StringView>& AValues,
+                              const std::vector<uint8_t>& ANulls, const std::string_view* AHeld,
+                              TByteBuffer& AOut, bool AStopsHere) const {
+    (void)AHeld;
+    AppendRow(ARow, AValues, ANulls, AOut, AStopsHere);
+  }
 };
 
 struct TRowFormatSettings {
@@ -143,6 +157,12 @@ class TRowFormat : public TRowEncoder {
                  const std::vector<uint8_t>& ANulls, TByteBuffer& AOut,
                  bool AStopsHere) const override;
   bool EndsDiffer() const override { return FSettings.sql && FSettings.sqlBatch > 1; }
+  // The columns whose units can never hold the quote nor, in SQL, a NUL or (in the MySQL and
+  // SQL Server styles) a backslash: written between the quotes as drawn.
+  std::vector<uint8_t> ByteColumns(const TRowProgram& AProgram) const override;
+  void AppendRowBytes(int64_t ARow, const std::vector<rtl::StringView>& AValues,
+                      const std::vector<uint8_t>& ANulls, const std::string_view* AHeld,
+                      TByteBuffer& AOut, bool AStopsHere) const override;
   // The line of the column names (delimited text; the SQL head names them itself).
   rtl::String HeaderLine() const;
   // How many columns are written.
@@ -156,7 +176,8 @@ class TRowFormat : public TRowEncoder {
                   const void* ACheck) const;
   void AppendQuotedText(rtl::StringView AValue, TByteBuffer& AOut) const;
   void AppendLine(const std::vector<rtl::StringView>& AValues, TByteBuffer& AOut,
-                  const uint8_t* ANulls, std::string_view AHead, std::string_view ATail) const;
+                  const uint8_t* ANulls, std::string_view AHead, std::string_view ATail,
+                  const std::string_view* AHeld = nullptr) const;
 
   TRowFormatSettings FSettings;
   std::vector<rtl::String> FNames;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 using namespace rtl;
@@ -178,4 +179,81 @@ TEST(ForEachRandom, RepeatsWithTheSeedAndAdvancesTheSharedState) {
             std::vector<uint32_t>(a.begin() + 5, a.begin() + 10));
   EXPECT_NE(std::vector<uint32_t>(a.begin() + 5, a.begin() + 10),
             std::vector<uint32_t>(a.begin() + 10, a.begin() + 15));
+}
+
+namespace {
+// The mixed-radix digits of v: one of lead, then `count` of n, most significant first.
+std::vector<uint32_t> TrueDigits(uint64_t v, uint64_t lead, uint64_t n, uint32_t count) {
+  std::vector<uint32_t> digits(count + 1);
+  for (uint32_t j = count; j > 0; --j) {
+    digits[j] = static_cast<uint32_t>(v % n);
+    v /= n;
+  }
+  digits[0] = static_cast<uint32_t>(v);
+  EXPECT_LT(v, lead);
+  return digits;
+}
+}  // namespace
+
+// Every v of a draw must give exactly its own digits: then the digits of a uniform v are
+// independent and uniform. The values probed are where rounding would show first: both ends,
+// and each side of every multiple of a power of n.
+TEST(DigitDraw, EveryProbedNumberGivesExactlyItsDigits) {
+  struct TCase {
+    uint64_t lead, n;
+  } const cases[] = {{1, 10}, {6, 26},    {7, 26},    {1, 2},     {1, 16},         {5, 10},
+                     {3, 95}, {1, 65535}, {1000, 62}, {40000, 3}, {1, 4294967295u}};
+  std::mt19937_64 pick(7);
+  for (const TCase& c : cases) {
+    const TDigitDraw d = TDigitDraw::For(c.lead, c.n);
+    SCOPED_TRACE(testing::Message() << "lead " << c.lead << ", n " << c.n);
+    ASSERT_LE(d.range, uint64_t{1} << 32);
+    ASSERT_GT(d.range * c.n, uint64_t{1} << 32);  // as many digits as fit
+    std::vector<uint64_t> probes = {0, 1, d.range - 1, d.range - 2, d.range / 2};
+    for (uint64_t power = c.n; power < d.range; power *= c.n)
+      for (uint64_t m = power; m < d.range; m += power * (1 + d.range / power / 7)) {
+        probes.push_back(m - 1);
+        probes.push_back(m);
+      }
+    for (int i = 0; i < 20000; ++i) probes.push_back(pick() % d.range);
+    for (const uint64_t v : probes) {
+      uint64_t fraction = d.Fraction(v);
+      const std::vector<uint32_t> want = TrueDigits(v, c.lead, c.n, d.perDraw);
+      ASSERT_EQ(TakeDigit(fraction, static_cast<uint32_t>(c.lead)), want[0]) << "v " << v;
+      for (uint32_t j = 1; j <= d.perDraw; ++j)
+        ASSERT_EQ(TakeDigit(fraction, static_cast<uint32_t>(c.n)), want[j])
+            << "v " << v << ", digit " << j;
+    }
+  }
+}
+
+TEST(DigitDraw, DigitsOfDrawsAreUniformInEveryPlace) {
+  RandSeed(99);
+  const TDigitDraw d = TDigitDraw::For(6, 26);
+  std::vector<std::vector<int64_t>> counts(d.perDraw + 1);
+  counts[0].assign(6, 0);
+  for (uint32_t j = 1; j <= d.perDraw; ++j) counts[j].assign(26, 0);
+  const int64_t draws = 200000;
+  TLocalRandom random;
+  for (int64_t i = 0; i < draws; ++i) {
+    uint64_t fraction = random.Digits(d);
+    ++counts[0][TakeDigit(fraction, 6)];
+    for (uint32_t j = 1; j <= d.perDraw; ++j) ++counts[j][TakeDigit(fraction, 26)];
+  }
+  random.Save();
+  // 1e-6 tails: 5 degrees of freedom below 36, 25 below 75.
+  EXPECT_LT(ChiSquare(counts[0], draws), 36.0);
+  for (uint32_t j = 1; j <= d.perDraw; ++j) EXPECT_LT(ChiSquare(counts[j], draws), 75.0) << j;
+}
+
+TEST(LocalRandom, FollowsAndAdvancesTheThreadsSequence) {
+  RandSeed(5);
+  const uint64_t a = Random64(~uint64_t{0}), b = Random64(~uint64_t{0});
+  RandSeed(5);
+  TLocalRandom random;
+  // Random64 of 2^64 - 1 is the raw word less one (for every word but 0).
+  EXPECT_EQ(random.Next() - 1, a);
+  random.Save();
+  // The local copy took one step; the thread goes on from there.
+  EXPECT_EQ(Random64(~uint64_t{0}), b);
 }

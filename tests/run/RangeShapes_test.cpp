@@ -182,8 +182,9 @@ TEST_F(RangeShapeRun, AShapeInARotateLineThatCannotBeReadRefusesTheRunNamingTheL
   EXPECT_EQ(run.CollectedLines().Count(), 0);
 }
 
-// The uniform forms draw exactly as before shapes existed: these rows were written by the
-// generator without them, from the same seed.
+// The uniform forms draw exactly as before shapes existed: these rows' tag values were written
+// by the generator without them, from the same seed (the class [a-c]{2} as classes are drawn
+// now, several characters per random draw).
 TEST_F(RangeShapeRun, UniformRangesKeepTheirSeededOutput) {
   in.Rows = u"6";
   in.Columns.Clear();
@@ -201,11 +202,11 @@ TEST_F(RangeShapeRun, UniformRangesKeepTheirSeededOutput) {
   run.SetThreads(1);
   ASSERT_EQ(run.Execute(in, gmList).Status, TRunStatus::rsCompleted);
   EXPECT_EQ(run.CollectedLines().Text(),
-            u"426.65|-5178778236376103614|2022-01-19|2024-06-19 13:05:00|x2yaa2020-01-28|\r\n"
+            u"426.65|-5178778236376103614|2022-01-19|2024-06-19 13:05:00|x2yab2020-01-28|\r\n"
             u"845.97|6469688882265601469|2024-07-26|2024-06-03 11:34:16|x3yac2020-01-27|\r\n"
-            u"933.50|-6573649382618486681|2021-10-19|2024-07-04 04:08:29|x2yab2020-01-07|\r\n"
-            u"907.48|7884826730867205250|2023-08-23|2024-04-13 15:57:27|x1yba2020-01-27|\r\n"
-            u"725.07|-8040483343377798554|2021-06-01|2024-09-17 17:17:36|x4yca2020-01-14|\r\n"
+            u"933.50|-6573649382618486681|2021-10-19|2024-07-04 04:08:29|x2yac2020-01-07|\r\n"
+            u"907.48|7884826730867205250|2023-08-23|2024-04-13 15:57:27|x1ybc2020-01-27|\r\n"
+            u"725.07|-8040483343377798554|2021-06-01|2024-09-17 17:17:36|x4ycc2020-01-14|\r\n"
             u"633.07|-5660868029190263260|2024-10-25|2024-02-03 09:24:23|x2yaa2020-01-29|\r\n");
 }
 

@@ -1,0 +1,56 @@
+// Which columns a delimited or SQL line takes as bytes drawn ready (no scan, no escape): only
+// those whose every possible character needs no quote doubled and no escape in that output.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "generator/MacroTags.h"
+#include "generator/RotateLists.h"
+#include "generator/RowProgram.h"
+#include "rtl/StringList.h"
+#include "run/RowFormat.h"
+
+TEST(ByteColumns, OnlyColumnsThatNeedNoEscapeAreTakenAsBytes) {
+  struct TCase {
+    const char* what;
+    std::vector<rtl::String> columns;
+    bool sql;
+    TSQLNameQuotes quotes;
+    rtl::String quote;
+    std::vector<uint8_t> expected;
+  } const cases[] = {
+      {"plain letters", {u"a=[a-z]{3}"}, false, qNone, u"\"", {1}},
+      {"the quote can be drawn", {u"a=[a\"]{3}"}, false, qNone, u"\"", {}},
+      {"another quote", {u"a=[a\"]{3}"}, false, qNone, u"'", {1}},
+      {"no quoting", {u"a=[a\"]{3}"}, false, qNone, u"", {1}},
+      {"a quote of two characters", {u"a=[a-z]{3}"}, false, qNone, u"''", {}},
+      {"standard SQL takes a backslash as it is", {u"a=[a\\\\]{2}"}, true, qNone, u"", {1}},
+      {"MySQL escapes a backslash", {u"a=[a\\\\]{2}"}, true, qBackticks, u"", {}},
+      {"SQL Server cuts at a backslash", {u"a=[a\\\\]{2}"}, true, qSquareBrackets, u"", {}},
+      {"SQL's quote", {u"a=[a']{2}"}, true, qNone, u"", {}},
+      {"a tag follows the draw", {u"a=[a-z]{2}%%ROW%%"}, false, qNone, u"\"", {}},
+      {"read by another column", {u"a=[a-z]{2}", u"b=%%=a%%"}, false, qNone, u"\"", {}},
+      {"one of two read", {u"a=[a-z]{2}", u"b=[0-9]", u"c=%%=a%%"}, false, qNone, u"\"", {0, 1, 0}},
+      {"a character beyond ASCII", {u"a=[aé]{2}"}, false, qNone, u"\"", {}},
+      {"a nested group", {u"a=(a|b[0-9]){2}"}, false, qNone, u"\"", {}},
+      {"a column not written", {u"@a=[a-z]{2}", u"b=[a-z]"}, false, qNone, u"\"", {0, 1}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    rtl::TStringList columns;
+    for (const rtl::String& line : c.columns) columns.Add(line);
+    const auto program = TRowProgram::Compile(
+        columns, TMacroTags(), std::make_shared<TRotateLists>(), TRowProgramOptions());
+    TRowFormatSettings settings;
+    settings.sql = c.sql;
+    settings.sqlTable = u"t";
+    settings.sqlNameQuotes = c.quotes;
+    settings.quote = !c.quote.empty();
+    settings.quoteText = c.quote;
+    settings.aliasSymbol = true;
+    settings.aliasText = u"@";
+    const TRowFormat format(settings, program->ColumnNames(), "\n");
+    EXPECT_EQ(format.ByteColumns(*program), c.expected);
+  }
+}
