@@ -9,7 +9,8 @@
 # (tests/run/RowPaths_test.cpp and the row_paths corpus), the progress counters and events
 # that worker threads change, and qvrn's runs, which use every core unless told otherwise
 # (thread counts, parts, interrupts, SQLite and the profile), and data sets, whose rows make
-# other tables' rows again on every thread. The window's tests are left
+# other tables' rows again on every thread, and compressed outputs, whose zstd stream has
+# worker threads of its own. The window's tests are left
 # out: Qt is not built with the sanitizer, so its own threads would be reported.
 #
 # The build uses clang when it is installed (QUORVANE_TSAN_CXX=g++ picks g++);
@@ -29,6 +30,6 @@ cd "$build_dir"
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1 history_size=4}"
 tests='^((RowLoop|RowPaths|RowPathsSwitch|GenerateRunTest|PartRange|BatchPartRange'
 tests+='|ProgressRestart|ProgressCounters|WindowWiring|MsgEvent|Qvrn|QvrnLists|DataSetRun'
-tests+='|DataSetOrdered|UniqueRunTest|RangeShapeRun)\.'
+tests+='|DataSetOrdered|UniqueRunTest|RangeShapeRun|SeedContract|CompressedOutput)\.'
 tests+='|fuzz_corpus\.(rows|row_paths)$)'
 ctest --output-on-failure -j "$(nproc)" -R "$tests" "$@"
