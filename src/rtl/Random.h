@@ -18,18 +18,21 @@ extern thread_local constinit uint64_t gRandom[4];
 
 inline uint64_t Rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 
-inline uint64_t NextRandom64() {
-  uint64_t* s = gRandom;
-  const uint64_t result = Rotl(s[1] * 5, 7) * 9;
-  const uint64_t t = s[1] << 17;
-  s[2] ^= s[0];
-  s[3] ^= s[1];
-  s[1] ^= s[2];
-  s[0] ^= s[3];
-  s[2] ^= t;
-  s[3] = Rotl(s[3], 45);
+// One step of xoshiro256** over a state held anywhere (the thread's words, or locals the
+// compiler keeps in registers): its output, and the state moved on.
+inline uint64_t Step(uint64_t& s0, uint64_t& s1, uint64_t& s2, uint64_t& s3) {
+  const uint64_t result = Rotl(s1 * 5, 7) * 9;
+  const uint64_t t = s1 << 17;
+  s2 ^= s0;
+  s3 ^= s1;
+  s1 ^= s2;
+  s0 ^= s3;
+  s2 ^= t;
+  s3 = Rotl(s3, 45);
   return result;
 }
+
+inline uint64_t NextRandom64() { return Step(gRandom[0], gRandom[1], gRandom[2], gRandom[3]); }
 }  // namespace detail
 
 // The calling thread's generator as it stands: saved around a draw of other rows made in the
@@ -80,17 +83,7 @@ inline void ForEachRandom(uint32_t n, size_t count, Put put) {
   // The state in four locals, so the compiler keeps it in registers.
   uint64_t s0 = detail::gRandom[0], s1 = detail::gRandom[1], s2 = detail::gRandom[2],
            s3 = detail::gRandom[3];
-  auto next = [&]() {
-    const uint64_t result = detail::Rotl(s1 * 5, 7) * 9;
-    const uint64_t t = s1 << 17;
-    s2 ^= s0;
-    s3 ^= s1;
-    s1 ^= s2;
-    s0 ^= s3;
-    s2 ^= t;
-    s3 = detail::Rotl(s3, 45);
-    return result;
-  };
+  auto next = [&]() { return detail::Step(s0, s1, s2, s3); };
   // Lemire's multiply-and-reject on one 32-bit word; a rejected word is replaced by fresh
   // ones.
   auto below = [&](uint32_t word) {
@@ -166,17 +159,7 @@ class TLocalRandom {
     detail::gRandom[2] = s2;
     detail::gRandom[3] = s3;
   }
-  uint64_t Next() {
-    const uint64_t result = detail::Rotl(s1 * 5, 7) * 9;
-    const uint64_t t = s1 << 17;
-    s2 ^= s0;
-    s3 ^= s1;
-    s1 ^= s2;
-    s0 ^= s3;
-    s2 ^= t;
-    s3 = detail::Rotl(s3, 45);
-    return result;
-  }
+  uint64_t Next() { return detail::Step(s0, s1, s2, s3); }
   // As Random(n): uniform in 0..n-1, 0 when n is 0.
   uint32_t Below(uint32_t n) {
     uint64_t m = static_cast<uint64_t>(static_cast<uint32_t>(Next() >> 32)) * n;

@@ -15,12 +15,7 @@ namespace {
 
 class InferColumnsTest : public TScratchSettingsTest {
  protected:
-  std::unique_ptr<TMainForm> NewForm() {
-    auto form = std::make_unique<TMainForm>();
-    form->show();
-    QApplication::processEvents();
-    return form;
-  }
+  std::unique_ptr<TMainForm> NewForm() { return ShownMainForm(); }
 };
 
 TEST_F(InferColumnsTest, ATableFillsTheColumnsAndTheRows) {

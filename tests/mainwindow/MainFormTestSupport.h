@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,14 @@ class TScratchSettingsTest : public ::testing::Test {
 
   QTemporaryDir dir;
 };
+
+// A main window, shown and with its first events handled.
+inline std::unique_ptr<TMainForm> ShownMainForm() {
+  auto form = std::make_unique<TMainForm>();
+  form->show();
+  QApplication::processEvents();
+  return form;
+}
 
 // Starts a run with AStart (a click or a key on Generate) and waits until it has ended and
 // its result is shown (the window finishes a run from its event loop); false when it did not

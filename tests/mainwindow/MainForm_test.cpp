@@ -86,12 +86,7 @@ std::vector<std::string> FileLines(const QString& path) {
 
 class MainFormTest : public TScratchSettingsTest {
  protected:
-  std::unique_ptr<TMainForm> NewForm() {
-    auto form = std::make_unique<TMainForm>();
-    form->show();
-    QApplication::processEvents();
-    return form;
-  }
+  std::unique_ptr<TMainForm> NewForm() { return ShownMainForm(); }
   QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
   static void SetColumns(TMainForm& f, const QString& text) { f.ColumnsMemo->setPlainText(text); }
   static QString Cell(TListViewEx* view, int row, int column) {
