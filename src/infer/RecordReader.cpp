@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <unordered_map>
 
+#include "textio/DelimitedSplitter.h"
+
 using rtl::Utf8ToString;
 
 namespace {
@@ -22,110 +24,62 @@ bool EndsWith(std::string_view AText, std::string_view AEnd) {
   return AText.size() >= AEnd.size() && AText.substr(AText.size() - AEnd.size()) == AEnd;
 }
 
-// The delimiter of the first record: the one of , ; TAB | met most often outside quotes
-// (a comma when none is).
-char DetectDelimiter(std::string_view AText) {
-  const char candidates[] = {',', ';', '\t', '|'};
-  size_t counts[4] = {};
-  bool quoted = false;
-  for (const char c : AText) {
-    if (c == '"') quoted = !quoted;
-    if (quoted) continue;
-    if (c == '\n' || c == '\r') break;
-    for (int i = 0; i < 4; ++i)
-      if (c == candidates[i]) ++counts[i];
-  }
-  int best = 0;
-  for (int i = 1; i < 4; ++i)
-    if (counts[i] > counts[best]) best = i;
-  return candidates[best];
+// The delimiter of the first record: the one of , ; TAB | that ends most of its values
+// (a comma when none does).
+char DelimiterOf(std::string_view AText) {
+  const char guessed = GuessDelimiter<char>(AText, ",;\t|", kFileRules);
+  return guessed != 0 ? guessed : ',';
 }
 
 // Splits delimited text into records of values. Values are views into the text, or into
-// FUnquoted for a quoted value with doubled quotes.
-class TDelimitedSplitter {
+// FUnquoted for a quoted value with doubled quotes or text after its closing quote.
+class TRecordValues {
  public:
-  TDelimitedSplitter(std::string_view AText, char ADelimiter)
-      : FText(AText), FDelimiter(ADelimiter) {}
+  TRecordValues(std::string_view AText, char ADelimiter) : FText(AText), FSplitter(kFileRules) {
+    FSplitter.SetDelimiters(std::string_view(&ADelimiter, 1), false);
+    FSplitter.Reset(AText);
+  }
 
   // The next record; false at the end. Empty lines are skipped.
   bool Next(std::vector<std::string_view>& AValues, std::vector<uint8_t>& ANulls) {
     AValues.clear();
     ANulls.clear();
     FUnquoted.clear();
-    FUnquotedEnds.clear();
-    while (FPos < FText.size() && (FText[FPos] == '\n' || FText[FPos] == '\r')) NewLine();
-    if (FPos >= FText.size()) return false;
-    FRecordLine = FLine;
-    std::vector<size_t> unquotedIndex;  // values that live in FUnquoted
-    for (;;) {
-      if (FPos < FText.size() && FText[FPos] == '"') {
-        const size_t start = FUnquoted.size();
-        ++FPos;
-        for (;;) {
-          if (FPos >= FText.size()) Fail(FRecordLine, "a quoted value is not closed");
-          const char c = FText[FPos++];
-          if (c == '"') {
-            if (FPos < FText.size() && FText[FPos] == '"') {
-              FUnquoted += '"';
-              ++FPos;
-              continue;
-            }
-            break;
-          }
-          if (c == '\n') ++FLine;
-          FUnquoted += c;
-        }
-        // Text after the closing quote belongs to the value, as written.
-        while (FPos < FText.size() && FText[FPos] != FDelimiter && FText[FPos] != '\n' &&
-               FText[FPos] != '\r')
-          FUnquoted += FText[FPos++];
-        FUnquotedEnds.push_back({start, FUnquoted.size()});
-        unquotedIndex.push_back(AValues.size());
+    FUnquotedValues.clear();
+    const TRecordEnd end = FSplitter.Next([&](const TSplitField& AField) {
+      if (AField.NeedsCopy()) {
+        const size_t from = FUnquoted.size();
+        AppendFieldValue(FUnquoted, FText, AField, kFileRules.Quote);
+        FUnquotedValues.push_back({AValues.size(), from, FUnquoted.size()});
         AValues.emplace_back();
-        ANulls.push_back(0);
       } else {
-        const size_t start = FPos;
-        while (FPos < FText.size() && FText[FPos] != FDelimiter && FText[FPos] != '\n' &&
-               FText[FPos] != '\r')
-          ++FPos;
-        AValues.push_back(FText.substr(start, FPos - start));
-        ANulls.push_back(FPos == start ? 1 : 0);
+        AValues.push_back(FText.substr(AField.Begin, AField.End - AField.Begin));
       }
-      if (FPos < FText.size() && FText[FPos] == FDelimiter) {
-        ++FPos;
-        continue;
-      }
-      if (FPos < FText.size()) NewLine();
-      break;
-    }
+      ANulls.push_back(!AField.Quoted && AField.End == AField.Begin ? 1 : 0);
+    });
+    if (end == TRecordEnd::None) return false;
+    if (end != TRecordEnd::Complete) Fail(FSplitter.RecordLine(), "a quoted value is not closed");
     // FUnquoted no longer grows: its views are stable now.
-    for (size_t i = 0; i < unquotedIndex.size(); ++i) {
-      const auto [from, to] = FUnquotedEnds[i];
-      AValues[unquotedIndex[i]] = std::string_view(FUnquoted).substr(from, to - from);
-    }
+    for (const TUnquotedValue& v : FUnquotedValues)
+      AValues[v.index] = std::string_view(FUnquoted).substr(v.from, v.to - v.from);
     return true;
   }
 
-  uint64_t RecordLine() const { return FRecordLine; }
+  uint64_t RecordLine() const { return FSplitter.RecordLine(); }
 
  private:
-  void NewLine() {
-    if (FText[FPos] == '\r' && FPos + 1 < FText.size() && FText[FPos + 1] == '\n') ++FPos;
-    ++FPos;
-    ++FLine;
-  }
+  struct TUnquotedValue {
+    size_t index, from, to;
+  };
 
   std::string_view FText;
-  char FDelimiter;
-  size_t FPos = 0;
-  uint64_t FLine = 1, FRecordLine = 1;
+  TDelimitedSplitter FSplitter;
   std::string FUnquoted;
-  std::vector<std::pair<size_t, size_t>> FUnquotedEnds;
+  std::vector<TUnquotedValue> FUnquotedValues;
 };
 
 void ReadDelimited(std::string_view AText, const TRecordSink& ASink) {
-  TDelimitedSplitter splitter(AText, DetectDelimiter(AText));
+  TRecordValues splitter(AText, DelimiterOf(AText));
   std::vector<std::string_view> values;
   std::vector<uint8_t> nulls;
   if (!splitter.Next(values, nulls)) Fail(1, "no header line names the columns");

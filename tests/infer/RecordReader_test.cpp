@@ -56,6 +56,32 @@ TEST(RecordReader, DelimitedValues) {
   }
 }
 
+TEST(RecordReader, DelimitedHeaderAfterBlankLinesAndBreaksInQuotes) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> columns, rows;
+  } cases[] = {
+      // The delimiter is read from the header, wherever blank lines put it.
+      {"\n\r\na;b\n1;2\n", {"a", "b"}, {"1|2"}},
+      // Text after a closing quote stays with the value.
+      {"a,b\n\"x\"y,\"2\"\n", {"a", "b"}, {"xy|2"}},
+      // A quoted line break in the header hides its candidates.
+      {"\"n;a\nme\",b;c,d\n1,2,3\n", {"n;a\nme", "b;c", "d"}, {"1|2|3"}},
+  };
+  for (const Case& c : cases) {
+    const TRead r = Read(c.text, TRecordFormat::Delimited);
+    EXPECT_EQ(r.columns, c.columns) << c.text;
+    EXPECT_EQ(r.rows, c.rows) << c.text;
+  }
+  // Every line end counts for the line a fault names, CR-only ones inside quotes too.
+  try {
+    Read("a\r\"x\ry\"\r1,2\r", TRecordFormat::Delimited);
+    ADD_FAILURE() << "read without a fault";
+  } catch (const ERecordError& e) {
+    EXPECT_EQ(std::string(e.what()), "line 4: 2 values, but the header names 1 columns");
+  }
+}
+
 TEST(RecordReader, JSONLinesValues) {
   const TRead r = Read(
       "{\"id\": 1, \"name\": \"null\", \"n\": null}\n"
