@@ -6,22 +6,13 @@
 #include <string>
 
 #include "db/OwnSessionOutput.h"
+#include "db/PostgresConnect.h"
 #include "db/RecordFormats.h"
 #include "rtl/SysUtils.h"
 
 using rtl::String;
 
 namespace {
-
-// Notices (such as "relation already exists, skipping") are not the user's business.
-void IgnoreNotice(void*, const char*) {}
-
-// libpq's messages end with a line break.
-String Trimmed(const char* AText) {
-  String s = rtl::Utf8ToString(AText != nullptr ? AText : "");
-  while (!s.empty() && (s.back() == u'\n' || s.back() == u'\r' || s.back() == u' ')) s.pop_back();
-  return s;
-}
 
 std::string PostgresTypeName(const TColumnType& AType) {
   switch (AType.kind) {
@@ -61,26 +52,9 @@ class TPostgresSession : public TDatabaseSession {
   explicit TPostgresSession(const String& ALocation) {
     const std::string conninfo = rtl::StringToUtf8(ALocation);
     FSecrets = PostgresPasswordsOf(conninfo);
-    char* parseError = nullptr;
-    if (PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &parseError)) {
-      PQconninfoFree(options);
-    } else {
-      // libpq quotes the text it could not read, which may be a password: not shown.
-      PQfreemem(parseError);
-      throw EDatabaseError(
-          u"The PostgreSQL connection string cannot be read: write key=value pairs, such as "
-          u"\"host=localhost dbname=test\", or a postgresql:// URI.");
-    }
-    FConn = PQconnectdb(conninfo.c_str());
-    if (FConn == nullptr || PQstatus(FConn) != CONNECTION_OK) {
-      const String reason = FConn ? Trimmed(PQerrorMessage(FConn)) : String(u"out of memory");
-      Close();
-      throw EDatabaseError(HideSecrets(u"Cannot connect to PostgreSQL: " + reason, FSecrets));
-    }
-    PQsetNoticeProcessor(FConn, IgnoreNotice, nullptr);
+    FConn = ConnectPostgres(conninfo, FSecrets).release();
     FTarget = u"PostgreSQL database " + rtl::Utf8ToString(PQdb(FConn));
     try {
-      if (PQsetClientEncoding(FConn, "UTF8") != 0) RaiseConnection();
       Exec("BEGIN", PGRES_COMMAND_OK);
     } catch (...) {
       Rollback();
@@ -127,7 +101,7 @@ class TPostgresSession : public TDatabaseSession {
                                nullptr, nullptr, 0);
     const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1;
     const bool exists = ok && std::string(PQgetvalue(r, 0, 0)) == "t";
-    const String error = ok ? String() : Trimmed(PQresultErrorMessage(r));
+    const String error = ok ? String() : PostgresText(PQresultErrorMessage(r));
     PQclear(r);
     if (!ok) throw EDatabaseError(HideSecrets(u"PostgreSQL: " + error, FSecrets));
     return exists;
@@ -148,20 +122,18 @@ class TPostgresSession : public TDatabaseSession {
       const ExecStatusType status = PQresultStatus(r);
       if (status != AExpected && error.empty()) {
         const char* text = PQresultErrorMessage(r);
-        error = text != nullptr && *text != '\0' ? Trimmed(text)
+        error = text != nullptr && *text != '\0' ? PostgresText(text)
                                                  : rtl::Utf8ToString(PQresStatus(status));
       }
       PQclear(r);
       // A COPY waits for its data: no further result comes before it is sent.
       if (status == PGRES_COPY_IN) break;
     }
-    if (!any && error.empty()) error = Trimmed(PQerrorMessage(FConn));
+    if (!any && error.empty()) error = PostgresText(PQerrorMessage(FConn));
     if (!error.empty()) throw EDatabaseError(HideSecrets(u"PostgreSQL: " + error, FSecrets));
   }
 
-  [[noreturn]] void RaiseConnection() {
-    throw EDatabaseError(HideSecrets(u"PostgreSQL: " + Trimmed(PQerrorMessage(FConn)), FSecrets));
-  }
+  [[noreturn]] void RaiseConnection() { throw EDatabaseError(PostgresFailure(FConn, FSecrets)); }
 
  private:
   void Close() noexcept {

@@ -3,6 +3,7 @@
 // a large table is never held whole.
 #include <libpq-fe.h>
 
+#include "db/PostgresConnect.h"
 #include "db/PostgresOutput.h"
 #include "db/RecordFormats.h"
 #include "db/TableSources.h"
@@ -32,29 +33,10 @@ class TPostgresSource : public TTableSource {
  public:
   TPostgresSource(const std::string& AConnInfo, const std::string& ASchema)
       : FSecrets(PostgresPasswordsOf(AConnInfo)), FSchema(ASchema) {
-    char* parseError = nullptr;
-    if (PQconninfoOption* options = PQconninfoParse(AConnInfo.c_str(), &parseError)) {
-      PQconninfoFree(options);
-    } else {
-      PQfreemem(parseError);  // may quote a password
-      throw EDatabaseError(
-          u"The PostgreSQL connection string cannot be read: write key=value pairs, such as "
-          u"\"host=localhost dbname=test\", or a postgresql:// URI.");
-    }
-    FConn = PQconnectdb(AConnInfo.c_str());
-    if (FConn == nullptr || PQstatus(FConn) != CONNECTION_OK) {
-      const String reason = FConn ? Utf8ToString(PQerrorMessage(FConn)) : String(u"out of memory");
-      PQfinish(FConn);
-      FConn = nullptr;
-      throw EDatabaseError(HideSecrets(u"Cannot connect to PostgreSQL: " + Trim(reason), FSecrets));
-    }
-    if (PQsetClientEncoding(FConn, "UTF8") != 0) Fail();
+    FConn = ConnectPostgres(AConnInfo, FSecrets);
     Query("BEGIN TRANSACTION READ ONLY", {});
     // Dates and moments in the forms a profile reads: 2024-01-31, 2024-01-31 10:00:00.
     Query("SET LOCAL DateStyle = 'ISO, YMD'", {});
-  }
-  ~TPostgresSource() override {
-    if (FConn) PQfinish(FConn);
   }
 
   std::vector<std::string> TableNames() override {
@@ -131,11 +113,11 @@ class TPostgresSource : public TTableSource {
     const std::string sql = "SELECT " + columns + " FROM " +
                             QuoteIdentifier(Utf8ToString(FSchema)) + "." +
                             QuoteIdentifier(Utf8ToString(ATable));
-    if (!PQsendQuery(FConn, sql.c_str()) || !PQsetSingleRowMode(FConn)) Fail();
+    if (!PQsendQuery(FConn.get(), sql.c_str()) || !PQsetSingleRowMode(FConn.get())) Fail();
     std::vector<std::string_view> values;
     std::vector<uint8_t> nulls;
     String error;
-    while (PGresult* raw = PQgetResult(FConn)) {
+    while (PGresult* raw = PQgetResult(FConn.get())) {
       const TResult result(raw);
       const ExecStatusType status = PQresultStatus(raw);
       if (status == PGRES_SINGLE_TUPLE) {
@@ -153,40 +135,33 @@ class TPostgresSource : public TTableSource {
           ARow(values, nulls);
         } catch (...) {
           // Drain the connection before the failure goes on.
-          while (PGresult* rest = PQgetResult(FConn)) PQclear(rest);
+          while (PGresult* rest = PQgetResult(FConn.get())) PQclear(rest);
           throw;
         }
       } else if (status != PGRES_TUPLES_OK && error.empty()) {
-        error = Trim(Utf8ToString(PQresultErrorMessage(raw)));
+        error = PostgresText(PQresultErrorMessage(raw));
       }
     }
     if (!error.empty()) throw EDatabaseError(HideSecrets(u"PostgreSQL: " + error, FSecrets));
   }
 
  private:
-  static String Trim(String s) {
-    while (!s.empty() && (s.back() == u'\n' || s.back() == u'\r' || s.back() == u' ')) s.pop_back();
-    return s;
-  }
-  [[noreturn]] void Fail() const {
-    throw EDatabaseError(
-        HideSecrets(u"PostgreSQL: " + Trim(Utf8ToString(PQerrorMessage(FConn))), FSecrets));
-  }
+  [[noreturn]] void Fail() const { throw EDatabaseError(PostgresFailure(FConn.get(), FSecrets)); }
   TResult Query(const std::string& ASQL, const std::vector<std::string>& AParams) {
     std::vector<const char*> params;
     for (const std::string& p : AParams) params.push_back(p.c_str());
-    TResult r(PQexecParams(FConn, ASQL.c_str(), static_cast<int>(params.size()), nullptr,
+    TResult r(PQexecParams(FConn.get(), ASQL.c_str(), static_cast<int>(params.size()), nullptr,
                            params.data(), nullptr, nullptr, 0));
     const ExecStatusType status = PQresultStatus(r.get());
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
-      throw EDatabaseError(HideSecrets(
-          u"PostgreSQL: " + Trim(Utf8ToString(PQresultErrorMessage(r.get()))), FSecrets));
+      throw EDatabaseError(
+          HideSecrets(u"PostgreSQL: " + PostgresText(PQresultErrorMessage(r.get())), FSecrets));
     return r;
   }
 
   std::vector<String> FSecrets;
   std::string FSchema;
-  PGconn* FConn = nullptr;
+  TPostgresConnection FConn;
 };
 
 }  // namespace

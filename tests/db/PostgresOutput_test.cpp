@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "db/DatabaseOutputs.h"
+#include "db/TableSources.h"
 #include "generator/RowValueGenerator.h"
 #include "progress/MsgEvent.h"
 #include "progress/Progress.h"
@@ -378,6 +379,36 @@ TEST(PostgresOutput, MessagesNeverShowThePassword) {
     }
   }
   EXPECT_EQ(HideSecrets(u"a pw and pw", {u"pw", u""}), u"a ******** and ********");
+}
+
+TEST(PostgresOutput, TheReaderOfTablesConnectsWithTheSameMessages) {
+  // No server is needed: the socket folder does not exist, or the string does not read.
+  for (const char* conninfo :
+       {"host=/nonexistent/qvrn port=5 user=qvrn password=Sekrit-123 dbname=Sekrit-123",
+        "postgresql://qvrn:Sekrit-123@/postgres?host=/nonexistent/qvrn&port=5",
+        "host=/nonexistent password Sekrit-123"}) {
+    std::string output, source;
+    try {
+      TDatabaseRequest request;
+      request.Kind = TDatabaseKind::PostgreSQL;
+      request.Location = rtl::Utf8ToString(conninfo);
+      request.Table = u"t";
+      request.Columns = {u"a"};
+      request.Written = {0};
+      OpenPostgresOutput(request);
+      ADD_FAILURE() << conninfo << ": the output opened";
+    } catch (const EDatabaseError& e) {
+      output = rtl::StringToUtf8(e.Message());
+    }
+    try {
+      OpenPostgresSource(conninfo, "public");
+      ADD_FAILURE() << conninfo << ": the reader opened";
+    } catch (const EDatabaseError& e) {
+      source = rtl::StringToUtf8(e.Message());
+    }
+    EXPECT_FALSE(output.empty()) << conninfo;
+    EXPECT_EQ(source, output) << conninfo;
+  }
 }
 
 TEST(HideSecrets, MasksThePasswordAsAValueNeverLettersOfTheMessage) {
