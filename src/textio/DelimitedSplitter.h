@@ -73,27 +73,14 @@ class TBasicDelimitedSplitter {
 
   // The characters that end a field. With AFixFirst they are candidates: the first one met
   // becomes the only delimiter until the next Reset.
-  void SetDelimiters(View ADelimiters, bool AFixFirst) {
+  [[gnu::always_inline]] void SetDelimiters(View ADelimiters, bool AFixFirst) {
     FFixFirst = AFixFirst;
-    if (FKeyValid && ADelimiters == View(FDelimiters)) return;
-    FDelimiters.assign(ADelimiters);
-    FKeyValid = true;
-    FKinds.fill(kText);
-    FWide.clear();
-    if (FRules.Records) {
-      FKinds['\n'] = kEnd;
-      FKinds['\r'] = kEnd;
-    } else {
-      FKinds[0] = kEnd;
-    }
-    for (const Char c : FDelimiters) {
-      const auto unit = static_cast<std::make_unsigned_t<Char>>(c);
-      if (unit < FKinds.size()) {
-        if (FKinds[unit] == kText) FKinds[unit] = kDelimiter;  // a line end stays one
-      } else {
-        FWide += c;
-      }
-    }
+    // Called per line: the table is built again only when the delimiters change.
+    if (FKeyValid && ADelimiters.size() == FDelimiters.size() &&
+        (ADelimiters.size() == 1 ? ADelimiters[0] == FDelimiters[0]
+                                 : ADelimiters == View(FDelimiters)))
+      return;
+    BuildKinds(ADelimiters);
   }
 
   // Starts on AText from its first character; a record text's byte-order mark is skipped.
@@ -129,6 +116,26 @@ class TBasicDelimitedSplitter {
  private:
   enum : uint8_t { kText, kDelimiter, kEnd };
 
+  void BuildKinds(View ADelimiters) {
+    FDelimiters.assign(ADelimiters);
+    FKeyValid = true;
+    FKinds.fill(kText);
+    FWide.clear();
+    if (FRules.Records) {
+      FKinds['\n'] = kEnd;
+      FKinds['\r'] = kEnd;
+    } else {
+      FKinds[0] = kEnd;
+    }
+    for (const Char c : FDelimiters) {
+      const auto unit = static_cast<std::make_unsigned_t<Char>>(c);
+      if (unit < FKinds.size()) {
+        if (FKinds[unit] == kText) FKinds[unit] = kDelimiter;  // a line end stays one
+      } else {
+        FWide += c;
+      }
+    }
+  }
   uint8_t Kind(Char c) const {
     const auto unit = static_cast<std::make_unsigned_t<Char>>(c);
     if (unit < FKinds.size()) return FKinds[unit];
@@ -195,7 +202,9 @@ TRecordEnd TBasicDelimitedSplitter<Char>::Next(TOnField&& AField) {
   TSplitField field;
   for (;;) {
     while (trim && p < n && s[p] == Char(' ')) ++p;
-    field = TSplitField{};
+    field.Quoted = field.DoubledQuotes = false;
+    field.TailBegin = field.TailEnd = 0;
+    field.Ender = 0;
     uint8_t stop = kEnd;  // what ended the field: a delimiter, or the record's end
     if (quote != 0 && p < n && s[p] == quote) {
       field.Quoted = true;
@@ -286,14 +295,16 @@ TRecordEnd TBasicDelimitedSplitter<Char>::Next(TOnField&& AField) {
 template <class Char>
 void AppendFieldValue(std::basic_string<Char>& AOut, std::basic_string_view<Char> AText,
                       const TSplitField& AField, char16_t AQuote) {
-  if (!AField.DoubledQuotes) {
-    AOut.append(AText.substr(AField.Begin, AField.End - AField.Begin));
-  } else {
-    for (size_t i = AField.Begin; i < AField.End; ++i) {
-      AOut += AText[i];
-      if (AText[i] == static_cast<Char>(AQuote)) ++i;  // the first of a doubled pair
+  std::basic_string_view<Char> text = AText.substr(AField.Begin, AField.End - AField.Begin);
+  if (AField.DoubledQuotes) {
+    // Up to and with each quote, then past its double.
+    for (size_t at = text.find(static_cast<Char>(AQuote)); at != text.npos;
+         at = text.find(static_cast<Char>(AQuote))) {
+      AOut.append(text.substr(0, at + 1));
+      text.remove_prefix(at + 2);
     }
   }
+  AOut.append(text);
   AOut.append(AText.substr(AField.TailBegin, AField.TailEnd - AField.TailBegin));
 }
 
