@@ -180,7 +180,7 @@ QString NullText(const TColumnReport& c) {
 }
 
 QString DistinctText(const TColumnReport& c) {
-  return QStringLiteral("%1%2 (%3 of values)")
+  return QStringLiteral("%1%2 (%3)")
       .arg(c.DistinctExact ? QString() : QStringLiteral("~"))
       .arg(c.Distinct)
       .arg(Share(c.Distinct, c.Rows - c.Nulls));
@@ -209,7 +209,7 @@ QString ComparedFiguresHtml(const TColumnReport& o, const TColumnReport& g,
       "</td></tr>");
   row(QStringLiteral("rows"), QString::number(o.Rows), QString::number(g.Rows), false);
   row(QStringLiteral("NULL"), NullText(o), NullText(g), m.NullShare);
-  row(QStringLiteral("distinct"), DistinctText(o), DistinctText(g), m.DistinctRatio);
+  row(QStringLiteral("distinct (ratio)"), DistinctText(o), DistinctText(g), m.DistinctRatio);
   row(QStringLiteral("length"), LengthText(o), LengthText(g), false);
   if (!o.Min.empty() || !g.Min.empty()) {
     row(QStringLiteral("min"), U8(o.Min).toHtmlEscaped(), U8(g.Min).toHtmlEscaped(), m.Range);
@@ -474,7 +474,8 @@ QLayout* TProfileView::MakeChart(const TColumnReport& c, QWidget* card, const QS
   view->setObjectName(QStringLiteral("ProfileChart"));
   view->setRenderHint(QPainter::Antialiasing, false);
   view->setFixedHeight(120);
-  view->setMinimumWidth(180);
+  // Two charts share a compared card's width with the figures.
+  view->setMinimumWidth(ASide == kOriginalSide || Comparing() ? 120 : 180);
   chartBox->addWidget(view);
   auto* range = new QLabel(
       QStringLiteral("%1%2 %3 .. %4, bins of %5")
@@ -484,6 +485,7 @@ QLayout* TProfileView::MakeChart(const TColumnReport& c, QWidget* card, const QS
       card);
   range->setTextFormat(Qt::PlainText);
   range->setObjectName(QStringLiteral("ProfileRange"));
+  range->setWordWrap(true);
   chartBox->addWidget(range);
   FCharts.push_back(chart);
   return chartBox;

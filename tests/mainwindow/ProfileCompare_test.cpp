@@ -13,9 +13,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTabBar>
@@ -361,15 +363,18 @@ TEST_F(ProfileCompareTest, DISABLED_SaveProfileCompareScreenshots) {
   for (const auto& [theme, palette] : themes) {
     QApplication::setPalette(palette);
     auto f = Inferred(kPeople);
-    f->resize(1600, 1000);
+    f->resize(1900, 1040);
     // One column made unlike the original, so that marks show.
     f->ColumnsMemo->setPlainText(f->ColumnsMemo->toPlainText().replace(
         QRegularExpression(QStringLiteral("\nage=[^\n]*")), QStringLiteral("\nage=%%NUM:30,99%%")));
     GenerateAndCompare(*f);
     f->ResultTabSet->setCurrentIndex(2);
     QApplication::processEvents();
-    // The cards of the email, amount and age columns.
-    f->ProfileView->ensureVisible(0, 0);
+    // The cards from amount on: the age column's marks in view.
+    const auto cards = f->ProfileView->findChildren<QFrame*>(QStringLiteral("ProfileCard"));
+    ASSERT_GE(cards.size(), 5);
+    f->ProfileView->verticalScrollBar()->setValue(cards[3]->y());
+    QApplication::processEvents();
     const QImage image = f->grab().toImage().convertToFormat(QImage::Format_RGB888);
     const QString file =
         folder + QStringLiteral("/profile-compare-") + theme + QStringLiteral(".png");
