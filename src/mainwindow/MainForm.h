@@ -7,9 +7,10 @@
 // saved at every Generate and when the window goes.
 //
 // The controls and their places are made in MainFormLayout.cpp, the result views are served
-// in MainFormResultViews.cpp, the actions on files are in MainFormFileActions.cpp and the
-// stored column sets in MainFormColumnSets.cpp; this file's .cpp holds the rest of the
-// behaviour.
+// in MainFormResultViews.cpp, the actions on files are in MainFormFileActions.cpp, the
+// stored column sets in MainFormColumnSets.cpp, Infer Columns... in MainFormInfer.cpp and the
+// Profile tab's comparison with the original in MainFormCompare.cpp; this file's .cpp holds
+// the rest of the behaviour.
 //
 //   TMainForm form(&viewer);  form.show();  app.exec();
 #pragma once

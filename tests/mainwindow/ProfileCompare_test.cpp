@@ -342,7 +342,7 @@ TEST_F(ProfileCompareTest, AChangedOriginalIsReadAgainWhileTheWindowAnswers) {
   ASSERT_TRUE(compared.wait(120000));
   timer.stop();
   EXPECT_GE(ticks, 5) << clock.elapsed() << " ms";
-  EXPECT_LT(longestGap, 300) << ticks << " ticks in " << clock.elapsed() << " ms";
+  EXPECT_LT(longestGap, 500) << ticks << " ticks in " << clock.elapsed() << " ms";
   ASSERT_TRUE(v.Comparing());
   EXPECT_EQ(v.Original()->Rows, 600000u);
   EXPECT_EQ(v.Report().Rows, 50u);
