@@ -166,6 +166,8 @@ QColor OriginalColor(const QPalette& p) {
 QColor GeneratedColor(const QPalette& p) { return p.color(QPalette::Highlight); }
 
 const QString kOriginalSide = QStringLiteral("original");
+const QString kNoOriginal =
+    QStringLiteral("No original: Infer Columns... names the table to compare with.");
 const QString kGeneratedSide = QStringLiteral("generated");
 
 // A figure, in the warning colour and bold when AMarked.
@@ -277,6 +279,8 @@ TProfileView::TProfileView(QWidget* parent) : QScrollArea(parent) {
   FCompareCheckBox = new QCheckBox(QStringLiteral("Compare with original"), FCompareBar);
   FCompareCheckBox->setObjectName(QStringLiteral("CompareCheckBox"));
   FCompareCheckBox->setChecked(true);
+  // Its caption is never cut: the legend and the source's name give way instead.
+  FCompareCheckBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   bar->addWidget(FCompareCheckBox);
   FLegendLabel = new QLabel(FCompareBar);
   FLegendLabel->setObjectName(QStringLiteral("ProfileLegend"));
@@ -288,7 +292,8 @@ TProfileView::TProfileView(QWidget* parent) : QScrollArea(parent) {
   FOriginalLabel->setWordWrap(true);
   FOriginalLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
   bar->addWidget(FOriginalLabel, 1);
-  FCompareBar->hide();
+  FCompareCheckBox->setEnabled(false);
+  FOriginalLabel->setText(kNoOriginal);
   FLayout->addWidget(FCompareBar);
   connect(FCompareCheckBox, &QCheckBox::toggled, this, [this](bool on) {
     Redraw();
@@ -321,8 +326,8 @@ void TProfileView::SetOriginalSource(const QString& ASource) {
   FHasOriginal = false;
   FOriginal = TProfileReport();
   FOriginalProblem = false;
-  FOriginalLabel->setText(ASource);
-  FCompareBar->setVisible(!ASource.isEmpty());
+  FOriginalLabel->setText(ASource.isEmpty() ? kNoOriginal : ASource);
+  FCompareCheckBox->setEnabled(!ASource.isEmpty());
   Redraw();
 }
 

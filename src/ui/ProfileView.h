@@ -41,8 +41,8 @@ class TProfileView : public QScrollArea {
   void Clear();
 
   // --- The comparison with an original ---------------------------------------------------
-  // Where the original comes from, as the check box's caption names it; empty: there is no
-  // original (the check box hides and the cards show the generated data alone).
+  // Where the original comes from, as the label beside the check box names it; empty: there
+  // is no original (the check box is greyed out and the cards show the generated data alone).
   void SetOriginalSource(const QString& ASource);
   // The original's profile: while the check box is on, the cards compare it.
   void SetOriginal(const TProfileReport& AOriginal);

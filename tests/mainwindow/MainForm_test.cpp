@@ -1321,7 +1321,9 @@ TEST_F(MainFormTest, NoControlOverlapsAnotherOrCutsItsCaption) {
     }
     f->ResultPages->setCurrentIndex(0);
   }
-  // Every caption has the room it needs.
+  // Every caption has the room it needs, the Profile tab's too (laid out once it shows).
+  f->ResultTabSet->setCurrentIndex(2);
+  QApplication::processEvents();
   for (QAbstractButton* b : f->findChildren<QAbstractButton*>()) {
     if (b->objectName().isEmpty() || b->text().isEmpty()) continue;
     EXPECT_GE(b->width(), b->sizeHint().width()) << b->objectName().toStdString();

@@ -72,7 +72,7 @@ TEST_F(ProfileCompareTest, InferredColumnsShowBothProfilesForEveryColumn) {
   GenerateAndCompare(*f);
   TProfileView& v = *f->ProfileView;
   ASSERT_TRUE(v.Comparing());
-  EXPECT_TRUE(v.CompareCheckBox()->isVisibleTo(&v));
+  EXPECT_TRUE(v.CompareCheckBox()->isEnabled());
   EXPECT_EQ(v.OriginalLabel()->text(), QStringLiteral("Original: people.csv: 3000 rows"));
 
   const TProfileReport& original = *v.Original();
@@ -278,7 +278,8 @@ TEST_F(ProfileCompareTest, AnotherStoredSetOrAnEmptyColumnsBoxDropsTheOriginal) 
     c.change(*f);
     EXPECT_TRUE(f->OriginalPath().isEmpty());
     EXPECT_FALSE(f->ProfileView->Comparing());
-    EXPECT_FALSE(f->ProfileView->CompareCheckBox()->isVisibleTo(f->ProfileView));
+    EXPECT_FALSE(f->ProfileView->CompareCheckBox()->isEnabled());
+    EXPECT_TRUE(f->ProfileView->OriginalLabel()->text().startsWith(QStringLiteral("No original")));
     if (f->ColumnsMemo->toPlainText().isEmpty()) continue;
     GenerateAndWait(*f);
     EXPECT_FALSE(f->ProfileView->Comparing());
