@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTabBar>
@@ -228,6 +229,46 @@ TEST_F(ProfileCompareTest, ARenamedColumnShowsAsOnlyInOneSide) {
   EXPECT_EQ(only[1], QStringLiteral("only in the generated data"));
 }
 
+TEST_F(ProfileCompareTest, BothSidesTakeTheirColoursFromThePalette) {
+  auto f = Inferred(kPeople);
+  f->RowsEdit->setText(QStringLiteral("200"));
+  GenerateAndCompare(*f);
+  TProfileView& v = *f->ProfileView;
+  ASSERT_TRUE(v.Comparing());
+  const auto colours = [&v](const QString& ASide) {
+    QSet<QRgb> seen;
+    for (const QChart* chart : v.Charts())
+      for (QAbstractSeries* series : chart->series())
+        if (auto* bars = qobject_cast<QBarSeries*>(series))
+          for (QBarSet* set : bars->barSets())
+            if (set->label() == ASide) seen.insert(set->color().rgb());
+    return seen;
+  };
+  QPalette light;
+  light.setColor(QPalette::Window, QColor(0xef, 0xef, 0xef));
+  light.setColor(QPalette::Text, Qt::black);
+  light.setColor(QPalette::Base, Qt::white);
+  light.setColor(QPalette::Highlight, QColor(0x20, 0x70, 0xd0));
+  for (const QPalette& palette : {light, DarkPalette()}) {
+    v.setPalette(palette);
+    const QColor text = palette.color(QPalette::Text), base = palette.color(QPalette::Base);
+    const QSet<QRgb> original = colours(QStringLiteral("original"));
+    const QSet<QRgb> generated = colours(QStringLiteral("generated"));
+    ASSERT_EQ(original.size(), 1);
+    ASSERT_EQ(generated.size(), 1);
+    EXPECT_EQ(*generated.begin(), palette.color(QPalette::Highlight).rgb());
+    // The original's grey lies between the text and its ground, apart from both.
+    const int grey = QColor(*original.begin()).lightness();
+    EXPECT_GT(grey, std::min(text.lightness(), base.lightness()) + 40);
+    EXPECT_LT(grey, std::max(text.lightness(), base.lightness()) - 40);
+    EXPECT_TRUE(v.findChild<QLabel*>(QStringLiteral("ProfileLegend"))
+                    ->text()
+                    .contains(QColor(*original.begin()).name()));
+    // The marks follow the palette's warning colour.
+    EXPECT_EQ(v.OriginalLabel()->styleSheet(), QString());
+  }
+}
+
 TEST_F(ProfileCompareTest, TheCheckBoxTurnsTheComparisonOffAndOn) {
   auto f = Inferred(kPeople);
   f->RowsEdit->setText(QStringLiteral("200"));
@@ -344,6 +385,9 @@ TEST_F(ProfileCompareTest, AChangedOriginalIsReadAgainWhileTheWindowAnswers) {
   timer.stop();
   EXPECT_GE(ticks, 5) << clock.elapsed() << " ms";
   EXPECT_LT(longestGap, 500) << ticks << " ticks in " << clock.elapsed() << " ms";
+  RecordProperty("readMs", static_cast<int>(clock.elapsed()));
+  RecordProperty("ticks", ticks);
+  RecordProperty("longestGapMs", static_cast<int>(longestGap));
   ASSERT_TRUE(v.Comparing());
   EXPECT_EQ(v.Original()->Rows, 600000u);
   EXPECT_EQ(v.Report().Rows, 50u);
