@@ -4,6 +4,8 @@
 // changed, and a file that cannot be read any more says so.
 #include <fstream>
 
+#include <sqlite3.h>
+
 #include <gtest/gtest.h>
 
 #include <QBarSeries>
@@ -326,6 +328,37 @@ TEST_F(ProfileCompareTest, AnotherStoredSetOrAnEmptyColumnsBoxDropsTheOriginal) 
     EXPECT_FALSE(f->ProfileView->Comparing());
     EXPECT_EQ(f->ProfileView->CardCount(), 1);
   }
+}
+
+TEST_F(ProfileCompareTest, ATableOfAnSQLiteFileIsTheOriginal) {
+  const QString db = dir.filePath(QStringLiteral("shop.db"));
+  sqlite3* handle = nullptr;
+  ASSERT_EQ(sqlite3_open(db.toUtf8().constData(), &handle), SQLITE_OK);
+  std::string sql =
+      "CREATE TABLE a (x INTEGER); INSERT INTO a VALUES (1);"
+      "CREATE TABLE b (id INTEGER PRIMARY KEY, price REAL, tag TEXT);";
+  for (int i = 1; i <= 400; ++i)
+    sql += "INSERT INTO b VALUES (" + std::to_string(i) + ", " + std::to_string(i % 50) + ".5, " +
+           (i % 4 ? "'x'" : "NULL") + ");";
+  ASSERT_EQ(sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(handle);
+
+  auto f = ShownMainForm();
+  QSignalSpy done(f.get(), &TMainForm::ColumnsInferred);
+  f->InferColumnsFrom(db, QStringLiteral("b"));
+  ASSERT_TRUE(done.wait(60000));
+  f->RowsEdit->setText(QStringLiteral("90"));
+  GenerateAndCompare(*f);
+  TProfileView& v = *f->ProfileView;
+  ASSERT_TRUE(v.Comparing());
+  EXPECT_EQ(v.OriginalLabel()->text(), QStringLiteral("Original: shop.db, table b: 400 rows"));
+  ASSERT_EQ(v.ComparedColumns().size(), 3u);
+  for (const auto& c : v.ComparedColumns()) {
+    ASSERT_GE(c.Original, 0) << c.Name;
+    ASSERT_GE(c.Generated, 0) << c.Name;
+  }
+  EXPECT_EQ(v.Original()->Columns[2].Nulls, 100u);
+  EXPECT_EQ(v.Report().Rows, 90u);
 }
 
 TEST_F(ProfileCompareTest, AnOriginalThatCannotBeReadAnyMoreSaysSo) {
