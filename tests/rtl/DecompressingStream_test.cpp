@@ -67,6 +67,23 @@ TEST(DecompressingStream, JoinedStreamsReadAsTheJoinedTexts) {
   }
 }
 
+// A reader that stops early costs no more than the compressed bytes behind what it read.
+TEST(DecompressingStream, ReadsFromTheSourceOnlyAsFarAsAsked) {
+  const std::string text = RowsLike(20 << 20);
+  for (const TCompression compression : kBoth) {
+    const std::string bytes = Compressed(compression, text);
+    ASSERT_GT(bytes.size(), 1u << 20) << int(compression);
+    rtl::TMemoryStream source;
+    source.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    source.SetPosition(0);
+    rtl::TDecompressingStream in(source, compression, u"rows");
+    std::string first(5000, '\0');
+    in.ReadBuffer(first.data(), 5000);
+    EXPECT_TRUE(first == text.substr(0, 5000)) << int(compression);
+    EXPECT_LE(source.Position(), 256 * 1024) << int(compression);
+  }
+}
+
 TEST(DecompressingStream, EmptySourceReadsAsEmpty) {
   for (const TCompression compression : kBoth)
     EXPECT_EQ(Decompressed(compression, "", 100), "") << int(compression);
