@@ -7,8 +7,12 @@
 #                                                         1366 x 768 screen at 96 and 120 DPI
 #   docs/screenshots/profile-{light,dark}.png             the Profile tab of a larger run
 #   docs/screenshots/{main-list,main-file,main-sql,main-grown,main-minimum,viewer,input,
-#                     dataset}-{light,dark}.png           made by the window tests' picture
-#                                                         makers (build/tests/mainwindow_tests)
+#                     dataset,profile-compare}-{light,dark}.png
+#                                                         made by the window tests' picture
+#                                                         makers (build/tests/mainwindow_tests);
+#                                                         profile-compare: the Profile tab
+#                                                         after Infer Columns... on
+#                                                         tests/data/infer/people.csv
 # With --profile only the Profile pictures are made. Uses scratch settings folders, so the
 # user's settings are neither read nor changed. Run after a build (scripts/build.sh);
 # QUORVANE_BUILD_DIR picks another build folder.

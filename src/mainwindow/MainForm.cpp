@@ -125,6 +125,7 @@ TMainForm::~TMainForm() {
   // A table still being read for its columns is read to its end; what it posts is dropped
   // with the window.
   if (FInferThread) FInferThread->join();
+  if (FOriginalThread) FOriginalThread->join();
   FormDestroy();
 }
 
@@ -159,6 +160,12 @@ void TMainForm::WireControls() {
   connect(ViewOutputFileButton, &QPushButton::clicked, this,
           [this] { ViewOutputFileButtonClick(); });
   connect(ColumnsNameEdit, &QLineEdit::textChanged, this, [this] { ColumnsNameEditChange(); });
+  // Emptied, the columns box holds no columns of the original any more.
+  connect(ColumnsMemo, &QPlainTextEdit::textChanged, this, [this] {
+    if (!FOriginalPath.isEmpty() && ColumnsMemo->toPlainText().trimmed().isEmpty())
+      SetOriginalSource({}, {});
+  });
+  connect(ProfileView, &TProfileView::CompareToggled, this, [this] { UpdateOriginalComparison(); });
   // The name box follows the list however a set is chosen: a click, the arrow keys, Home,
   // End or a page key.
   connect(ColumnsListBox, &QListView::clicked, this, [this] { ColumnsListBoxClick(); });
@@ -582,6 +589,7 @@ void TMainForm::ShowCollectedLines(TGenerateMode AMode) {
     FPreview->SetFirstRow(FPreviewHeader ? 1 : 0);
     MeasureCollectedLines(FRunController->HeaderWritten() ? 1 : 0);
     ProfileView->ShowProfile();
+    UpdateOriginalComparison();
     ShowPreview();
   } else {
     FSQLLines.Swap(FRunController->CollectedLines());

@@ -7,9 +7,10 @@
 // saved at every Generate and when the window goes.
 //
 // The controls and their places are made in MainFormLayout.cpp, the result views are served
-// in MainFormResultViews.cpp, the actions on files are in MainFormFileActions.cpp and the
-// stored column sets in MainFormColumnSets.cpp; this file's .cpp holds the rest of the
-// behaviour.
+// in MainFormResultViews.cpp, the actions on files are in MainFormFileActions.cpp, the
+// stored column sets in MainFormColumnSets.cpp, Infer Columns... in MainFormInfer.cpp and the
+// Profile tab's comparison with the original in MainFormCompare.cpp; this file's .cpp holds
+// the rest of the behaviour.
 //
 //   TMainForm form(&viewer);  form.show();  app.exec();
 #pragma once
@@ -20,11 +21,13 @@
 #include <utility>
 #include <vector>
 
+#include <QDateTime>
 #include <QPointer>
 #include <QRect>
 #include <QString>
 
 #include "mainwindow/RunController.h"
+#include "profile/DataProfile.h"
 #include "run/GenerateInputs.h"
 #include "run/GenerateRows.h"
 #include "textio/LineStore.h"
@@ -108,6 +111,12 @@ class TMainForm : public TVForm {
   // and its row count into the rows box, or shows why it could not be read. Emits
   // ColumnsInferred when done.
   void InferColumnsFrom(const QString& APath, const QString& ATable);
+  // The table the columns came from (a file, or ATable of an SQLite file; an empty APath:
+  // none). The Profile page then compares its profile with the generated data's, read again
+  // on a thread of its own when the file changed since it was read. Infer Columns... sets it;
+  // loading a stored column set or emptying the columns box drops it.
+  void SetOriginalSource(const QString& APath, const QString& ATable);
+  const QString& OriginalPath() const { return FOriginalPath; }
   // Shows the pattern help (made at the first call), as F1 does.
   void HelpButtonClick();
   TPatternHelpWindow* HelpWindow() const { return FHelpWindow; }
@@ -271,6 +280,8 @@ class TMainForm : public TVForm {
   void RunFinished();
   // Emitted when InferColumnsFrom has shown its columns or why there are none.
   void ColumnsInferred();
+  // Emitted when the Profile page shows the comparison with the original, or why it cannot.
+  void OriginalCompared();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -288,6 +299,22 @@ class TMainForm : public TVForm {
   // that room allows up to the height it asks for; hides it otherwise, giving the room back.
   void FoldLivePreview(QBoxLayout& ALeft, const QRect& ARect);
   void ApplyThemeColors();
+
+  // MainFormCompare.cpp: the original's profile beside the generated data's.
+  // Shows the comparison on the Profile page when there is an original, the check box is on
+  // and a list was generated: at once when the original's profile is known for the file as
+  // it is now, after reading it on a thread of its own otherwise.
+  void UpdateOriginalComparison();
+  // What tells whether the original's file changed since its profile was taken.
+  struct TFileStamp {
+    bool Exists = false;
+    QDateTime Modified;
+    qint64 Size = -1;
+    bool operator==(const TFileStamp&) const = default;
+  };
+  static TFileStamp StampOf(const QString& APath);
+  // Keeps the original's profile read by Infer Columns... for the file as stamped.
+  void KeepOriginalProfile(const TProfileReport& AReport, const TFileStamp& AStamp);
 
   void WireControls();
   void FormCreate();
@@ -329,6 +356,14 @@ class TMainForm : public TVForm {
   TDataSetForm* FDataSetForm = nullptr;       // a window of its own, a child of this one
   TPatternHelpWindow* FHelpWindow = nullptr;  // the same
   std::unique_ptr<std::thread> FInferThread;  // reads the table of InferColumnsFrom
+  // The original: its place, its profile when known and the file's stamp it was taken at,
+  // and the thread that reads it again.
+  QString FOriginalPath, FOriginalTable;
+  bool FHasOriginalProfile = false;
+  TProfileReport FOriginalProfile;
+  TFileStamp FOriginalStamp;
+  std::unique_ptr<std::thread> FOriginalThread;
+  bool FOriginalReading = false;
   std::unique_ptr<TQtProgressHost> FProgressHost;
   std::unique_ptr<TProgress> FProgress;
   bool FPreviewHeader = false;

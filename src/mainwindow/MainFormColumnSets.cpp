@@ -83,6 +83,8 @@ void TMainForm::ColumnsLoadButtonClick() {
     return;
   }
   SetMemoLines(ColumnsMemo, FStoredColumnsList->GetSettings(index).Settings());
+  // Columns of another set: no longer those of the original they were inferred from.
+  SetOriginalSource({}, {});
 }
 
 void TMainForm::ColumnsDeleteButtonClick() {

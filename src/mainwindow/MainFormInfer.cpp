@@ -51,20 +51,25 @@ void TMainForm::InferColumnsFrom(const QString& APath, const QString& ATable) {
   request.location = APath.toStdString();
   request.table = ATable.toStdString();
   // The reading goes on beside the event loop; its end comes back to it as a queued call.
-  FInferThread = std::make_unique<std::thread>([this, request] {
+  // The file as it is before the reading: its profile, kept for the comparison on the Profile
+  // page, stands for the file while it stays so.
+  const TFileStamp stamp = StampOf(APath);
+  FInferThread = std::make_unique<std::thread>([this, request, APath, ATable, stamp] {
     std::vector<std::string> lines;
     uint64_t rows = 0;
+    TProfileReport report;
     rtl::String error;
     try {
       const auto tables = ReadSourceTables(request);
       lines = InferColumnLines(*tables.front(), TInferOptions{});
       rows = tables.front()->Rows();
+      report = tables.front()->Report();
     } catch (const std::exception& e) {
       error = rtl::ErrorText(e);
     }
     QMetaObject::invokeMethod(
         this,
-        [this, lines, rows, error] {
+        [this, lines, rows, report, error, APath, ATable, stamp] {
           QApplication::restoreOverrideCursor();
           InferButton->setEnabled(true);
           if (!error.empty()) {
@@ -74,6 +79,8 @@ void TMainForm::InferColumnsFrom(const QString& APath, const QString& ATable) {
             for (const std::string& l : lines) columns.Add(rtl::Utf8ToString(l));
             SetMemoLines(ColumnsMemo, columns);
             RowsEdit->setText(QString::number(rows));
+            SetOriginalSource(APath, ATable);
+            KeepOriginalProfile(report, stamp);
           }
           emit ColumnsInferred();
         },

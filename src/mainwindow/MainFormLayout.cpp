@@ -59,11 +59,8 @@ constexpr int kResultChars = 12;
 // height).
 constexpr int kMemoStretch = 3;
 constexpr int kStoredSetsStretch = 2;
-// A panel in the place below the columns box gets as large a part as a memo; the empty
-// place gets none.
-constexpr int kPreviewStretch = kMemoStretch;
-// The live preview's part there: more than all the boxes' together, so that the height it is
-// allowed is always its own.
+// The live preview's part of the place below the columns box: more than all the boxes'
+// together, so that the height it is allowed is always its own.
 constexpr int kLivePreviewStretch = 100 * kMemoStretch;
 // The window's size when it opens, for a font with 13-pixel lines.
 constexpr int kOpenWidth = 1154;
@@ -537,11 +534,10 @@ void TMainForm::CreateControls() {
   }
   PreviewPlace = new QVBoxLayout;
   PreviewPlace->setContentsMargins(0, 0, 0, 0);
-  left->addLayout(PreviewPlace, kPreviewStretch);
   PreviewPlace->addWidget(LivePreview);
   // The preview takes the first of the column's extra height, up to the height
   // FoldLivePreview allows it; the boxes share the rest.
-  left->setStretchFactor(PreviewPlace, kLivePreviewStretch);
+  left->addLayout(PreviewPlace, kLivePreviewStretch);
   {
     auto* storedSets = Captioned(StoredColumnsLabel);
     // The name box over the list, the buttons right of them (as wide as each other); the

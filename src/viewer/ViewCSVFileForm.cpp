@@ -13,6 +13,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "rtl/DecompressingStream.h"
 #include "rtl/SysUtils.h"
 #include "textio/LineReader.h"
 #include "ui/ClickLabel.h"
@@ -149,7 +150,8 @@ void TViewCSVFileForm::NoHeaderCheckBoxClick() {
 void TViewCSVFileForm::OpenFileButtonClick() {
   const QString name = QFileDialog::getOpenFileName(
       this, QString(), QString(),
-      QStringLiteral("CSV files (*.csv);;Text files (*.txt);;All files (*)"));
+      QStringLiteral(
+          "CSV files (*.csv);;Text files (*.txt);;Compressed files (*.gz *.zst);;All files (*)"));
   if (name.isEmpty()) return;
   FPreviewFileName = RS(name);
   RefreshSourceView(FPreviewFileName, NoHeaderCheckBox->isChecked());
@@ -202,7 +204,14 @@ bool TViewCSVFileForm::LoadPreview(const rtl::String& FileName, bool NoHeader) {
   FTable.SetOpenEnd(true);
   bool ok = true;
   try {
-    TLineReader reader(FileName, 1024);
+    // A compressed output (rows.csv.gz, rows.csv.zst) is read through its decompressor, as
+    // far as the row limit goes.
+    rtl::TFileStream file(FileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
+    std::unique_ptr<rtl::TDecompressingStream> decompressed;
+    if (const rtl::TCompression c = rtl::CompressionOfFileName(FileName);
+        c != rtl::TCompression::None)
+      decompressed = std::make_unique<rtl::TDecompressingStream>(file, c, FileName);
+    TLineReader reader(decompressed ? static_cast<rtl::TStream&>(*decompressed) : file, 1024);
     std::vector<TJSONMember> members;
     bool first = true;
     for (int64_t i = NoHeader ? 1 : 0; i <= FPreviewMaxLines; ++i) {

@@ -956,6 +956,37 @@ TEST_F(MainFormTest, ViewOutputFileOpensTheViewerModally) {
   EXPECT_FALSE(viewer.NoHeaderCheckBox->isChecked());
 }
 
+// A compressed output is shown as the rows it holds, not as its compressed bytes.
+TEST_F(MainFormTest, ViewOutputFileShowsACompressedOutputsRows) {
+  for (const char* name : {"view.csv.gz", "view.jsonl.zst"}) {
+    SCOPED_TRACE(name);
+    auto f = NewForm();
+    TViewCSVFileForm viewer;
+    f->SetViewer(&viewer);
+    f->ResultPages->setCurrentIndex(1);
+    f->OutputFileEdit->setText(Path(name));
+    f->OutFileRowsComboBox->setCurrentIndex(
+        QString::fromLatin1(name).endsWith(QStringLiteral(".zst")) ? 1 : 0);
+    SetColumns(*f, QStringLiteral("id=%%ROW%%\nword=(alpha|beta)"));
+    f->RowsEdit->setText(QStringLiteral("7"));
+    Generate(*f);
+    QStringList cells;
+    int rows = -1;
+    WhenModal([&](QWidget* w) {
+      rows = viewer.SourceView->ItemsCount();
+      const QAbstractItemModel* m = viewer.SourceView->model();
+      for (int column = 1; column < 3; ++column) cells << m->data(m->index(6, column)).toString();
+      w->close();
+    });
+    f->ViewOutputFileButton->click();
+    EXPECT_EQ(rows, 7);
+    EXPECT_EQ(cells.value(0), QStringLiteral("7"));
+    EXPECT_TRUE(cells.value(1) == QStringLiteral("alpha") ||
+                cells.value(1) == QStringLiteral("beta"))
+        << cells.value(1).toStdString();
+  }
+}
+
 TEST_F(MainFormTest, SaveToFileWritesEveryCollectedLine) {
   auto f = NewForm();
   f->RowsEdit->setText(QStringLiteral("3"));
@@ -1290,7 +1321,9 @@ TEST_F(MainFormTest, NoControlOverlapsAnotherOrCutsItsCaption) {
     }
     f->ResultPages->setCurrentIndex(0);
   }
-  // Every caption has the room it needs.
+  // Every caption has the room it needs, the Profile tab's too (laid out once it shows).
+  f->ResultTabSet->setCurrentIndex(2);
+  QApplication::processEvents();
   for (QAbstractButton* b : f->findChildren<QAbstractButton*>()) {
     if (b->objectName().isEmpty() || b->text().isEmpty()) continue;
     EXPECT_GE(b->width(), b->sizeHint().width()) << b->objectName().toStdString();

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "../ui/QtTestSupport.h"
+#include "rtl/CompressedStream.h"
 #include "ui/ClickLabel.h"
 #include "ui/ListViewEx.h"
 #include "ui/MultiInputBox.h"
@@ -37,6 +38,15 @@ class ViewerTest : public ::testing::Test {
     return viewer.SourceView->model()
         ->data(viewer.SourceView->model()->index(row, column))
         .toString();
+  }
+  // Writes `text` compressed as the file name's ending asks (as a run's output is).
+  rtl::String WriteCompressed(const char* name, const std::string& text) {
+    const rtl::String path = RS(dir.filePath(QString::fromLatin1(name)));
+    rtl::TFileStream file(path, rtl::fmCreate);
+    rtl::TCompressingStream out(file, rtl::CompressionOfFileName(path), path);
+    out.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+    out.Finish();
+    return path;
   }
   QString Caption(int column) { return QS(viewer.SourceView->ColumnCaption(column)); }
   int Rows() { return viewer.SourceView->ItemsCount(); }
@@ -224,6 +234,65 @@ TEST_F(ViewerTest, ExecuteIsModalAndTheLimitOutlivesIt) {
   EXPECT_EQ(rowsSeen, 5);  // four rows and "..."
   EXPECT_FALSE(viewer.isVisible());
   EXPECT_EQ(viewer.PreviewMaxLines(), 4);
+}
+
+// "View Output File" after a compressed output: the rows as written, read through the
+// decompressor only as far as the row limit goes.
+TEST_F(ViewerTest, CompressedFilesShowTheirDecompressedRows) {
+  std::string many = "id,name\n";
+  for (int i = 1; i <= 50000; ++i) many += std::to_string(i) + ",n" + std::to_string(i) + "\n";
+  const struct {
+    const char* name;
+    const std::string text;
+    int limit, rows;
+    const char* rowsLabel;
+    int lastColumn;  // of the last row shown ("..." stands in the number column)
+    const char* lastCell;
+  } cases[] = {
+      {"five.csv.gz", kFiveRows, 1000, 5, "5", 3, "Bern"},
+      {"five.csv.zst", kFiveRows, 1000, 5, "5", 3, "Bern"},
+      {"FIVE.CSV.GZ", kFiveRows, 1000, 5, "5", 3, "Bern"},
+      {"many.csv.zst", many, 1000, 1001, "1000+", 0, "..."},
+      {"many.csv.gz", many, 60000, 50000, "50000", 2, "n50000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    viewer.SetPreviewMaxLines(c.limit);
+    Open(WriteCompressed(c.name, c.text), false);
+    ASSERT_GE(viewer.SourceView->ColumnsCount(), 3);
+    EXPECT_EQ(Caption(1), QStringLiteral("id"));
+    EXPECT_EQ(Cell(0, 1), QStringLiteral("1"));
+    EXPECT_EQ(Rows(), c.rows);
+    EXPECT_EQ(viewer.RowsLabel->text(), QLatin1String(c.rowsLabel));
+    EXPECT_EQ(Cell(Rows() - 1, c.lastColumn), QLatin1String(c.lastCell));
+  }
+}
+
+TEST_F(ViewerTest, ACompressedFileThatDoesNotDecompressSaysWhy) {
+  std::string gz;
+  {
+    const rtl::String file = WriteCompressed("cut.csv.gz", kFiveRows);
+    std::ifstream in(rtl::StringToUtf8(file), std::ios::binary);
+    gz.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"plain.csv.gz", kFiveRows},                   // not gzip at all
+      {"plain.csv.zst", kFiveRows},                  // not zstd at all
+      {"cut.csv.gz", gz.substr(0, gz.size() - 12)},  // ends inside the stream
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const rtl::String file = Write(c.name, c.bytes);
+    Open(file, false);
+    ASSERT_EQ(viewer.SourceView->ColumnsCount(), 1);
+    EXPECT_EQ(Caption(0), QStringLiteral("Status"));
+    EXPECT_TRUE(Cell(0, 0).startsWith(QS(u"Cannot read \"" + file + u"\"")))
+        << Cell(0, 0).toStdString();
+    EXPECT_TRUE(Cell(0, 0).contains(QStringLiteral("decompress"))) << Cell(0, 0).toStdString();
+  }
 }
 
 }  // namespace
