@@ -1,19 +1,43 @@
 #include "run/ProfileOutput.h"
 
+#include "generator/RowProgram.h"
+
 using rtl::StringView;
 
 void TProfileRecordFormat::AppendRow(int64_t ARow, const std::vector<StringView>& AValues,
                                      const std::vector<uint8_t>& ANulls, TByteBuffer& AOut,
                                      bool AStopsHere) const {
+  AppendRowBytes(ARow, AValues, ANulls, nullptr, AOut, AStopsHere);
+}
+
+std::vector<uint8_t> TProfileRecordFormat::ByteColumns(const TRowProgram& AProgram) const {
+  // The inner line writes the held bytes unescaped: only the columns it chose may be held.
+  if (FInner) return FInner->ByteColumns(AProgram);
+  std::vector<uint8_t> columns(static_cast<size_t>(AProgram.ColumnCount()), 0);
+  bool any = false;
+  for (const size_t c : FWritten) {
+    TUnitSet units;
+    if (c >= columns.size() || !AProgram.CanDrawBytes(static_cast<int>(c), units)) continue;
+    columns[c] = 1;
+    any = true;
+  }
+  if (!any) columns.clear();
+  return columns;
+}
+
+void TProfileRecordFormat::AppendRowBytes(int64_t ARow, const std::vector<StringView>& AValues,
+                                          const std::vector<uint8_t>& ANulls,
+                                          const std::string_view* AHeld, TByteBuffer& AOut,
+                                          bool AStopsHere) const {
   if (FInner) {
     const size_t at = AOut.Size();
     AOut.Reserve(sizeof(uint32_t));
     AOut.Commit(sizeof(uint32_t));
-    FInner->AppendRow(ARow, AValues, ANulls, AOut, AStopsHere);
+    FInner->AppendRowBytes(ARow, AValues, ANulls, AHeld, AOut, AStopsHere);
     const auto length = static_cast<uint32_t>(AOut.Size() - at - sizeof(uint32_t));
     AOut.Overwrite(at, &length, sizeof length);
   }
-  AppendValueRecords(FWritten, AValues, ANulls, AOut);
+  AppendValueRecords(FWritten, AValues, ANulls, AOut, AHeld);
 }
 
 void TProfileSink::WriteRows(std::string_view ABytes, const uint32_t* AEnds, size_t ACount) {
