@@ -80,7 +80,16 @@ class TColumnProfile {
     ++FRows;
     ++FNulls;
   }
-  void Add(std::string_view AValue);
+  void Add(std::string_view AValue) { Add(AValue, HashValue(AValue)); }
+  // Add with the value's HashValue already at hand.
+  void Add(std::string_view AValue, uint64_t AHash);
+  // Asks for the memory adding a value of hash AHash touches to be brought near: a caller
+  // with the values of several columns hashes and prefetches them all before adding any.
+  void Prefetch(uint64_t AHash) const {
+    FEstimate.Prefetch(AHash);
+    FExact.Prefetch(AHash);
+    FTop.Prefetch(AHash);
+  }
 
   TColumnReport Report(size_t ATop) const;
 

@@ -171,8 +171,12 @@ void TTopValues::Clear() {
 size_t TTopValues::Find(uint64_t AHash) const {
   const size_t mask = FIndex.size() - 1;
   size_t at = static_cast<size_t>(AHash) & mask;
-  while (FIndex[at].Counter != 0 && FIndex[at].Hash != AHash) at = (at + 1) & mask;
-  return at;
+  const auto low = static_cast<uint32_t>(AHash);
+  for (;; at = (at + 1) & mask) {
+    const TSlot slot = FIndex[at];
+    if (slot.Counter == 0) return at;
+    if (slot.Hash == low && FCounters[slot.Counter - 1].Hash == AHash) return at;
+  }
 }
 
 void TTopValues::EraseSlot(size_t ASlot) {
@@ -288,7 +292,7 @@ void TTopValues::Add(uint64_t AHash, std::string_view AValue, uint64_t AOrder) {
     c.Error = 0;
     c.First = AOrder;
     SetLabel(k, AValue);
-    FIndex[slot] = {AHash, k + 1};
+    FIndex[slot] = {static_cast<uint32_t>(AHash), k + 1};
     c.Slot = static_cast<uint32_t>(slot);
     const uint32_t ones =
         FLeast != kNone && FBuckets[FLeast].Count == 1 ? FLeast : NewBucket(kNone, 1);
@@ -305,7 +309,7 @@ void TTopValues::Add(uint64_t AHash, std::string_view AValue, uint64_t AOrder) {
   c.First = AOrder;
   SetLabel(k, AValue);
   const size_t to = Find(AHash);
-  FIndex[to] = {AHash, k + 1};
+  FIndex[to] = {static_cast<uint32_t>(AHash), k + 1};
   c.Slot = static_cast<uint32_t>(to);
   Increment(k);
 }

@@ -35,6 +35,11 @@ class THyperLogLog {
                                    : static_cast<uint8_t>(__builtin_clzll(rest) + 1);
     if (rank > FRegisters[index]) FRegisters[index] = rank;
   }
+  // Asks for the register AHash updates to be brought near (values of several columns are
+  // hashed before any is added, so their memory is fetched at once).
+  void Prefetch(uint64_t AHash) const {
+    __builtin_prefetch(FRegisters.data() + (AHash >> (64 - kPrecision)));
+  }
   // The estimated number of distinct hashes added.
   double Estimate() const;
   void Clear();
@@ -50,6 +55,9 @@ class TExactDistinct {
  public:
   explicit TExactDistinct(size_t ABound) : FBound(ABound) { Clear(); }
   void Add(uint64_t AHash);
+  void Prefetch(uint64_t AHash) const {
+    if (FExact) __builtin_prefetch(FSlots.data() + (AHash & (FSlots.size() - 1)));
+  }
   bool Exact() const { return FExact; }
   uint64_t Count() const { return FCount; }
   void Clear();
@@ -91,6 +99,16 @@ class TTopValues {
   explicit TTopValues(size_t ACounters);
   // AOrder: a number that grows with every value (the row), which orders equal counts.
   void Add(uint64_t AHash, std::string_view AValue, uint64_t AOrder);
+  // Asks for what adding AHash reads to be brought near: its place in the index and, once
+  // every counter is taken, the counter a new value would take over.
+  void Prefetch(uint64_t AHash) const {
+    __builtin_prefetch(FIndex.data() + (AHash & (FIndex.size() - 1)));
+    if (FUsed == FCounters.size() && FLeast != kNone) {
+      const TCounter& next = FCounters[FBuckets[FLeast].Head];
+      __builtin_prefetch(FIndex.data() + next.Slot, 1);
+      __builtin_prefetch(&FLabels[FBuckets[FLeast].Head], 1);
+    }
+  }
   // True while every value seen has had its own counter: the counts are exact.
   bool Exact() const { return FExact; }
   // The held values, most frequent first; equal counts in the order they were first held.
@@ -129,9 +147,10 @@ class TTopValues {
   void Detach(uint32_t ACounter);
   size_t Find(uint64_t AHash) const;  // slot in FIndex, or the empty slot where it would go
   void EraseSlot(size_t ASlot);
-  // A slot of the index: the hash beside its counter, so a probe reads one place.
+  // A slot of the index: the low half of the hash beside its counter, so a probe reads one
+  // place of a table small enough to stay in cache; the counter's whole hash settles a match.
   struct TSlot {
-    uint64_t Hash = 0;
+    uint32_t Hash = 0;
     uint32_t Counter = 0;  // counter + 1 (0 = empty)
   };
 

@@ -44,26 +44,42 @@ void TProfileSink::WriteRows(std::string_view ABytes, const uint32_t* AEnds, siz
   const size_t columns = FProfile.ColumnCount();
   FLines.Clear();
   FLineEnds.clear();
+  // A row is read, hashed and its sketches' memory asked for one row ahead of being added,
+  // so that the fetches of every column overlap with the counting of the row before.
+  FValues[0].resize(columns);
+  FValues[1].resize(columns);
   size_t start = 0;
-  for (size_t r = 0; r < ACount; ++r) {
-    const char* p = ABytes.data() + start;
-    if (FInner) {
-      const uint32_t line = ReadValueLength(p);
-      FLines.Append(std::string_view(p, line));
-      FLineEnds.push_back(static_cast<uint32_t>(FLines.Size()));
-      p += line;
-    }
-    for (size_t c = 0; c < columns; ++c) {
-      const uint32_t length = ReadValueLength(p);
-      if (length == kNullRecordLength) {
-        FProfile.Column(c).AddNull();
-        continue;
+  for (size_t r = 0; r <= ACount; ++r) {
+    std::vector<TPendingValue>& next = FValues[r % 2];
+    if (r < ACount) {
+      const char* p = ABytes.data() + start;
+      if (FInner) {
+        const uint32_t line = ReadValueLength(p);
+        FLines.Append(std::string_view(p, line));
+        FLineEnds.push_back(static_cast<uint32_t>(FLines.Size()));
+        p += line;
       }
-      FProfile.Column(c).Add(std::string_view(p, length));
-      p += length;
+      for (size_t c = 0; c < columns; ++c) {
+        TPendingValue& v = next[c];
+        v.Length = ReadValueLength(p);
+        if (v.Length == kNullRecordLength) continue;
+        v.Bytes = p;
+        v.Hash = HashValue(std::string_view(p, v.Length));
+        FProfile.Column(c).Prefetch(v.Hash);
+        p += v.Length;
+      }
+      start = AEnds[r];
+    }
+    if (r == 0) continue;
+    for (size_t c = 0; c < columns; ++c) {
+      const TPendingValue& v = FValues[(r - 1) % 2][c];
+      if (v.Length == kNullRecordLength) {
+        FProfile.Column(c).AddNull();
+      } else {
+        FProfile.Column(c).Add(std::string_view(v.Bytes, v.Length), v.Hash);
+      }
     }
     FProfile.EndRow();
-    start = AEnds[r];
   }
   if (FInner && !FLineEnds.empty())
     FInner->WriteRows(FLines.View(), FLineEnds.data(), FLineEnds.size());

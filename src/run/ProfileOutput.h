@@ -57,4 +57,11 @@ class TProfileSink : public TRowSink {
   // The inner lines of a chunk, gathered for the inner sink; reused from chunk to chunk.
   TByteBuffer FLines;
   std::vector<uint32_t> FLineEnds;
+  // The values of the row being added and of the one read ahead of it, by column.
+  struct TPendingValue {
+    const char* Bytes = nullptr;
+    uint32_t Length = kNullRecordLength;
+    uint64_t Hash = 0;
+  };
+  std::vector<TPendingValue> FValues[2];
 };
