@@ -86,8 +86,11 @@ class TColumnProfile {
   // Asks for the memory adding a value of hash AHash touches to be brought near: a caller
   // with the values of several columns hashes and prefetches them all before adding any.
   void Prefetch(uint64_t AHash) const {
-    FEstimate.Prefetch(AHash);
-    FExact.Prefetch(AHash);
+    if (FExact.Exact()) {
+      FExact.Prefetch(AHash);
+    } else {
+      FEstimate.Prefetch(AHash);
+    }
     FTop.Prefetch(AHash);
   }
 
@@ -99,6 +102,7 @@ class TColumnProfile {
 
   std::string FName;
   uint64_t FRows = 0, FNulls = 0;
+  // Fed only once the exact count overflows, which hands it every hash seen before.
   THyperLogLog FEstimate;
   TExactDistinct FExact{kExactDistinct};
   TTopValues FTop{kTopCounters};

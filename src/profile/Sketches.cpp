@@ -123,7 +123,7 @@ void TExactDistinct::Grow() {
   }
 }
 
-void TExactDistinct::Add(uint64_t AHash) {
+void TExactDistinct::Add(uint64_t AHash, THyperLogLog* AHandOver) {
   if (!FExact) return;
   const size_t mask = FSlots.size() - 1;
   size_t at = static_cast<size_t>(AHash) & mask;
@@ -133,6 +133,11 @@ void TExactDistinct::Add(uint64_t AHash) {
   }
   if (FCount == FBound) {
     // One more than the bound: from here on the caller's estimate stands.
+    if (AHandOver != nullptr) {
+      for (uint64_t h : FSlots)
+        if (h != 0) AHandOver->Add(h);
+      AHandOver->Add(AHash);
+    }
     FExact = false;
     std::vector<uint64_t>().swap(FSlots);
     ++FCount;

@@ -54,7 +54,10 @@ class THyperLogLog {
 class TExactDistinct {
  public:
   explicit TExactDistinct(size_t ABound) : FBound(ABound) { Clear(); }
-  void Add(uint64_t AHash);
+  // AHandOver, when given, receives every distinct hash when the set overflows: an estimate
+  // fed only from then on ends as if it had been fed every value (it depends on the set of
+  // hashes alone), and no value pays for both while the count is exact.
+  void Add(uint64_t AHash, THyperLogLog* AHandOver = nullptr);
   void Prefetch(uint64_t AHash) const {
     if (FExact) __builtin_prefetch(FSlots.data() + (AHash & (FSlots.size() - 1)));
   }
