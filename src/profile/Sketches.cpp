@@ -155,11 +155,12 @@ TTopValues::TTopValues(size_t ACounters) {
   const size_t counters = std::max<size_t>(ACounters, 1);
   FCounters.resize(counters);
   FLabels.resize(counters);
+  FLongLabels.resize(counters);
   // Every bucket holds a counter: never more buckets than counters.
   FBuckets.resize(counters);
   FFreeBuckets.reserve(counters);
   size_t index = 1;
-  while (index < counters * 4) index *= 2;
+  while (index < counters * 2) index *= 2;
   FIndex.assign(index, TSlot{});
   Clear();
 }
@@ -212,8 +213,8 @@ void TTopValues::SetLabel(uint32_t ACounter, std::string_view AValue) {
     // Back to the start of a character.
     while (n > 0 && (static_cast<unsigned char>(AValue[n]) & 0xC0) == 0x80) --n;
   }
-  std::memcpy(label.Bytes, AValue.data(), n);
-  label.Size = static_cast<uint32_t>(n);
+  std::memcpy(n <= kShortLabel ? label.Bytes : FLongLabels[ACounter].Bytes, AValue.data(), n);
+  label.Size = static_cast<uint8_t>(n);
 }
 
 uint32_t TTopValues::NewBucket(uint32_t AAfter, uint64_t ACount) {
@@ -337,7 +338,8 @@ std::vector<TTopValues::TEntry> TTopValues::Sorted(size_t AMax) const {
     const TCounter& c = FCounters[k];
     const TLabel& label = FLabels[k];
     entries.push_back(
-        {std::string(label.Bytes, label.Size), label.Cut, countOf(k), c.Error, c.First});
+        {std::string(label.Size <= kShortLabel ? label.Bytes : FLongLabels[k].Bytes, label.Size),
+         label.Cut, countOf(k), c.Error, c.First});
   }
   return entries;
 }

@@ -135,11 +135,18 @@ class TTopValues {
     uint32_t Head = kNone;                // its counters
     uint32_t Prev = kNone, Next = kNone;  // the buckets of smaller and larger counts
   };
-  struct TLabel {
-    uint32_t Size = 0;
+  // A label: values up to kShortLabel bytes (most) fit in half a cache line of their own;
+  // longer ones keep their bytes in a place of FLongLabels, touched only by them.
+  static constexpr size_t kShortLabel = 30;
+  struct alignas(32) TLabel {
+    uint8_t Size = 0;  // bytes kept, up to kLabelBytes
     bool Cut = false;
+    char Bytes[kShortLabel];
+  };
+  struct TLongLabel {
     char Bytes[kLabelBytes];
   };
+  static_assert(kLabelBytes <= UINT8_MAX, "a label's size is kept in a byte");
   void SetLabel(uint32_t ACounter, std::string_view AValue);
   // One more of the counter's value: it moves to the bucket of the next count.
   void Increment(uint32_t ACounter);
@@ -159,10 +166,11 @@ class TTopValues {
 
   std::vector<TCounter> FCounters;
   std::vector<TLabel> FLabels;
+  std::vector<TLongLabel> FLongLabels;
   std::vector<TBucket> FBuckets;
   std::vector<uint32_t> FFreeBuckets;
   uint32_t FLeast = kNone;    // the bucket of the smallest count
-  std::vector<TSlot> FIndex;  // hash -> counter, linear probing, at most a quarter full
+  std::vector<TSlot> FIndex;  // hash -> counter, linear probing, at most half full
   size_t FUsed = 0;
   bool FExact = true;
 };
