@@ -160,7 +160,7 @@ TTopValues::TTopValues(size_t ACounters) {
   FBuckets.resize(counters);
   FFreeBuckets.reserve(counters);
   size_t index = 1;
-  while (index < counters * 2) index *= 2;
+  while (index < counters * 4) index *= 2;
   FIndex.assign(index, TSlot{});
   Clear();
 }

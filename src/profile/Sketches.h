@@ -170,7 +170,7 @@ class TTopValues {
   std::vector<TBucket> FBuckets;
   std::vector<uint32_t> FFreeBuckets;
   uint32_t FLeast = kNone;    // the bucket of the smallest count
-  std::vector<TSlot> FIndex;  // hash -> counter, linear probing, at most half full
+  std::vector<TSlot> FIndex;  // hash -> counter, linear probing, at most a quarter full
   size_t FUsed = 0;
   bool FExact = true;
 };
