@@ -91,11 +91,13 @@ void TColumnProfile::KeepLabel(std::string& ALabel, bool& ACut, std::string_view
   ALabel.assign(AValue.data(), n);
 }
 
-void TColumnProfile::Add(std::string_view AValue) {
+void TColumnProfile::Add(std::string_view AValue, uint64_t hash) {
   const uint64_t order = FRows++;
-  const uint64_t hash = HashValue(AValue);
-  FEstimate.Add(hash);
-  FExact.Add(hash);
+  if (FExact.Exact()) {
+    FExact.Add(hash, &FEstimate);
+  } else {
+    FEstimate.Add(hash);
+  }
   FTop.Add(hash, AValue, order);
   const uint64_t length = CharacterCount(AValue);
   const bool first = FRows - FNulls == 1;

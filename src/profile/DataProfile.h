@@ -80,7 +80,19 @@ class TColumnProfile {
     ++FRows;
     ++FNulls;
   }
-  void Add(std::string_view AValue);
+  void Add(std::string_view AValue) { Add(AValue, HashValue(AValue)); }
+  // Add with the value's HashValue already at hand.
+  void Add(std::string_view AValue, uint64_t AHash);
+  // Asks for the memory adding a value of hash AHash touches to be brought near: a caller
+  // with the values of several columns hashes and prefetches them all before adding any.
+  void Prefetch(uint64_t AHash) const {
+    if (FExact.Exact()) {
+      FExact.Prefetch(AHash);
+    } else {
+      FEstimate.Prefetch(AHash);
+    }
+    FTop.Prefetch(AHash);
+  }
 
   TColumnReport Report(size_t ATop) const;
 
@@ -90,6 +102,7 @@ class TColumnProfile {
 
   std::string FName;
   uint64_t FRows = 0, FNulls = 0;
+  // Fed only once the exact count overflows, which hands it every hash seen before.
   THyperLogLog FEstimate;
   TExactDistinct FExact{kExactDistinct};
   TTopValues FTop{kTopCounters};

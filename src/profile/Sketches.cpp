@@ -123,7 +123,7 @@ void TExactDistinct::Grow() {
   }
 }
 
-void TExactDistinct::Add(uint64_t AHash) {
+void TExactDistinct::Add(uint64_t AHash, THyperLogLog* AHandOver) {
   if (!FExact) return;
   const size_t mask = FSlots.size() - 1;
   size_t at = static_cast<size_t>(AHash) & mask;
@@ -133,6 +133,11 @@ void TExactDistinct::Add(uint64_t AHash) {
   }
   if (FCount == FBound) {
     // One more than the bound: from here on the caller's estimate stands.
+    if (AHandOver != nullptr) {
+      for (uint64_t h : FSlots)
+        if (h != 0) AHandOver->Add(h);
+      AHandOver->Add(AHash);
+    }
     FExact = false;
     std::vector<uint64_t>().swap(FSlots);
     ++FCount;
@@ -150,6 +155,7 @@ TTopValues::TTopValues(size_t ACounters) {
   const size_t counters = std::max<size_t>(ACounters, 1);
   FCounters.resize(counters);
   FLabels.resize(counters);
+  FLongLabels.resize(counters);
   // Every bucket holds a counter: never more buckets than counters.
   FBuckets.resize(counters);
   FFreeBuckets.reserve(counters);
@@ -171,8 +177,12 @@ void TTopValues::Clear() {
 size_t TTopValues::Find(uint64_t AHash) const {
   const size_t mask = FIndex.size() - 1;
   size_t at = static_cast<size_t>(AHash) & mask;
-  while (FIndex[at].Counter != 0 && FIndex[at].Hash != AHash) at = (at + 1) & mask;
-  return at;
+  const auto low = static_cast<uint32_t>(AHash);
+  for (;; at = (at + 1) & mask) {
+    const TSlot slot = FIndex[at];
+    if (slot.Counter == 0) return at;
+    if (slot.Hash == low && FCounters[slot.Counter - 1].Hash == AHash) return at;
+  }
 }
 
 void TTopValues::EraseSlot(size_t ASlot) {
@@ -203,8 +213,8 @@ void TTopValues::SetLabel(uint32_t ACounter, std::string_view AValue) {
     // Back to the start of a character.
     while (n > 0 && (static_cast<unsigned char>(AValue[n]) & 0xC0) == 0x80) --n;
   }
-  std::memcpy(label.Bytes, AValue.data(), n);
-  label.Size = static_cast<uint32_t>(n);
+  std::memcpy(n <= kShortLabel ? label.Bytes : FLongLabels[ACounter].Bytes, AValue.data(), n);
+  label.Size = static_cast<uint8_t>(n);
 }
 
 uint32_t TTopValues::NewBucket(uint32_t AAfter, uint64_t ACount) {
@@ -288,7 +298,7 @@ void TTopValues::Add(uint64_t AHash, std::string_view AValue, uint64_t AOrder) {
     c.Error = 0;
     c.First = AOrder;
     SetLabel(k, AValue);
-    FIndex[slot] = {AHash, k + 1};
+    FIndex[slot] = {static_cast<uint32_t>(AHash), k + 1};
     c.Slot = static_cast<uint32_t>(slot);
     const uint32_t ones =
         FLeast != kNone && FBuckets[FLeast].Count == 1 ? FLeast : NewBucket(kNone, 1);
@@ -305,7 +315,7 @@ void TTopValues::Add(uint64_t AHash, std::string_view AValue, uint64_t AOrder) {
   c.First = AOrder;
   SetLabel(k, AValue);
   const size_t to = Find(AHash);
-  FIndex[to] = {AHash, k + 1};
+  FIndex[to] = {static_cast<uint32_t>(AHash), k + 1};
   c.Slot = static_cast<uint32_t>(to);
   Increment(k);
 }
@@ -328,7 +338,8 @@ std::vector<TTopValues::TEntry> TTopValues::Sorted(size_t AMax) const {
     const TCounter& c = FCounters[k];
     const TLabel& label = FLabels[k];
     entries.push_back(
-        {std::string(label.Bytes, label.Size), label.Cut, countOf(k), c.Error, c.First});
+        {std::string(label.Size <= kShortLabel ? label.Bytes : FLongLabels[k].Bytes, label.Size),
+         label.Cut, countOf(k), c.Error, c.First});
   }
   return entries;
 }

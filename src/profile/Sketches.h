@@ -35,6 +35,11 @@ class THyperLogLog {
                                    : static_cast<uint8_t>(__builtin_clzll(rest) + 1);
     if (rank > FRegisters[index]) FRegisters[index] = rank;
   }
+  // Asks for the register AHash updates to be brought near (values of several columns are
+  // hashed before any is added, so their memory is fetched at once).
+  void Prefetch(uint64_t AHash) const {
+    __builtin_prefetch(FRegisters.data() + (AHash >> (64 - kPrecision)));
+  }
   // The estimated number of distinct hashes added.
   double Estimate() const;
   void Clear();
@@ -49,7 +54,13 @@ class THyperLogLog {
 class TExactDistinct {
  public:
   explicit TExactDistinct(size_t ABound) : FBound(ABound) { Clear(); }
-  void Add(uint64_t AHash);
+  // AHandOver, when given, receives every distinct hash when the set overflows: an estimate
+  // fed only from then on ends as if it had been fed every value (it depends on the set of
+  // hashes alone), and no value pays for both while the count is exact.
+  void Add(uint64_t AHash, THyperLogLog* AHandOver = nullptr);
+  void Prefetch(uint64_t AHash) const {
+    if (FExact) __builtin_prefetch(FSlots.data() + (AHash & (FSlots.size() - 1)));
+  }
   bool Exact() const { return FExact; }
   uint64_t Count() const { return FCount; }
   void Clear();
@@ -91,6 +102,16 @@ class TTopValues {
   explicit TTopValues(size_t ACounters);
   // AOrder: a number that grows with every value (the row), which orders equal counts.
   void Add(uint64_t AHash, std::string_view AValue, uint64_t AOrder);
+  // Asks for what adding AHash reads to be brought near: its place in the index and, once
+  // every counter is taken, the counter a new value would take over.
+  void Prefetch(uint64_t AHash) const {
+    __builtin_prefetch(FIndex.data() + (AHash & (FIndex.size() - 1)));
+    if (FUsed == FCounters.size() && FLeast != kNone) {
+      const TCounter& next = FCounters[FBuckets[FLeast].Head];
+      __builtin_prefetch(FIndex.data() + next.Slot, 1);
+      __builtin_prefetch(&FLabels[FBuckets[FLeast].Head], 1);
+    }
+  }
   // True while every value seen has had its own counter: the counts are exact.
   bool Exact() const { return FExact; }
   // The held values, most frequent first; equal counts in the order they were first held.
@@ -114,11 +135,18 @@ class TTopValues {
     uint32_t Head = kNone;                // its counters
     uint32_t Prev = kNone, Next = kNone;  // the buckets of smaller and larger counts
   };
-  struct TLabel {
-    uint32_t Size = 0;
+  // A label: values up to kShortLabel bytes (most) fit in half a cache line of their own;
+  // longer ones keep their bytes in a place of FLongLabels, touched only by them.
+  static constexpr size_t kShortLabel = 30;
+  struct alignas(32) TLabel {
+    uint8_t Size = 0;  // bytes kept, up to kLabelBytes
     bool Cut = false;
+    char Bytes[kShortLabel];
+  };
+  struct TLongLabel {
     char Bytes[kLabelBytes];
   };
+  static_assert(kLabelBytes <= UINT8_MAX, "a label's size is kept in a byte");
   void SetLabel(uint32_t ACounter, std::string_view AValue);
   // One more of the counter's value: it moves to the bucket of the next count.
   void Increment(uint32_t ACounter);
@@ -129,14 +157,16 @@ class TTopValues {
   void Detach(uint32_t ACounter);
   size_t Find(uint64_t AHash) const;  // slot in FIndex, or the empty slot where it would go
   void EraseSlot(size_t ASlot);
-  // A slot of the index: the hash beside its counter, so a probe reads one place.
+  // A slot of the index: the low half of the hash beside its counter, so a probe reads one
+  // place of a table small enough to stay in cache; the counter's whole hash settles a match.
   struct TSlot {
-    uint64_t Hash = 0;
+    uint32_t Hash = 0;
     uint32_t Counter = 0;  // counter + 1 (0 = empty)
   };
 
   std::vector<TCounter> FCounters;
   std::vector<TLabel> FLabels;
+  std::vector<TLongLabel> FLongLabels;
   std::vector<TBucket> FBuckets;
   std::vector<uint32_t> FFreeBuckets;
   uint32_t FLeast = kNone;    // the bucket of the smallest count

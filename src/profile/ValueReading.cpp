@@ -1,6 +1,7 @@
 #include "profile/ValueReading.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <limits>
 
@@ -50,35 +51,54 @@ bool ReadNumber(std::string_view t, TReadValue& v) {
   size_t i = 0;
   bool negative = false;
   if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
+  // Digits gather in 64 bits while they fit (nearly every value), then in 128.
+  uint64_t small = 0;
   Int128 units = 0;
+  bool wide = false;
   int digits = 0, scale = 0;
+  const auto take = [&](char c) {
+    const unsigned d = static_cast<unsigned>(c - '0');
+    if ((small != 0 || wide || d != 0) && ++digits > kMaxDigits) return false;
+    if (!wide) {
+      if (small < 100000000000000000ull) {
+        small = small * 10 + d;
+        return true;
+      }
+      units = small;
+      wide = true;
+    }
+    units = units * 10 + d;
+    return true;
+  };
   const size_t intStart = i;
-  for (; i < t.size() && IsDigit(t[i]); ++i) {
-    if ((units != 0 || t[i] != '0') && ++digits > kMaxDigits) return false;
-    units = units * 10 + (t[i] - '0');
-  }
+  for (; i < t.size() && IsDigit(t[i]); ++i)
+    if (!take(t[i])) return false;
   if (i == intStart) return false;
   if (i < t.size() && t[i] == '.') {
     const size_t fracStart = ++i;
     for (; i < t.size() && IsDigit(t[i]); ++i) {
-      if ((units != 0 || t[i] != '0') && ++digits > kMaxDigits) return false;
-      units = units * 10 + (t[i] - '0');
+      if (!take(t[i])) return false;
       if (++scale > kMaxScale) return false;
     }
     if (i == fracStart) return false;
   }
   if (i != t.size()) return false;
+  if (!wide) units = small;
   v.Kind = TValueKind::Number;
   v.Units = negative ? -units : units;
   v.Scale = scale;
   return true;
 }
 
-// 10^n for 0 <= n <= 38.
+// 10^n for 0 <= n <= 38, from a table made once (values are scaled by it on every add).
 Int128 Pow10(int n) {
-  Int128 p = 1;
-  while (n-- > 0) p *= 10;
-  return p;
+  static const auto powers = [] {
+    std::array<Int128, 39> p{};
+    p[0] = 1;
+    for (size_t k = 1; k < p.size(); ++k) p[k] = p[k - 1] * 10;
+    return p;
+  }();
+  return powers[static_cast<size_t>(n)];
 }
 
 std::string Int128Text(Int128 v) {

@@ -30,6 +30,12 @@ class TProfileRecordFormat : public TRowEncoder {
                  const std::vector<uint8_t>& ANulls, TByteBuffer& AOut,
                  bool AStopsHere) const override;
   bool EndsDiffer() const override { return FInner != nullptr && FInner->EndsDiffer(); }
+  // Records carry any bytes as they stand: every profiled column that can be drawn as bytes
+  // is, unless an inner format writes the line, whose choice then holds for both.
+  std::vector<uint8_t> ByteColumns(const TRowProgram& AProgram) const override;
+  void AppendRowBytes(int64_t ARow, const std::vector<rtl::StringView>& AValues,
+                      const std::vector<uint8_t>& ANulls, const std::string_view* AHeld,
+                      TByteBuffer& AOut, bool AStopsHere) const override;
 
  private:
   std::vector<size_t> FWritten;
@@ -51,4 +57,11 @@ class TProfileSink : public TRowSink {
   // The inner lines of a chunk, gathered for the inner sink; reused from chunk to chunk.
   TByteBuffer FLines;
   std::vector<uint32_t> FLineEnds;
+  // The values of the row being added and of the one read ahead of it, by column.
+  struct TPendingValue {
+    const char* Bytes = nullptr;
+    uint32_t Length = kNullRecordLength;
+    uint64_t Hash = 0;
+  };
+  std::vector<TPendingValue> FValues[2];
 };

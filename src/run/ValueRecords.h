@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "rtl/Strings.h"
@@ -13,10 +14,13 @@
 
 constexpr uint32_t kNullRecordLength = 0xFFFFFFFFu;
 
-// Appends the records of the columns AWritten (indexes into AValues) to AOut.
+// Appends the records of the columns AWritten (indexes into AValues) to AOut. AHeld (by
+// column, or null) holds the values of the columns drawn as bytes (those whose entry has
+// data), which are copied as they stand in place of their empty text.
 void AppendValueRecords(const std::vector<size_t>& AWritten,
                         const std::vector<rtl::StringView>& AValues,
-                        const std::vector<uint8_t>& ANulls, TByteBuffer& AOut);
+                        const std::vector<uint8_t>& ANulls, TByteBuffer& AOut,
+                        const std::string_view* AHeld = nullptr);
 
 // Reads the length in front of a value of a record and advances p past it.
 inline uint32_t ReadValueLength(const char*& p) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -200,6 +202,39 @@ TEST(DataProfile, DistinctBeyondTheExactBoundIsAnEstimate) {
   EXPECT_FALSE(c.TopExact);
   EXPECT_EQ(c.Min, "0");
   EXPECT_EQ(c.Max, std::to_string(n - 1));
+}
+
+// The estimate takes over from the exact count with every value seen before it: the figure is
+// the one of an estimate fed every value, whether the bound is passed by one or far beyond,
+// with values repeated before and after it.
+TEST(DataProfile, EstimateAfterTheExactBoundCountsEveryValueSeenBefore) {
+  const uint64_t bound = TColumnProfile::kExactDistinct;
+  const struct {
+    uint64_t distinct;
+    uint64_t repeats;  // each value comes this many times, in rounds over all of them
+  } cases[] = {{bound + 1, 1}, {bound + 1, 3}, {5 * bound, 1}, {bound + 700, 2}};
+  for (const auto& c : cases) {
+    TDataProfile p;
+    p.Reset({"v"});
+    THyperLogLog all;
+    for (uint64_t round = 0; round < c.repeats; ++round) {
+      for (uint64_t i = 0; i < c.distinct; ++i) {
+        const std::string v = "v" + std::to_string(i * 7919 % c.distinct);
+        p.Column(0).Add(v);
+        p.EndRow();
+        all.Add(HashValue(v));
+      }
+    }
+    const TColumnReport r = p.Report().Columns[0];
+    const std::string what = std::to_string(c.distinct) + " x " + std::to_string(c.repeats);
+    EXPECT_FALSE(r.DistinctExact) << what;
+    EXPECT_EQ(r.Distinct,
+              std::max<uint64_t>(static_cast<uint64_t>(std::llround(all.Estimate())), bound + 1))
+        << what;
+    EXPECT_NEAR(static_cast<double>(r.Distinct), static_cast<double>(c.distinct),
+                0.04 * static_cast<double>(c.distinct))
+        << what;
+  }
 }
 
 TEST(DataProfile, BeyondTheCountersOnlyValuesSureToStandOutAreListed) {

@@ -185,4 +185,37 @@ TEST(TopValues, LongValuesAreCutAtACharacterBoundary) {
   EXPECT_NE(static_cast<unsigned char>(sorted[0].Label.back()), 0xC3);  // no half character
 }
 
+// Labels of every length, short and long, and a counter handed from a value of one length to
+// one of another keeps the label of the value it holds.
+TEST(TopValues, LabelsOfEveryLengthSurviveTakeOvers) {
+  const size_t lengths[] = {0, 1, 29, 30, 31, 32, 64, 95, 96, 97, 150};
+  std::vector<std::string> values;
+  for (size_t i = 0; i < std::size(lengths); ++i) {
+    std::string v(lengths[i], static_cast<char>('a' + i));
+    if (!v.empty()) v.back() = static_cast<char>('A' + i);  // the last byte kept shows
+    values.push_back(v);
+  }
+  const auto cut = [](const std::string& v) { return v.substr(0, TTopValues::kLabelBytes); };
+  for (size_t i = 0; i + 1 < values.size(); ++i) {
+    // Two counters: a then b twice; c takes over a's counter, then a takes one back.
+    const std::string& a = values[i];
+    const std::string& b = values[i + 1];
+    const std::string c = "z" + b;
+    TTopValues top(2);
+    uint64_t order = 0;
+    for (const std::string* v : {&a, &b, &b}) top.Add(HashValue(*v), *v, order++);
+    const auto before = top.Sorted(2);
+    ASSERT_EQ(before.size(), 2u);
+    EXPECT_EQ(before[0].Label, cut(b));
+    EXPECT_EQ(before[1].Label, cut(a));
+    EXPECT_EQ(before[0].Cut, b.size() > TTopValues::kLabelBytes);
+    for (const std::string* v : {&c, &a, &a}) top.Add(HashValue(*v), *v, order++);
+    const auto after = top.Sorted(2);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0].Label, cut(a)) << a.size() << " after " << c.size();
+    EXPECT_EQ(after[0].Cut, a.size() > TTopValues::kLabelBytes);
+    EXPECT_TRUE(after[1].Label == cut(b) || after[1].Label == cut(c)) << after[1].Label;
+  }
+}
+
 }  // namespace

@@ -135,4 +135,93 @@ TEST(ProfileRecordFormat, RecordsCarryTheLineAndTheValuesInUtf8) {
   EXPECT_EQ(r.Columns[1].MaxLength, 0u);
 }
 
+// Values drawn straight as bytes reach the profile as they are: a run profiling alone holds
+// every column it can, a run writing delimited text only those its quoting leaves alone (the
+// column holding the quote is made as text, its quotes doubled), and one writing JSON Lines
+// none. The three profiles are the same, and the file the same as without a profile.
+TEST(ProfileRun, ValuesDrawnAsBytesOrAsTextGiveOneProfile) {
+  test_support::ScratchDir dir;
+  TGenerateInputs in;
+  in.Columns.SetText(
+      u"word=[a-z]{1,3}\n"
+      u"quoted=[\"ab]{2,6}\n"
+      u"code=[A-F0-9]{4}-[0-9]{1,2}\n"
+      u"id=%%ROW%%\n"
+      u"name=[a-c]{2,5}\n");
+  in.Rows = u"20000";
+  ProfiledRun held(in, gmList, false, 2);
+  in.OutputFile = test_support::PathString(dir / "profiled.csv");
+  ProfiledRun lines(in, gmFile, true, 2);
+  in.FileRows = TFileRows::JSONLines;
+  in.OutputFile = test_support::PathString(dir / "rows.jsonl");
+  ProfiledRun text(in, gmFile, true, 2);
+  ASSERT_EQ(lines.outcome.Status, TRunStatus::rsCompleted)
+      << rtl::StringToUtf8(lines.outcome.Message);
+  ASSERT_EQ(text.outcome.Status, TRunStatus::rsCompleted)
+      << rtl::StringToUtf8(text.outcome.Message);
+  EXPECT_EQ(held.JSON(), lines.JSON());
+  EXPECT_EQ(held.JSON(), text.JSON());
+  const TProfileReport report = held.profile.Report();
+  ASSERT_EQ(report.Columns.size(), 5u);
+  EXPECT_EQ(report.Columns[0].MinLength, 1u);
+  EXPECT_EQ(report.Columns[0].MaxLength, 3u);
+  EXPECT_EQ(report.Columns[1].MinLength, 2u);
+  EXPECT_EQ(report.Columns[1].MaxLength, 6u);
+  EXPECT_EQ(report.Columns[2].MinLength, 6u);
+  EXPECT_EQ(report.Columns[2].MaxLength, 7u);
+  EXPECT_EQ(report.Columns[4].MaxLength, 5u);
+
+  TRowValueGenerator q;
+  TProgress p;
+  TMsgEvent done;
+  TGenerateRun plain(q, p, done);
+  plain.SetSeed(11);
+  plain.SetThreads(2);
+  in.FileRows = TFileRows::Delimited;
+  in.OutputFile = test_support::PathString(dir / "plain.csv");
+  ASSERT_EQ(plain.Execute(in, gmFile).Status, TRunStatus::rsCompleted);
+  const std::string written = test_support::ReadBytes(dir / "plain.csv");
+  EXPECT_NE(written.find("\"\"\"\""), std::string::npos);  // a doubled quote, as a check
+  EXPECT_EQ(test_support::ReadBytes(dir / "profiled.csv"), written);
+}
+
+// Records carry each value's UTF-8: runs of ASCII of any length and alignment around
+// characters of two, three and four bytes, a lone surrogate as U+FFFD, and held bytes in
+// place of the (empty) text of a column drawn as bytes.
+TEST(ValueRecords, CarryUtf8OfTextAndHeldBytes) {
+  struct Case {
+    std::u16string text;
+    std::string utf8;
+  };
+  const Case cases[] = {
+      {u"", ""},
+      {u"abc", "abc"},
+      {u"abcdefghi", "abcdefghi"},
+      {u"abc\u00e9defgh",
+       "abc\xC3\xA9"
+       "defgh"},
+      {u"abcd\u20acefgh\u00e9",
+       "abcd\xE2\x82\xAC"
+       "efgh\xC3\xA9"},
+      {u"\U0001F600wxyz", "\xF0\x9F\x98\x80wxyz"},
+      {u"wxy\xD800z", "wxy\xEF\xBF\xBDz"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<rtl::StringView> values = {c.text, u"", u"ignored"};
+    const std::string bytes = "held-" + c.utf8;
+    const std::string_view held[] = {std::string_view(), bytes, std::string_view()};
+    TByteBuffer out;
+    AppendValueRecords({0, 1, 2}, values, {0, 0, 1}, out, held);
+    const char* p = out.Data();
+    const uint32_t first = ReadValueLength(p);
+    EXPECT_EQ(std::string(p, first), c.utf8);
+    p += first;
+    const uint32_t second = ReadValueLength(p);
+    EXPECT_EQ(std::string(p, second), bytes);
+    p += second;
+    EXPECT_EQ(ReadValueLength(p), kNullRecordLength);  // NULL, whatever its text
+    EXPECT_EQ(p, out.Data() + out.Size());
+  }
+}
+
 }  // namespace
