@@ -4,12 +4,12 @@ using rtl::StringView;
 
 void TProfileRecordFormat::AppendRow(int64_t ARow, const std::vector<StringView>& AValues,
                                      const std::vector<uint8_t>& ANulls, TByteBuffer& AOut,
-                                     bool AStopsHere) const {
+                                     bool AStopsHere, const std::string_view* AHeld) const {
   if (FInner) {
     const size_t at = AOut.Size();
     AOut.Reserve(sizeof(uint32_t));
     AOut.Commit(sizeof(uint32_t));
-    FInner->AppendRow(ARow, AValues, ANulls, AOut, AStopsHere);
+    FInner->AppendRow(ARow, AValues, ANulls, AOut, AStopsHere, AHeld);
     const auto length = static_cast<uint32_t>(AOut.Size() - at - sizeof(uint32_t));
     AOut.Overwrite(at, &length, sizeof length);
   }

@@ -27,8 +27,8 @@ class TProfileRecordFormat : public TRowEncoder {
   // [line length, line of AInner] then per column a 32-bit length (kNullRecordLength for NULL) and
   // that many bytes of UTF-8.
   void AppendRow(int64_t ARow, const std::vector<rtl::StringView>& AValues,
-                 const std::vector<uint8_t>& ANulls, TByteBuffer& AOut,
-                 bool AStopsHere) const override;
+                 const std::vector<uint8_t>& ANulls, TByteBuffer& AOut, bool AStopsHere,
+                 const std::string_view* AHeld = nullptr) const override;
   bool EndsDiffer() const override { return FInner != nullptr && FInner->EndsDiffer(); }
 
  private:

@@ -300,14 +300,8 @@ void TRowFormat::Append(const std::vector<StringView>& AValues, TByteBuffer& AOu
 }
 
 void TRowFormat::AppendRow(int64_t ARow, const std::vector<StringView>& AValues,
-                           const std::vector<uint8_t>& ANulls, TByteBuffer& AOut,
-                           bool AStopsHere) const {
-  AppendRowBytes(ARow, AValues, ANulls, nullptr, AOut, AStopsHere);
-}
-
-void TRowFormat::AppendRowBytes(int64_t ARow, const std::vector<StringView>& AValues,
-                                const std::vector<uint8_t>& ANulls, const std::string_view* AHeld,
-                                TByteBuffer& AOut, bool AStopsHere) const {
+                           const std::vector<uint8_t>& ANulls, TByteBuffer& AOut, bool AStopsHere,
+                           const std::string_view* AHeld) const {
   const uint8_t* nulls = ANulls.size() >= AValues.size() ? ANulls.data() : nullptr;
   const int64_t batch = FSettings.sqlBatch;
   if (!FSettings.sql || batch == 1 || FHead.empty()) {
