@@ -91,7 +91,7 @@ bool InCalendar(int64_t msecs) {
 // The moment of a range plan for this row: the start plus a whole number of seconds drawn
 // from 0..span (uniformly, or as the plan's shape spreads them), on the millisecond scale.
 int64_t DrawMoment(const TTagPlan& P, int64_t ARow, int64_t ARowCount) {
-  const int64_t start = rtl::DateTimeToMSecs(P.now ? rtl::Now() : P.start);
+  const int64_t start = P.now ? rtl::DateTimeToMSecs(rtl::Now()) : P.startMSecs;
   if (P.shape.kind != TRangeShapeKind::Uniform)
     return start + 1000 * static_cast<int64_t>(DrawOffset(P.shape, ARow, ARowCount));
   if (P.span <= 0) return start;
@@ -247,7 +247,9 @@ StringView TagResultUnits(TPredefinedTagKind K) {
   return {};
 }
 
-TTagPlan PlanTag(TPredefinedTagKind K, StringView P, const rtl::TFormatSettings& ASettings) {
+namespace {
+
+TTagPlan PlanTagParams(TPredefinedTagKind K, StringView P, const rtl::TFormatSettings& ASettings) {
   TTagPlan plan;
   plan.kind = K;
   StringView first, rest;
@@ -319,6 +321,16 @@ TTagPlan PlanTag(TPredefinedTagKind K, StringView P, const rtl::TFormatSettings&
   return plan;
 }
 
+}  // namespace
+
+TTagPlan PlanTag(TPredefinedTagKind K, StringView P, const rtl::TFormatSettings& ASettings) {
+  TTagPlan plan = PlanTagParams(K, P, ASettings);
+  plan.startMSecs = rtl::DateTimeToMSecs(plan.start);
+  plan.timeSeparator = DefaultTimeSeparator();
+  if (K == ptDateRange) plan.startDay = static_cast<int64_t>(std::floor(plan.start));
+  return plan;
+}
+
 void AppendTagResult(const TTagPlan& P, int64_t ARow, String& R, int64_t ARowCount) {
   if (!P.valid) {
     if (!P.problem.empty()) throw EBadTagParameters(P.problem);
@@ -340,8 +352,7 @@ void AppendTagResult(const TTagPlan& P, int64_t ARow, String& R, int64_t ARowCou
     }
     case ptDateRange: {
       // Whole days: the start day plus a day drawn from 0..span, both ends included.
-      const int64_t startDay = static_cast<int64_t>(std::floor(P.start));
-      int64_t day = startDay;
+      int64_t day = P.startDay;
       if (P.shape.kind != TRangeShapeKind::Uniform) {
         day += static_cast<int64_t>(DrawOffset(P.shape, ARow, ARowCount));
       } else if (P.span > 0) {
@@ -373,7 +384,7 @@ void AppendTagResult(const TTagPlan& P, int64_t ARow, String& R, int64_t ARowCou
       }
       if (date && time) text[used++] = u' ';
       if (time) {
-        PutTime(text + used, h, n, s, DefaultTimeSeparator());
+        PutTime(text + used, h, n, s, P.timeSeparator);
         used += 8;
       }
       R.append(text, used);
