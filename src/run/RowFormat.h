@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -163,8 +164,9 @@ class TRowFormat : public TRowEncoder {
   // Writes one value's units at d + n (room reserved by the caller); returns the new n. In
   // SQL Server's style d + n follows the N' of the value's literal, which is cut there where
   // a backslash precedes a line break.
+  struct TUnitCheck;
   size_t PutValue(rtl::StringView AValue, size_t AColumn, char* d, size_t n,
-                  const void* ACheck) const;
+                  const TUnitCheck& ACheck) const;
   void AppendQuotedText(rtl::StringView AValue, TByteBuffer& AOut) const;
   void AppendLine(const std::vector<rtl::StringView>& AValues, TByteBuffer& AOut,
                   const uint8_t* ANulls, std::string_view AHead, std::string_view ATail,
@@ -184,6 +186,9 @@ class TRowFormat : public TRowEncoder {
   rtl::String FDoubledQuote;  // a quote of several units, twice: how it stands inside a value
   bool FMySQL = false;        // backslashes are escapes in this SQL style
   bool FNational = false;     // SQL Server: N'...' literals, no backslash before a line break
+  // What each value's units are checked against (set up once: the settings never change).
+  std::shared_ptr<const TUnitCheck> FCheck;
+  size_t FFixedRoom = 0;  // a line's room beyond its values: delimiters, quotes, padding
 };
 
 // A FOREIGN KEY of a created table: its columns (indexes, as the table's other keys give
