@@ -10,7 +10,8 @@ TCopyTextFormat::TCopyTextFormat(const std::vector<String>& ANames,
     : FNames(ANames), FWritten(AWritten) {}
 
 void TCopyTextFormat::AppendRow(int64_t, const std::vector<StringView>& AValues,
-                                const std::vector<uint8_t>& ANulls, TByteBuffer& AOut, bool) const {
+                                const std::vector<uint8_t>& ANulls, TByteBuffer& AOut, bool,
+                                const std::string_view*) const {
   size_t room = 1;
   for (size_t c : FWritten) room += 3 + (c < AValues.size() ? AValues[c].size() * 3 : 0);
   char* d = AOut.Reserve(room);
@@ -62,8 +63,8 @@ void TCopyTextFormat::AppendRow(int64_t, const std::vector<StringView>& AValues,
 }
 
 void TValueRecordFormat::AppendRow(int64_t, const std::vector<StringView>& AValues,
-                                   const std::vector<uint8_t>& ANulls, TByteBuffer& AOut,
-                                   bool) const {
+                                   const std::vector<uint8_t>& ANulls, TByteBuffer& AOut, bool,
+                                   const std::string_view*) const {
   AppendValueRecords(FWritten, AValues, ANulls, AOut);
 }
 

@@ -27,8 +27,8 @@ class TCopyTextFormat : public TRowEncoder {
  public:
   TCopyTextFormat(const std::vector<rtl::String>& ANames, const std::vector<size_t>& AWritten);
   void AppendRow(int64_t ARow, const std::vector<rtl::StringView>& AValues,
-                 const std::vector<uint8_t>& ANulls, TByteBuffer& AOut,
-                 bool AStopsHere) const override;
+                 const std::vector<uint8_t>& ANulls, TByteBuffer& AOut, bool AStopsHere,
+                 const std::string_view* AHeld = nullptr) const override;
 
  private:
   std::vector<rtl::String> FNames;
@@ -39,8 +39,8 @@ class TValueRecordFormat : public TRowEncoder {
  public:
   explicit TValueRecordFormat(const std::vector<size_t>& AWritten) : FWritten(AWritten) {}
   void AppendRow(int64_t ARow, const std::vector<rtl::StringView>& AValues,
-                 const std::vector<uint8_t>& ANulls, TByteBuffer& AOut,
-                 bool AStopsHere) const override;
+                 const std::vector<uint8_t>& ANulls, TByteBuffer& AOut, bool AStopsHere,
+                 const std::string_view* AHeld = nullptr) const override;
   size_t ColumnCount() const { return FWritten.size(); }
 
  private:

@@ -1,5 +1,6 @@
 #include "generator/PredefinedTags.h"
 
+#include <array>
 #include <cmath>
 
 #include "generator/CompiledPattern.h"
@@ -58,29 +59,39 @@ void SplitComma(StringView P, StringView& before, StringView& after, bool& hasCo
   after = hasComma ? P.substr(c + 1) : StringView();
 }
 
+// "00" .. "99", two units each: a date's parts written by lookup, without dividing by ten.
+constexpr auto kTwoDigits = [] {
+  std::array<char16_t, 200> t{};
+  for (int v = 0; v < 100; ++v) {
+    t[static_cast<size_t>(2 * v)] = static_cast<char16_t>(u'0' + v / 10);
+    t[static_cast<size_t>(2 * v + 1)] = static_cast<char16_t>(u'0' + v % 10);
+  }
+  return t;
+}();
+
 // Two digits of v (0..99) at d.
-void PutTwo(char16_t* d, int v) {
-  d[0] = static_cast<char16_t>(u'0' + v / 10);
-  d[1] = static_cast<char16_t>(u'0' + v % 10);
+void PutTwo(char16_t* d, unsigned v) {
+  __builtin_memcpy(d, &kTwoDigits[2 * v], 2 * sizeof(char16_t));
 }
 
-// yyyy-mm-dd at d (10 units).
+// yyyy-mm-dd at d (10 units); the year is one of the calendar's, 1 .. 9999.
 void PutIsoDate(char16_t* d, int y, int m, int day) {
-  PutTwo(d, y / 100);
-  PutTwo(d + 2, y % 100);
+  const auto year = static_cast<unsigned>(y);
+  PutTwo(d, year / 100);
+  PutTwo(d + 2, year % 100);
   d[4] = u'-';
-  PutTwo(d + 5, m);
+  PutTwo(d + 5, static_cast<unsigned>(m));
   d[7] = u'-';
-  PutTwo(d + 8, day);
+  PutTwo(d + 8, static_cast<unsigned>(day));
 }
 
 // hh:nn:ss at d (8 units) with the given separator.
 void PutTime(char16_t* d, int h, int n, int s, char16_t sep) {
-  PutTwo(d, h);
+  PutTwo(d, static_cast<unsigned>(h));
   d[2] = sep;
-  PutTwo(d + 3, n);
+  PutTwo(d + 3, static_cast<unsigned>(n));
   d[5] = sep;
-  PutTwo(d + 6, s);
+  PutTwo(d + 6, static_cast<unsigned>(s));
 }
 
 bool InCalendar(int64_t msecs) {
@@ -91,7 +102,7 @@ bool InCalendar(int64_t msecs) {
 // The moment of a range plan for this row: the start plus a whole number of seconds drawn
 // from 0..span (uniformly, or as the plan's shape spreads them), on the millisecond scale.
 int64_t DrawMoment(const TTagPlan& P, int64_t ARow, int64_t ARowCount) {
-  const int64_t start = rtl::DateTimeToMSecs(P.now ? rtl::Now() : P.start);
+  const int64_t start = P.now ? rtl::DateTimeToMSecs(rtl::Now()) : P.startMSecs;
   if (P.shape.kind != TRangeShapeKind::Uniform)
     return start + 1000 * static_cast<int64_t>(DrawOffset(P.shape, ARow, ARowCount));
   if (P.span <= 0) return start;
@@ -247,7 +258,9 @@ StringView TagResultUnits(TPredefinedTagKind K) {
   return {};
 }
 
-TTagPlan PlanTag(TPredefinedTagKind K, StringView P, const rtl::TFormatSettings& ASettings) {
+namespace {
+
+TTagPlan PlanTagParams(TPredefinedTagKind K, StringView P, const rtl::TFormatSettings& ASettings) {
   TTagPlan plan;
   plan.kind = K;
   StringView first, rest;
@@ -319,6 +332,16 @@ TTagPlan PlanTag(TPredefinedTagKind K, StringView P, const rtl::TFormatSettings&
   return plan;
 }
 
+}  // namespace
+
+TTagPlan PlanTag(TPredefinedTagKind K, StringView P, const rtl::TFormatSettings& ASettings) {
+  TTagPlan plan = PlanTagParams(K, P, ASettings);
+  plan.startMSecs = rtl::DateTimeToMSecs(plan.start);
+  plan.timeSeparator = DefaultTimeSeparator();
+  if (K == ptDateRange) plan.startDay = static_cast<int64_t>(std::floor(plan.start));
+  return plan;
+}
+
 void AppendTagResult(const TTagPlan& P, int64_t ARow, String& R, int64_t ARowCount) {
   if (!P.valid) {
     if (!P.problem.empty()) throw EBadTagParameters(P.problem);
@@ -340,8 +363,7 @@ void AppendTagResult(const TTagPlan& P, int64_t ARow, String& R, int64_t ARowCou
     }
     case ptDateRange: {
       // Whole days: the start day plus a day drawn from 0..span, both ends included.
-      const int64_t startDay = static_cast<int64_t>(std::floor(P.start));
-      int64_t day = startDay;
+      int64_t day = P.startDay;
       if (P.shape.kind != TRangeShapeKind::Uniform) {
         day += static_cast<int64_t>(DrawOffset(P.shape, ARow, ARowCount));
       } else if (P.span > 0) {
@@ -373,7 +395,7 @@ void AppendTagResult(const TTagPlan& P, int64_t ARow, String& R, int64_t ARowCou
       }
       if (date && time) text[used++] = u' ';
       if (time) {
-        PutTime(text + used, h, n, s, DefaultTimeSeparator());
+        PutTime(text + used, h, n, s, P.timeSeparator);
         used += 8;
       }
       R.append(text, used);

@@ -89,6 +89,12 @@ struct TTagPlan {
   bool now = false;
   rtl::TDateTime start = 0;
   int64_t span = 0;
+  // The start worked out once from `start`: on the millisecond scale (moments) and as a
+  // whole day (ptDateRange), so that a row only adds its draw.
+  int64_t startMSecs = 0;
+  int64_t startDay = 0;
+  // The time separator the fixed formats write (the default settings', read once).
+  char16_t timeSeparator = u':';
   // ptDateRange, ptDateTimeRange: how the days or seconds spread over 0..span (a third item
   // Start,End,Shape); uniform without one.
   TRangeShape shape;

@@ -17,8 +17,9 @@
 #include "rtl/TextLines.h"
 
 // One rotate list: the lines of a file in a random order. The lines are kept as the file's
-// UTF-8 (rtl::TUtf8Lines) and the order as one index per line; a line is decoded when it is
-// handed out.
+// UTF-8 (rtl::TUtf8Lines) and the order as one index per line. A list of moderate size is
+// also decoded once, in the order of its cycle, so that handing out a line is one copy; a
+// larger one decodes each line as it is handed out.
 class TRotateList {
  public:
   explicit TRotateList(const rtl::String& AName) : FName(AName) {}
@@ -33,7 +34,13 @@ class TRotateList {
   int Count() const { return static_cast<int>(FOrder.size()); }
   // Appends the line handed out at step AStep of the cycle (nothing without lines).
   void AppendLineAt(uint64_t AStep, rtl::String& AOut) const {
-    if (!FOrder.empty()) FLines.AppendLine(static_cast<int>(FOrder[AStep % FOrder.size()]), AOut);
+    if (FOrder.empty()) return;
+    const size_t i = static_cast<size_t>(AStep % FOrder.size());
+    if (FCycleStarts.empty()) {
+      FLines.AppendLine(static_cast<int>(FOrder[i]), AOut);
+      return;
+    }
+    AOut.append(FCycleText.data() + FCycleStarts[i], FCycleStarts[i + 1] - FCycleStarts[i]);
   }
 
   // The lines in the order of the cycle, each decoded as it is reached (for analysing the
@@ -69,10 +76,15 @@ class TRotateList {
 
  private:
   void Shuffle();
+  // Decodes the lines in the order of the cycle into FCycleText (lists of moderate size).
+  void DecodeCycle();
 
   rtl::String FName;
   rtl::TUtf8Lines FLines;        // in the file's order
   std::vector<uint32_t> FOrder;  // the cycle: indexes into FLines
+  rtl::String FCycleText;        // the lines decoded, one after the other in the cycle's order
+  std::vector<uint32_t> FCycleStarts;  // step i is FCycleText[FCycleStarts[i], [i + 1]); empty:
+                                       // not decoded
 };
 
 // The next step of each list of a run (a line index before the wrap-around).

@@ -98,6 +98,37 @@ void TRowProgram::RunStageA(size_t c, int64_t row, TRowState& s) const {
   }
 }
 
+StringView TRowProgram::RowText(int64_t ARow, TRowState& s) {
+  constexpr uint8_t end = TRowState::kRowDigits;
+  char16_t* const digits = s.FRowDigits;
+  if (ARow != s.FRowTextOf) {
+    if (s.FRowTextOf > 0 && ARow == s.FRowTextOf + 1) {
+      // The next row: the last digit goes up, carrying over the nines before it.
+      for (uint8_t i = end; i-- > 0;) {
+        if (digits[i] != u'9') {
+          ++digits[i];
+          break;
+        }
+        digits[i] = u'0';
+        if (i == s.FRowBegin) {
+          digits[--s.FRowBegin] = u'1';
+          break;
+        }
+      }
+    } else {
+      auto v = static_cast<uint64_t>(ARow);
+      uint8_t i = end;
+      do {
+        digits[--i] = static_cast<char16_t>(u'0' + v % 10);
+        v /= 10;
+      } while (v != 0);
+      s.FRowBegin = i;
+    }
+    s.FRowTextOf = ARow;
+  }
+  return StringView(digits + s.FRowBegin, end - s.FRowBegin);
+}
+
 void TRowProgram::RunStageB(size_t c, int64_t row, TRowState& s) const {
   const Column& col = FColumns[c];
   switch (col.b) {
@@ -118,7 +149,15 @@ void TRowProgram::RunStageB(size_t c, int64_t row, TRowState& s) const {
             out.append(raw, p.start, p.length);
             break;
           }
-          case BStepKind::Tag: AppendTagResult(FPlans[step.index], row, out, s.FRowCount); break;
+          case BStepKind::Tag: {
+            const TTagPlan& plan = FPlans[step.index];
+            if (plan.kind == ptRow && row > 0) {
+              out.append(RowText(row, s));
+            } else {
+              AppendTagResult(plan, row, out, s.FRowCount);
+            }
+            break;
+          }
           case BStepKind::Value:
             TValueTagTable::Append(FValueTags.Plans()[step.index], out, isNull, row, s.FRowCount);
             break;
@@ -127,12 +166,12 @@ void TRowProgram::RunStageB(size_t c, int64_t row, TRowState& s) const {
             const size_t at = out.size();
             out.append(step.kind == BStepKind::CopyFinal ? s.FValues[step.index]
                                                          : StringView(s.FRaw[step.index]));
-            ApplyTextTransforms(TTextTransforms{step.length}, out, at);
+            if (step.length != 0) ApplyTextTransforms(TTextTransforms{step.length}, out, at);
             break;
           }
         }
       }
-      CutToValueCap(out);
+      if (out.size() > kMaxGeneratedValueLength) CutToValueCap(out);
       if (isNull) out.clear();  // a NULL has no text, also for columns that refer to it
       s.FNulls[c] = isNull;
       s.FValues[c] = out;

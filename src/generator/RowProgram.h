@@ -90,6 +90,12 @@ class TRowState {
   TRotateCursor FCursor;
   int64_t FRowCount = 0;  // the run's rows, for ordered ranges (0: not known)
   rtl::String FPattern;   // a pattern with rotate lines spliced in
+  // The decimal text of row FRowTextOf (0: none yet) at FRowDigits[FRowBegin ..], counted on
+  // by one from row to row rather than converted again.
+  int64_t FRowTextOf = 0;
+  uint8_t FRowBegin = kRowDigits;
+  static constexpr uint8_t kRowDigits = 20;
+  char16_t FRowDigits[kRowDigits] = {};
   rtl::String FScratch;
   // Columns drawn as bytes: a slot each in FHeldBytes, as long as the longest value.
   std::vector<uint8_t> FHeld;
@@ -217,6 +223,8 @@ class TRowProgram {
   // Which columns may be drawn as bytes (Column::bytes).
   void FindByteColumns();
   void RunStageB(size_t c, int64_t row, TRowState& s) const;
+  // The decimal text of row ARow (1 or more), from the state's count.
+  static rtl::StringView RowText(int64_t ARow, TRowState& s);
 
   std::vector<Column> FColumns;
   std::vector<rtl::String> FNames;

@@ -38,7 +38,23 @@ int64_t DaysFromCivil(int64_t y, int m, int d) {
 }
 
 void CivilFromDays(int64_t z, int& year, int& month, int& day) {
-  z += 719468;
+  z += 719468;  // days since 0000-03-01, the start of a year that ends with February
+  if (z >= 0 && z < (int64_t{1} << 29)) {
+    // Multiplications and shifts only (Neri and Schneider's Euclidean affine functions):
+    // the century, the year of it and the day of that year, then month and day at once.
+    const uint32_t n1 = 4 * static_cast<uint32_t>(z) + 3;
+    const uint32_t century = n1 / 146097;
+    const uint32_t n2 = (n1 % 146097) | 3;
+    const uint64_t p2 = uint64_t{2939745} * n2;
+    const uint32_t yearOfCentury = static_cast<uint32_t>(p2 >> 32);
+    const uint32_t dayOfYear = static_cast<uint32_t>(p2) / 2939745 / 4;
+    const uint32_t n3 = 2141 * dayOfYear + 197913;
+    const bool janOrFeb = dayOfYear >= 306;
+    year = static_cast<int>(100 * century + yearOfCentury + janOrFeb);
+    month = static_cast<int>(janOrFeb ? (n3 >> 16) - 12 : n3 >> 16);
+    day = static_cast<int>((n3 & 0xFFFF) / 2141 + 1);
+    return;
+  }
   const int64_t era = FloorDiv(z, 146097);
   const int64_t doe = z - era * 146097;
   const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;

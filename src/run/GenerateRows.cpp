@@ -218,13 +218,13 @@ class TRowPipeline {
       if (row < G.firstRow) continue;  // before the part: made only for what follows
       const size_t rowStart = chunk->bytes.Size();
       const std::string_view* held = cursor ? nullptr : state.HeldBytes();
-      FFormat.AppendRowBytes(row, state.Values(), state.Nulls(), held, chunk->bytes, false);
+      FFormat.AppendRow(row, state.Values(), state.Nulls(), chunk->bytes, false, held);
       // Checked after each row, as a Break always lets the row in hand finish.
       if (FProgress.Terminated()) {
         if (FFormat.EndsDiffer()) {
           // The last row of the output: made again so that it closes what it belongs to.
           chunk->bytes.Truncate(rowStart);
-          FFormat.AppendRowBytes(row, state.Values(), state.Nulls(), held, chunk->bytes, true);
+          FFormat.AppendRow(row, state.Values(), state.Nulls(), chunk->bytes, true, held);
         }
         chunk->ends.push_back(static_cast<uint32_t>(chunk->bytes.Size()));
         cut = true;

@@ -98,8 +98,8 @@ TJSONLinesFormat::TJSONLinesFormat(const std::vector<String>& ANames,
 }
 
 void TJSONLinesFormat::AppendRow(int64_t, const std::vector<StringView>& AValues,
-                                 const std::vector<uint8_t>& ANulls, TByteBuffer& AOut,
-                                 bool) const {
+                                 const std::vector<uint8_t>& ANulls, TByteBuffer& AOut, bool,
+                                 const std::string_view*) const {
   size_t room = FLineEnd.size();
   for (size_t k = 0; k < FWritten.size(); ++k) {
     const size_t c = FWritten[k];

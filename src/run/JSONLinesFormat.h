@@ -27,8 +27,8 @@ class TJSONLinesFormat : public TRowEncoder {
                    const std::string& ALineBreak, const std::vector<TColumnType>& ATypes = {});
 
   void AppendRow(int64_t ARow, const std::vector<rtl::StringView>& AValues,
-                 const std::vector<uint8_t>& ANulls, TByteBuffer& AOut,
-                 bool AStopsHere) const override;
+                 const std::vector<uint8_t>& ANulls, TByteBuffer& AOut, bool AStopsHere,
+                 const std::string_view* AHeld = nullptr) const override;
 
  private:
   enum class TValueForm : uint8_t { String, Number, Boolean };

@@ -4,12 +4,6 @@
 
 using rtl::StringView;
 
-void TProfileRecordFormat::AppendRow(int64_t ARow, const std::vector<StringView>& AValues,
-                                     const std::vector<uint8_t>& ANulls, TByteBuffer& AOut,
-                                     bool AStopsHere) const {
-  AppendRowBytes(ARow, AValues, ANulls, nullptr, AOut, AStopsHere);
-}
-
 std::vector<uint8_t> TProfileRecordFormat::ByteColumns(const TRowProgram& AProgram) const {
   // The inner line writes the held bytes unescaped: only the columns it chose may be held.
   if (FInner) return FInner->ByteColumns(AProgram);
@@ -25,15 +19,14 @@ std::vector<uint8_t> TProfileRecordFormat::ByteColumns(const TRowProgram& AProgr
   return columns;
 }
 
-void TProfileRecordFormat::AppendRowBytes(int64_t ARow, const std::vector<StringView>& AValues,
-                                          const std::vector<uint8_t>& ANulls,
-                                          const std::string_view* AHeld, TByteBuffer& AOut,
-                                          bool AStopsHere) const {
+void TProfileRecordFormat::AppendRow(int64_t ARow, const std::vector<StringView>& AValues,
+                                     const std::vector<uint8_t>& ANulls, TByteBuffer& AOut,
+                                     bool AStopsHere, const std::string_view* AHeld) const {
   if (FInner) {
     const size_t at = AOut.Size();
     AOut.Reserve(sizeof(uint32_t));
     AOut.Commit(sizeof(uint32_t));
-    FInner->AppendRowBytes(ARow, AValues, ANulls, AHeld, AOut, AStopsHere);
+    FInner->AppendRow(ARow, AValues, ANulls, AOut, AStopsHere, AHeld);
     const auto length = static_cast<uint32_t>(AOut.Size() - at - sizeof(uint32_t));
     AOut.Overwrite(at, &length, sizeof length);
   }

@@ -27,15 +27,12 @@ class TProfileRecordFormat : public TRowEncoder {
   // [line length, line of AInner] then per column a 32-bit length (kNullRecordLength for NULL) and
   // that many bytes of UTF-8.
   void AppendRow(int64_t ARow, const std::vector<rtl::StringView>& AValues,
-                 const std::vector<uint8_t>& ANulls, TByteBuffer& AOut,
-                 bool AStopsHere) const override;
+                 const std::vector<uint8_t>& ANulls, TByteBuffer& AOut, bool AStopsHere,
+                 const std::string_view* AHeld = nullptr) const override;
   bool EndsDiffer() const override { return FInner != nullptr && FInner->EndsDiffer(); }
   // Records carry any bytes as they stand: every profiled column that can be drawn as bytes
   // is, unless an inner format writes the line, whose choice then holds for both.
   std::vector<uint8_t> ByteColumns(const TRowProgram& AProgram) const override;
-  void AppendRowBytes(int64_t ARow, const std::vector<rtl::StringView>& AValues,
-                      const std::vector<uint8_t>& ANulls, const std::string_view* AHeld,
-                      TByteBuffer& AOut, bool AStopsHere) const override;
 
  private:
   std::vector<size_t> FWritten;

@@ -1,7 +1,6 @@
 #include "run/RowFormat.h"
 
 #include <array>
-#include <optional>
 
 #include "generator/RowProgram.h"
 #include "rtl/SysUtils.h"
@@ -140,6 +139,13 @@ TRowFormat::TRowFormat(const TRowFormatSettings& ASettings, const std::vector<St
   FTail += FLineBreak;
   FRowTail += FLineBreak;
   if (FSettings.sqlBatch < 1) FSettings.sqlBatch = 1;
+  FCheck = std::make_shared<const TUnitCheck>(FQuote.empty() ? char16_t{0xFFFF} : FQuoteUnit,
+                                              FSettings.sql, FMySQL, FNational);
+  // Per column: the delimiter, two quotes, 8 for a padded store; SQL Server's N and its cast
+  // (each literal after the first costs 4 bytes, '+N', paid by the backslash and the break
+  // before it).
+  FFixedRoom =
+      8 + 4 + FWritten.size() * (FDelimiter.size() + 2 * FQuote.size() + 8 + (FNational ? 32 : 0));
 }
 
 int TRowFormat::WrittenCount() const { return static_cast<int>(FWritten.size()); }
@@ -165,12 +171,9 @@ void TRowFormat::AppendQuotedText(StringView v, TByteBuffer& out) const {
   out.Commit(n);
 }
 
-namespace {
-
-// What a value's units are checked against, set up once per row: the units an output writes
-// another way stop the plain copy (the quote; in SQL a NUL; in MySQL's and SQL Server's
-// styles a backslash).
-struct TUnitCheck {
+// What a value's units are checked against: the units an output writes another way stop the
+// plain copy (the quote; in SQL a NUL; in MySQL's and SQL Server's styles a backslash).
+struct TRowFormat::TUnitCheck {
   char16_t quote;  // 0xFFFF: none
   bool sql;
   bool mysql;
@@ -184,6 +187,8 @@ struct TUnitCheck {
         plain(q, isSql ? u'\0' : char16_t{0xFFFF},
               isSql && (isMySQL || isNational) ? u'\\' : char16_t{0xFFFF}) {}
 };
+
+namespace {
 
 // SQL Server's literal N'...' begun at d + AStart - 2 meets a backslash (written up to d + n)
 // that a line break follows, which the server would take as a line continuation and drop
@@ -216,38 +221,46 @@ namespace {
 
 inline __attribute__((always_inline)) size_t TRowFormat::PutValue(StringView v, size_t AColumn,
                                                                   char* d, size_t n,
-                                                                  const void* ACheck) const {
-  const TUnitCheck& check = *static_cast<const TUnitCheck*>(ACheck);
+                                                                  const TUnitCheck& check) const {
   const char16_t q = check.quote;
   const size_t start = n;
   bool cut = false;  // SQL Server's literal cut already
   size_t i = 0;
 #if defined(__SSE2__)
-  // Eight units per step while they are plain ASCII: generated values nearly always are.
-  for (; i + 8 <= v.size(); i += 8) {
-    const __m128i u = rtl::TPlainUnits::Load8(v.data() + i);
-    if (!check.plain.Plain8(u)) break;
-    rtl::TPlainUnits::Store8(d + n, u);
-    n += 8;
-  }
-  if (i < v.size() && i + 8 > v.size() && v.size() >= 8) {
-    // The last eight units, overlapping what is written: the same bytes again.
-    const size_t j = v.size() - 8;
-    const __m128i u = rtl::TPlainUnits::Load8(v.data() + j);
-    if (check.plain.Plain8(u)) {
-      n -= i - j;
+  const size_t length = v.size();
+  if (length >= 8) {
+    // Eight units per step while they are plain ASCII: generated values nearly always are.
+    for (; i + 8 <= length; i += 8) {
+      const __m128i u = rtl::TPlainUnits::Load8(v.data() + i);
+      if (!check.plain.Plain8(u)) break;
       rtl::TPlainUnits::Store8(d + n, u);
-      return n + 8;
+      n += 8;
     }
-  } else if (i + 4 <= v.size()) {
-    // A short value: four units at once (the upper four lanes made harmless).
-    __m128i u = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v.data() + i));
-    u = _mm_or_si128(u, _mm_set_epi16(u'A', u'A', u'A', u'A', 0, 0, 0, 0));
-    if (check.plain.Plain8(u)) {
-      const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(u, u));
-      __builtin_memcpy(d + n, &bytes, 4);
-      n += 4;
-      i += 4;
+    if (i == length) return n;
+    if (i + 8 > length) {
+      // The last eight units, overlapping what is written: the same bytes again.
+      const size_t j = length - 8;
+      const __m128i u = rtl::TPlainUnits::Load8(v.data() + j);
+      if (check.plain.Plain8(u)) {
+        n -= i - j;
+        rtl::TPlainUnits::Store8(d + n, u);
+        return n + 8;
+      }
+    }
+  } else if (length >= 4) {
+    // A short value: its first and its last four units (overlapping when fewer than eight),
+    // the upper four lanes made harmless.
+    const __m128i pad = _mm_set_epi16(u'A', u'A', u'A', u'A', 0, 0, 0, 0);
+    const __m128i head =
+        _mm_or_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v.data())), pad);
+    const __m128i tail =
+        _mm_or_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v.data() + length - 4)), pad);
+    if (check.plain.Plain8(head) && check.plain.Plain8(tail)) {
+      const int first = _mm_cvtsi128_si32(_mm_packus_epi16(head, head));
+      const int last = _mm_cvtsi128_si32(_mm_packus_epi16(tail, tail));
+      __builtin_memcpy(d + n, &first, 4);
+      __builtin_memcpy(d + n + length - 4, &last, 4);
+      return n + length;
     }
   }
 #endif
@@ -300,14 +313,8 @@ void TRowFormat::Append(const std::vector<StringView>& AValues, TByteBuffer& AOu
 }
 
 void TRowFormat::AppendRow(int64_t ARow, const std::vector<StringView>& AValues,
-                           const std::vector<uint8_t>& ANulls, TByteBuffer& AOut,
-                           bool AStopsHere) const {
-  AppendRowBytes(ARow, AValues, ANulls, nullptr, AOut, AStopsHere);
-}
-
-void TRowFormat::AppendRowBytes(int64_t ARow, const std::vector<StringView>& AValues,
-                                const std::vector<uint8_t>& ANulls, const std::string_view* AHeld,
-                                TByteBuffer& AOut, bool AStopsHere) const {
+                           const std::vector<uint8_t>& ANulls, TByteBuffer& AOut, bool AStopsHere,
+                           const std::string_view* AHeld) const {
   const uint8_t* nulls = ANulls.size() >= AValues.size() ? ANulls.data() : nullptr;
   const int64_t batch = FSettings.sqlBatch;
   if (!FSettings.sql || batch == 1 || FHead.empty()) {
@@ -344,38 +351,34 @@ void TRowFormat::AppendLine(const std::vector<StringView>& AValues, TByteBuffer&
                             const std::string_view* held) const {
   const std::string_view delimiter = FDelimiter, quote = FQuote;
   const bool quoteText = !quote.empty() && FQuoteUnit == 0;
+  const bool sql = FSettings.sql, national = FNational;
   const size_t count = FWritten.size();
   const size_t* written = FWritten.data();
   const StringView* values = AValues.data();
   const size_t valueCount = AValues.size();
-  // Room for the worst case: a doubled non-ASCII quote per unit (6 bytes), 8 for a padded
-  // store, and the fixed pieces.
-  size_t room = head.size() + tail.size() + 8 + 4;
-  for (size_t k = 0; k < count; ++k) {
-    const size_t c = written[k];
-    room += (c < valueCount ? values[c].size() * 6 : 0) + delimiter.size() + 2 * quote.size() + 8;
-    if (held != nullptr) room += held[c].size();
-  }
-  // SQL Server's N and its cast: each literal after the first costs 4 bytes ('+N'), paid by
-  // the backslash and the break before it.
-  if (FNational) room += 32 * count;
+  // Room for the worst case: a doubled non-ASCII quote per unit (6 bytes) of every value
+  // (written or not: a bound is enough), the held bytes and the fixed pieces.
+  size_t units = 0;
+  for (size_t c = 0; c < valueCount; ++c) units += values[c].size();
+  size_t room = FFixedRoom + head.size() + tail.size() + units * 6;
+  if (held != nullptr)
+    for (size_t k = 0; k < count; ++k) room += held[written[k]].size();
   char* d = AOut.Reserve(room);
   size_t n = PutBytes(d, 0, head);
-  // Set up at the first value that is scanned (a line of bytes drawn ready scans none).
-  std::optional<TUnitCheck> check;
+  const TUnitCheck& check = *FCheck;
   const bool oneByteQuote = quote.size() == 1;
   const char quoteByte = oneByteQuote ? quote[0] : 0;
   for (size_t k = 0; k < count; ++k) {
     if (k) n = delimiter.size() == 1 ? (d[n] = delimiter[0], n + 1) : PutBytes(d, n, delimiter);
     const size_t c = written[k];
     if (nulls != nullptr && c < valueCount && nulls[c]) {
-      if (FSettings.sql) n = PutBytes(d, n, "NULL");
+      if (sql) n = PutBytes(d, n, "NULL");
       continue;
     }
     if (held != nullptr && held[c].data() != nullptr) {
       // Drawn as bytes that need no escape.
       const std::string_view bytes = held[c];
-      if (FNational) d[n++] = 'N';
+      if (national) d[n++] = 'N';
       if (oneByteQuote) {
         d[n++] = quoteByte;
       } else {
@@ -398,17 +401,14 @@ void TRowFormat::AppendLine(const std::vector<StringView>& AValues, TByteBuffer&
       n = 0;
       continue;
     }
-    if (FNational) d[n++] = 'N';  // SQL Server: a Unicode literal
-    if (!check)
-      check.emplace(quote.empty() ? char16_t{0xFFFF} : FQuoteUnit, FSettings.sql, FMySQL,
-                    FNational);
+    if (national) d[n++] = 'N';  // SQL Server: a Unicode literal
     if (oneByteQuote) {
       d[n++] = quoteByte;
-      n = PutValue(v, c, d, n, &*check);
+      n = PutValue(v, c, d, n, check);
       d[n++] = quoteByte;
     } else {
       n = PutBytes(d, n, quote);
-      n = PutValue(v, c, d, n, &*check);
+      n = PutValue(v, c, d, n, check);
       n = PutBytes(d, n, quote);
     }
   }

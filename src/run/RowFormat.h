@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,10 +100,12 @@ class TRowEncoder {
   virtual ~TRowEncoder() = default;
   // Appends the bytes of row ARow (1-based, numbered in the whole run). AValues holds every
   // column's value; ANulls marks NULL values (1; shorter than AValues: none). AStopsHere:
-  // no row follows this one in the output, because a Break stopped the run after it.
+  // no row follows this one in the output, because a Break stopped the run after it. AHeld
+  // (by column; null: none) holds the values of the columns ByteColumns marked, as bytes to
+  // write as they stand; their entries in AValues are then empty.
   virtual void AppendRow(int64_t ARow, const std::vector<rtl::StringView>& AValues,
-                         const std::vector<uint8_t>& ANulls, TByteBuffer& AOut,
-                         bool AStopsHere) const = 0;
+                         const std::vector<uint8_t>& ANulls, TByteBuffer& AOut, bool AStopsHere,
+                         const std::string_view* AHeld = nullptr) const = 0;
   // True when a row's bytes depend on AStopsHere (a statement of several rows must be
   // closed by its last row), so a Break makes its last row again.
   virtual bool EndsDiffer() const { return false; }
@@ -110,14 +113,6 @@ class TRowEncoder {
   // encoder writes as they stand, needing no quote doubled nor any escape: a mask by column
   // (empty: none).
   virtual std::vector<uint8_t> ByteColumns(const TRowProgram& /*AProgram*/) const { return {}; }
-  // AppendRow where the columns ByteColumns marked have their values in AHeld (by column) as
-  // bytes to write as they stand; AHeld null: every value is in AValues.
-  virtual void AppendRowBytes(int64_t ARow, const std::vector<rtl::StringView>& AValues,
-                              const std::vector<uint8_t>& ANulls, const std::string_view* AHeld,
-                              TByteBuffer& AOut, bool AStopsHere) const {
-    (void)AHeld;
-    AppendRow(ARow, AValues, ANulls, AOut, AStopsHere);
-  }
 };
 
 struct TRowFormatSettings {
@@ -154,15 +149,12 @@ class TRowFormat : public TRowEncoder {
   // starts it (INSERT INTO ... VALUES (...),) and its last row, or the row a Break stops
   // at, ends it (...);); the rows between are (...), lines.
   void AppendRow(int64_t ARow, const std::vector<rtl::StringView>& AValues,
-                 const std::vector<uint8_t>& ANulls, TByteBuffer& AOut,
-                 bool AStopsHere) const override;
+                 const std::vector<uint8_t>& ANulls, TByteBuffer& AOut, bool AStopsHere,
+                 const std::string_view* AHeld = nullptr) const override;
   bool EndsDiffer() const override { return FSettings.sql && FSettings.sqlBatch > 1; }
   // The columns whose units can never hold the quote nor, in SQL, a NUL or (in the MySQL and
   // SQL Server styles) a backslash: written between the quotes as drawn.
   std::vector<uint8_t> ByteColumns(const TRowProgram& AProgram) const override;
-  void AppendRowBytes(int64_t ARow, const std::vector<rtl::StringView>& AValues,
-                      const std::vector<uint8_t>& ANulls, const std::string_view* AHeld,
-                      TByteBuffer& AOut, bool AStopsHere) const override;
   // The line of the column names (delimited text; the SQL head names them itself).
   rtl::String HeaderLine() const;
   // How many columns are written.
@@ -172,8 +164,9 @@ class TRowFormat : public TRowEncoder {
   // Writes one value's units at d + n (room reserved by the caller); returns the new n. In
   // SQL Server's style d + n follows the N' of the value's literal, which is cut there where
   // a backslash precedes a line break.
+  struct TUnitCheck;
   size_t PutValue(rtl::StringView AValue, size_t AColumn, char* d, size_t n,
-                  const void* ACheck) const;
+                  const TUnitCheck& ACheck) const;
   void AppendQuotedText(rtl::StringView AValue, TByteBuffer& AOut) const;
   void AppendLine(const std::vector<rtl::StringView>& AValues, TByteBuffer& AOut,
                   const uint8_t* ANulls, std::string_view AHead, std::string_view ATail,
@@ -193,6 +186,9 @@ class TRowFormat : public TRowEncoder {
   rtl::String FDoubledQuote;  // a quote of several units, twice: how it stands inside a value
   bool FMySQL = false;        // backslashes are escapes in this SQL style
   bool FNational = false;     // SQL Server: N'...' literals, no backslash before a line break
+  // What each value's units are checked against (set up once: the settings never change).
+  std::shared_ptr<const TUnitCheck> FCheck;
+  size_t FFixedRoom = 0;  // a line's room beyond its values: delimiters, quotes, padding
 };
 
 // A FOREIGN KEY of a created table: its columns (indexes, as the table's other keys give

@@ -281,6 +281,43 @@ TEST_F(RowProgramTest, RowNumbersAre64Bit) {
   EXPECT_EQ(s.Values()[1], u"14999999992");
 }
 
+TEST_F(RowProgramTest, RowNumbersAreRightAcrossCarriesJumpsAndRepeats) {
+  // Rows in the order a state may meet them: one after another over every carry, a jump
+  // forwards and back (another block, another part), the same row again, a shorter number
+  // after a longer one. Both %%ROW%% of a row and the plain reference agree.
+  const auto program = q.Compile(Lines({u"a=%%ROW%%", u"b=x%%ROW%%-%%=a%%y"}));
+  TRowState s;
+  program->Start(s, 1);
+  const std::vector<int64_t> rows = {1,
+                                     2,
+                                     9,
+                                     10,
+                                     11,
+                                     99,
+                                     100,
+                                     101,
+                                     999,
+                                     1000,
+                                     7,
+                                     8,
+                                     8,
+                                     1000000,
+                                     999999,
+                                     1000000,
+                                     1000001,
+                                     9999999999,
+                                     10000000000,
+                                     3,
+                                     9223372036854775806,
+                                     9223372036854775807};
+  for (const int64_t row : rows) {
+    program->Generate(row, s);
+    const String text = rtl::IntToStr(row);
+    ASSERT_EQ(U8(String(s.Values()[0])), U8(text)) << "row " << row;
+    ASSERT_EQ(U8(String(s.Values()[1])), U8(u"x" + text + u"-" + text + u"y")) << "row " << row;
+  }
+}
+
 // Every column compiled twice, planned and through the general passes only, gives the same
 // values and NULLs from the same draws; each value must match its expected form.
 struct ValueCase {

@@ -139,6 +139,36 @@ TEST_F(RowValueGeneratorTest, RotateListRepeatsItsShuffledOrder) {
             (std::set<char16_t>{u',', u'x', u'y', u'z'}));
 }
 
+TEST_F(RowValueGeneratorTest, RotateLinesComeOutAsTheFileHoldsThemAfterEveryLoad) {
+  // Lines beyond ASCII (two and four bytes of UTF-8, a surrogate pair in the value) and an
+  // empty line, each once per cycle; a later load hands out only its own lines, and a load
+  // that fails none.
+  TRotateList list(u"%R%");
+  list.LoadFromFile(File("mixed.txt", "caf\xC3\xA9\n\xF0\x9F\x98\x80x\n\nplain\n"));
+  ASSERT_EQ(list.Count(), 4);
+  std::vector<String> steps;
+  for (uint64_t i = 0; i < 9; ++i) {
+    String line;
+    list.AppendLineAt(i, line);
+    steps.push_back(line);
+  }
+  EXPECT_EQ(std::multiset<String>(steps.begin(), steps.begin() + 4),
+            (std::multiset<String>{u"caf\u00e9", u"\U0001F600x", u"", u"plain"}));
+  for (size_t i = 4; i < steps.size(); ++i) EXPECT_EQ(steps[i], steps[i - 4]) << i;
+
+  list.LoadFromFile(File("one.txt", "z\r\n"));
+  for (uint64_t i = 0; i < 3; ++i) {
+    String line = u"<";
+    list.AppendLineAt(i, line);
+    EXPECT_EQ(line, u"<z");
+  }
+  EXPECT_THROW(list.LoadFromFile(File("none.txt", "") + u"-missing"), rtl::EFileError);
+  String after;
+  list.AppendLineAt(0, after);
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(after, u"");
+}
+
 TEST_F(RowValueGeneratorTest, RotateShuffleIsUniform) {
   const String path = File("abc.txt", "a\nb\nc\n");
   rtl::RandSeed(2718);

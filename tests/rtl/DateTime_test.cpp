@@ -92,6 +92,51 @@ TEST(DateTime, DecodeDaysAgreesWithDecodeDate) {
   EXPECT_EQ(std::make_tuple(y, m, d), std::make_tuple(2000, 2, 29));
 }
 
+TEST(DateTime, EveryDayOfTheCalendarDecodesToTheDateThatEncodesIt) {
+  // Decoding and encoding are worked out apart: every day from 0001-01-01 to 9999-12-31
+  // (and a few past either end) must decode to a valid date that encodes back to it, one
+  // day after the date of the day before.
+  int py = 0, pm = 0, pd = 0;
+  for (int64_t n = kFirstDay - 3; n <= kLastDay + 3; ++n) {
+    int y, m, d;
+    DecodeDays(n, y, m, d);
+    if (n >= kFirstDay && n <= kLastDay) {
+      ASSERT_TRUE(m >= 1 && m <= 12 && d >= 1 && d <= DaysInMonth(y, m)) << "day " << n;
+      TDateTime back = 0;
+      ASSERT_TRUE(TryEncodeDate(y, m, d, back)) << "day " << n;
+      ASSERT_EQ(static_cast<int64_t>(back), n) << y << "-" << m << "-" << d;
+    }
+    if (n > kFirstDay - 3) {
+      const bool nextDay = y == py && m == pm && d == pd + 1;
+      const bool nextMonth = y == py && m == pm + 1 && d == 1;
+      const bool nextYear = y == py + 1 && m == 1 && d == 1 && pm == 12 && pd == 31;
+      ASSERT_TRUE(nextDay || nextMonth || nextYear)
+          << "day " << n << ": " << y << "-" << m << "-" << d;
+    }
+    py = y;
+    pm = m;
+    pd = d;
+  }
+}
+
+TEST(DateTime, DecodeMSecsAgreesWithTheDateAndTimeOfTheValue) {
+  // Moments on the millisecond scale across the calendar, also before 1899-12-30 where the
+  // scale's time of day runs the other way round in the value.
+  std::vector<int64_t> moments = {0, 1, -1, 86399999, -86400000, -86399999};
+  for (int64_t ms = kFirstDay * kMSecsPerDay; ms < (kLastDay + 1) * kMSecsPerDay;
+       ms += 86400000LL * 3653 + 37012345)
+    moments.push_back(ms);
+  for (const int64_t ms : moments) {
+    int y, m, d, h, n, s, y2, m2, d2, h2, n2, s2, z2;
+    DecodeMSecs(ms, y, m, d, h, n, s);
+    const TDateTime value = MSecsToDateTime(ms);
+    DecodeDate(value, y2, m2, d2);
+    DecodeTime(value, h2, n2, s2, z2);
+    ASSERT_EQ(std::make_tuple(y, m, d, h, n, s), std::make_tuple(y2, m2, d2, h2, n2, s2))
+        << "ms " << ms;
+  }
+}
+
 TEST(DateTime, RejectsInvalidDatesAndTimes) {
   TDateTime v = 123;
   EXPECT_FALSE(TryEncodeDate(2017, 2, 29, v));

@@ -33,6 +33,52 @@ TEST(QuoteSQLName, EachStyleQuotesDottedPartsSeparately) {
     EXPECT_EQ(QuoteSQLName(c.name, c.quotes), c.expected) << rtl::StringToUtf8(c.name);
 }
 
+TEST(RowFormatLine, EveryLengthWithAQuoteAWideCharacterOrABackslashAnywhere) {
+  // The line is written in steps of eight, four and one units: a unit written another way
+  // (the quote doubled, a character beyond ASCII encoded, MySQL's backslash escaped) must be
+  // met at every place of values of every length around those steps.
+  struct Style {
+    bool sql;
+    TSQLNameQuotes names;
+    char16_t quote;
+    const char* escapedBackslash;
+  } styles[] = {{false, qNone, u'"', "\\"}, {true, qBackticks, u'\'', "\\\\"}};
+  for (const Style& style : styles) {
+    TRowFormatSettings settings;
+    settings.sql = style.sql;
+    settings.sqlTable = u"t";
+    settings.sqlNameQuotes = style.names;
+    const TRowFormat format(settings, {u"v"}, "\n");
+    const std::string q(1, static_cast<char>(style.quote));
+    const std::string head = style.sql ? "INSERT INTO `t` (`v`) VALUES (" : "";
+    const std::string tail = style.sql ? ");\n" : "\n";
+    for (size_t length = 1; length <= 19; ++length) {
+      for (size_t at = 0; at < length; ++at) {
+        for (const char16_t odd : {style.quote, u'\u00e9', u'\\'}) {
+          String value(length, u'a');
+          value[at] = odd;
+          std::string expected = head + q;
+          for (const char16_t c : value) {
+            if (c == style.quote)
+              expected += q + q;
+            else if (c == u'\u00e9')
+              expected += "\xC3\xA9";
+            else if (c == u'\\')
+              expected += style.escapedBackslash;
+            else
+              expected += static_cast<char>(c);
+          }
+          expected += q + tail;
+          TByteBuffer out;
+          format.Append({value}, out);
+          ASSERT_EQ(std::string(out.View()), expected)
+              << "length " << length << " at " << at << " unit " << static_cast<int>(odd);
+        }
+      }
+    }
+  }
+}
+
 TEST(QuotedValue, DoublesEveryExactOccurrence) {
   struct Case {
     const char16_t* value;
