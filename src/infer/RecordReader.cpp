@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "textio/DelimitedSplitter.h"
+#include "textio/JSONObjectLine.h"
 
 using rtl::Utf8ToString;
 
@@ -96,182 +97,6 @@ void ReadDelimited(std::string_view AText, const TRecordSink& ASink) {
   }
 }
 
-// One JSON object of a line, read as its members. Strings are decoded into AScratch.
-class TJSONLineReader {
- public:
-  struct TMember {
-    std::string_view key, value;
-    bool null = false;
-  };
-
-  // False with AWhy when the line is not one object.
-  bool Read(std::string_view ALine, std::vector<TMember>& AMembers, std::string& AWhy) {
-    FText = ALine;
-    FPos = 0;
-    FScratch.clear();
-    FScratch.reserve(ALine.size() * 2);  // decoded text is never longer: views stay valid
-    AMembers.clear();
-    Spaces();
-    if (!Take('{')) return Why(AWhy, "no JSON object");
-    Spaces();
-    if (!Take('}')) {
-      for (;;) {
-        Spaces();
-        TMember m;
-        if (!String(m.key)) return Why(AWhy, "a key that is no string");
-        Spaces();
-        if (!Take(':')) return Why(AWhy, "no ':' after a key");
-        Spaces();
-        if (!Value(m)) return Why(AWhy, "a value that does not read");
-        AMembers.push_back(m);
-        Spaces();
-        if (Take(',')) continue;
-        if (Take('}')) break;
-        return Why(AWhy, "no ',' or '}' after a value");
-      }
-    }
-    Spaces();
-    if (FPos != FText.size()) return Why(AWhy, "text after the object");
-    return true;
-  }
-
- private:
-  static bool Why(std::string& AWhy, const char* AText) {
-    AWhy = AText;
-    return false;
-  }
-  void Spaces() {
-    while (FPos < FText.size() && (FText[FPos] == ' ' || FText[FPos] == '\t' ||
-                                   FText[FPos] == '\r' || FText[FPos] == '\n'))
-      ++FPos;
-  }
-  bool Take(char c) {
-    if (FPos < FText.size() && FText[FPos] == c) {
-      ++FPos;
-      return true;
-    }
-    return false;
-  }
-  bool Hex4(uint32_t& AOut) {
-    if (FPos + 4 > FText.size()) return false;
-    AOut = 0;
-    for (int i = 0; i < 4; ++i) {
-      const char c = FText[FPos++];
-      AOut <<= 4;
-      if (c >= '0' && c <= '9')
-        AOut |= static_cast<uint32_t>(c - '0');
-      else if (c >= 'a' && c <= 'f')
-        AOut |= static_cast<uint32_t>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F')
-        AOut |= static_cast<uint32_t>(c - 'A' + 10);
-      else
-        return false;
-    }
-    return true;
-  }
-  void AppendUtf8(uint32_t cp) {
-    if (cp < 0x80) {
-      FScratch += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      FScratch += static_cast<char>(0xC0 | (cp >> 6));
-      FScratch += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      FScratch += static_cast<char>(0xE0 | (cp >> 12));
-      FScratch += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      FScratch += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      FScratch += static_cast<char>(0xF0 | (cp >> 18));
-      FScratch += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      FScratch += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      FScratch += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-  // A string, decoded; \u escapes of a surrogate pair join, a lone surrogate becomes U+FFFD.
-  bool String(std::string_view& AOut) {
-    if (!Take('"')) return false;
-    const size_t start = FScratch.size();
-    for (;;) {
-      if (FPos >= FText.size()) return false;
-      const char c = FText[FPos++];
-      if (c == '"') break;
-      if (static_cast<unsigned char>(c) < 0x20) return false;
-      if (c != '\\') {
-        FScratch += c;
-        continue;
-      }
-      if (FPos >= FText.size()) return false;
-      const char e = FText[FPos++];
-      switch (e) {
-        case '"': FScratch += '"'; break;
-        case '\\': FScratch += '\\'; break;
-        case '/': FScratch += '/'; break;
-        case 'b': FScratch += '\b'; break;
-        case 'f': FScratch += '\f'; break;
-        case 'n': FScratch += '\n'; break;
-        case 'r': FScratch += '\r'; break;
-        case 't': FScratch += '\t'; break;
-        case 'u': {
-          uint32_t cp = 0;
-          if (!Hex4(cp)) return false;
-          if (cp >= 0xD800 && cp < 0xDC00 && FPos + 6 <= FText.size() && FText[FPos] == '\\' &&
-              FText[FPos + 1] == 'u') {
-            const size_t back = FPos;
-            FPos += 2;
-            uint32_t low = 0;
-            if (Hex4(low) && low >= 0xDC00 && low < 0xE000) {
-              cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-            } else {
-              FPos = back;
-              cp = 0xFFFD;
-            }
-          } else if (cp >= 0xD800 && cp < 0xE000) {
-            cp = 0xFFFD;
-          }
-          AppendUtf8(cp);
-          break;
-        }
-        default: return false;
-      }
-    }
-    AOut = std::string_view(FScratch).substr(start, FScratch.size() - start);
-    return true;
-  }
-  // Skips a value that is no string, keeping its text as written: a number, a word, or an
-  // array or object with its brackets balanced (strings inside them skipped whole).
-  bool Value(TMember& AMember) {
-    if (FPos < FText.size() && FText[FPos] == '"') return String(AMember.value);
-    const size_t start = FPos;
-    int depth = 0;
-    while (FPos < FText.size()) {
-      const char c = FText[FPos];
-      if (c == '"') {
-        std::string_view ignored;
-        const size_t mark = FScratch.size();
-        if (!String(ignored)) return false;
-        FScratch.resize(mark);
-        continue;
-      }
-      if (c == '[' || c == '{') {
-        ++depth;
-      } else if (c == ']' || c == '}') {
-        if (depth == 0) break;
-        --depth;
-      } else if (depth == 0 && (c == ',' || c == ' ' || c == '\t' || c == '\r')) {
-        break;
-      }
-      ++FPos;
-    }
-    if (depth != 0 || FPos == start) return false;
-    AMember.value = FText.substr(start, FPos - start);
-    AMember.null = AMember.value == "null";
-    return true;
-  }
-
-  std::string_view FText;
-  size_t FPos = 0;
-  std::string FScratch;
-};
-
 // Calls AEach(line, number) for each line of AText that is not blank.
 template <class TEach>
 void ForEachLine(std::string_view AText, const TEach& AEach) {
@@ -289,16 +114,15 @@ void ForEachLine(std::string_view AText, const TEach& AEach) {
 }
 
 void ReadJSONLines(std::string_view AText, const TRecordSink& ASink) {
-  TJSONLineReader reader;
-  std::vector<TJSONLineReader::TMember> members;
-  std::string why;
+  TJSONObjectReader reader;
+  std::vector<TJSONMemberView> members;
   // First every key, in the order met; then the rows.
   std::vector<std::string> names;
   std::unordered_map<std::string, size_t> index;
   ForEachLine(AText, [&](std::string_view ALine, uint64_t ANumber) {
-    if (!reader.Read(ALine, members, why)) Fail(ANumber, why);
-    for (const auto& m : members) {
-      if (index.emplace(std::string(m.key), names.size()).second) names.emplace_back(m.key);
+    if (!reader.Read(ALine, members)) Fail(ANumber, reader.Fault());
+    for (const TJSONMemberView& m : members) {
+      if (index.emplace(std::string(m.Key), names.size()).second) names.emplace_back(m.Key);
     }
   });
   if (names.empty()) Fail(1, "no JSON object names a column");
@@ -307,14 +131,15 @@ void ReadJSONLines(std::string_view AText, const TRecordSink& ASink) {
   std::vector<uint8_t> nulls(names.size());
   std::string key;
   ForEachLine(AText, [&](std::string_view ALine, uint64_t) {
-    reader.Read(ALine, members, why);
+    // Every line read in the first pass.
+    reader.Read(ALine, members);
     std::fill(nulls.begin(), nulls.end(), 1);
     std::fill(values.begin(), values.end(), std::string_view());
-    for (const auto& m : members) {
-      key.assign(m.key);
+    for (const TJSONMemberView& m : members) {
+      key.assign(m.Key);
       const size_t c = index.find(key)->second;
-      values[c] = m.value;
-      nulls[c] = m.null ? 1 : 0;
+      values[c] = m.Value;
+      nulls[c] = m.IsNull() ? 1 : 0;
     }
     ASink.Row(values, nulls);
   });

@@ -4,7 +4,8 @@
 // the delimiter, doubled quotes and line breaks; an unquoted empty value is NULL, a quoted
 // one ("") the empty text. A JSON Lines file is one object per line; its columns are every
 // key met, in the order first met; a key a line lacks and a JSON null are NULL; a string is
-// decoded, any other value kept as written.
+// decoded, any other value (a number, true, false, an array or object) checked as JSON and
+// kept as written.
 //
 //   TRecordSink sink{[&](const auto& names) {...},
 //                    [&](const std::vector<std::string_view>& v, const std::vector<uint8_t>& nulls) {...}};

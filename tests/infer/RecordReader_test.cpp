@@ -97,6 +97,30 @@ TEST(RecordReader, JSONLinesValues) {
                         "true|<null>|<null>|<null>"}));
 }
 
+// A value that is no JSON is refused with its line, never taken into the profile as text.
+TEST(RecordReader, JSONValuesThatAreNoJSONAreRefused) {
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"{\"a\": 1}\n{\"a\": nul}\n", "line 2: a value that does not read"},
+      {"{\"a\": tru}\n", "line 1: a value that does not read"},
+      {"{\"a\": 1.}\n", "line 1: a value that does not read"},
+      {"{\"a\": [1,]}\n", "line 1: a value that does not read"},
+      {"{\"a\": {\"b\"}}\n", "line 1: a value that does not read"},
+      {"{\"a\": x}\n", "line 1: a value that does not read"},
+      {"\n{\"a\": 01}\n", "line 2: no ',' or '}' after a value"},
+  };
+  for (const Case& c : cases) {
+    try {
+      Read(c.text, TRecordFormat::JSONLines);
+      ADD_FAILURE() << "read without a fault: " << c.text;
+    } catch (const ERecordError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message) << c.text;
+    }
+  }
+}
+
 TEST(RecordReader, FaultsNameTheirLine) {
   struct Case {
     const char* text;
