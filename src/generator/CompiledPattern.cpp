@@ -96,8 +96,6 @@ void TCompiledPattern::AppendFlat(rtl::String& out) const {
   out.resize(static_cast<size_t>(end - out.data()));
 }
 
-char* TCompiledPattern::DrawFlatBytes(char* d) const { return DrawFlat(d); }
-
 bool TCompiledPattern::ItemCanEmit(const Item& it) const {
   if (it.hi <= 0) return false;
   switch (it.op) {
