@@ -96,8 +96,6 @@ void TCompiledPattern::AppendFlat(rtl::String& out) const {
   out.resize(static_cast<size_t>(end - out.data()));
 }
 
-char* TCompiledPattern::DrawFlatBytes(char* d) const { return DrawFlat(d); }
-
 bool TCompiledPattern::ItemCanEmit(const Item& it) const {
   if (it.hi <= 0) return false;
   switch (it.op) {
@@ -264,22 +262,10 @@ char16_t TCompiledPattern::ClassUnit(const ClassSet& cls, uint32_t r) {
 }
 
 void TCompiledPattern::FillFromClass(const ClassSet& cls, char16_t* dest, size_t count) {
-  // Several characters per random draw (count >= 1, cls.total >= 2).
-  const uint32_t n = cls.total;
+  // A run with no characters left over from a count draw: each draw yields several.
   rtl::TLocalRandom random;
-  uint32_t left = 0;
-  uint64_t fraction = 0;
-  for (size_t i = 0; i < count; ++i) {
-    if (left == 0) {
-      fraction = random.Digits(cls.draw);
-      left = cls.draw.perDraw;
-    }
-    --left;
-    const uint32_t r = rtl::TakeDigit(fraction, n);
-    dest[i] = !cls.units.empty()       ? cls.units[r]
-              : cls.ranges.size() == 1 ? static_cast<char16_t>(cls.ranges[0].lo + r)
-                                       : ClassUnit(cls, r);
-  }
+  ClassRun run{static_cast<uint32_t>(count), 0, 0};
+  FillClassRun(cls, run, dest, static_cast<uint32_t>(count), random);
   random.Save();
 }
 

@@ -119,10 +119,7 @@ class TCompiledPattern {
   bool IsFlat() const { return FFlat; }
   // The longest value of a flat pattern, in units.
   size_t FlatLongest() const { return FFlatLongest; }
-  // Draws one value of a flat pattern whose units are all ASCII (Units().wide is false) as
-  // bytes at d, which has room for FlatLongest() bytes; returns the end. The same draws and the
-  // same characters as AppendTo.
-  char* DrawFlatBytes(char* d) const;
+  // (Flat patterns of ASCII units are drawn as bytes by TByteDraw, generator/ByteDraw.h.)
 
   // Parse dump: cat{...} for a sequence, alt{cat{..}cat{..}} with alternatives, lit{text},
   // dot{}, class{a-z_} (merged code point ranges), grp{...}, rep{n}{..} and rep{lo,hi}{..}.
@@ -131,6 +128,8 @@ class TCompiledPattern {
  private:
   // Reads the program to count and unrank its values (generator/UniqueValues.h).
   friend class TUniqueValues;
+  // Reads a flat pattern's steps to draw it into bytes (generator/ByteDraw.h).
+  friend class TByteDraw;
   enum class Op : uint8_t { Lit, Dot, Class, Group };
   struct Item {
     Op op;

@@ -221,8 +221,10 @@ void TRowProgram::Generate(int64_t ARow, TRowState& S) const {
     raw.clear();
     if (held != nullptr && held[c]) {
       char* slot = S.FHeldBytes.data() + S.FHeldAt[c];
-      S.FHeldViews[c] =
-          std::string_view(slot, static_cast<size_t>(col.compiled->DrawFlatBytes(slot) - slot));
+      rtl::TLocalRandom random;
+      char* end = S.FHeldDraws[c].Draw(slot, random);
+      random.Save();
+      S.FHeldViews[c] = std::string_view(slot, static_cast<size_t>(end - slot));
       continue;
     }
     if (col.compiled) col.compiled->AppendTo(raw);
@@ -282,8 +284,15 @@ void TRowProgram::FindByteColumns() {
     Column& col = FColumns[c];
     col.bytes = col.a == AKind::Whole && col.b == BKind::None && !col.unique && !read[c] &&
                 col.compiled && col.compiled->IsFlat() &&
-                col.compiled->FlatLongest() <= kMaxHeldBytes && !col.compiled->Units().wide;
+                col.compiled->FlatLongest() <= kMaxHeldBytes && TByteDraw::CanDraw(*col.compiled);
   }
+}
+
+bool TRowProgram::AddByteColumn(int i, TByteDraw& ADraw) const {
+  const Column& col = FColumns[static_cast<size_t>(i)];
+  if (!col.bytes) return false;
+  ADraw.AddPattern(*col.compiled);
+  return true;
 }
 
 bool TRowProgram::CanDrawBytes(int i, TUnitSet& AUnits) const {
@@ -293,22 +302,25 @@ bool TRowProgram::CanDrawBytes(int i, TUnitSet& AUnits) const {
   return true;
 }
 
-void TRowProgram::HoldBytes(TRowState& S, const std::vector<uint8_t>& AColumns) const {
+void TRowProgram::HoldBytes(TRowState& S, const std::vector<uint8_t>& AColumns,
+                            const TByteEscapes& AEscapes) const {
   const size_t n = FColumns.size();
   S.FHeld.assign(n, 0);
   S.FHeldAt.assign(n, 0);
   S.FHeldViews.assign(n, std::string_view());
+  S.FHeldDraws.assign(n, TByteDraw(AEscapes));
   size_t room = 0;
   for (size_t c = 0; c < n && c < AColumns.size(); ++c) {
-    if (!AColumns[c] || !FColumns[c].bytes) continue;
+    if (!AColumns[c] || !AddByteColumn(static_cast<int>(c), S.FHeldDraws[c])) continue;
     S.FHeld[c] = 1;
     S.FHeldAt[c] = room;
-    room += FColumns[c].compiled->FlatLongest();
+    room += S.FHeldDraws[c].Longest();
   }
   S.FHeldBytes.assign(room, '\0');
   if (room == 0) {
     S.FHeld.clear();
     S.FHeldViews.clear();
+    S.FHeldDraws.clear();
   }
 }
 

@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "generator/ByteDraw.h"
 #include "generator/ColumnType.h"
 #include "generator/CompiledPattern.h"
 #include "generator/MacroTags.h"
@@ -102,6 +103,7 @@ class TRowState {
   std::vector<size_t> FHeldAt;
   std::string FHeldBytes;
   std::vector<std::string_view> FHeldViews;
+  std::vector<TByteDraw> FHeldDraws;  // by column: how a held column is drawn
 };
 
 class TRowProgram {
@@ -130,6 +132,10 @@ class TRowProgram {
   // no other column. AUnits receives what its values may hold, so that an output can tell
   // whether it writes them as they stand.
   bool CanDrawBytes(int i, TUnitSet& AUnits) const;
+  // Adds column i's value (CanDrawBytes) to a program that draws a line's bytes; false when it
+  // cannot be drawn as bytes. Drawing the columns' values in column order takes the draws
+  // Generate takes.
+  bool AddByteColumn(int i, TByteDraw& ADraw) const;
 
   // --- Running ---
   // True when every row takes a fixed number of lines from each rotate list, so where the
@@ -152,8 +158,10 @@ class TRowProgram {
   // increasing order when the rotate uses are not fixed).
   void Generate(int64_t ARow, TRowState& AState) const;
   // From now on Generate draws the columns marked 1 in AColumns (each one CanDrawBytes allows)
-  // as bytes into AState.HeldBytes(), leaving their text empty: the same draws and values.
-  void HoldBytes(TRowState& AState, const std::vector<uint8_t>& AColumns) const;
+  // as bytes into AState.HeldBytes(), leaving their text empty: the same draws and values, with
+  // the characters AEscapes names escaped as they are written.
+  void HoldBytes(TRowState& AState, const std::vector<uint8_t>& AColumns,
+                 const TByteEscapes& AEscapes = {}) const;
 
   // Makes row ARow as Generate does, but with each stage of each column drawing from a
   // stream of its own (of AStreamKey), so that a column's value does not depend on which

@@ -74,40 +74,6 @@ inline uint32_t Random(uint32_t n) {
   return static_cast<uint32_t>(m >> 32);
 }
 
-// Calls put(i, r) for i = 0..count-1, each r an independent uniform integer in 0..n-1
-// (n > 0). For loops of many draws: the state stays in registers for the loop, and each
-// generator step yields two draws (one from each 32-bit half; both halves of the
-// generator's output are of full quality).
-template <class Put>
-inline void ForEachRandom(uint32_t n, size_t count, Put put) {
-  // The state in four locals, so the compiler keeps it in registers.
-  uint64_t s0 = detail::gRandom[0], s1 = detail::gRandom[1], s2 = detail::gRandom[2],
-           s3 = detail::gRandom[3];
-  auto next = [&]() { return detail::Step(s0, s1, s2, s3); };
-  // Lemire's multiply-and-reject on one 32-bit word; a rejected word is replaced by fresh
-  // ones.
-  auto below = [&](uint32_t word) {
-    uint64_t m = static_cast<uint64_t>(word) * n;
-    if (static_cast<uint32_t>(m) < n) [[unlikely]] {
-      const uint32_t threshold = static_cast<uint32_t>(-n) % n;
-      while (static_cast<uint32_t>(m) < threshold)
-        m = static_cast<uint64_t>(static_cast<uint32_t>(next() >> 32)) * n;
-    }
-    return static_cast<uint32_t>(m >> 32);
-  };
-  size_t i = 0;
-  for (; i + 2 <= count; i += 2) {
-    const uint64_t w = next();
-    put(i, below(static_cast<uint32_t>(w >> 32)));
-    put(i + 1, below(static_cast<uint32_t>(w)));
-  }
-  if (i < count) put(i, below(static_cast<uint32_t>(next() >> 32)));
-  detail::gRandom[0] = s0;
-  detail::gRandom[1] = s1;
-  detail::gRandom[2] = s2;
-  detail::gRandom[3] = s3;
-}
-
 // Several small uniform draws from one 64-bit draw. A number v uniform in 0..range-1 is drawn
 // exactly (Lemire's multiply-and-reject), range being lead * n^k for the largest k with range
 // <= 2^32; its mixed-radix digits (one in 0..lead-1, then k in 0..n-1) are independent and

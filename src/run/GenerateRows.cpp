@@ -53,7 +53,11 @@ class TRowPipeline {
     FCurrent = FFirstBlock;
     FThreads = FSequential ? 1 : std::max(1, G.threads);
     // Columns drawn straight into the line's bytes (rows of a row source come made).
-    if (!G.rows) FByteColumns = FFormat.ByteColumns(FProgram);
+    if (!G.rows) {
+      FByteColumns = FFormat.ByteColumns(FProgram);
+      FEscapes = FFormat.ByteEscapes();
+      MakeByteLine();
+    }
     // Blocks ahead of the one being written: enough to keep every thread busy.
     FWindow = 2 * FThreads + 1;
   }
@@ -167,7 +171,7 @@ class TRowPipeline {
       TRowState state;
       // A row source makes each row from its own stream, in a cursor of this thread.
       std::unique_ptr<TRowCursor> cursor = G.rows ? G.rows->NewCursor() : nullptr;
-      if (!FByteColumns.empty()) FProgram.HoldBytes(state, FByteColumns);
+      if (!FByteColumns.empty() && !FByteLine) FProgram.HoldBytes(state, FByteColumns, FEscapes);
       bool started = false;
       for (;;) {
         int64_t b;
@@ -203,7 +207,63 @@ class TRowPipeline {
     return own;
   }
 
+  // A line whose every column is drawn as bytes, in column order, is one program of the
+  // fixed bytes around the values and the values' draws: FByteLine.
+  void MakeByteLine() {
+    const size_t n = static_cast<size_t>(FProgram.ColumnCount());
+    std::vector<std::string> gaps;
+    std::vector<size_t> written;
+    if (FByteColumns.size() != n || !FFormat.LineGaps(gaps, written) || written.size() != n ||
+        gaps.size() != n + 1)
+      return;
+    auto line = std::make_unique<TByteDraw>(FEscapes);
+    line->AddBytes(gaps[0]);
+    for (size_t c = 0; c < n; ++c) {
+      if (written[c] != c || !FByteColumns[c] ||
+          !FProgram.AddByteColumn(static_cast<int>(c), *line))
+        return;
+      line->AddBytes(gaps[c + 1]);
+    }
+    FByteLine = std::move(line);
+  }
+
+  // MakeBlock for lines that FByteLine draws whole: the same rows, draws and bytes.
+  void MakeByteBlock(int64_t b) {
+    rtl::SeedStream(G.seed, static_cast<uint64_t>(b));
+    const int64_t first = b * kBlockRows + 1;
+    const int64_t partLast = G.firstRow + (G.partRows - 1);
+    const int64_t count = partLast - first < kBlockRows ? partLast - first + 1 : kBlockRows;
+    const TByteDraw& line = *FByteLine;
+    const size_t longest = line.Longest();
+    auto chunk = TakeChunk();
+    bool cut = false;
+    rtl::TLocalRandom random;
+    for (int64_t i = 0; i < count; ++i) {
+      const int64_t row = first + i;
+      if (FStop.load(std::memory_order_relaxed)) return;
+      char* const d = chunk->bytes.Reserve(longest);
+      char* const end = line.Draw(d, random);
+      if (row < G.firstRow) continue;  // before the part: drawn only for what follows
+      chunk->bytes.Commit(static_cast<size_t>(end - d));
+      chunk->ends.push_back(static_cast<uint32_t>(chunk->bytes.Size()));
+      if (FProgress.Terminated()) {
+        cut = true;
+        break;
+      }
+      if (chunk->bytes.Size() >= kChunkBytes) {
+        Deliver(b, std::move(chunk), false, false);
+        chunk = TakeChunk();
+      }
+    }
+    random.Save();
+    Deliver(b, std::move(chunk), true, cut);
+  }
+
   void MakeBlock(int64_t b, TRowState& own, TRowCursor* cursor) {
+    if (!cursor && FByteLine) {
+      MakeByteBlock(b);
+      return;
+    }
     if (!cursor) rtl::SeedStream(G.seed, static_cast<uint64_t>(b));
     const int64_t first = b * kBlockRows + 1;
     const int64_t partLast = G.firstRow + (G.partRows - 1);
@@ -271,7 +331,9 @@ class TRowPipeline {
   std::unique_ptr<TLineSink> FLineSink;
   TRowSink* FSink = nullptr;
   bool FSequential = false;
-  std::vector<uint8_t> FByteColumns;  // drawn as bytes (TRowEncoder::ByteColumns)
+  std::vector<uint8_t> FByteColumns;     // drawn as bytes (TRowEncoder::ByteColumns)
+  TByteEscapes FEscapes;                 // how they are escaped
+  std::unique_ptr<TByteDraw> FByteLine;  // every line drawn whole as bytes, when it can be
   int FThreads = 1;
   int64_t FWindow = 3;
   int64_t FFirstBlock = 0, FLastBlock = 0;

@@ -336,14 +336,40 @@ std::vector<uint8_t> TRowFormat::ByteColumns(const TRowProgram& AProgram) const 
   for (const size_t c : FWritten) {
     TUnitSet units;
     if (c >= columns.size() || !AProgram.CanDrawBytes(static_cast<int>(c), units)) continue;
-    if (!FQuote.empty() && units.Has(FQuoteUnit)) continue;
-    if (FSettings.sql && (units.Has(u'\0') || ((FMySQL || FNational) && units.Has(u'\\'))))
+    if (FSettings.sql && units.Has(u'\0')) continue;
+    if (FSettings.sql && FNational && units.Has(u'\\') && (units.Has(u'\r') || units.Has(u'\n')))
       continue;
     columns[c] = 1;
     any = true;
   }
   if (!any) columns.clear();
   return columns;
+}
+
+TByteEscapes TRowFormat::ByteEscapes() const {
+  TByteEscapes escapes;
+  if (FQuoteUnit != 0 && FQuoteUnit < 128)
+    escapes.before[FQuoteUnit] = static_cast<char>(FQuoteUnit);  // doubled
+  if (FSettings.sql && FMySQL) escapes.before['\\'] = '\\';
+  return escapes;
+}
+
+bool TRowFormat::LineGaps(std::vector<std::string>& AGaps, std::vector<size_t>& AColumns) const {
+  // Statements of several rows start and end on some rows only; a quote of several units is
+  // doubled only where the whole of it stands.
+  if ((FSettings.sql && FSettings.sqlBatch != 1 && !FHead.empty()) ||
+      (!FQuote.empty() && FQuoteUnit == 0))
+    return false;
+  const std::string open = (FNational ? std::string("N") : std::string()) + FQuote;
+  AGaps.assign(1, FHead);
+  for (size_t k = 0; k < FWritten.size(); ++k) {
+    if (k) AGaps.back() += FDelimiter;
+    AGaps.back() += open;
+    AGaps.push_back(FQuote);
+  }
+  AGaps.back() += FTail;
+  AColumns = FWritten;
+  return true;
 }
 
 void TRowFormat::AppendLine(const std::vector<StringView>& AValues, TByteBuffer& AOut,

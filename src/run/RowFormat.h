@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "generator/ByteDraw.h"
 #include "generator/ColumnType.h"
 #include "rtl/Strings.h"
 #include "rtl/SysUtils.h"
@@ -113,6 +114,16 @@ class TRowEncoder {
   // encoder writes as they stand, needing no quote doubled nor any escape: a mask by column
   // (empty: none).
   virtual std::vector<uint8_t> ByteColumns(const TRowProgram& /*AProgram*/) const { return {}; }
+  // How the bytes of those columns are escaped as they are drawn (a quote doubled, ...).
+  virtual TByteEscapes ByteEscapes() const { return {}; }
+  // The bytes of every line around its values when they are the same on every row: AGaps[0]
+  // before the first written value, AGaps[k] between the k-th and the next, the last after
+  // the last value (with the line break); AColumns the written columns in order. False when a
+  // line's bytes around its values depend on the row.
+  virtual bool LineGaps(std::vector<std::string>& /*AGaps*/,
+                        std::vector<size_t>& /*AColumns*/) const {
+    return false;
+  }
 };
 
 struct TRowFormatSettings {
@@ -152,9 +163,13 @@ class TRowFormat : public TRowEncoder {
                  const std::vector<uint8_t>& ANulls, TByteBuffer& AOut, bool AStopsHere,
                  const std::string_view* AHeld = nullptr) const override;
   bool EndsDiffer() const override { return FSettings.sql && FSettings.sqlBatch > 1; }
-  // The columns whose units can never hold the quote nor, in SQL, a NUL or (in the MySQL and
-  // SQL Server styles) a backslash: written between the quotes as drawn.
+  // The columns whose values are written between the quotes as drawn, a one-unit quote
+  // doubled and (MySQL) a backslash escaped as they are drawn: all but those that can hold a
+  // NUL in SQL, or in SQL Server's style both a backslash and a line break (the text path cuts
+  // the literal there).
   std::vector<uint8_t> ByteColumns(const TRowProgram& AProgram) const override;
+  TByteEscapes ByteEscapes() const override;
+  bool LineGaps(std::vector<std::string>& AGaps, std::vector<size_t>& AColumns) const override;
   // The line of the column names (delimited text; the SQL head names them itself).
   rtl::String HeaderLine() const;
   // How many columns are written.

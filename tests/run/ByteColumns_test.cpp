@@ -1,5 +1,6 @@
-// Which columns a delimited or SQL line takes as bytes drawn ready (no scan, no escape): only
-// those whose every possible character needs no quote doubled and no escape in that output.
+// Which columns a delimited or SQL line takes as bytes drawn ready (no scan): those whose
+// characters need at most a quote doubled or a backslash escaped, which is done as they are
+// drawn; not those the text path must cut or refuse.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,7 +12,7 @@
 #include "rtl/StringList.h"
 #include "run/RowFormat.h"
 
-TEST(ByteColumns, OnlyColumnsThatNeedNoEscapeAreTakenAsBytes) {
+TEST(ByteColumns, OnlyColumnsEscapedAsTheyAreDrawnAreTakenAsBytes) {
   struct TCase {
     const char* what;
     std::vector<rtl::String> columns;
@@ -21,14 +22,31 @@ TEST(ByteColumns, OnlyColumnsThatNeedNoEscapeAreTakenAsBytes) {
     std::vector<uint8_t> expected;
   } const cases[] = {
       {"plain letters", {u"a=[a-z]{3}"}, false, qNone, u"\"", {1}},
-      {"the quote can be drawn", {u"a=[a\"]{3}"}, false, qNone, u"\"", {}},
+      {"the quote can be drawn: doubled", {u"a=[a\"]{3}"}, false, qNone, u"\"", {1}},
       {"another quote", {u"a=[a\"]{3}"}, false, qNone, u"'", {1}},
       {"no quoting", {u"a=[a\"]{3}"}, false, qNone, u"", {1}},
       {"a quote of two characters", {u"a=[a-z]{3}"}, false, qNone, u"''", {}},
       {"standard SQL takes a backslash as it is", {u"a=[a\\\\]{2}"}, true, qNone, u"", {1}},
-      {"MySQL escapes a backslash", {u"a=[a\\\\]{2}"}, true, qBackticks, u"", {}},
-      {"SQL Server cuts at a backslash", {u"a=[a\\\\]{2}"}, true, qSquareBrackets, u"", {}},
-      {"SQL's quote", {u"a=[a']{2}"}, true, qNone, u"", {}},
+      {"MySQL escapes a backslash", {u"a=[a\\\\]{2}"}, true, qBackticks, u"", {1}},
+      {"SQL Server, a backslash without a break",
+       {u"a=[a\\\\]{2}"},
+       true,
+       qSquareBrackets,
+       u"",
+       {1}},
+      {"SQL Server cuts at a backslash before a break",
+       {u"a=[a]{2}(\\\\|\\n)"},
+       true,
+       qSquareBrackets,
+       u"",
+       {}},
+      {"a break alone in SQL Server's style",
+       {u"a=[a]{2}(x|\\n)"},
+       true,
+       qSquareBrackets,
+       u"",
+       {1}},
+      {"SQL's quote: doubled", {u"a=[a']{2}"}, true, qNone, u"", {1}},
       {"a tag follows the draw", {u"a=[a-z]{2}%%ROW%%"}, false, qNone, u"\"", {}},
       {"read by another column", {u"a=[a-z]{2}", u"b=%%=a%%"}, false, qNone, u"\"", {}},
       {"one of two read", {u"a=[a-z]{2}", u"b=[0-9]", u"c=%%=a%%"}, false, qNone, u"\"", {0, 1, 0}},
