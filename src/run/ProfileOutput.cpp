@@ -5,8 +5,25 @@
 using rtl::StringView;
 
 std::vector<uint8_t> TProfileRecordFormat::ByteColumns(const TRowProgram& AProgram) const {
-  // The inner line writes the held bytes unescaped: only the columns it chose may be held.
-  if (FInner) return FInner->ByteColumns(AProgram);
+  // The inner line writes the held bytes as drawn, escapes included, while the records need
+  // the values themselves: only the inner's columns that can draw no escaped byte are held.
+  if (FInner) {
+    std::vector<uint8_t> columns = FInner->ByteColumns(AProgram);
+    const TByteEscapes escapes = FInner->ByteEscapes();
+    bool any = false;
+    for (size_t c = 0; c < columns.size(); ++c) {
+      TUnitSet units;
+      if (columns[c] && AProgram.CanDrawBytes(static_cast<int>(c), units)) {
+        for (size_t u = 0; u < escapes.before.size() && columns[c]; ++u)
+          if (escapes.before[u] != 0 && units.ascii[u]) columns[c] = 0;
+      } else {
+        columns[c] = 0;
+      }
+      any = any || columns[c];
+    }
+    if (!any) columns.clear();
+    return columns;
+  }
   std::vector<uint8_t> columns(static_cast<size_t>(AProgram.ColumnCount()), 0);
   bool any = false;
   for (const size_t c : FWritten) {
