@@ -12,9 +12,9 @@ import sys
 
 ORDER = ["qvrn", "qvrn-mt", "floor", "faker", "randexp"]
 # One thread: workload -> (share of its native floor, rows/s); either may be None.
-ONE_THREAD_TARGETS = {"W1": (0.45, None), "W2": (0.35, None), "W4": (None, 3e6)}
+ONE_THREAD_TARGETS = {"W1": (0.6, None), "W2": (0.5, None), "W4": (0.5, None)}
 # All threads: workload -> (share of the one-thread floor, share of one-thread qvrn).
-ALL_THREAD_TARGETS = {"W1": (0.75, 1.7)}
+ALL_THREAD_TARGETS = {"W1": (1.1, None)}
 MEMORY_LIMIT_KB = 32 * 1024  # 32 MiB, any row count and thread count
 TARGET_ROWS = 10_000_000
 
