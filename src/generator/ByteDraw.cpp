@@ -263,7 +263,10 @@ inline __attribute__((always_inline)) char* TByteDraw::DrawClass(const Step& ASt
   return d;
 }
 
-char* TByteDraw::Draw(char* d, rtl::TLocalRandom& ARandom, TRowNumbers* ARows) const {
+template <bool Rows>
+inline __attribute__((always_inline)) char* TByteDraw::DrawSteps(char* d,
+                                                                 rtl::TLocalRandom& ARandom,
+                                                                 TRowNumbers* ARows) const {
   // The generator in a local whose address never escapes, so it stays in registers.
   rtl::TLocalRandom random = ARandom;
   const char* const bytes = FBytes.data();
@@ -279,13 +282,23 @@ char* TByteDraw::Draw(char* d, rtl::TLocalRandom& ARandom, TRowNumbers* ARows) c
       case Kind::Class: d = DrawClass<false>(step, d, random); break;
       case Kind::EscapedClass: d = DrawClass<true>(step, d, random); break;
       case Kind::RowNumber: {
-        TRowNumbers::Counter& c = ARows->FCounters[step.at];
-        if (c.valid) d = CopyBytes(d, c.text + c.begin, TRowNumbers::kDigits - c.begin);
-        NextRow(c, FRowSteps[step.at]);
+        if constexpr (Rows) {
+          TRowNumbers::Counter& c = ARows->FCounters[step.at];
+          if (c.valid) d = CopyBytes(d, c.text + c.begin, TRowNumbers::kDigits - c.begin);
+          NextRow(c, FRowSteps[step.at]);
+        }
         break;
       }
     }
   }
   ARandom = random;
   return d;
+}
+
+char* TByteDraw::Draw(char* d, rtl::TLocalRandom& ARandom) const {
+  return DrawSteps<false>(d, ARandom, nullptr);
+}
+
+char* TByteDraw::Draw(char* d, rtl::TLocalRandom& ARandom, TRowNumbers& ARows) const {
+  return DrawSteps<true>(d, ARandom, &ARows);
 }

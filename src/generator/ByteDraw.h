@@ -69,8 +69,10 @@ class TByteDraw {
   // write past them.
   size_t Longest() const { return FLongest + 8; }
   // Writes the program's bytes at d (room for Longest()), drawing from ARandom; returns the end.
-  // With row numbers, ARows (StartRows) holds them and moves on to the next row.
-  char* Draw(char* d, rtl::TLocalRandom& ARandom, TRowNumbers* ARows = nullptr) const;
+  // Row numbers are left out (a program without them needs no counters).
+  char* Draw(char* d, rtl::TLocalRandom& ARandom) const;
+  // The same with the row numbers, which ARows (StartRows) holds and moves on to the next row.
+  char* Draw(char* d, rtl::TLocalRandom& ARandom, TRowNumbers& ARows) const;
 
  private:
   enum class Kind : uint8_t {
@@ -105,6 +107,8 @@ class TByteDraw {
   static void SetRow(TRowNumbers::Counter& c, const RowStep& AStep, int64_t ARow);
   // Moves c on to the next row, counting in its text.
   static void NextRow(TRowNumbers::Counter& c, const RowStep& AStep);
+  template <bool Rows>
+  char* DrawSteps(char* d, rtl::TLocalRandom& ARandom, TRowNumbers* ARows) const;
   template <bool Escaped>
   char* DrawClass(const Step& AStep, char* d, rtl::TLocalRandom& ARandom) const;
 

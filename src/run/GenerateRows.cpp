@@ -240,12 +240,13 @@ class TRowPipeline {
     rtl::TLocalRandom random;
     // Row numbers count on from the block's first row, drawn or dropped alike.
     TByteDraw::TRowNumbers numbers;
-    line.StartRows(numbers, first);
+    const bool rowNumbers = line.HasRowNumbers();
+    if (rowNumbers) line.StartRows(numbers, first);
     for (int64_t i = 0; i < count; ++i) {
       const int64_t row = first + i;
       if (FStop.load(std::memory_order_relaxed)) return;
       char* const d = chunk->bytes.Reserve(longest);
-      char* const end = line.Draw(d, random, &numbers);
+      char* const end = rowNumbers ? line.Draw(d, random, numbers) : line.Draw(d, random);
       if (row < G.firstRow) continue;  // before the part: drawn only for what follows
       chunk->bytes.Commit(static_cast<size_t>(end - d));
       chunk->ends.push_back(static_cast<uint32_t>(chunk->bytes.Size()));

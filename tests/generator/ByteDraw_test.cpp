@@ -170,7 +170,7 @@ TEST(ByteDraw, RowNumbersAreWhatTheRowTagWritesForEveryRow) {
       const int64_t row = c.startRow + i;
       rtl::String text;
       AppendTagResult(plan, row, text);
-      char* const end = line.Draw(buffer.data(), random, &numbers);
+      char* const end = line.Draw(buffer.data(), random, numbers);
       ASSERT_EQ(std::string(buffer.data(), end), "<" + rtl::StringToUtf8(text) + ">\n")
           << "row " << row;
     }
