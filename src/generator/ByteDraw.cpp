@@ -124,6 +124,105 @@ void TByteDraw::AddPattern(const TCompiledPattern& APattern) {
   }
 }
 
+bool TByteDraw::AddRowNumber(int64_t AFirst, int64_t AStep) {
+  for (const char c : std::string_view("-0123456789"))
+    if (FEscapes.before[static_cast<unsigned char>(c)] != 0) return false;
+  RowStep row{};
+  row.first = AFirst;
+  row.step = AStep;
+  // The magnitude as unsigned, so that the smallest 64-bit step has one too.
+  uint64_t magnitude = AStep < 0 ? 0 - static_cast<uint64_t>(AStep) : static_cast<uint64_t>(AStep);
+  for (; magnitude != 0; magnitude /= 10) row.stepDigits[row.stepLength++] = magnitude % 10;
+  Step step;
+  step.kind = Kind::RowNumber;
+  step.at = static_cast<uint32_t>(FRowSteps.size());
+  FRowSteps.push_back(row);
+  FSteps.push_back(step);
+  FLongest += TRowNumbers::kDigits;
+  return true;
+}
+
+namespace {
+// The decimal text of AValue, ending at AText + AEnd; returns where it begins.
+uint8_t WriteNumber(char* AText, uint8_t AEnd, int64_t AValue) {
+  uint64_t m = AValue < 0 ? 0 - static_cast<uint64_t>(AValue) : static_cast<uint64_t>(AValue);
+  uint8_t i = AEnd;
+  do {
+    AText[--i] = static_cast<char>('0' + m % 10);
+    m /= 10;
+  } while (m != 0);
+  if (AValue < 0) AText[--i] = '-';
+  return i;
+}
+
+// AFirst + (ARow - 1) * AStep into AValue; false when it leaves the 64-bit range on the way
+// (the tag then writes nothing).
+inline bool RowValue(int64_t AFirst, int64_t AStep, int64_t ARow, int64_t& AValue) {
+  int64_t offset = 0;
+  return !__builtin_mul_overflow(ARow - 1, AStep, &offset) &&
+         !__builtin_add_overflow(AFirst, offset, &AValue);
+}
+}  // namespace
+
+void TByteDraw::SetRow(TRowNumbers::Counter& c, const RowStep& AStep, int64_t ARow) {
+  c.row = ARow;
+  c.valid = RowValue(AStep.first, AStep.step, ARow, c.value);
+  if (c.valid) c.begin = WriteNumber(c.text, TRowNumbers::kDigits, c.value);
+}
+
+void TByteDraw::NextRow(TRowNumbers::Counter& c, const RowStep& AStep) {
+  int64_t value = 0;
+  // Past the largest row there is no next line to write.
+  if (__builtin_add_overflow(c.row, 1, &c.row) ||
+      !RowValue(AStep.first, AStep.step, c.row, value)) {
+    c.valid = false;
+    return;
+  }
+  // After a number not written, or across zero: converted afresh.
+  if (!c.valid || (c.value < 0) != (value < 0)) {
+    c.valid = true;
+    c.value = value;
+    c.begin = WriteNumber(c.text, TRowNumbers::kDigits, value);
+    return;
+  }
+  c.value = value;
+  if (AStep.step == 0) return;
+  // On one side of zero the digits are the magnitude, which the step makes larger or smaller.
+  constexpr int kLast = TRowNumbers::kDigits - 1;
+  const bool negative = value < 0;
+  char* const t = c.text;
+  int start = c.begin + (negative ? 1 : 0);  // the magnitude's first digit
+  if (negative == (AStep.step < 0)) {
+    int carry = 0;
+    for (int k = 0; k < AStep.stepLength || carry != 0; ++k) {
+      const int at = kLast - k;
+      int digit = (at >= start ? t[at] - '0' : 0) + carry;
+      if (k < AStep.stepLength) digit += AStep.stepDigits[k];
+      carry = digit >= 10 ? 1 : 0;
+      t[at] = static_cast<char>('0' + digit - 10 * carry);
+      if (at < start) start = at;
+    }
+  } else {
+    // The magnitude is at least the step's: the number stays on its side of zero.
+    int borrow = 0;
+    for (int k = 0; k < AStep.stepLength || borrow != 0; ++k) {
+      const int at = kLast - k;
+      int digit = t[at] - '0' - borrow;
+      if (k < AStep.stepLength) digit -= AStep.stepDigits[k];
+      borrow = digit < 0 ? 1 : 0;
+      t[at] = static_cast<char>('0' + digit + 10 * borrow);
+    }
+    while (start < kLast && t[start] == '0') ++start;
+  }
+  if (negative) t[--start] = '-';
+  c.begin = static_cast<uint8_t>(start);
+}
+
+void TByteDraw::StartRows(TRowNumbers& ARows, int64_t ARow) const {
+  ARows.FCounters.resize(FRowSteps.size());
+  for (size_t i = 0; i < FRowSteps.size(); ++i) SetRow(ARows.FCounters[i], FRowSteps[i], ARow);
+}
+
 template <bool Escaped>
 inline __attribute__((always_inline)) char* TByteDraw::DrawClass(const Step& AStep, char* d,
                                                                  rtl::TLocalRandom& ARandom) const {
@@ -164,7 +263,10 @@ inline __attribute__((always_inline)) char* TByteDraw::DrawClass(const Step& ASt
   return d;
 }
 
-char* TByteDraw::Draw(char* d, rtl::TLocalRandom& ARandom) const {
+template <bool Rows>
+inline __attribute__((always_inline)) char* TByteDraw::DrawSteps(char* d,
+                                                                 rtl::TLocalRandom& ARandom,
+                                                                 TRowNumbers* ARows) const {
   // The generator in a local whose address never escapes, so it stays in registers.
   rtl::TLocalRandom random = ARandom;
   const char* const bytes = FBytes.data();
@@ -179,8 +281,24 @@ char* TByteDraw::Draw(char* d, rtl::TLocalRandom& ARandom) const {
       }
       case Kind::Class: d = DrawClass<false>(step, d, random); break;
       case Kind::EscapedClass: d = DrawClass<true>(step, d, random); break;
+      case Kind::RowNumber: {
+        if constexpr (Rows) {
+          TRowNumbers::Counter& c = ARows->FCounters[step.at];
+          if (c.valid) d = CopyBytes(d, c.text + c.begin, TRowNumbers::kDigits - c.begin);
+          NextRow(c, FRowSteps[step.at]);
+        }
+        break;
+      }
     }
   }
   ARandom = random;
   return d;
+}
+
+char* TByteDraw::Draw(char* d, rtl::TLocalRandom& ARandom) const {
+  return DrawSteps<false>(d, ARandom, nullptr);
+}
+
+char* TByteDraw::Draw(char* d, rtl::TLocalRandom& ARandom, TRowNumbers& ARows) const {
+  return DrawSteps<true>(d, ARandom, &ARows);
 }

@@ -3,7 +3,10 @@
 // output escapes (its quote doubled, a backslash escaped) are escaped as they are written;
 // which classes can draw one is settled when the program is built, so the others copy their
 // characters without a look. The draws, their order and the characters are those of
-// TCompiledPattern::AppendTo for each pattern in turn.
+// TCompiledPattern::AppendTo for each pattern in turn. A row number (%%ROW%%, or
+// %%ROW:First,Increment%%) is written from a counter of the thread's own, which the program
+// starts at a block's first row and counts on in decimal text from one line to the next; it
+// draws nothing.
 //
 //   TByteEscapes escapes;  escapes.before['"'] = '"';          // CSV doubles its quote
 //   TByteDraw line(escapes);
@@ -32,6 +35,21 @@ struct TByteEscapes {
 
 class TByteDraw {
  public:
+  // The row numbers of one thread's lines: for each row-number step, the text of its row.
+  class TRowNumbers {
+   private:
+    friend class TByteDraw;
+    static constexpr uint8_t kDigits = 20;  // a 64-bit number with its sign
+    struct Counter {
+      int64_t row = 0;          // the row whose number the text is
+      int64_t value = 0;        // its number, when valid
+      bool valid = false;       // false: the number is outside the 64-bit range, written as nothing
+      uint8_t begin = kDigits;  // the text is text[begin, kDigits), a minus sign first
+      char text[kDigits + 8] = {};  // eight zeros past the end for the eight-byte copies
+    };
+    std::vector<Counter> FCounters;
+  };
+
   explicit TByteDraw(const TByteEscapes& AEscapes = {}) : FEscapes(AEscapes) {}
 
   // Whether AddPattern takes the pattern: flat, with ASCII units only.
@@ -40,11 +58,21 @@ class TByteDraw {
   void AddBytes(std::string_view ABytes);
   // One value of APattern (CanDraw), escaped.
   void AddPattern(const TCompiledPattern& APattern);
+  // The number of each row: AFirst + (row - 1) * AStep, nothing when that leaves the 64-bit
+  // range (as AppendTagResult writes %%ROW:First,Increment%%; %%ROW%% is 1, 1). False, and
+  // nothing added, when the output escapes a digit or the minus sign.
+  bool AddRowNumber(int64_t AFirst, int64_t AStep);
+  bool HasRowNumbers() const { return !FRowSteps.empty(); }
+  // Sets ARows to write the numbers of row ARow (1 or more) at the next Draw.
+  void StartRows(TRowNumbers& ARows, int64_t ARow) const;
   // The room one Draw needs: the most bytes it writes, and the few its eight-byte copies may
   // write past them.
   size_t Longest() const { return FLongest + 8; }
   // Writes the program's bytes at d (room for Longest()), drawing from ARandom; returns the end.
+  // Row numbers are left out (a program without them needs no counters).
   char* Draw(char* d, rtl::TLocalRandom& ARandom) const;
+  // The same with the row numbers, which ARows (StartRows) holds and moves on to the next row.
+  char* Draw(char* d, rtl::TLocalRandom& ARandom, TRowNumbers& ARows) const;
 
  private:
   enum class Kind : uint8_t {
@@ -52,6 +80,7 @@ class TByteDraw {
     Choice,        // one of FChoices[at, at + length), equally likely
     Class,         // lo .. lo + spread - 1 characters of the table FBytes[table, table + n)
     EscapedClass,  // the same, some of its characters escaped
+    RowNumber,     // the text of counter `at` of the thread's TRowNumbers
   };
   struct Step {
     Kind kind = Kind::Bytes;
@@ -68,12 +97,25 @@ class TByteDraw {
   };
   // Appends ABytes escaped to FBytes; returns their span.
   Span AddEscaped(std::u16string_view AUnits);
+  struct RowStep {
+    int64_t first;
+    int64_t step;
+    uint8_t stepDigits[TRowNumbers::kDigits];  // |step|, its last digit first
+    uint8_t stepLength;
+  };
+  // Sets c to the number of row ARow of AStep, converted afresh.
+  static void SetRow(TRowNumbers::Counter& c, const RowStep& AStep, int64_t ARow);
+  // Moves c on to the next row, counting in its text.
+  static void NextRow(TRowNumbers::Counter& c, const RowStep& AStep);
+  template <bool Rows>
+  char* DrawSteps(char* d, rtl::TLocalRandom& ARandom, TRowNumbers* ARows) const;
   template <bool Escaped>
   char* DrawClass(const Step& AStep, char* d, rtl::TLocalRandom& ARandom) const;
 
   TByteEscapes FEscapes;
   std::vector<Step> FSteps;
   std::vector<Span> FChoices;
+  std::vector<RowStep> FRowSteps;
   std::string FBytes;
   size_t FLongest = 0;
 };

@@ -285,11 +285,29 @@ void TRowProgram::FindByteColumns() {
     col.bytes = col.a == AKind::Whole && col.b == BKind::None && !col.unique && !read[c] &&
                 col.compiled && col.compiled->IsFlat() &&
                 col.compiled->FlatLongest() <= kMaxHeldBytes && TByteDraw::CanDraw(*col.compiled);
+    // The row's number alone: stage A writes only the tag's own text, which nobody reads,
+    // and stage B is that one tag, which draws nothing.
+    const bool literalOnly = std::all_of(col.aSteps.begin(), col.aSteps.end(),
+                                         [](const AStep& s) { return s.kind == AStepKind::Lit; });
+    if (col.a == AKind::Pieces && literalOnly && !col.lineOnly && col.b == BKind::Planned &&
+        col.bSteps.size() == 1 && col.bSteps[0].kind == BStepKind::Tag && !col.unique && !read[c]) {
+      const TTagPlan& plan = FPlans[col.bSteps[0].index];
+      if (plan.valid && plan.problem.empty() && (plan.kind == ptRow || plan.kind == ptRowRange)) {
+        col.rowNumber = true;
+        col.rowPlan = col.bSteps[0].index;
+      }
+    }
   }
 }
 
 bool TRowProgram::AddByteColumn(int i, TByteDraw& ADraw) const {
   const Column& col = FColumns[static_cast<size_t>(i)];
+  if (col.rowNumber) {
+    // %%ROW%% is the row itself: 1 + (row - 1) * 1.
+    const TTagPlan& plan = FPlans[col.rowPlan];
+    return plan.kind == ptRow ? ADraw.AddRowNumber(1, 1)
+                              : ADraw.AddRowNumber(plan.first, plan.step);
+  }
   if (!col.bytes) return false;
   ADraw.AddPattern(*col.compiled);
   return true;
@@ -297,6 +315,11 @@ bool TRowProgram::AddByteColumn(int i, TByteDraw& ADraw) const {
 
 bool TRowProgram::CanDrawBytes(int i, TUnitSet& AUnits) const {
   const Column& col = FColumns[static_cast<size_t>(i)];
+  if (col.rowNumber) {
+    AUnits = TUnitSet();
+    AUnits.AddText(TagResultUnits(FPlans[col.rowPlan].kind));
+    return true;
+  }
   if (!col.bytes) return false;
   AUnits = col.compiled->Units();
   return true;
@@ -311,7 +334,8 @@ void TRowProgram::HoldBytes(TRowState& S, const std::vector<uint8_t>& AColumns,
   S.FHeldDraws.assign(n, TByteDraw(AEscapes));
   size_t room = 0;
   for (size_t c = 0; c < n && c < AColumns.size(); ++c) {
-    if (!AColumns[c] || !AddByteColumn(static_cast<int>(c), S.FHeldDraws[c])) continue;
+    if (!AColumns[c] || !FColumns[c].bytes || !AddByteColumn(static_cast<int>(c), S.FHeldDraws[c]))
+      continue;
     S.FHeld[c] = 1;
     S.FHeldAt[c] = room;
     room += S.FHeldDraws[c].Longest();

@@ -129,8 +129,9 @@ class TRowProgram {
 
   // Whether column i's values can be drawn straight as bytes, each unit one ASCII byte: a
   // column drawn whole from a flat pattern of ASCII units, with no tags, not unique, and read by
-  // no other column. AUnits receives what its values may hold, so that an output can tell
-  // whether it writes them as they stand.
+  // no other column; or one that is the row's number alone, read by no other column and not
+  // unique (a line drawn whole writes it; HoldBytes leaves it as text). AUnits receives what its
+  // values may hold, so that an output can tell whether it writes them as they stand.
   bool CanDrawBytes(int i, TUnitSet& AUnits) const;
   // Adds column i's value (CanDrawBytes) to a program that draws a line's bytes; false when it
   // cannot be drawn as bytes. Drawing the columns' values in column order takes the draws
@@ -157,9 +158,9 @@ class TRowProgram {
   // Makes the values of row ARow into AState, which Start prepared (rows of one state in
   // increasing order when the rotate uses are not fixed).
   void Generate(int64_t ARow, TRowState& AState) const;
-  // From now on Generate draws the columns marked 1 in AColumns (each one CanDrawBytes allows)
-  // as bytes into AState.HeldBytes(), leaving their text empty: the same draws and values, with
-  // the characters AEscapes names escaped as they are written.
+  // From now on Generate draws the pattern columns marked 1 in AColumns (each one CanDrawBytes
+  // allows; a row number stays text) as bytes into AState.HeldBytes(), leaving their text empty:
+  // the same draws and values, with the characters AEscapes names escaped as they are written.
   void HoldBytes(TRowState& AState, const std::vector<uint8_t>& AColumns,
                  const TByteEscapes& AEscapes = {}) const;
 
@@ -219,7 +220,11 @@ class TRowProgram {
     bool aRandom = true, bRandom = true;
     std::vector<AStep> aSteps;
     std::vector<BStep> bSteps;
-    bool bytes = false;                           // may be drawn as bytes (CanDrawBytes)
+    bool bytes = false;  // its pattern may be drawn as bytes (CanDrawBytes)
+    // Its value is the row's number alone (%%ROW%% or %%ROW:First,Increment%%), read by no
+    // other column: a line drawn as bytes writes it from a counter. FPlans[rowPlan] says how.
+    bool rowNumber = false;
+    uint32_t rowPlan = 0;
     std::shared_ptr<const TUniqueValues> unique;  // a unique column's values
     TNullChance uniqueNull;                       // its %%NULL%% chance (UniqueNull)
   };

@@ -227,8 +227,18 @@ class TRowPipeline {
     FByteLine = std::move(line);
   }
 
-  // MakeBlock for lines that FByteLine draws whole: the same rows, draws and bytes.
+  // MakeBlock for lines that FByteLine draws whole: the same rows, draws and bytes. A loop of
+  // its own for lines with row numbers, so that the others' loop carries no counters.
   void MakeByteBlock(int64_t b) {
+    if (FByteLine->HasRowNumbers()) {
+      DrawByteBlock<true>(b);
+    } else {
+      DrawByteBlock<false>(b);
+    }
+  }
+
+  template <bool RowNumbers>
+  void DrawByteBlock(int64_t b) {
     rtl::SeedStream(G.seed, static_cast<uint64_t>(b));
     const int64_t first = b * kBlockRows + 1;
     const int64_t partLast = G.firstRow + (G.partRows - 1);
@@ -238,11 +248,19 @@ class TRowPipeline {
     auto chunk = TakeChunk();
     bool cut = false;
     rtl::TLocalRandom random;
+    // Row numbers count on from the block's first row, drawn or dropped alike.
+    TByteDraw::TRowNumbers numbers;
+    if constexpr (RowNumbers) line.StartRows(numbers, first);
     for (int64_t i = 0; i < count; ++i) {
       const int64_t row = first + i;
       if (FStop.load(std::memory_order_relaxed)) return;
       char* const d = chunk->bytes.Reserve(longest);
-      char* const end = line.Draw(d, random);
+      char* end;
+      if constexpr (RowNumbers) {
+        end = line.Draw(d, random, numbers);
+      } else {
+        end = line.Draw(d, random);
+      }
       if (row < G.firstRow) continue;  // before the part: drawn only for what follows
       chunk->bytes.Commit(static_cast<size_t>(end - d));
       chunk->ends.push_back(static_cast<uint32_t>(chunk->bytes.Size()));

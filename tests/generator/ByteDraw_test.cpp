@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "generator/CompiledPattern.h"
+#include "generator/PredefinedTags.h"
 #include "rtl/Random.h"
 #include "rtl/SysUtils.h"
 
@@ -121,4 +124,69 @@ TEST(ByteDraw, OnlyFlatPatternsOfAsciiUnitsCanBeDrawn) {
     SCOPED_TRACE(rtl::StringToUtf8(c.pattern));
     EXPECT_EQ(TByteDraw::CanDraw(TCompiledPattern(c.pattern)), c.can);
   }
+}
+
+// Row numbers counted on in decimal text must be what the tag writes for every row, from any
+// first row: across powers of ten and zero, and where the number leaves the 64-bit range
+// (nothing is written), also when only the product (row - 1) * Increment leaves it.
+TEST(ByteDraw, RowNumbersAreWhatTheRowTagWritesForEveryRow) {
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  struct TCase {
+    int64_t first, step, startRow, rows;
+  } const cases[] = {
+      {1, 1, 1, 12000},                // the plain row number
+      {1, 1, 999990, 20},              // to a million
+      {5, -3, 1, 40},                  // down through zero
+      {-1010, 1, 1, 2100},             // up through -1000, -100, -10, zero
+      {1000, -7, 3, 400},              // down through 100, 10, zero, -100
+      {-5, 999999999999, 1, 30},       // long steps across zero
+      {7, 0, 1, 5},                    // no step
+      {kMax - 500, 1, 1, 600},         // past the largest number: nothing
+      {kMin + 3, -1, 1, 8},            // past the smallest
+      {kMin, int64_t{1} << 62, 1, 6},  // the product overflows, the sum would not
+      {0, kMin, 1, 4},                 // the smallest step
+      {0, kMax, 1, 4},                 // the largest
+      {-kMax, 2, 1, 20},               // a number of 19 digits and its sign
+      {1, 1, kMax - 3, 4},             // the last rows there are
+      {-3, 1, kMax - 2, 3},            // the same, its own number in range
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.first) + "," + std::to_string(c.step) + " from row " +
+                 std::to_string(c.startRow));
+    TByteDraw line;
+    line.AddBytes("<");
+    ASSERT_TRUE(line.AddRowNumber(c.first, c.step));
+    line.AddBytes(">\n");
+    TTagPlan plan;
+    plan.kind = ptRowRange;
+    plan.first = c.first;
+    plan.step = c.step;
+    TByteDraw::TRowNumbers numbers;
+    line.StartRows(numbers, c.startRow);
+    std::string buffer(line.Longest(), '\0');
+    rtl::TLocalRandom random;
+    for (int64_t i = 0; i < c.rows; ++i) {
+      const int64_t row = c.startRow + i;
+      rtl::String text;
+      AppendTagResult(plan, row, text);
+      char* const end = line.Draw(buffer.data(), random, numbers);
+      ASSERT_EQ(std::string(buffer.data(), end), "<" + rtl::StringToUtf8(text) + ">\n")
+          << "row " << row;
+    }
+  }
+}
+
+TEST(ByteDraw, ARowNumberIsRefusedWhereTheOutputEscapesADigitOrTheMinus) {
+  for (const char escaped : {'0', '5', '9', '-'}) {
+    TByteEscapes escapes;
+    escapes.before[static_cast<unsigned char>(escaped)] = escaped;
+    TByteDraw line(escapes);
+    EXPECT_FALSE(line.AddRowNumber(1, 1)) << escaped;
+    EXPECT_FALSE(line.HasRowNumbers()) << escaped;
+  }
+  TByteEscapes quote;
+  quote.before['"'] = '"';
+  TByteDraw line(quote);
+  EXPECT_TRUE(line.AddRowNumber(1, 1));
 }

@@ -53,6 +53,28 @@ TEST(ByteColumns, OnlyColumnsEscapedAsTheyAreDrawnAreTakenAsBytes) {
       {"a character beyond ASCII", {u"a=[aé]{2}"}, false, qNone, u"\"", {}},
       {"a nested group", {u"a=(a|b[0-9]){2}"}, false, qNone, u"\"", {}},
       {"a column not written", {u"@a=[a-z]{2}", u"b=[a-z]"}, false, qNone, u"\"", {0, 1}},
+      // A row number alone is taken in every form of the tag; with more text or read by
+      // another column it stays text.
+      {"row numbers alone",
+       {u"a=%%ROW%%", u"b=%%ROW:5,-3%%", u"c=%%ROW:-9223372036854775808,2%%"},
+       false,
+       qNone,
+       u"\"",
+       {1, 1, 1}},
+      {"row numbers in SQL", {u"a=%%ROW%%", u"b=%%ROW:1000,-7%%"}, true, qBackticks, u"", {1, 1}},
+      {"a row number with more text",
+       {u"a=x%%ROW%%", u"b=%%ROW%%%%ROW%%", u"c=%%ROW%%[0-9]"},
+       false,
+       qNone,
+       u"\"",
+       {}},
+      {"a row number read by another column",
+       {u"a=%%ROW%%", u"b=%%=a%%", u"c=%%ROW:2,2%%"},
+       false,
+       qNone,
+       u"\"",
+       {0, 0, 1}},
+      {"another tag alone", {u"a=%%DATE%%", u"b=%%UUID%%"}, false, qNone, u"\"", {}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);

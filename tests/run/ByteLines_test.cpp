@@ -62,6 +62,29 @@ TEST(ByteLines, EveryQuotingStyleWritesWhatTheTextPathWrites) {
        7},
       {"a column not written", {u"@a=[a\"]{2,4}", u"b=[\"x]{1,3}"}, false, qNone, u"\"", 1},
       {"a quote of two characters", {u"a=[a']{1,4}", u"b=[0-9]"}, false, qNone, u"''", 1},
+      // Row numbers, counted on in decimal from a block's first row: across powers of ten
+      // (9, 99, 999 and, in the far part below, 999,999), across zero, and out of the 64-bit
+      // range, where the tag writes nothing.
+      {"the row's number", {u"id=%%ROW%%", u"b=[a\"z]{1,4}"}, false, qNone, u"\"", 1},
+      {"a first row and a negative increment",
+       {u"a=[0-9]{2}", u"r=%%ROW:5,-3%%", u"s=%%ROW:-1010,1%%", u"t=%%ROW:1,1%%"},
+       false,
+       qNone,
+       u"\"",
+       1},
+      {"large increments, past the 64-bit range",
+       {u"a=%%ROW:9223372036854771000,1%%", u"b=%%ROW:-9223372036854775808,4611686018427387904%%",
+        u"c=%%ROW:0,-1234567890123%%", u"d=%%ROW:7,0%%", u"e=[x-z]"},
+       true,
+       qNone,
+       u"",
+       1},
+      {"a digit as the quote: the text path doubles it",
+       {u"a=%%ROW%%", u"b=[0-9]{2}"},
+       false,
+       qNone,
+       u"1",
+       1},
   };
   constexpr int64_t kRows = 2 * kBlockRows + 37;
   for (const TCase& c : cases) {
@@ -100,5 +123,11 @@ TEST(ByteLines, EveryQuotingStyleWritesWhatTheTextPathWrites) {
       EXPECT_EQ(part.rows[static_cast<size_t>(i)],
                 expected.rows[static_cast<size_t>(first - 1 + i)])
           << "part row " << first + i;
+    // A part far on, starting inside a block: row 999,999 and the numbers after it.
+    constexpr int64_t kFarRows = 1000100, kFarFirst = 999999, kFarCount = 40;
+    const auto farExpected = RunRows(text, textFormat, kFarRows, kFarFirst, kFarCount, 99, 1);
+    ASSERT_EQ(farExpected.rows.size(), static_cast<size_t>(kFarCount));
+    const auto far = RunRows(bytes, bytesFormat, kFarRows, kFarFirst, kFarCount, 99, 3);
+    EXPECT_EQ(far.rows, farExpected.rows);
   }
 }
