@@ -244,6 +244,8 @@ inline __attribute__((always_inline)) char* TByteDraw::DrawClass(const Step& ASt
     if constexpr (Escaped) {
       const char e = before[static_cast<unsigned char>(c)];
       if (e != 0) *d++ = e;
+    } else {
+      (void)before;  // read only when escaping
     }
     *d++ = c;
   };
